@@ -1,0 +1,38 @@
+// corvane-bench: drives the core from the command line, for benchmarks and
+// black-box checks. Usage: corvane-bench COMMAND [ARGS...]
+#include <cstring>
+#include <iostream>
+#include <map>
+
+#include <QCoreApplication>
+
+#include "bench/commands.h"
+
+namespace corvane::bench {
+
+int fail(std::string_view message)
+{
+    std::fflush(stdout);
+    std::cerr << message << '\n';
+    return 1;
+}
+
+}  // namespace corvane::bench
+
+int main(int argc, char** argv)
+{
+    using namespace corvane::bench;
+    const std::map<std::string, int (*)(const Args&)> commands = {
+        {"list", listCommand},
+    };
+    if (argc < 2 || !commands.count(argv[1])) {
+        std::cerr << "usage: corvane-bench COMMAND [ARGS...]\ncommands:";
+        for (const auto& [name, fn] : commands)
+            std::cerr << ' ' << name;
+        std::cerr << '\n';
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    const Args args(argv + 2, argv + argc);
+    return commands.at(argv[1])(args);
+}

@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "app/views/main_window.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    corvane::applyDarkTheme();
+    corvane::MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace corvane {
+
+// The pool for short background work that returns a value (listings, sizes,
+// icon lookups). Separate from Qt's global pool so that a slow disk cannot
+// starve other users of that pool.
+QThreadPool& backgroundPool();
+
+// Runs `work()` on the background pool and then `publish(result)` on the UI
+// thread, but only while `receiver` still exists. `publish` should also check
+// a generation number when newer requests may have superseded this one.
+// Must be called from the UI thread.
+template <typename Work, typename Publish>
+void runInBackground(QObject* receiver, Work work, Publish publish)
+{
+    QPointer<QObject> guard(receiver);
+    auto shared = std::make_shared<Publish>(std::move(publish));
+    backgroundPool().start([guard, work = std::move(work), shared]() mutable {
+        auto result = std::make_shared<decltype(work())>(work());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, shared, result]() {
+                if (guard)
+                    (*shared)(std::move(*result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Queues `f` on the UI thread from any thread; it runs only while `receiver`
+// still exists. The QPointer is created by the caller on the UI thread.
+template <typename T, typename F>
+void postToUi(QPointer<T> receiver, F f)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver, f = std::move(f)]() mutable {
+            if (receiver)
+                f(receiver.data());
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace corvane

@@ -1,0 +1,53 @@
+#include "app/models/item_filter.h"
+
+namespace corvane::ItemFilter {
+
+namespace {
+
+bool isTrimmable(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmed(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isTrimmable(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmable(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString fold(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        const auto category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing)
+            continue;
+        out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+FileItemList apply(const FileItemList& items, const QString& query)
+{
+    const QString needle = trimmed(query);
+    if (needle.isEmpty())
+        return items;
+    const QString foldedNeedle = fold(needle);
+    FileItemList matches;
+    for (const FileItem& item : items) {
+        if (fold(item.displayName()).contains(foldedNeedle))
+            matches.push_back(item);
+    }
+    return matches;
+}
+
+}  // namespace corvane::ItemFilter

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "core/file_item.h"
+
+namespace corvane::ItemFilter {
+
+// The items whose name contains the trimmed query, ignoring case and
+// diacritics ("readme" matches "Réadme.txt"); all items for a blank query.
+// Only spaces and tabs are trimmed, not line breaks. Any thread.
+FileItemList apply(const FileItemList& items, const QString& query);
+
+// Case- and diacritic-insensitive form used for containment: NFKD, combining
+// marks dropped, case-folded.
+QString fold(const QString& text);
+
+}  // namespace corvane::ItemFilter

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "core/file_item.h"
+
+namespace corvane {
+
+// Tells its owner, after a quiet period, that the entries of one folder changed
+// (created, removed, renamed, written to, or the folder itself deleted/moved).
+//
+// All watchers of the process share one inotify instance and one thread (the
+// kernel allows only a few instances per user), with one watch per folder.
+// start() and stop() are called from the owner's thread. onChange runs on the
+// shared watcher thread, never on the caller's: it must hop to its own thread
+// before touching state, and should return quickly. Once stop() (or the
+// destructor) returns, onChange is not running and will not be called again.
+class DirectoryWatcher {
+public:
+    explicit DirectoryWatcher(std::chrono::milliseconds debounce);
+    ~DirectoryWatcher();
+    DirectoryWatcher(const DirectoryWatcher&) = delete;
+    DirectoryWatcher& operator=(const DirectoryWatcher&) = delete;
+
+    // Stops any previous watch, then watches `folder`. A folder that cannot be
+    // watched (missing, no permission) leaves the watcher idle, silently.
+    void start(const Path& folder, std::function<void()> onChange);
+    // Ends watching and drops a pending notification. Safe when idle.
+    void stop();
+    bool isWatching() const { return m_subscription != 0; }
+    std::chrono::milliseconds debounce() const { return m_debounce; }
+
+private:
+    std::chrono::milliseconds m_debounce;
+    std::uint64_t m_subscription = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,77 @@
+#include "core/errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/file_item.h"
+
+namespace corvane {
+
+namespace {
+
+class CorvaneCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "corvane"; }
+    std::string message(int code) const override
+    {
+        switch (static_cast<Error>(code)) {
+        case Error::fileReadCorruptFile:
+            return "The file couldn't be opened because it isn't in the correct format.";
+        case Error::fileWriteUnknown:
+            return "The file couldn't be saved.";
+        case Error::fileWriteFileExists:
+            return "The file couldn't be saved because a file with the same name already exists.";
+        }
+        return "Unknown error " + std::to_string(code);
+    }
+};
+
+}  // namespace
+
+const std::error_category& corvaneCategory() noexcept
+{
+    static const CorvaneCategory category;
+    return category;
+}
+
+std::error_code make_error_code(Error e) noexcept
+{
+    return {static_cast<int>(e), corvaneCategory()};
+}
+
+void throwErrno(const char* what, const std::filesystem::path& p)
+{
+    throw std::filesystem::filesystem_error(what, p, std::error_code(errno, std::generic_category()));
+}
+
+void throwErrno(const char* what, const std::filesystem::path& p1, const std::filesystem::path& p2)
+{
+    throw std::filesystem::filesystem_error(what, p1, p2,
+                                            std::error_code(errno, std::generic_category()));
+}
+
+void throwError(std::error_code code, const char* what, const std::filesystem::path& p)
+{
+    throw std::filesystem::filesystem_error(what, p, code);
+}
+
+QString describeError(const std::filesystem::filesystem_error& error)
+{
+    // The reason comes from the error code alone: what() repeats the paths in
+    // a form meant for logs, not for people.
+    const QString reason = QString::fromLocal8Bit(error.code().message());
+    if (error.path1().empty())
+        return reason;
+    const std::string name = lastComponent(error.path1());
+    const QString item = QStringLiteral("“%1”").arg(displayName(name.empty() ? error.path1().native() : name));
+    return QStringLiteral("%1: %2").arg(item, reason);
+}
+
+QString describeError(const std::exception& error)
+{
+    if (auto fsError = dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return describeError(*fsError);
+    return QString::fromLocal8Bit(error.what());
+}
+
+}  // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <QString>
+
+namespace corvane {
+
+// Errors made by Corvane itself. Everything else that fails in the core is the
+// operating system's error, thrown unchanged as std::filesystem::filesystem_error
+// carrying the errno code and the path(s) involved.
+enum class Error {
+    fileReadCorruptFile = 259,  // an archive that cannot be extracted
+    fileWriteUnknown = 512,     // a file or archive that could not be written
+    fileWriteFileExists = 516,  // creating a file whose name is taken
+};
+
+const std::error_category& corvaneCategory() noexcept;
+std::error_code make_error_code(Error e) noexcept;
+
+// Throws filesystem_error for the current errno (or the given code).
+[[noreturn]] void throwErrno(const char* what, const std::filesystem::path& p);
+[[noreturn]] void throwErrno(const char* what, const std::filesystem::path& p1,
+                             const std::filesystem::path& p2);
+[[noreturn]] void throwError(std::error_code code, const char* what,
+                             const std::filesystem::path& p);
+
+// The text shown to a user for a failure: names the item and the reason,
+// for example "“notes.txt”: Permission denied".
+QString describeError(const std::filesystem::filesystem_error& error);
+QString describeError(const std::exception& error);
+
+}  // namespace corvane
+
+template <>
+struct std::is_error_code_enum<corvane::Error> : std::true_type {};

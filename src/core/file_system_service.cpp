@@ -1,0 +1,124 @@
+#include "core/file_system_service.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <numeric>
+
+#include "core/errors.h"
+#include "core/name_collation.h"
+
+namespace corvane {
+
+namespace {
+
+TimePoint toTimePoint(std::int64_t seconds, std::uint32_t nanoseconds)
+{
+    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)
+                                                                  + std::chrono::nanoseconds(nanoseconds)));
+}
+
+// The folder to read: a folder given as a symbolic link is read at its fully
+// resolved location, so that the children's locations lie under the target.
+Path folderToRead(const Path& directory)
+{
+    struct stat st;
+    if (::lstat(directory.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return directory;
+    char resolved[PATH_MAX];
+    if (::realpath(directory.c_str(), resolved) == nullptr)
+        return directory;
+    return Path(resolved);
+}
+
+FileItem makeItem(int dirFd, const Path& folder, const char* name, unsigned char dType)
+{
+    FileItem item;
+    item.url = folder / name;
+    item.name = name;
+
+    struct statx sx;
+    const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+        // Removed or unreadable since the folder was read: listed with defaults,
+        // except that the directory's own type hint still tells a folder.
+        item.isDirectory = dType == DT_DIR;
+        return item;
+    }
+    const mode_t type = sx.stx_mode & S_IFMT;
+    item.isSymbolicLink = type == S_IFLNK;
+    if (sx.stx_mask & STATX_MTIME)
+        item.modificationDate = toTimePoint(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    if (item.isSymbolicLink) {
+        struct stat target;
+        item.isDirectory = ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    } else {
+        item.isDirectory = type == S_IFDIR;
+    }
+    if (!item.isDirectory && (sx.stx_mask & STATX_SIZE) && type != S_IFDIR)
+        item.size = static_cast<std::int64_t>(sx.stx_size);
+    return item;
+}
+
+}  // namespace
+
+std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bool showHidden) const
+{
+    const Path folder = folderToRead(directory);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        throwErrno("cannot list folder", directory);
+    const int fd = ::dirfd(dir);
+
+    std::vector<FileItem> items;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') {
+            if (!showHidden)
+                continue;
+            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
+                continue;
+        }
+        items.push_back(makeItem(fd, folder, name, entry->d_type));
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        errno = readError;
+        throwErrno("cannot list folder", directory);
+    }
+    sortFoldersFirstByName(items);
+    return items;
+}
+
+void sortFoldersFirstByName(std::vector<FileItem>& items)
+{
+    std::vector<std::string_view> names;
+    names.reserve(items.size());
+    for (const FileItem& item : items)
+        names.emplace_back(item.name);
+    const NameKeys keys(std::move(names));
+
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (items[a].isDirectory != items[b].isDirectory)
+            return items[a].isDirectory;
+        return keys.compare(a, b) < 0;
+    });
+
+    std::vector<FileItem> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t index : order)
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+}
+
+}  // namespace corvane
