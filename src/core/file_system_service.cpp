@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <numeric>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/name_collation.h"
@@ -36,15 +37,19 @@ Path folderToRead(const Path& directory)
     return Path(resolved);
 }
 
-FileItem makeItem(int dirFd, const Path& folder, const char* name, unsigned char dType)
+FileItem makeItem(int dirFd, const std::string& folderPrefix, std::string_view name, unsigned char dType)
 {
     FileItem item;
-    item.url = folder / name;
-    item.name = name;
+    std::string url;
+    url.reserve(folderPrefix.size() + name.size());
+    url.append(folderPrefix).append(name);
+    item.url = Path(std::move(url));
+    item.name.assign(name);
+    const char* cname = item.name.c_str();
 
     struct statx sx;
     const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+    if (::statx(dirFd, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
         // Removed or unreadable since the folder was read: listed with defaults,
         // except that the directory's own type hint still tells a folder.
         item.isDirectory = dType == DT_DIR;
@@ -56,14 +61,21 @@ FileItem makeItem(int dirFd, const Path& folder, const char* name, unsigned char
         item.modificationDate = toTimePoint(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     if (item.isSymbolicLink) {
         struct stat target;
-        item.isDirectory = ::fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        item.isDirectory = ::fstatat(dirFd, cname, &target, 0) == 0 && S_ISDIR(target.st_mode);
     } else {
         item.isDirectory = type == S_IFDIR;
     }
-    if (!item.isDirectory && (sx.stx_mask & STATX_SIZE) && type != S_IFDIR)
+    if (!item.isDirectory && (sx.stx_mask & STATX_SIZE))
         item.size = static_cast<std::int64_t>(sx.stx_size);
     return item;
 }
+
+// Entry names read in one pass before any stat, so the records can be built
+// into a vector of the exact size.
+struct RawEntries {
+    std::string names;  // each name followed by NUL
+    std::vector<std::pair<std::size_t, unsigned char>> entries;  // offset, d_type
+};
 
 }  // namespace
 
@@ -75,7 +87,7 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
         throwErrno("cannot list folder", directory);
     const int fd = ::dirfd(dir);
 
-    std::vector<FileItem> items;
+    RawEntries raw;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
@@ -85,15 +97,42 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
             if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
                 continue;
         }
-        items.push_back(makeItem(fd, folder, name, entry->d_type));
+        raw.entries.emplace_back(raw.names.size(), entry->d_type);
+        raw.names.append(name).push_back('\0');
         errno = 0;
     }
     const int readError = errno;
-    ::closedir(dir);
     if (readError != 0) {
+        ::closedir(dir);
         errno = readError;
         throwErrno("cannot list folder", directory);
     }
+
+    std::string prefix = folder.native();
+    if (prefix.empty() || prefix.back() != '/')
+        prefix.push_back('/');
+    std::vector<FileItem> items(raw.entries.size());
+    auto build = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& [offset, type] = raw.entries[i];
+            items[i] = makeItem(fd, prefix, std::string_view(raw.names.c_str() + offset), type);
+        }
+    };
+    // One stat per entry dominates a large listing; spread it over a few threads.
+    const std::size_t threads = raw.entries.size() < 4096
+        ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (threads == 1) {
+        build(0, items.size());
+    } else {
+        std::vector<std::thread> workers;
+        const std::size_t chunk = (items.size() + threads - 1) / threads;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back(build, std::min(items.size(), t * chunk), std::min(items.size(), (t + 1) * chunk));
+        build(0, std::min(items.size(), chunk));
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    ::closedir(dir);
     sortFoldersFirstByName(items);
     return items;
 }

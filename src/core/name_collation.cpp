@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <random>
 
 #include <QCollator>
@@ -83,6 +86,36 @@ public:
         if (j < b.size())
             return -1;
         return 0;
+    }
+
+    // A byte string whose plain byte order is the order of compareAscii, or
+    // nothing when the name cannot be encoded (a digit run too long to
+    // carry its length in one byte).
+    std::optional<std::string> asciiKey(std::string_view s) const
+    {
+        std::string key;
+        key.reserve(s.size() + 2);
+        const char digitMarker = static_cast<char>(m_rank[static_cast<unsigned char>('0')] + 1);
+        for (std::size_t i = 0; i < s.size();) {
+            if (isDigit(s[i])) {
+                while (i + 1 < s.size() && s[i] == '0' && isDigit(s[i + 1]))
+                    ++i;
+                std::size_t end = i;
+                while (end < s.size() && isDigit(s[end]))
+                    ++end;
+                if (end - i > 250)
+                    return std::nullopt;
+                key.push_back(digitMarker);
+                key.push_back(static_cast<char>(end - i));
+                key.append(s.substr(i, end - i));
+                i = end;
+            } else {
+                // Ranks are shifted by one so that no key byte is zero.
+                key.push_back(static_cast<char>(m_rank[static_cast<unsigned char>(s[i])] + 1));
+                ++i;
+            }
+        }
+        return key;
     }
 
 private:
@@ -188,6 +221,7 @@ bool asciiFastPathActive()
 struct NameKeys::Keys {
     const Collation* collation = nullptr;
     bool allAscii = true;
+    std::vector<std::string> asciiKeys;
     std::vector<QCollatorSortKey> sortKeys;
 };
 
@@ -197,6 +231,18 @@ NameKeys::NameKeys(std::vector<std::string_view> names)
     m_keys->collation = &threadCollation();
     m_keys->allAscii = m_keys->collation->fastPath()
         && std::all_of(m_names.begin(), m_names.end(), isPlainAscii);
+    if (m_keys->allAscii) {
+        m_keys->asciiKeys.reserve(m_names.size());
+        for (std::string_view name : m_names) {
+            std::optional<std::string> key = m_keys->collation->asciiKey(name);
+            if (!key) {
+                m_keys->allAscii = false;
+                m_keys->asciiKeys.clear();
+                break;
+            }
+            m_keys->asciiKeys.push_back(std::move(*key));
+        }
+    }
     if (!m_keys->allAscii) {
         m_keys->sortKeys.reserve(m_names.size());
         for (std::string_view name : m_names)
@@ -209,7 +255,7 @@ NameKeys::~NameKeys() = default;
 int NameKeys::compare(std::size_t i, std::size_t j) const
 {
     if (m_keys->allAscii)
-        return m_keys->collation->compareAscii(m_names[i], m_names[j]);
+        return m_keys->asciiKeys[i].compare(m_keys->asciiKeys[j]);
     return m_keys->sortKeys[i].compare(m_keys->sortKeys[j]);
 }
 

@@ -11,7 +11,7 @@
 namespace corvane {
 
 namespace {
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+[[maybe_unused]] int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 }
 
 TEST(NameCollationTest, NumericAndCaseInsensitive)
@@ -63,6 +63,26 @@ TEST(NameKeysTest, MixedAsciiAndOtherNamesSortConsistently)
     EXPECT_LT(pos("a2"), pos("a10"));
     EXPECT_LT(pos("a10"), pos("b"));
     EXPECT_LT(pos("\xc3\xa9t\xc3\xa9"), pos("Zebra"));
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+TEST(NameKeysTest, PrecomputedAsciiKeysOrderLikeCompare)
+{
+    std::mt19937 rng(11);
+    const std::string alphabet = "aB0159 ._-~";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), len(0, 7);
+    std::vector<std::string> names(400);
+    for (auto& name : names)
+        for (std::size_t k = len(rng); k > 0; --k)
+            name += alphabet[pick(rng)];
+    const NameKeys keys(std::vector<std::string_view>(names.begin(), names.end()));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = 0; j < names.size(); j += 13)
+            ASSERT_EQ(sign(keys.compare(i, j)), sign(NameCollation::compare(names[i], names[j])))
+                << "'" << names[i] << "' vs '" << names[j] << "'";
 }
 
 }  // namespace corvane
