@@ -23,8 +23,11 @@ SimplePaneView::SimplePaneView(TabModel* tab, QWidget* parent)
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->resizeSection(FileListModel::ModifiedColumn, 150);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
     m_table->installEventFilter(this);
