@@ -30,6 +30,13 @@ void Pasteboard::writeText(const QString& text)
     QGuiApplication::clipboard()->setText(text);
 }
 
+void Pasteboard::writeTextBytes(const QByteArray& text)
+{
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain"), text);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 void Pasteboard::clear()
 {
     QGuiApplication::clipboard()->clear();

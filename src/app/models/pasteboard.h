@@ -21,6 +21,8 @@ public:
     int changeCount() const { return m_changeCount; }
     void writeFiles(const std::vector<Path>& paths, bool cut);
     void writeText(const QString& text);
+    // Plain text given as bytes, so paths that are not valid UTF-8 keep them.
+    void writeTextBytes(const QByteArray& text);
     void clear();
     // The files on the clipboard (empty when it holds none) and whether the
     // program that put them there marked them as cut.

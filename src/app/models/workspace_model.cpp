@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "app/models/pane_model.h"
+#include "app/models/pasteboard.h"
 #include "app/models/tab_model.h"
+#include "app/models/undo_coordinator.h"
 
 namespace corvane {
 
 WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent)
-    : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden)
+    : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
+      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this))
 {
     auto* left = new PaneModel(standardPlace(SidebarLabel::home), showHidden, this);
     auto* right = new PaneModel(standardPlace(SidebarLabel::documents), showHidden, this);

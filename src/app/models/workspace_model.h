@@ -1,15 +1,29 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QObject>
 #include <QUuid>
 
 #include "app/models/sidebar_item.h"
+#include "core/file_item.h"
 
 namespace corvane {
 
 class PaneModel;
+class Pasteboard;
+class UndoCoordinator;
+
+// Cutting is recorded as move.
+enum class ClipboardOperation { copy, move };
+
+// The application's own file clipboard: the items copied or cut, in selection order.
+struct FileClipboard {
+    std::vector<Path> urls;
+    ClipboardOperation operation = ClipboardOperation::copy;
+    bool operator==(const FileClipboard&) const = default;
+};
 
 // The root model of the window: exactly two panes (left, right), which one is
 // active, the sidebar's fixed places and the window-wide hidden-files flag.
@@ -46,15 +60,53 @@ public:
     // order, which reloads each tab even when its flag is unchanged.
     void applyShowHidden(bool show);
 
+    // --- File clipboard and system clipboard bookkeeping (see workspace_clipboard.cpp).
+    const std::optional<FileClipboard>& clipboard() const { return m_clipboard; }
+    const std::vector<Path>& draggingURLs() const { return m_draggingURLs; }
+    void setDraggingURLs(std::vector<Path> urls);
+    int clipboardChangeCount() const { return m_clipboardChangeCount; }
+    int pendingSelfPasteboardRewrites() const { return m_pendingSelfPasteboardRewrites; }
+    UndoCoordinator* undo() const { return m_undo; }
+    Pasteboard* pasteboard() const { return m_pasteboard; }
+
+    // The active pane's active tab's selected items, as copy or cut.
+    void copySelection();
+    void cutSelection();
+    // Records the clipboard and writes the files to the system clipboard; an
+    // empty list changes nothing.
+    void writeClipboard(std::vector<Path> urls, ClipboardOperation operation);
+    // A command that will write the system clipboard again after our own write.
+    void expectSelfPasteboardRewrite();
+    bool isCut(const Path& url) const;
+    // The active tab's selected paths as shell-quoted text; nothing when none.
+    void copyActiveSelectionPaths();
+    // What a paste would paste now: our own clipboard while the system
+    // clipboard still holds it, otherwise the files another program put there
+    // (as a move only when that program marked them as cut). With
+    // `invalidatePendingOnFallback`, falling back also drops our own clipboard.
+    std::optional<FileClipboard> resolvePasteSource(bool invalidatePendingOnFallback);
+    void clearCutAfterPaste();
+
 signals:
     void activePaneIDChanged();
     void showHiddenChanged();
+    void clipboardChanged();
+    void draggingURLsChanged();
 
 private:
+    void setClipboard(std::optional<FileClipboard> clipboard);
+
+
     std::vector<PaneModel*> m_panes;
     QUuid m_activePaneID;
     std::vector<SidebarItem> m_sidebarItems;
     bool m_showHidden = false;
+    std::optional<FileClipboard> m_clipboard;
+    std::vector<Path> m_draggingURLs;
+    int m_clipboardChangeCount = 0;
+    int m_pendingSelfPasteboardRewrites = 0;
+    UndoCoordinator* m_undo = nullptr;
+    Pasteboard* m_pasteboard = nullptr;
 };
 
 }  // namespace corvane
