@@ -140,6 +140,7 @@ TransferOutcome transfer(Operation operation, const Path& item, const Path& fold
     if (operation == Operation::move && sameFolder(parentOf(source), folder))
         return TransferOutcome::skipped();
     ItemTransfer::checkNotIntoItself(source, folder);
+    ItemTransfer::checkCancelled(control, source);
 
     const std::string name = lastComponent(source);
     Path destination = folder / name;

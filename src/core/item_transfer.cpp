@@ -140,11 +140,7 @@ private:
         throwErrno(what, shown);
     }
 
-    void checkCancel(const Path& source) const
-    {
-        if (m_control && m_control->cancel && m_control->cancel->load(std::memory_order_relaxed))
-            throwError(std::make_error_code(std::errc::operation_canceled), "copy cancelled", source);
-    }
+    void checkCancel(const Path& source) const { checkCancelled(m_control, source); }
 
     void report(std::int64_t bytesDone) const
     {
@@ -553,6 +549,12 @@ void checkNotIntoItself(const Path& source, const Path& folder)
                                    make_error_code(Error::folderIntoItself));
 }
 
+void checkCancelled(const CopyControl* control, const Path& item)
+{
+    if (control && control->cancel && control->cancel->load(std::memory_order_relaxed))
+        throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", item);
+}
+
 void renameNoReplace(const Path& from, const Path& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -624,6 +626,7 @@ void moveItem(const Path& source, const Path& destination, const CopyControl* co
 {
     const Path src = withoutTrailingSlash(source);
     checkNotIntoItself(src, parentOf(destination));
+    checkCancelled(control, src);
     try {
         renameNoReplace(src, destination);
         return;

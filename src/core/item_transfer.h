@@ -31,6 +31,10 @@ Path withoutTrailingSlash(const Path& path);
 // `folder` is that folder or lies below it, symbolic links resolved.
 void checkNotIntoItself(const Path& source, const Path& folder);
 
+// Throws filesystem_error with std::errc::operation_canceled, naming `item`,
+// when the control asks to cancel.
+void checkCancelled(const CopyControl* control, const Path& item);
+
 // rename() that fails with EEXIST instead of replacing what holds the name.
 void renameNoReplace(const Path& from, const Path& to);
 
