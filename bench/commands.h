@@ -12,6 +12,8 @@ using Args = std::vector<std::string>;
 // Each command gets the arguments after its name and returns the exit status.
 int listCommand(const Args& args);
 int escapeCommand(const Args& args);
+int copyCommand(const Args& args);
+int trashCommand(const Args& args);
 
 // Buffered raw-byte output to stdout.
 class Out {

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     const std::map<std::string, int (*)(const Args&)> commands = {
         {"list", listCommand},
         {"escape", escapeCommand},
+        {"copy", copyCommand},
+        {"trash", trashCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << "usage: corvane-bench COMMAND [ARGS...]\ncommands:";

@@ -21,6 +21,12 @@ public:
             return "The file couldn't be saved.";
         case Error::fileWriteFileExists:
             return "The file couldn't be saved because a file with the same name already exists.";
+        case Error::fileWriteInvalidFileName:
+            return "The name is not a valid file name.";
+        case Error::folderIntoItself:
+            return "A folder can't be copied or moved into itself.";
+        case Error::replaceContainingFolder:
+            return "An item can't replace the folder that contains it.";
         }
         return "Unknown error " + std::to_string(code);
     }

@@ -15,6 +15,9 @@ enum class Error {
     fileReadCorruptFile = 259,  // an archive that cannot be extracted
     fileWriteUnknown = 512,     // a file or archive that could not be written
     fileWriteFileExists = 516,  // creating a file whose name is taken
+    fileWriteInvalidFileName = 514,  // a name that cannot name an item ("", ".", "..", or holding "/")
+    folderIntoItself = 10001,        // copying or moving a folder into itself or below itself
+    replaceContainingFolder = 10002, // replacing a folder that holds the item being transferred
 };
 
 const std::error_category& corvaneCategory() noexcept;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/file_item.h"
+#include "core/transfer_types.h"
 
 namespace corvane {
 
@@ -25,6 +28,72 @@ public:
     // Throws when the folder cannot be read; an entry whose details cannot be
     // read is still listed, with defaults.
     std::vector<FileItem> listDirectory(const Path& directory, bool showHidden) const;
+
+    // --- Changing the file system. Names are raw bytes; a name that cannot
+    // name an item ("", ".", "..", or one holding "/") throws
+    // Error::fileWriteInvalidFileName and changes nothing.
+
+    // Creates the folder `name` directly inside `folder`; a taken name throws
+    // EEXIST (no other name is tried).
+    Path createDirectory(const std::string& name, const Path& folder) const;
+    // Creates an empty file; throws Error::fileWriteFileExists (516) when
+    // anything, even a dangling link, holds the name, and
+    // Error::fileWriteUnknown (512) when the file cannot be created otherwise.
+    Path createFile(const std::string& name, const Path& folder) const;
+    // Renames the item within its folder and returns its new location; a taken
+    // name throws EEXIST (nothing is replaced). The item's own name is a no-op.
+    Path rename(const Path& item, const std::string& newName) const;
+
+    // Copy and move into `folder` under the item's own name, without conflict
+    // handling: a taken name throws EEXIST. Both return the destination.
+    // A copy works like `cp -a` (links copied as links, permissions, owners
+    // where allowed, times, extended attributes, hard links and holes kept)
+    // and appears under its name only once complete: a failed or cancelled
+    // copy leaves nothing behind. A move is a rename within one file system;
+    // across file systems the item is copied completely first and the source
+    // removed after. Moving or copying a folder into itself or below itself
+    // throws Error::folderIntoItself before anything changes.
+    Path copy(const Path& item, const Path& folder, const CopyControl* control = nullptr) const;
+    Path move(const Path& item, const Path& folder, const CopyControl* control = nullptr) const;
+
+    // The sources, in order, whose name is already held in `folder` by any
+    // directory entry (a dangling link too). Never throws.
+    std::vector<Path> collisions(const std::vector<Path>& sources, const Path& folder) const;
+    // `name` when nothing in `folder` holds it, otherwise the first free one of
+    // "stem copy.ext", "stem copy 2.ext", "stem copy 3.ext", ..., where the
+    // extension follows the name's last "." unless that dot is its first or
+    // last character (".bashrc copy", "archive.tar copy.gz"). Never throws.
+    std::string uniqueDestinationName(const std::string& name, const Path& folder) const;
+
+    // Copy and move with conflict handling. When the name is free, or under
+    // keepBoth, the item arrives and the result is completed(destination).
+    // skip leaves everything untouched. replace moves the existing item to the
+    // trash, then transfers; if the transfer fails the old item is put back
+    // from the trash. Returns skipped without touching anything when a move's
+    // source already lies in `folder` (symbolic links resolved), and when
+    // replace would replace the item with itself. Throws
+    // Error::replaceContainingFolder when the item to be replaced contains the
+    // source. A missing source throws before anything changes.
+    TransferOutcome copy(const Path& item, const Path& folder, ConflictResolution resolution,
+                         const CopyControl* control = nullptr) const;
+    TransferOutcome move(const Path& item, const Path& folder, ConflictResolution resolution,
+                         const CopyControl* control = nullptr) const;
+
+    // Moves the item to the trash (see Trash::moveToTrash) and returns where it
+    // lies there.
+    Path moveToTrash(const Path& item) const;
+    // Puts a trashed item back at `originalPath` and removes its trash entry
+    // (see Trash::restore); the inverse of moveToTrash.
+    void restoreFromTrash(const Path& trashedItem, const Path& originalPath,
+                          const CopyControl* control = nullptr) const;
+    // Copies the item next to itself under uniqueDestinationName's first free
+    // name ("notes copy.txt") and returns the copy's location.
+    Path duplicate(const Path& item, const CopyControl* control = nullptr) const;
+
+    // The bytes of file data a copy of the items writes (regular files, below
+    // folders too, hidden ones included, links not followed): the total that
+    // CopyControl::onBytes counts towards. Unreadable parts count 0.
+    std::int64_t transferByteCount(const std::vector<Path>& items) const;
 };
 
 // Sorts records folders first, then by name in the standard order (stable).

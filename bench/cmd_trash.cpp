@@ -1,0 +1,28 @@
+// corvane-bench trash PATH...
+// Moves each item to the trash, in order, and prints where it now lies in the
+// trash, one line each. Stops with status 1 and the message at the first
+// failure.
+#include "bench/commands.h"
+#include "core/errors.h"
+#include "core/file_system_service.h"
+
+namespace corvane::bench {
+
+int trashCommand(const Args& args)
+{
+    if (args.empty())
+        return fail("usage: corvane-bench trash PATH...");
+    const FileSystemService fs;
+    Out out;
+    for (const std::string& path : args) {
+        try {
+            out << std::string_view(fs.moveToTrash(path).native()) << '\n';
+        } catch (const std::exception& e) {
+            out.flush();
+            return fail(describeError(e).toStdString());
+        }
+    }
+    return 0;
+}
+
+}  // namespace corvane::bench

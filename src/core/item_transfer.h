@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/file_item.h"
+#include "core/transfer_types.h"
+
+// The byte-level copy, move and removal that FileSystemService and Trash build
+// on. Internal to the core: callers outside it use FileSystemService. Every
+// function is synchronous, stateless and may run on any thread; failures throw
+// std::filesystem::filesystem_error.
+namespace corvane::ItemTransfer {
+
+// A name split at its extension: the text after the last ".", unless that
+// dot is the name's first character (a dot-file) or its last. The stem is the
+// name without the extension and without that dot.
+struct NameParts {
+    std::string stem;
+    std::string extension;  // empty when the name has none
+};
+NameParts splitExtension(std::string_view name);
+
+// `path` without trailing slashes ("/" stays "/"); the only form the
+// functions below take apart into folder and name.
+Path withoutTrailingSlash(const Path& path);
+
+// Throws folderIntoItself when `source` is a folder (not a link to one) and
+// `folder` is that folder or lies below it, symbolic links resolved.
+void checkNotIntoItself(const Path& source, const Path& folder);
+
+// Throws filesystem_error with std::errc::operation_canceled, naming `item`,
+// when the control asks to cancel.
+void checkCancelled(const CopyControl* control, const Path& item);
+
+// rename() that fails with EEXIST instead of replacing what holds the name.
+void renameNoReplace(const Path& from, const Path& to);
+
+// Copies `source` into the folder of `destination` under a fresh hidden
+// temporary name (".cvcopy-" and a UUID) and returns that path; errors name
+// the item under `destination`, never the temporary name. The copy keeps what `cp -a` keeps: symbolic links as
+// links, permissions, ownership where allowed, extended attributes,
+// modification and access times, hard links within the item, holes of sparse
+// files; file data moves through a reflink or copy_file_range where the file
+// system allows. On any failure or cancellation the partial copy is removed.
+Path copyToTemporary(const Path& source, const Path& destination, const CopyControl* control);
+
+// Renames a finished temporary copy to `destination`, never replacing an
+// existing item. On failure the temporary copy is removed and the error thrown.
+void placeTemporary(const Path& temporary, const Path& destination);
+
+// copyToTemporary + placeTemporary: `destination` appears only once complete.
+void copyItem(const Path& source, const Path& destination, const CopyControl* control);
+
+// Moves `source` to `destination` (never replacing). Within one file system a
+// rename; across file systems (EXDEV) a complete copy first, then removal of
+// the source. A failed or cancelled copy leaves the source as it was.
+void moveItem(const Path& source, const Path& destination, const CopyControl* control);
+
+// Deletes the item, and everything in it for a folder, without following
+// links. Only for items Corvane wrote itself or has just copied elsewhere.
+enum class Permissions { keep, makeWritable };
+void removeTree(const Path& path, Permissions permissions = Permissions::keep);
+
+// Bytes of file data in the items: the sizes of regular files, below folders
+// too (hidden ones included), links not followed. Unreadable parts add nothing.
+std::int64_t byteCount(const std::vector<Path>& items);
+
+}  // namespace corvane::ItemTransfer

@@ -1,0 +1,343 @@
+#include "core/trash.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "core/item_transfer.h"
+
+namespace corvane::Trash {
+
+namespace {
+
+constexpr std::string_view infoSuffix = ".trashinfo";
+constexpr const char* trashWhat = "cannot move to the trash";
+
+Path homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_dir ? Path(entry->pw_dir) : Path("/");
+}
+
+// mkdir -p with owner-only permissions for what it creates, as the trash
+// and the XDG folders above it should be.
+void makeDirectories(const Path& path)
+{
+    Path current;
+    for (const Path& part : path) {
+        current /= part;
+        if (::mkdir(current.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            throwErrno("cannot create the trash", current);
+    }
+}
+
+// A trash folder we may use: a real folder (not a link) owned by us, with
+// files/ and info/ inside; created when missing.
+bool prepareTrashFolder(const Path& folder)
+{
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    for (const char* sub : {"files", "info"}) {
+        if (::mkdir((folder / sub).c_str(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// The device of the path, or of its nearest existing ancestor.
+dev_t deviceOf(Path path)
+{
+    struct stat st;
+    while (::stat(path.c_str(), &st) != 0) {
+        if (!path.has_relative_path())
+            return 0;
+        path = path.parent_path();
+    }
+    return st.st_dev;
+}
+
+// The mount point holding `folder` (symbolic links resolved): the highest
+// ancestor still on `device`.
+Path mountTop(const Path& folder, dev_t device)
+{
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr)
+        throwErrno(trashWhat, folder);
+    Path top(resolved);
+    std::free(resolved);
+    struct stat st;
+    while (top.has_relative_path()) {
+        const Path parent = top.parent_path();
+        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+std::string localDeletionDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// The n-th name tried for an item in the trash: its own name, then
+// "stem.2.ext", "stem.3.ext", ..., each short enough that NAME.trashinfo is
+// still a valid file name.
+std::string trashName(std::string_view name, long n)
+{
+    ItemTransfer::NameParts parts = ItemTransfer::splitExtension(name);
+    std::string suffix = n > 1 ? "." + std::to_string(n) : std::string();
+    if (!parts.extension.empty())
+        suffix += "." + parts.extension;
+    const std::size_t limit = NAME_MAX - infoSuffix.size();
+    if (suffix.size() + 1 > limit) {
+        parts.stem = std::string(name);
+        suffix = n > 1 ? "." + std::to_string(n) : std::string();
+    }
+    if (parts.stem.size() + suffix.size() > limit) {
+        std::size_t cut = limit - suffix.size();
+        // Cut at a character boundary so that a UTF-8 name stays readable.
+        while (cut > 0 && (static_cast<unsigned char>(parts.stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        parts.stem.resize(cut);
+    }
+    return parts.stem + suffix;
+}
+
+void writeAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        text.remove_prefix(std::size_t(n));
+    }
+}
+
+// Creates info/NAME.trashinfo exclusively under the first name free in both
+// info/ and files/, and returns NAME.
+std::string reserveEntry(const Path& trash, const Path& item, const std::string& contents)
+{
+    const std::string name = lastComponent(item);
+    for (long n = 1;; ++n) {
+        const std::string candidate = trashName(name, n);
+        const Path infoPath = trash / "info" / (candidate + std::string(infoSuffix));
+        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throwErrno(trashWhat, item);
+        }
+        // An item left in files/ without its entry still holds the name.
+        struct stat st;
+        if (::lstat((trash / "files" / candidate).c_str(), &st) == 0) {
+            ::close(fd);
+            ::unlink(infoPath.c_str());
+            continue;
+        }
+        try {
+            writeAll(fd, contents);
+        } catch (const std::system_error& error) {
+            ::close(fd);
+            ::unlink(infoPath.c_str());
+            throw std::filesystem::filesystem_error(trashWhat, item, error.code());
+        }
+        if (::close(fd) != 0) {
+            const int code = errno;
+            ::unlink(infoPath.c_str());
+            errno = code;
+            throwErrno(trashWhat, item);
+        }
+        return candidate;
+    }
+}
+
+Path infoPathOf(const Path& trashedItem)
+{
+    const Path item = ItemTransfer::withoutTrailingSlash(trashedItem);
+    return item.parent_path().parent_path() / "info" / (lastComponent(item) + std::string(infoSuffix));
+}
+
+// The folder that relative Path= values of a trash folder start from.
+std::optional<Path> relativeBase(const Path& trash)
+{
+    const std::string name = lastComponent(trash);
+    if (name.rfind(".Trash-", 0) == 0)
+        return trash.parent_path();
+    if (lastComponent(trash.parent_path()) == ".Trash")
+        return trash.parent_path().parent_path();
+    return std::nullopt;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+Path homeTrashDirectory()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const Path base = dataHome && dataHome[0] == '/' ? Path(dataHome) : homeDirectory() / ".local" / "share";
+    return base / "Trash";
+}
+
+Path topDirectoryTrash(const Path& topDirectory)
+{
+    const std::string uid = std::to_string(::getuid());
+    const Path shared = topDirectory / ".Trash";
+    struct stat st;
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        if (prepareTrashFolder(shared / uid))
+            return shared / uid;
+    }
+    const Path own = topDirectory / (".Trash-" + uid);
+    if (!prepareTrashFolder(own))
+        throwErrno(trashWhat, own);
+    return own;
+}
+
+Path moveToTrash(const Path& item)
+{
+    const Path path = std::filesystem::absolute(ItemTransfer::withoutTrailingSlash(item));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        throwErrno(trashWhat, path);
+
+    const Path home = homeTrashDirectory();
+    Path trash;
+    Path recorded;
+    if (deviceOf(home) == st.st_dev) {
+        makeDirectories(home / "files");
+        makeDirectories(home / "info");
+        trash = home;
+        recorded = path;
+    } else {
+        const Path folder = path.parent_path();
+        const Path top = mountTop(folder, st.st_dev);
+        trash = topDirectoryTrash(top);
+        // Relative to the mount, so that the entry stays valid wherever the
+        // file system is mounted next time.
+        char* resolved = ::realpath(folder.c_str(), nullptr);
+        if (resolved == nullptr)
+            throwErrno(trashWhat, path);
+        recorded = (Path(resolved) / lastComponent(path)).lexically_relative(top);
+        std::free(resolved);
+    }
+
+    const std::string contents = "[Trash Info]\nPath=" + encodePath(recorded.native())
+        + "\nDeletionDate=" + localDeletionDate() + "\n";
+    const std::string name = reserveEntry(trash, path, contents);
+    const Path destination = trash / "files" / name;
+    try {
+        ItemTransfer::renameNoReplace(path, destination);
+    } catch (...) {
+        ::unlink((trash / "info" / (name + std::string(infoSuffix))).c_str());
+        throw;
+    }
+    return destination;
+}
+
+std::optional<Path> originalLocation(const Path& trashedItem)
+{
+    std::ifstream in(infoPathOf(trashedItem), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == "[Trash Info]";
+            continue;
+        }
+        if (!inGroup || line.rfind("Path=", 0) != 0)
+            continue;
+        const Path recorded = decodePath(std::string_view(line).substr(5));
+        if (recorded.is_absolute())
+            return recorded;
+        const Path trash = ItemTransfer::withoutTrailingSlash(trashedItem).parent_path().parent_path();
+        if (const auto base = relativeBase(trash))
+            return *base / recorded;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void restore(const Path& trashedItem, const Path& originalPath, const CopyControl* control)
+{
+    const Path item = ItemTransfer::withoutTrailingSlash(trashedItem);
+    std::filesystem::create_directories(ItemTransfer::withoutTrailingSlash(originalPath).parent_path());
+    ItemTransfer::moveItem(item, originalPath, control);
+    // Only an entry beside a files/ folder is a trash entry; anything else is
+    // not ours to delete. A leftover entry would merely show a missing item.
+    if (lastComponent(item.parent_path()) == "files")
+        ::unlink(infoPathOf(item).c_str());
+}
+
+std::string encodePath(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
+        if (plain) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(digits[byte >> 4]);
+            out.push_back(digits[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
+std::string decodePath(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace corvane::Trash

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <regex>
+
+#include "core/file_system_service.h"
+#include "core/trash.h"
+#include "support/other_file_system.h"
+#include "support/scoped_env.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::invalidUtf8Name;
+using test::readFile;
+using test::TempTree;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string infoOf(const Path& trashed)
+{
+    return readFile(trashed.parent_path().parent_path() / "info" / (trashed.filename().native() + ".trashinfo"));
+}
+
+bool commandExists(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+// The home trash lives in a temporary XDG_DATA_HOME, never the user's.
+class TrashTest : public ::testing::Test {
+protected:
+    Path home() const { return m_data / "share/Trash"; }
+
+    TempTree m_data;
+    test::ScopedEnv m_env{"XDG_DATA_HOME", (m_data / "share").native()};
+};
+
+TEST_F(TrashTest, TrashingCreatesTheHomeTrashAndWritesAnEntry)
+{
+    TempTree tree;
+    const Path item = tree.file("we ird%name.txt", "x");
+    ASSERT_FALSE(fs::exists(m_data / "share"));
+
+    const Path trashed = Trash::moveToTrash(item);
+
+    EXPECT_EQ(trashed, home() / "files/we ird%name.txt");
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_EQ(readFile(trashed), "x");
+    EXPECT_EQ(fs::status(home()).permissions(), fs::perms::owner_all);
+
+    const std::string info = infoOf(trashed);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(info, match,
+                                 std::regex("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n")))
+        << info;
+    EXPECT_EQ(match[1].str(), Trash::encodePath(item.native()));
+    std::tm local{};
+    ASSERT_NE(::strptime(match[2].str().c_str(), "%Y-%m-%dT%H:%M:%S", &local), nullptr);
+    local.tm_isdst = -1;
+    EXPECT_LE(std::abs(std::difftime(std::time(nullptr), std::mktime(&local))), 60.0);  // local time, not UTC
+    EXPECT_EQ(Trash::originalLocation(trashed), item);
+}
+
+TEST_F(TrashTest, PathsArePercentEncodedBytes)
+{
+    struct Case {
+        std::string bytes;
+        std::string encoded;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/plain-name_1.~txt", "/home/u/plain-name_1.~txt"},
+        {"/a b/100%", "/a%20b/100%25"},
+        {"/caf\xe9", "/caf%E9"},
+        {"/\xe6\x97\xa5\xe6\x9c\xac", "/%E6%97%A5%E6%9C%AC"},
+        {"/new\nline#?&=", "/new%0Aline%23%3F%26%3D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoded);
+        EXPECT_EQ(Trash::encodePath(c.bytes), c.encoded);
+        EXPECT_EQ(Trash::decodePath(c.encoded), c.bytes);
+    }
+    EXPECT_EQ(Trash::decodePath("/a%2"), "/a%2");
+    EXPECT_EQ(Trash::decodePath("/a%zz%e9"), "/a%zz\xe9");
+}
+
+TEST_F(TrashTest, ClashingNamesGetUniqueNames)
+{
+    TempTree tree;
+    std::vector<Path> trashed;
+    for (const char* folder : {"one", "two", "three"})
+        trashed.push_back(Trash::moveToTrash(tree.file(std::string(folder) + "/a.txt", folder)));
+    trashed.push_back(Trash::moveToTrash(tree.file(".env")));
+    trashed.push_back(Trash::moveToTrash(tree.file("sub/.env")));
+    // An item left in files/ without its entry still holds its name.
+    tree.file("orphan/x", "");
+    fs::create_directories(home() / "files");
+    fs::copy_file(tree / "orphan/x", home() / "files/x");
+    trashed.push_back(Trash::moveToTrash(tree / "orphan/x"));
+
+    std::vector<std::string> names;
+    for (const Path& path : trashed)
+        names.push_back(path.filename().native());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "a.2.txt", "a.3.txt", ".env", ".env.2", "x.2"}));
+    EXPECT_EQ(readFile(trashed[2]), "three");
+    EXPECT_EQ(Trash::originalLocation(trashed[1]), tree / "two/a.txt");
+    EXPECT_EQ(Trash::originalLocation(trashed[4]), tree / "sub/.env");
+}
+
+TEST_F(TrashTest, LongNamesAreShortenedToFitTheEntryName)
+{
+    TempTree tree;
+    // 251 bytes; "日" straddles the cut at 245 - ".extension".
+    const std::string name = std::string(234, 'n') + "\xe6\x97\xa5" + "tail.extension";
+    const Path item = tree.file(name, "long");
+    const Path trashed = Trash::moveToTrash(item);
+    EXPECT_EQ(trashed.filename().native(), std::string(234, 'n') + ".extension");
+    EXPECT_EQ(readFile(trashed), "long");
+    EXPECT_EQ(Trash::originalLocation(trashed), item);
+}
+
+TEST_F(TrashTest, RestorePutsTheItemBackAndRemovesItsEntry)
+{
+    TempTree tree;
+    const Path item = tree.file("folder/doc.txt", "d");
+    const Path trashed = Trash::moveToTrash(item);
+    const Path info = home() / "info/doc.txt.trashinfo";
+    ASSERT_TRUE(fs::exists(info));
+
+    // A taken original name is never replaced; the item stays in the trash.
+    tree.file("folder/doc.txt", "newer");
+    EXPECT_THROW(Trash::restore(trashed, item), fs::filesystem_error);
+    EXPECT_EQ(readFile(item), "newer");
+    EXPECT_TRUE(fs::exists(trashed));
+    EXPECT_TRUE(fs::exists(info));
+
+    fs::remove_all(tree / "folder");  // missing parents are made again
+    Trash::restore(trashed, item);
+    EXPECT_EQ(readFile(item), "d");
+    EXPECT_FALSE(fs::exists(trashed));
+    EXPECT_FALSE(fs::exists(info));
+}
+
+TEST_F(TrashTest, TopDirectoryTrashPrefersAValidSharedTrash)
+{
+    const std::string uid = std::to_string(::getuid());
+    struct Case {
+        const char* label;
+        std::function<void(const TempTree&)> prepare;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no shared trash", [](const TempTree&) {}, ".Trash-" + uid},
+        {"sticky shared trash",
+         [](const TempTree& top) {
+             fs::create_directory(top / ".Trash");
+             ::chmod((top / ".Trash").c_str(), 01777);
+         },
+         ".Trash/" + uid},
+        {"shared trash without sticky bit",
+         [](const TempTree& top) {
+             fs::create_directory(top / ".Trash");
+             ::chmod((top / ".Trash").c_str(), 0777);
+         },
+         ".Trash-" + uid},
+        {"shared trash is a link",
+         [](const TempTree& top) {
+             fs::create_directory(top / "elsewhere");
+             ::chmod((top / "elsewhere").c_str(), 01777);
+             fs::create_directory_symlink(top / "elsewhere", top / ".Trash");
+         },
+         ".Trash-" + uid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree top;
+        c.prepare(top);
+        const Path trash = Trash::topDirectoryTrash(top.root());
+        EXPECT_EQ(trash, top / c.expected);
+        EXPECT_TRUE(fs::is_directory(trash / "files"));
+        EXPECT_TRUE(fs::is_directory(trash / "info"));
+        EXPECT_EQ(fs::status(trash).permissions(), fs::perms::owner_all);
+    }
+}
+
+TEST_F(TrashTest, RelativeEntriesOfAMountTrashResolveAgainstTheMount)
+{
+    TempTree top;
+    const Path trash = Trash::topDirectoryTrash(top.root());
+    std::FILE* f = std::fopen((trash / "info/x.trashinfo").c_str(), "w");
+    std::fputs("[Trash Info]\r\nPath=docs/caf%E9\r\nDeletionDate=2024-01-02T03:04:05\r\n", f);
+    std::fclose(f);
+    EXPECT_EQ(Trash::originalLocation(trash / "files/x"), top / "docs" / invalidUtf8Name(""));
+    EXPECT_EQ(Trash::originalLocation(trash / "files/missing"), std::nullopt);
+}
+
+// Items on another file system go to that file system's own trash.
+TEST_F(TrashTest, ItemsOnAnotherMountGoToItsTrash)
+{
+    const test::OtherFileSystemFolder other(m_data.root());
+    if (other.path().empty())
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    const Path ownTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    const bool hadOwnTrash = fs::exists(ownTrash);
+
+    const Path item = other.path() / "on mount.txt";
+    std::fclose(std::fopen(item.c_str(), "w"));
+    const Path trashed = Trash::moveToTrash(item);
+    const std::string info = infoOf(trashed);
+    EXPECT_EQ(trashed.parent_path().parent_path().parent_path(), Path("/dev/shm"));
+    EXPECT_NE(info.find("\nPath=" + Trash::encodePath(other.path().filename().native()) + "/on%20mount.txt\n"),
+              std::string::npos)
+        << info;  // relative to the mount
+    EXPECT_EQ(Trash::originalLocation(trashed), item);
+    EXPECT_FALSE(fs::exists(home()));
+
+    Trash::restore(trashed, item);
+    EXPECT_TRUE(fs::exists(item));
+    EXPECT_FALSE(fs::exists(trashed));
+    if (!hadOwnTrash) {
+        std::error_code ignored;
+        for (const char* sub : {"files", "info", ""})
+            fs::remove(ownTrash / sub, ignored);
+    }
+}
+
+// What Corvane trashes, another freedesktop.org trash tool lists and restores.
+TEST_F(TrashTest, OtherTrashToolsListAndRestoreOurItems)
+{
+    if (!commandExists("trash-list") || !commandExists("trash-restore"))
+        GTEST_SKIP() << "trash-cli is not installed";
+    TempTree tree;
+    const Path item = tree.file("some folder/we ird%name.txt", "x");
+    const Path trashed = FileSystemService().moveToTrash(item);
+
+    const std::string line = " " + item.native() + "\n";
+    EXPECT_NE(outputOf("trash-list").find(line), std::string::npos) << outputOf("trash-list");
+
+    const std::string folder = shellQuoted((tree / "some folder").native());
+    outputOf("cd " + folder + " && echo 0 | trash-restore " + folder + " 2>&1");
+    EXPECT_EQ(readFile(item), "x");
+    EXPECT_FALSE(fs::exists(trashed));
+    EXPECT_EQ(outputOf("trash-list").find(line), std::string::npos);
+}
+
+}  // namespace corvane
