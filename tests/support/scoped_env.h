@@ -19,16 +19,6 @@ public:
             ::setenv(name, value->c_str(), 1);
         else
             ::unsetenv(name);
-// Sets an environment variable for the lifetime of the object, then restores
-// it. Tests that trash anything point XDG_DATA_HOME at a temporary folder with
-// this, so that the real home trash is never touched.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv()
     {
