@@ -14,6 +14,8 @@ int listCommand(const Args& args);
 int escapeCommand(const Args& args);
 int copyCommand(const Args& args);
 int trashCommand(const Args& args);
+int compressCommand(const Args& args);
+int extractCommand(const Args& args);
 
 // Buffered raw-byte output to stdout.
 class Out {

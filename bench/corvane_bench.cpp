@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         {"escape", escapeCommand},
         {"copy", copyCommand},
         {"trash", trashCommand},
+        {"compress", compressCommand},
+        {"extract", extractCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << "usage: corvane-bench COMMAND [ARGS...]\ncommands:";

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,79 @@ public:
     // folders too, hidden ones included, links not followed): the total that
     // CopyControl::onBytes counts towards. Unreadable parts count 0.
     std::int64_t transferByteCount(const std::vector<Path>& items) const;
+    // --- Bulk rename, archives, sizes and details ---
+
+    // Progress and cancellation for long work run off the UI thread. Both
+    // members are optional. `cancel` is polled between entries and between
+    // chunks of a large file; a cancelled compress or unzip throws
+    // filesystem_error with std::errc::operation_canceled. `report` is called
+    // on the working thread with the work done so far and the total (bytes,
+    // or -1 when the total is unknown); it must be cheap and thread-safe, and
+    // a caller that shows it throttles it itself.
+    struct Progress {
+        std::atomic<bool>* cancel = nullptr;
+        std::function<void(std::int64_t done, std::int64_t total)> report;
+
+        bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+    };
+
+    // One item of a bulk rename: the item and its new name (raw bytes).
+    struct RenamePair {
+        Path url;
+        std::string newName;
+    };
+
+    // Renames the items in two phases, through hidden temporary names
+    // ".cvrename-" + UUID in each item's folder, so that a batch may exchange
+    // or rotate names among its own items. Pairs whose new name is empty or
+    // equal to the current name are left alone. Nothing is ever replaced: a new
+    // name taken outside the batch fails with EEXIST. A new name holding "/" or
+    // NUL, or equal to "." or "..", fails with EINVAL before anything moves.
+    // On the first failing move, every item still under a temporary name goes
+    // back to its old name (or, when that is taken, on to its new name when
+    // free), items already renamed keep their new names, and that first error
+    // is thrown (path1 names the intended location).
+    void applyBulkRename(const std::vector<RenamePair>& pairs) const;
+
+    // Writes a zip archive of the items (all in one folder) at `archive`:
+    // entries are named relative to that folder, folders are stored
+    // recursively, symbolic links as links; other special files are left out.
+    // Names are stored as raw bytes, flagged as UTF-8 when they are valid UTF-8.
+    // The archive is written under a temporary name next to it and renamed
+    // into place at the end; an existing file at `archive` is never replaced
+    // (EEXIST). Nothing happens for an empty list. Any failure removes the
+    // partial archive and throws Error::fileWriteUnknown (or operation_canceled).
+    void compress(const std::vector<Path>& items, const Path& archive,
+                  const Progress* progress = nullptr) const;
+
+    // Extracts a zip archive into `destination` (created when missing). Never
+    // writes outside it: an entry with an absolute name, a ".." component or a
+    // path through a symbolic link stops the extraction with
+    // Error::fileReadCorruptFile, as does any unreadable archive. An existing
+    // item is never replaced: an entry whose name is taken (other than a
+    // folder onto a folder) stops it with EEXIST naming that item. Whatever was
+    // extracted before a failure stays, inside `destination`. Unflagged names
+    // that are not valid UTF-8 are read as CP437.
+    void unzip(const Path& archive, const Path& destination, const Progress* progress = nullptr) const;
+
+    // Where compressing `items` into `folder` puts the archive: the single
+    // item's name without its extension plus ".zip", or "Archive.zip" for
+    // several, made free with " copy", " copy 2"... .
+    Path archiveDestination(const std::vector<Path>& items, const Path& folder) const;
+
+    // Details of one item, not following a final symbolic link. Throws when
+    // the item cannot be read (for example when it is missing).
+    FileInfo info(const Path& url) const;
+
+    // Total size in bytes of the regular files below the folder, hidden
+    // entries (and everything below hidden folders) left out, symbolic links
+    // not followed, unreadable folders passed over. Never throws: a missing
+    // folder gives 0. When cancelled, returns what it had counted so far.
+    std::int64_t directorySize(const Path& folder, const Progress* progress = nullptr) const;
+
+    // Free bytes of the volume holding `url` available to the user, or none
+    // when unknown (for example for a missing path).
+    std::optional<std::int64_t> volumeAvailableCapacity(const Path& url) const;
 };
 
 // Sorts records folders first, then by name in the standard order (stable).

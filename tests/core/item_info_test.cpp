@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/file_system_service.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+
+TEST(ItemInfoTest, DetailsOfFolderFileAndMissingItem)
+{
+    TempTree tree({"Docs/", "empty.txt"});
+    tree.fileOfSize("data.bin", 1234);
+    ::chmod((tree / "data.bin").c_str(), 0640);
+    const auto when = TimePoint(std::chrono::seconds(1'600'000'000));
+    tree.setModified("data.bin", when);
+    const FileSystemService fs;
+
+    const FileInfo folder = fs.info(tree / "Docs");
+    EXPECT_EQ(folder.name, "Docs");
+    EXPECT_TRUE(folder.isDirectory);
+    EXPECT_FALSE(folder.byteSize.has_value());
+
+    EXPECT_EQ(fs.info(tree / "empty.txt").byteSize, 0);
+
+    const FileInfo file = fs.info(tree / "data.bin");
+    EXPECT_FALSE(file.isDirectory);
+    EXPECT_EQ(file.byteSize, 1234);
+    EXPECT_EQ(file.modified, when);
+    EXPECT_EQ(file.posixPermissions, 0640);
+
+    EXPECT_THROW(fs.info(tree / "missing"), std::filesystem::filesystem_error);
+}
+
+TEST(ItemInfoTest, DirectorySizeCountsVisibleRegularFilesOnly)
+{
+    TempTree tree;
+    tree.fileOfSize("top/ten.bin", 10);
+    tree.fileOfSize("top/.hidden", 5);
+    tree.fileOfSize("top/sub/twenty.bin", 20);
+    tree.fileOfSize("top/.cache/inside-hidden-folder.bin", 1000);
+    tree.fileOfSize("elsewhere.bin", 4000);
+    tree.symlink("top/link", tree / "elsewhere.bin");
+    tree.symlink("top/linked-folder", tree.root());
+    const FileSystemService fs;
+    EXPECT_EQ(fs.directorySize(tree / "top"), 30);
+    EXPECT_EQ(fs.directorySize(tree / "missing"), 0);
+
+    std::atomic<bool> cancel = true;
+    FileSystemService::Progress progress;
+    progress.cancel = &cancel;
+    EXPECT_EQ(fs.directorySize(tree / "top", &progress), 0);
+}
+
+TEST(ItemInfoTest, FreeSpace)
+{
+    TempTree tree;
+    const FileSystemService fs;
+    const auto free = fs.volumeAvailableCapacity(tree.root());
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0);
+    EXPECT_FALSE(fs.volumeAvailableCapacity(tree / "missing").has_value());
+}
+
+}  // namespace corvane
