@@ -11,6 +11,8 @@ using Args = std::vector<std::string>;
 
 // Each command gets the arguments after its name and returns the exit status.
 int listCommand(const Args& args);
+int walkCommand(const Args& args);
+int rankCommand(const Args& args);
 
 // Buffered raw-byte output to stdout.
 class Out {
