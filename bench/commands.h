@@ -16,6 +16,8 @@ int copyCommand(const Args& args);
 int trashCommand(const Args& args);
 int compressCommand(const Args& args);
 int extractCommand(const Args& args);
+int walkCommand(const Args& args);
+int rankCommand(const Args& args);
 
 // Buffered raw-byte output to stdout.
 class Out {

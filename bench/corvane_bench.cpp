@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 
 #include <QCoreApplication>
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
         {"trash", trashCommand},
         {"compress", compressCommand},
         {"extract", extractCommand},
+        {"walk", walkCommand},
+        {"rank", rankCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << "usage: corvane-bench COMMAND [ARGS...]\ncommands:";
@@ -37,7 +41,12 @@ int main(int argc, char** argv)
         std::cerr << '\n';
         return 2;
     }
-    QCoreApplication app(argc, argv);
+    // The fuzzy finder's commands are timed against small standard tools and
+    // need no application object, so they skip its start-up cost.
+    const std::set<std::string> withoutApplication = {"walk", "rank"};
+    std::optional<QCoreApplication> app;
+    if (!withoutApplication.count(argv[1]))
+        app.emplace(argc, argv);
     const Args args(argv + 2, argv + argc);
     return commands.at(argv[1])(args);
 }
