@@ -11,6 +11,7 @@ using Args = std::vector<std::string>;
 
 // Each command gets the arguments after its name and returns the exit status.
 int listCommand(const Args& args);
+int escapeCommand(const Args& args);
 
 // Buffered raw-byte output to stdout.
 class Out {

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     using namespace corvane::bench;
     const std::map<std::string, int (*)(const Args&)> commands = {
         {"list", listCommand},
+        {"escape", escapeCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << "usage: corvane-bench COMMAND [ARGS...]\ncommands:";

@@ -13,6 +13,11 @@ namespace corvane {
 // (see core/errors.h for the few errors Corvane makes itself).
 class FileSystemService {
 public:
+    // What exists at a location, following a final symbolic link (so a link to
+    // a folder is a folder). Anything unreadable counts as missing.
+    enum class ItemKind { missing, directory, other };
+    ItemKind itemKind(const Path& path) const;
+
     // The folder's direct children, folders first, then in the standard name
     // order (see NameCollation); names equal under that order keep the order
     // the directory returned them in. Hidden means a name beginning with ".".

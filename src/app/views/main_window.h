@@ -22,7 +22,8 @@ private:
     SimplePaneView* m_right;
 };
 
-// Applies the dark palette through the Fusion style.
+// Applies Theme::standardDark to the application: the Fusion style, its
+// palette and its style sheet. Needs the QApplication.
 void applyDarkTheme();
 
 }  // namespace corvane
