@@ -4,6 +4,7 @@
 
 #include "app/models/async.h"
 #include "core/file_system_service.h"
+#include "core/layout_helpers.h"
 
 namespace corvane {
 
@@ -186,7 +187,7 @@ void ColumnBrowserModel::select(const Path& url, int index, SelectMode mode)
     }
     // `column` stays valid: only later elements were erased.
     const FileItem* only = column.selection.size() == 1 ? item(*column.selection.begin(), index) : nullptr;
-    const bool expand = only != nullptr && only->isDirectory;
+    const bool expand = only != nullptr && ColumnChain::shouldExpand(*only);
     if (expand) {
         m_columns.emplace_back(only->url);
         chainChanged = true;
