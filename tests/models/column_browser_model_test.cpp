@@ -279,6 +279,16 @@ TEST(ColumnBrowserModelTest, AListingForAReplacedColumnIsDiscarded)
     EXPECT_EQ(model.columnCount(), 1);
 }
 
+TEST(ColumnBrowserModelTest, ListingsFinishingAfterTheModelIsGoneAreDropped)
+{
+    GatedLister gate;
+    auto* model = new ColumnBrowserModel("/fake/root", false, gate.lister());
+    model->start();
+    ASSERT_TRUE(waitUntil([&] { return gate.calls() == 1; }));
+    delete model;
+    gate.finish();
+}
+
 TEST(ColumnBrowserModelTest, ReloadPrunesTheSelectionButKeepsTheNextColumn)
 {
     TempTree tree({"a/", "a/inner", "b"});

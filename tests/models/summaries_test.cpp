@@ -141,11 +141,14 @@ TEST(SummariesTest, KindFromTheRealFileSystem)
     LocaleScope locale("en_US");
     TempTree tree;
     tree.fileOfSize("notes.txt", 10);
+    tree.file("Makefile");
     const QString title = WindowTitle::summary(tree / "notes.txt", false, Localization::english());
     EXPECT_TRUE(title.startsWith("notes.txt · plain text document · 10 bytes · ")) << title.toStdString();
     EXPECT_TRUE(title.contains("Modified ")) << title.toStdString();
     EXPECT_EQ(WindowTitle::kind(tree / "Makefile", false, Localization::english()), "Makefile build file");
     EXPECT_EQ(WindowTitle::kind(tree / "name.", false, Localization::english()), std::nullopt);
+    EXPECT_EQ(WindowTitle::summary(tree / "gone.pdf", false, Localization::english()), "gone.pdf · PDF")
+        << "a missing item has no type, only its extension";
 }
 
 TEST(SummariesTest, StatusBarTexts)

@@ -156,9 +156,14 @@ std::optional<QString> WindowTitle::kind(const Path& url, bool isDirectory, cons
     if (isDirectory)
         return loc.text(L10nKey::infoFolder);
     const QString name = displayName(lastComponent(url));
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty())
-        return mime.comment();
+    // The type is judged by name, as reading contents would cost a disk read,
+    // but only for an item that is there: a missing one has no type.
+    struct stat st;
+    if (::lstat(url.c_str(), &st) == 0) {
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        if (mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty())
+            return mime.comment();
+    }
     const QString extension = pathExtension(name);
     if (extension.isEmpty())
         return std::nullopt;

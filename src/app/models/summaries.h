@@ -56,9 +56,10 @@ QString text(const TabModel& tab, const Localization& loc, const InfoReader& rea
 // known. Folders never show a size.
 QString summary(const Path& url, bool isDirectory, const Localization& loc,
                 const InfoReader& readInfo = readFileInfo);
-// "Folder" for a folder; otherwise the description of the type the name
-// suggests, in the user's locale; otherwise the extension in upper case; no
-// kind for an unknown type without extension. Never reads the file.
+// "Folder" for a folder; otherwise, for an item that exists, the description
+// of the type its name suggests, in the user's locale; otherwise the extension
+// in upper case; no kind for an unknown type without extension. Never reads
+// the file's contents.
 std::optional<QString> kind(const Path& url, bool isDirectory, const Localization& loc);
 }  // namespace WindowTitle
 
