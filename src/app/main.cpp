@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/models/icon_cache.h"
 #include "app/views/main_window.h"
 
 int main(int argc, char** argv)
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     corvane::applyDarkTheme();
+    corvane::installIconTheme();
     corvane::MainWindow window;
     window.show();
     return app.exec();

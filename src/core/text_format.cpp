@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace corvane {
 
@@ -14,10 +15,45 @@ QString formatFileSize(std::int64_t bytes)
     return text;
 }
 
-QString formatDate(TimePoint when)
+namespace {
+
+QDateTime toDateTime(TimePoint when)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms.count()), QLocale::ShortFormat);
+    return QDateTime::fromMSecsSinceEpoch(ms.count());
+}
+
+// Qt has no medium date format: take the locale's long one, which keeps the
+// locale's order and punctuation, without the weekday and with the month
+// abbreviated.
+QString mediumDateFormat(const QLocale& locale)
+{
+    static const QRegularExpression weekday(QStringLiteral("\\s*dddd,?\\s*"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.replace(weekday, QStringLiteral(" "));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
+}  // namespace
+
+QString formatDate(TimePoint when)
+{
+    return QLocale().toString(toDateTime(when), QLocale::ShortFormat);
+}
+
+QString formatMediumDate(TimePoint when)
+{
+    const QLocale locale;
+    return locale.toString(toDateTime(when).date(), mediumDateFormat(locale));
+}
+
+QString formatMediumDateTime(TimePoint when)
+{
+    const QLocale locale;
+    const QDateTime dateTime = toDateTime(when);
+    return locale.toString(dateTime.date(), mediumDateFormat(locale)) + QLatin1Char(' ')
+           + locale.toString(dateTime.time(), QLocale::ShortFormat);
 }
 
 }  // namespace corvane

@@ -15,4 +15,12 @@ QString formatFileSize(std::int64_t bytes);
 // A date and time in the user's locale, short form.
 QString formatDate(TimePoint when);
 
+// Year, abbreviated month and day in the user's locale: "Dec 5, 2026" in US
+// English, "2026年12月5日" in Japanese.
+QString formatMediumDate(TimePoint when);
+
+// The medium date followed by the hour and minute, with the AM/PM marker where
+// the locale uses one: "Dec 5, 2026 3:04 PM".
+QString formatMediumDateTime(TimePoint when);
+
 }  // namespace corvane
