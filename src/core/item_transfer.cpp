@@ -27,9 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Large files are copied in chunks of this size so that cancellation and
-// progress are noticed at least this often.
+// With a CopyControl, large files are copied in chunks of this size so that
+// cancellation and progress are noticed at least this often; without one, in
+// as few calls as the kernel allows.
 constexpr off_t chunkSize = off_t(16) << 20;
+constexpr off_t uncontrolledChunkSize = off_t(1) << 30;
 constexpr std::size_t fallbackBufferSize = std::size_t(1) << 20;
 
 class FileDescriptor {
@@ -281,7 +283,8 @@ private:
         bool useFallback = m_copyRangeUnsupported;
         while (end < 0 || inOffset < end) {
             checkCancel(source);
-            const off_t length = end < 0 ? chunkSize : std::min<off_t>(chunkSize, end - inOffset);
+            const off_t chunk = m_control ? chunkSize : uncontrolledChunkSize;
+            const off_t length = end < 0 ? chunk : std::min<off_t>(chunk, end - inOffset);
             ssize_t n;
             if (!useFallback) {
                 n = ::copy_file_range(in, &inOffset, out, &outOffset, std::size_t(length), 0);

@@ -26,8 +26,12 @@ Path homeDirectory()
 {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/')
         return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? Path(entry->pw_dir) : Path("/");
+    passwd entry;
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && entry.pw_dir)
+        return Path(entry.pw_dir);
+    return Path("/");
 }
 
 // mkdir -p with owner-only permissions for what it creates, as the trash
@@ -243,6 +247,13 @@ Path moveToTrash(const Path& item)
         recorded = path;
     } else {
         const Path folder = path.parent_path();
+        // A mount point cannot leave its place; fail before creating a trash
+        // folder on the file system above it.
+        struct stat parent;
+        if (::stat(folder.c_str(), &parent) == 0 && parent.st_dev != st.st_dev) {
+            errno = EBUSY;
+            throwErrno(trashWhat, path);
+        }
         const Path top = mountTop(folder, st.st_dev);
         trash = topDirectoryTrash(top);
         // Relative to the mount, so that the entry stays valid wherever the

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <map>
 
 #include "core/errors.h"
@@ -422,6 +424,40 @@ TEST_F(FileOperationsTest, CancelledCopyLeavesNothingAndAFailedReplaceRestoresTh
     EXPECT_EQ(fs::file_size(tree / "src/big.bin"), std::uintmax_t(size));
     EXPECT_TRUE(trashed().empty());
     EXPECT_TRUE(fs::is_empty(m_data / "Trash/info"));
+}
+
+// A file size limit makes writing fail even for root.
+TEST_F(FileOperationsTest, FailedCopyLeavesNothingUnderTheName)
+{
+    TempTree tree;
+    tree.file("src/folder/a.txt", "a");
+    tree.file("src/folder/big.bin", std::string(std::size_t(2) << 20, 'x'));
+    tree.file("dst/folder/old.txt", "old");
+    tree.folder("empty");
+
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Path failedAt;
+    try {
+        m_fs.copy(tree / "src/folder", tree / "empty");
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::make_error_code(std::errc::file_too_large));
+        failedAt = error.path1();
+    }
+    const std::error_code replaceError = errorOf(
+        [&] { m_fs.copy(tree / "src/folder", tree / "dst", ConflictResolution::replace); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(failedAt, tree / "empty/folder/big.bin");  // the name the user knows
+    EXPECT_TRUE(m_fs.listDirectory(tree / "empty", true).empty());
+    EXPECT_EQ(replaceError, std::make_error_code(std::errc::file_too_large));
+    EXPECT_EQ(readFile(tree / "dst/folder/old.txt"), "old");
+    EXPECT_EQ(m_fs.listDirectory(tree / "dst", true).size(), 1u);
+    EXPECT_TRUE(trashed().empty());
 }
 
 TEST_F(FileOperationsTest, ProgressCountsUpToTheTransferByteCount)

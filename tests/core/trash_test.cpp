@@ -245,6 +245,10 @@ TEST_F(TrashTest, ItemsOnAnotherMountGoToItsTrash)
     Trash::restore(trashed, item);
     EXPECT_TRUE(fs::exists(item));
     EXPECT_FALSE(fs::exists(trashed));
+
+    // A mount point itself cannot be trashed; no trash folder appears above it.
+    EXPECT_THROW(Trash::moveToTrash("/dev/shm"), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists("/dev/.Trash-" + std::to_string(::getuid())));
     if (!hadOwnTrash) {
         std::error_code ignored;
         for (const char* sub : {"files", "info", ""})

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Copies (a) one 1 GiB file and (b) a tree of 10,000 small files with
+# `corvane-bench copy` and with `cp -a`, side by side under hyperfine, and
+# reports the median and minimum of each and their ratios (on a busy machine
+# the minimum is the steadier figure). The fixtures go under a temporary folder
+# in build/ (same disk as the build; set COPY_BENCH_DIR to put them elsewhere,
+# preferably not on tmpfs). Needs about 3 GiB free there.
+# Usage: bench/copy_bench.sh   (build first: scripts/build.sh)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench="$root/build/bench/corvane-bench"
+[ -x "$bench" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
+command -v hyperfine >/dev/null 2>&1 || { echo "hyperfine is not installed" >&2; exit 1; }
+base=${COPY_BENCH_DIR:-$root/build}
+mkdir -p "$base"
+work=$(mktemp -d "$base/corvane-copy-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+echo "fixtures in $work ($(findmnt -n -o FSTYPE,SOURCE -T "$work"))"
+
+mkdir "$work/big" "$work/tree"
+dd if=/dev/urandom of="$work/big/one-gib.bin" bs=1M count=1024 status=none
+python3 - "$work/tree/small-files" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rng = random.Random(7)
+# 100 folders of 100 files, 0 to 16 KiB each, like a source tree.
+for d in range(100):
+    folder = os.path.join(root, "dir%03d" % d)
+    os.makedirs(folder)
+    for f in range(100):
+        with open(os.path.join(folder, "file%03d.txt" % f), "wb") as out:
+            out.write(rng.randbytes(rng.randint(0, 16384)))
+PY
+sync
+
+# $1 label, $2 source, $3 runs, $4 warmup runs, $5 goal ratio
+compare() {
+    dest="$work/dest"
+    hyperfine --style basic --runs "$3" --warmup "$4" \
+        --prepare "rm -rf '$dest' && mkdir '$dest' && sync" \
+        -n corvane "$bench copy '$2' '$dest'" \
+        -n "cp -a" "cp -a '$2' '$dest/'" \
+        --export-json "$work/result.json" >"$work/hyperfine.log"
+    rm -rf "$dest"
+    python3 - "$work/result.json" "$1" "$5" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+for stat in ("median", "min"):
+    c, p = r["corvane"][stat], r["cp -a"][stat]
+    print(f"{sys.argv[2]} ({stat} of {len(r['corvane']['times'])} runs): corvane-bench copy {c*1000:.0f} ms, "
+          f"cp -a {p*1000:.0f} ms, ratio {c/p:.2f}x (goal <= {sys.argv[3]}x)")
+PY
+}
+
+compare "1 GiB file" "$work/big/one-gib.bin" 3 1 1.05
+compare "10,000 small files" "$work/tree/small-files" 10 2 1.2
