@@ -122,6 +122,29 @@ public:
     // Records for the URLs, preferring what a pane's active tab lists.
     FileItemList fileItems(const std::vector<Path>& urls) const;
 
+    // --- Item commands. Each reports a failure through errorMessage, reloads
+    // the tab it changed and, where the change can be reversed, registers an
+    // undo step with the workspace's UndoCoordinator.
+    // Asks first (pendingTrash) when the settings want a confirmation.
+    void requestTrash(const FileItemList& items, TabModel* tab);
+    void confirmPendingTrash(TabModel* tab);
+    void cancelPendingTrash();
+    void trash(const FileItemList& items, TabModel* tab);
+    void startRename(const FileItem& item);
+    void cancelRename();
+    void performRename(const FileItem& item, TabModel* tab);
+    void startBulkRename(const FileItemList& items);
+    void closeBulkRename(TabModel* tab);
+    void applyBulkRename(const std::vector<FileSystemService::RenamePair>& pairs);
+    // Duplicate, compress and extract copy data, so they run on a worker like
+    // transfers (with progress and cancel) and publish their result here.
+    void duplicate(const FileItemList& items, TabModel* tab);
+    void compress(const FileItemList& items, TabModel* tab);
+    static bool canExtract(const FileItemList& items);
+    void extract(const FileItem& archive, TabModel* tab);
+    void reveal(const FileItemList& items);
+    void copyPaths(const FileItemList& items);
+
 signals:
     void renameTargetChanged();
     void renameTextChanged();
@@ -135,6 +158,10 @@ signals:
     void transfersChanged();
 
 private:
+    using JobWork = std::function<void(const TransferControl&)>;
+    // Runs one long piece of work as a job; `done` runs on the UI thread with
+    // the error (if any) once it ends.
+    TransferJob* runJob(JobWork work, std::function<void(const std::optional<QString>&)> done);
     void dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
                   Qt::KeyboardModifiers modifiers);
     void transferFinished(TransferJob* job, const std::optional<QString>& error);

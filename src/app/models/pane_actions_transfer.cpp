@@ -98,6 +98,28 @@ void PaneActions::updateTransferProgress()
     emit transferProgressChanged();
 }
 
+TransferJob* PaneActions::runJob(JobWork work, std::function<void(const std::optional<QString>&)> done)
+{
+    // One pseudo-item carries the whole piece of work.
+    auto* job = new TransferJob({FileItem{}}, [work](const FileItem&, const TransferControl& control) { work(control); },
+                                {}, this);
+    connect(job, &TransferJob::progressChanged, this, &PaneActions::updateTransferProgress);
+    connect(job, &TransferJob::finished, this, [this, job, done](const std::optional<QString>& error, bool) {
+        m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), job), m_transfers.end());
+        job->deleteLater();
+        emit transfersChanged();
+        updateTransferProgress();
+        if (error)
+            setErrorMessage(error);
+        done(error);
+    });
+    m_transfers.push_back(job);
+    emit transfersChanged();
+    updateTransferProgress();
+    job->start();
+    return job;
+}
+
 void PaneActions::transferFinished(TransferJob* job, const std::optional<QString>& error)
 {
     m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), job), m_transfers.end());

@@ -96,6 +96,11 @@ void TransferJob::start()
             }
         };
 
+        control.setBytesTotal = [&](std::int64_t total) {
+            std::lock_guard lock(mutex);
+            progress.bytesTotal = total;
+        };
+
         std::optional<QString> error;
         for (const FileItem& item : items) {
             if (shared->cancel)

@@ -28,6 +28,8 @@ struct TransferProgress {
 struct TransferControl {
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(std::int64_t bytes)> addBytes;
+    // For work that learns its own total on the way (archives).
+    std::function<void(std::int64_t bytes)> setBytesTotal;
 };
 
 // Runs a list of items through `work`, in order, on a thread of its own, so a

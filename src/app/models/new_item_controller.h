@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+namespace corvane {
+
+class PaneModel;
+class UndoCoordinator;
+
+// The new-folder and new-file commands of one pane: the state of their sheets
+// and the creation itself, in the active tab's new-item folder (the focused
+// column's folder in the column view). Failures go to this controller's own
+// errorMessage. UI thread only.
+class NewItemController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool newFolderPresented READ newFolderPresented WRITE setNewFolderPresented NOTIFY newFolderPresentedChanged)
+    Q_PROPERTY(QString newFolderName READ newFolderName WRITE setNewFolderName NOTIFY newFolderNameChanged)
+    Q_PROPERTY(bool newFilePresented READ newFilePresented WRITE setNewFilePresented NOTIFY newFilePresentedChanged)
+    Q_PROPERTY(QString newFileName READ newFileName WRITE setNewFileName NOTIFY newFileNameChanged)
+
+public:
+    NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent = nullptr);
+
+    bool newFolderPresented() const { return m_newFolderPresented; }
+    QString newFolderName() const { return m_newFolderName; }
+    bool newFilePresented() const { return m_newFilePresented; }
+    QString newFileName() const { return m_newFileName; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+
+    void setNewFolderPresented(bool presented);
+    void setNewFolderName(const QString& name);
+    void setNewFilePresented(bool presented);
+    void setNewFileName(const QString& name);
+    void setErrorMessage(std::optional<QString> message);
+
+    // Whether the sheet's create button is enabled (the trimmed name is not empty).
+    bool canCreateFolder() const;
+    bool canCreateFile() const;
+    void createFolder();
+    void createFile();
+    void cancelNewFolder();
+    void cancelNewFile();
+
+signals:
+    void newFolderPresentedChanged();
+    void newFolderNameChanged();
+    void newFilePresentedChanged();
+    void newFileNameChanged();
+    void errorMessageChanged();
+
+private:
+    enum class Kind { folder, file };
+    void create(Kind kind);
+
+    PaneModel* m_pane;
+    UndoCoordinator* m_undo;
+    bool m_newFolderPresented = false;
+    QString m_newFolderName;
+    bool m_newFilePresented = false;
+    QString m_newFileName;
+    std::optional<QString> m_errorMessage;
+};
+
+}  // namespace corvane
