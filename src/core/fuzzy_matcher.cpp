@@ -238,7 +238,9 @@ std::optional<std::int64_t> scoreKeys(std::size_t queryLength, QueryKey queryKey
 
 }  // namespace
 
-std::optional<std::int64_t> scorePrepared(const FuzzyText& query, const FuzzyText& candidate)
+namespace FuzzyMatcher {
+
+std::optional<std::int64_t> score(const FuzzyText& query, const FuzzyText& candidate)
 {
     const std::size_t queryLength = query.lowerLength();
     if (queryLength == 0)
@@ -279,18 +281,11 @@ std::optional<std::int64_t> scorePrepared(const FuzzyText& query, const FuzzyTex
                      candidate.m_bonus);
 }
 
-namespace FuzzyMatcher {
-
 std::optional<std::int64_t> score(const QString& query, const QString& candidate)
 {
     if (query.isEmpty())
         return 0;
-    return scorePrepared(FuzzyText(query), FuzzyText(candidate));
-}
-
-std::optional<std::int64_t> score(const FuzzyText& query, const FuzzyText& candidate)
-{
-    return scorePrepared(query, candidate);
+    return score(FuzzyText(query), FuzzyText(candidate));
 }
 
 }  // namespace FuzzyMatcher
