@@ -64,8 +64,9 @@ int rankCommand(const Args& args)
     for (const FileItem& item : ranked)
         out << std::string_view(item.name) << '\t' << std::string_view(item.url.native()) << '\n';
     out.flush();
-    char line[160];
-    std::snprintf(line, sizeof line, "prepared %zu candidates in %.2f ms\nranked %zu candidates in %.2f ms",
+    char line[256];
+    std::snprintf(line, sizeof line, "prepared %zu candidates in %.2f ms (once per item, as the scan delivers them)\n"
+                  "ranked %zu candidates in %.2f ms",
                   items.size(), prepareMs, items.size(), rankMs);
     std::cerr << line << '\n';
     return 0;

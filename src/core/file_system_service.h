@@ -206,7 +206,8 @@ public:
     // `truncated` true, when `shouldContinue` answered false or `limit` entries
     // had been delivered with entries left. A root that cannot be opened gives
     // one empty, non-truncated batch. Both callbacks run on the calling thread
-    // and are not kept after the call returns.
+    // and are not kept after the call returns; folders are read on a helper
+    // thread at most a few thousand entries ahead, stopped when the walk ends.
     void enumerateRecursively(const Path& root, bool showHidden, int limit, int batchSize,
                               const NameSet& ignoredDirectoryNames, const std::function<bool()>& shouldContinue,
                               const BatchHandler& onBatch) const;

@@ -128,19 +128,24 @@ void FuzzyText::buildAscii(const char* text, std::size_t size)
     m_length = static_cast<std::uint32_t>(size);
     m_lower.resize(size);
     m_bonus.resize(size);
+    char* lower = m_lower.data();
+    char* bonus = m_bonus.data();
+    std::uint64_t mask = 0;
+    // What the character before earns the next one: the separator bonus
+    // always, the case-change bonus only when the next one is uppercase.
+    bool afterSeparator = true;  // the start counts like a separator
+    bool afterLowercase = false;
     for (std::size_t i = 0; i < size; ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-        m_lower[i] = lower;
-        m_mask |= maskBit(static_cast<unsigned char>(lower));
-        bool bonus = i == 0;
-        if (!bonus) {
-            const char before = text[i - 1];
-            bonus = isSeparator(static_cast<unsigned char>(before))
-                    || (before >= 'a' && before <= 'z' && c >= 'A' && c <= 'Z');
-        }
-        m_bonus[i] = bonus ? 1 : 0;
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool upper = static_cast<unsigned>(c - 'A') < 26u;
+        const auto l = static_cast<unsigned char>(upper ? c + ('a' - 'A') : c);
+        lower[i] = static_cast<char>(l);
+        mask |= maskBit(l);
+        bonus[i] = afterSeparator || (afterLowercase && upper);
+        afterSeparator = isSeparator(c);
+        afterLowercase = static_cast<unsigned>(c - 'a') < 26u;
     }
+    m_mask = mask;
 }
 
 void FuzzyText::buildGeneral(const QString& text)
@@ -233,7 +238,9 @@ std::optional<std::int64_t> scoreKeys(std::size_t queryLength, QueryKey queryKey
 
 }  // namespace
 
-std::optional<std::int64_t> scorePrepared(const FuzzyText& query, const FuzzyText& candidate)
+namespace FuzzyMatcher {
+
+std::optional<std::int64_t> score(const FuzzyText& query, const FuzzyText& candidate)
 {
     const std::size_t queryLength = query.lowerLength();
     if (queryLength == 0)
@@ -274,18 +281,11 @@ std::optional<std::int64_t> scorePrepared(const FuzzyText& query, const FuzzyTex
                      candidate.m_bonus);
 }
 
-namespace FuzzyMatcher {
-
 std::optional<std::int64_t> score(const QString& query, const QString& candidate)
 {
     if (query.isEmpty())
         return 0;
-    return scorePrepared(FuzzyText(query), FuzzyText(candidate));
-}
-
-std::optional<std::int64_t> score(const FuzzyText& query, const FuzzyText& candidate)
-{
-    return scorePrepared(query, candidate);
+    return score(FuzzyText(query), FuzzyText(candidate));
 }
 
 }  // namespace FuzzyMatcher

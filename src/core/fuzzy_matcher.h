@@ -10,6 +10,12 @@
 
 namespace corvane {
 
+class FuzzyText;
+
+namespace FuzzyMatcher {
+std::optional<std::int64_t> score(const FuzzyText& query, const FuzzyText& candidate);
+}
+
 // A text prepared once for fuzzy matching: its characters (user-perceived
 // characters, compared under canonical equivalence) lowercased with the full
 // Unicode mapping, and for each position whether a hit there earns the
@@ -27,7 +33,7 @@ public:
     std::uint32_t length() const { return m_length; }
 
 private:
-    friend std::optional<std::int64_t> scorePrepared(const FuzzyText&, const FuzzyText&);
+    friend std::optional<std::int64_t> FuzzyMatcher::score(const FuzzyText&, const FuzzyText&);
 
     void buildAscii(const char* text, std::size_t size);
     void buildGeneral(const QString& text);

@@ -7,9 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "core/file_system_service.h"
 
@@ -90,6 +99,190 @@ private:
     bool m_exhausted = false;
 };
 
+// Entries read from disk, in walk order, with their full paths back to back.
+struct EntryChunk {
+    struct Entry {
+        std::uint32_t pathEnd;    // end of this entry's path in `paths`; it starts where the previous ends
+        std::uint32_t nameStart;  // start of its last component
+        bool isDirectory;
+        bool ignored;  // a folder whose name is ignored: enumerated, never delivered or entered
+    };
+    std::string paths;
+    std::vector<Entry> entries;
+};
+
+constexpr std::size_t chunkEntries = 256;
+// Chunks read ahead of the caller at most: bounds the memory and the work
+// wasted when the caller stops early.
+constexpr std::size_t maxQueuedChunks = 16;
+
+// Hands chunks from the reading thread to the calling thread, in order.
+class ChunkQueue {
+public:
+    // Reader side. False once the consumer has stopped.
+    bool push(std::unique_ptr<EntryChunk>& chunk)
+    {
+        std::unique_lock lock(m_mutex);
+        m_spaceFreed.wait(lock, [this] { return m_stopped || m_ready.size() < maxQueuedChunks; });
+        if (m_stopped)
+            return false;
+        m_ready.push_back(std::move(chunk));
+        chunk = takeSpare();
+        m_chunkReady.notify_one();
+        return true;
+    }
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_chunkReady.notify_one();
+    }
+    bool stopped() const { return m_stoppedFlag.load(std::memory_order_relaxed); }
+
+    // Consumer side. No chunk once the reader has finished and all were taken.
+    std::unique_ptr<EntryChunk> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_chunkReady.wait(lock, [this] { return m_finished || !m_ready.empty(); });
+        if (m_ready.empty())
+            return nullptr;
+        std::unique_ptr<EntryChunk> chunk = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_spaceFreed.notify_one();
+        return chunk;
+    }
+    void recycle(std::unique_ptr<EntryChunk> chunk)
+    {
+        chunk->paths.clear();
+        chunk->entries.clear();
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(chunk));
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_stoppedFlag = true;
+        m_spaceFreed.notify_one();
+    }
+
+private:
+    std::unique_ptr<EntryChunk> takeSpare()
+    {
+        if (m_spare.empty())
+            return std::make_unique<EntryChunk>();
+        std::unique_ptr<EntryChunk> chunk = std::move(m_spare.back());
+        m_spare.pop_back();
+        return chunk;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_chunkReady;
+    std::condition_variable m_spaceFreed;
+    std::deque<std::unique_ptr<EntryChunk>> m_ready;
+    std::vector<std::unique_ptr<EntryChunk>> m_spare;
+    bool m_finished = false;
+    bool m_stopped = false;
+    std::atomic<bool> m_stoppedFlag{false};
+};
+
+// Reads the tree depth-first, each folder before its contents, and passes
+// the entries on in chunks. `sink` takes a full chunk (leaving an empty one
+// in its place) and answers whether to go on.
+class TreeReader {
+public:
+    using Sink = std::function<bool(std::unique_ptr<EntryChunk>&)>;
+
+    TreeReader(const Path& root, bool showHidden, FileSystemService::NameSet ignored, Sink sink)
+        : m_showHidden(showHidden), m_ignored(std::move(ignored)), m_sink(std::move(sink))
+    {
+        m_path = root.native();
+        if (m_path.empty() || m_path.back() != '/')
+            m_path.push_back('/');
+        m_chunk = std::make_unique<EntryChunk>();
+    }
+
+    // Reads everything below the folder open at `rootFd` (and closes it).
+    // Returns false when the sink stopped the read.
+    bool run(int rootFd)
+    {
+        return walkFolder(rootFd, 0) && (m_chunk->entries.empty() || m_sink(m_chunk));
+    }
+
+private:
+    // Walks the folder whose path is m_path; takes ownership of `fd`.
+    bool walkFolder(int fd, std::size_t depth)
+    {
+        while (m_buffers.size() <= depth)
+            m_buffers.push_back(std::make_unique<char[]>(readBufferSize));
+        FolderReader reader(fd, m_buffers[depth].get(), depth >= maxHeldDescriptors);
+        while (const dirent64* entry = reader.next()) {
+            if (!visit(reader.fd(), entry->d_name, entry->d_type, depth))
+                return false;
+        }
+        return true;
+    }
+
+    bool visit(int dirFd, const char* name, unsigned char type, std::size_t depth)
+    {
+        if (isDotOrDotDot(name) || (!m_showHidden && name[0] == '.'))
+            return true;
+        const std::size_t base = m_path.size();
+        m_path.append(name);
+        // With an open folder the entry is reached relative to it; a folder
+        // read whole is closed, so its entries are reached by full path.
+        const int atFd = dirFd >= 0 ? dirFd : AT_FDCWD;
+        const char* at = dirFd >= 0 ? name : m_path.c_str();
+
+        bool isDirectory = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            isDirectory = ::fstatat(atFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        const bool ignored = isDirectory && m_ignored.find(std::string_view(name)) != m_ignored.end();
+        if (!addEntry(base, isDirectory, ignored)) {
+            m_path.resize(base);
+            return false;
+        }
+
+        bool goOn = true;
+        if (isDirectory && !ignored) {
+            // O_NOFOLLOW: the entry may have been replaced by a link since it
+            // was read. An unreadable folder is skipped silently.
+            const int child = ::openat(atFd, at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                m_path.push_back('/');
+                goOn = walkFolder(child, depth + 1);
+            }
+        }
+        m_path.resize(base);
+        return goOn;
+    }
+
+    bool addEntry(std::size_t nameStart, bool isDirectory, bool ignored)
+    {
+        EntryChunk& chunk = *m_chunk;
+        const std::size_t start = chunk.paths.size();
+        chunk.paths.append(m_path);
+        chunk.entries.push_back({static_cast<std::uint32_t>(chunk.paths.size()),
+                                 static_cast<std::uint32_t>(start + nameStart), isDirectory, ignored});
+        if (chunk.entries.size() < chunkEntries)
+            return true;
+        return m_sink(m_chunk);
+    }
+
+    const bool m_showHidden;
+    const FileSystemService::NameSet m_ignored;
+    const Sink m_sink;
+    std::string m_path;  // the folder being read, ending with "/", plus the current entry's name
+    std::vector<std::unique_ptr<char[]>> m_buffers;  // one read buffer per depth
+    std::unique_ptr<EntryChunk> m_chunk;
+};
+
+// Turns the entries into batches of FileItems on the calling thread, while
+// a second thread reads the folders ahead of it: the reading is mostly time
+// in the kernel, building the items mostly time splitting paths, and the two
+// overlap. Both callbacks run only on the calling thread.
 class RecursiveWalk {
 public:
     RecursiveWalk(bool showHidden, int limit, int batchSize, const FileSystemService::NameSet& ignored,
@@ -113,84 +306,93 @@ public:
             deliver(false);
             return;
         }
-        m_path = root.native();
-        if (m_path.empty() || m_path.back() != '/')
-            m_path.push_back('/');
-        if (walkFolder(fd, 0))
+        if (runWithReaderThread(root, fd))
+            return;
+        // No thread could be started: read on this thread, consuming each
+        // chunk as it fills.
+        TreeReader reader(root, m_showHidden, m_ignored, [this](std::unique_ptr<EntryChunk>& chunk) {
+            const bool goOn = consume(*chunk);
+            chunk->paths.clear();
+            chunk->entries.clear();
+            return goOn;
+        });
+        if (reader.run(fd))
             deliver(false);
     }
 
 private:
-    // Walks one folder whose path is m_path; takes ownership of `fd`. Returns
-    // false once the walk has ended early.
-    bool walkFolder(int fd, std::size_t depth)
+    // False when no thread could be started; `fd` is then still open.
+    bool runWithReaderThread(const Path& root, int fd)
     {
-        while (m_buffers.size() <= depth)
-            m_buffers.push_back(std::make_unique<char[]>(readBufferSize));
-        FolderReader reader(fd, m_buffers[depth].get(), depth >= maxHeldDescriptors);
-        while (const dirent64* entry = reader.next()) {
-            if (!visit(reader.fd(), entry->d_name, entry->d_type, depth))
+        ChunkQueue queue;
+        TreeReader reader(root, m_showHidden, m_ignored,
+                          [&queue](std::unique_ptr<EntryChunk>& chunk) { return queue.push(chunk); });
+        std::thread thread;
+        try {
+            thread = std::thread([&reader, &queue, fd] {
+                try {
+                    reader.run(fd);
+                } catch (const std::bad_alloc&) {
+                    // Out of memory: the entries read so far are delivered.
+                }
+                queue.finish();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        // Stops and waits for the reader however this ends, callbacks that
+        // throw included.
+        struct Join {
+            ChunkQueue& queue;
+            std::thread& thread;
+            ~Join()
+            {
+                queue.stop();
+                thread.join();
+            }
+        } join{queue, thread};
+
+        while (std::unique_ptr<EntryChunk> chunk = queue.pop()) {
+            if (!consume(*chunk)) {
+                queue.stop();
+                return true;
+            }
+            queue.recycle(std::move(chunk));
+        }
+        deliver(false);
+        return true;
+    }
+
+    // Delivers the chunk's entries; false once the walk has ended early.
+    bool consume(const EntryChunk& chunk)
+    {
+        std::uint32_t start = 0;
+        for (const EntryChunk::Entry& entry : chunk.entries) {
+            const std::string_view path(chunk.paths.data() + start, entry.pathEnd - start);
+            start = entry.pathEnd;
+            if (!m_shouldContinue() || m_delivered >= m_limit) {
+                deliver(true);
                 return false;
+            }
+            if (entry.ignored)
+                continue;
+            FileItem& item = nextSlot();
+            item.url = Path(path);
+            item.name.assign(chunk.paths.data() + entry.nameStart, entry.pathEnd - entry.nameStart);
+            item.isDirectory = entry.isDirectory;
+            item.size = 0;
+            item.modificationDate = TimePoint();
+            item.isSymbolicLink = false;
+            if (m_filled >= m_batchSize)
+                deliver(false);
+            ++m_delivered;
         }
         return true;
     }
 
-    bool visit(int dirFd, const char* name, unsigned char type, std::size_t depth)
-    {
-        if (isDotOrDotDot(name) || (!m_showHidden && name[0] == '.'))
-            return true;
-        if (!m_shouldContinue() || m_delivered >= m_limit) {
-            deliver(true);
-            return false;
-        }
-        const std::size_t base = m_path.size();
-        m_path.append(name);
-        // With an open folder the entry is reached relative to it; a folder
-        // read whole is closed, so its entries are reached by full path.
-        const int atFd = dirFd >= 0 ? dirFd : AT_FDCWD;
-        const char* at = dirFd >= 0 ? name : m_path.c_str();
-
-        bool isDirectory = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            isDirectory = ::fstatat(atFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDirectory && m_ignored.find(std::string_view(name)) != m_ignored.end()) {
-            m_path.resize(base);
-            return true;
-        }
-
-        FileItem& item = nextSlot();
-        // Built from the folder's own path, whose split components are copied
-        // into storage the slot already has: constructing each path from its
-        // text would split and allocate it anew for every entry.
-        item.url = Path(m_path);
-        item.name.assign(name);
-        item.isDirectory = isDirectory;
-        item.size = 0;
-        item.modificationDate = TimePoint();
-        item.isSymbolicLink = false;
-        if (m_filled >= m_batchSize)
-            deliver(false);
-        ++m_delivered;
-
-        bool goOn = true;
-        if (isDirectory) {
-            // O_NOFOLLOW: the entry may have been replaced by a link since it
-            // was read. An unreadable folder is skipped silently.
-            const int child = ::openat(atFd, at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                m_path.push_back('/');
-                goOn = walkFolder(child, depth + 1);
-            }
-        }
-        m_path.resize(base);
-        return goOn;
-    }
-
     // The entries of a delivered batch stay in place as slots for the next
-    // one, so that their strings and paths reuse their storage instead of
-    // being freed and allocated again for every entry.
+    // one, so that their strings reuse their storage instead of being freed
+    // and allocated again for every entry.
     FileItem& nextSlot()
     {
         if (m_filled < m_batch.size())
@@ -213,8 +415,6 @@ private:
     const std::function<bool()>& m_shouldContinue;
     const FileSystemService::BatchHandler& m_onBatch;
 
-    std::string m_path;  // the folder being walked, ending with "/", plus the current entry's name
-    std::vector<std::unique_ptr<char[]>> m_buffers;  // one read buffer per depth
     std::vector<FileItem> m_batch;
     std::size_t m_filled = 0;  // entries of m_batch that belong to the batch being filled
     std::size_t m_delivered = 0;

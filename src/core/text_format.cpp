@@ -37,6 +37,17 @@ QString mediumDateFormat(const QLocale& locale)
 
 }  // namespace
 
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString formatDate(TimePoint when)
 {
     return QLocale().toString(toDateTime(when), QLocale::ShortFormat);

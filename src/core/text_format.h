@@ -12,6 +12,9 @@ namespace corvane {
 // ("1.2 MB" for 1,234,567 bytes, "5 kB" for 5,000), in the user's locale.
 QString formatFileSize(std::int64_t bytes);
 
+// The text without leading and trailing spaces and tabs; line breaks stay.
+QString trimmedSpacesAndTabs(const QString& text);
+
 // A date and time in the user's locale, short form.
 QString formatDate(TimePoint when);
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -71,6 +74,38 @@ void makeFiles(const Path& folder, int count)
         ::close(fd);
     }
 }
+
+// Lets a test running as the superuser meet permissions like a user: drops
+// the capabilities that override file permissions from this thread (and the
+// threads it starts) while the object lives.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (::geteuid() != 0) {
+            m_active = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, m_saved, sizeof lowered);
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_dropped = m_active = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool active() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+    bool m_active = false;
+};
 
 }  // namespace
 
@@ -242,10 +277,11 @@ TEST(RecursiveScanTest, NonUtf8NamesAndVeryDeepTreesAreWalked)
 
 TEST(RecursiveScanTest, UnreadableFolderIsDeliveredButNotEntered)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     TempTree tree({"locked/", "locked/secret", "open/", "open/file"});
     ASSERT_EQ(::chmod((tree / "locked").c_str(), 0), 0);
+    const WithoutPermissionOverride asUser;
+    if (!asUser.active())
+        GTEST_SKIP() << "cannot give up the superuser's permission override";
     EXPECT_EQ(sorted(relative(walk(tree.root()).items, tree.root())),
               (std::set<std::string>{"locked", "open", "open/file"}));
 }

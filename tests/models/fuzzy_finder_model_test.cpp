@@ -177,8 +177,11 @@ TEST(FuzzyFinderModelTest, StopsIndexingAtTheEntryLimit)
     EXPECT_TRUE(model.truncated());
     EXPECT_EQ(truncatedSpy.count(), 1);
 
+    // Ranking 20,000 entries happens off the UI thread: the request returns
+    // at once and the results arrive through the event loop.
     model.setQuery("f1999");
     model.rank(false);
+    EXPECT_TRUE(model.results().empty());
     ASSERT_TRUE(waitUntil([&] { return !model.results().empty(); }));
     EXPECT_EQ(model.results().front().name, "f1999");
     EXPECT_LE(model.results().size(), 100u);

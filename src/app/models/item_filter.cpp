@@ -1,25 +1,8 @@
 #include "app/models/item_filter.h"
 
+#include "core/text_format.h"
+
 namespace corvane::ItemFilter {
-
-namespace {
-
-bool isTrimmable(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmable(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-}  // namespace
 
 QString fold(const QString& text)
 {
@@ -38,7 +21,7 @@ QString fold(const QString& text)
 
 FileItemList apply(const FileItemList& items, const QString& query)
 {
-    const QString needle = trimmed(query);
+    const QString needle = trimmedSpacesAndTabs(query);
     if (needle.isEmpty())
         return items;
     const QString foldedNeedle = fold(needle);

@@ -4,24 +4,10 @@
 #include "app/models/tab_model.h"
 #include "app/models/undo_coordinator.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 #include "core/file_system_service.h"
 
 namespace corvane {
-
-namespace {
-
-QString trimmedName(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-}  // namespace
 
 NewItemController::NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent)
     : QObject(parent), m_pane(pane), m_undo(undo)
@@ -45,8 +31,8 @@ CORVANE_SETTER(setErrorMessage, m_errorMessage, std::optional<QString>, errorMes
 
 #undef CORVANE_SETTER
 
-bool NewItemController::canCreateFolder() const { return !trimmedName(m_newFolderName).isEmpty(); }
-bool NewItemController::canCreateFile() const { return !trimmedName(m_newFileName).isEmpty(); }
+bool NewItemController::canCreateFolder() const { return !trimmedSpacesAndTabs(m_newFolderName).isEmpty(); }
+bool NewItemController::canCreateFile() const { return !trimmedSpacesAndTabs(m_newFileName).isEmpty(); }
 
 void NewItemController::createFolder() { create(Kind::folder); }
 void NewItemController::createFile() { create(Kind::file); }
@@ -66,7 +52,7 @@ void NewItemController::cancelNewFile()
 void NewItemController::create(Kind kind)
 {
     const bool folder = kind == Kind::folder;
-    const QString name = trimmedName(folder ? m_newFolderName : m_newFileName);
+    const QString name = trimmedSpacesAndTabs(folder ? m_newFolderName : m_newFileName);
     if (name.isEmpty())
         return;
     TabModel* tab = m_pane->activeTab();

@@ -12,6 +12,7 @@
 #include "app/models/undo_coordinator.h"
 #include "app/models/workspace_model.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 #include "core/path_formatter.h"
 
 namespace corvane {
@@ -36,17 +37,6 @@ void quietly(F f)
     }
 }
 
-// Spaces and tabs only; line breaks stay part of the name.
-QString trimmedName(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 FileSystemService::Progress progressFor(const TransferControl& control, std::int64_t& reported)
 {
@@ -124,9 +114,11 @@ void PaneActions::cancelRename()
     setRenameTarget(std::nullopt);
 }
 
-void PaneActions::performRename(const FileItem& item, TabModel* tab)
+void PaneActions::performRename(const FileItem& target, TabModel* tab)
 {
-    const QString typed = trimmedName(m_renameText);
+    // A copy: the caller may pass renameTarget itself, which is cleared below.
+    const FileItem item = target;
+    const QString typed = trimmedSpacesAndTabs(m_renameText);
     if (typed.isEmpty())
         return;
     // The field shows a name that is not valid UTF-8 with U+FFFD; leaving the
