@@ -2,12 +2,16 @@
 # Compresses and extracts with corvane-bench and with Info-ZIP's zip/unzip,
 # side by side, on two fixtures: a tree of COUNT small files and one file of
 # SIZE_MB megabytes. Both extractors read the same archive (made by zip).
-# Usage: bench/archive_bench.sh [COUNT] [SIZE_MB] [RUNS]
-#        (defaults 10000, 500, 3; build first: scripts/build.sh)
+# Prints the median of the runs of each (RUNS on the tree, LARGE_RUNS on the
+# large file, which takes a minute or so per compression) and the ratio
+# corvane / reference. Finishes in a few minutes with the defaults.
+# Usage: bench/archive_bench.sh [COUNT] [SIZE_MB] [RUNS] [LARGE_RUNS]
+#        (defaults 10000, 500, 3, 1; build first: scripts/build.sh)
 set -eu
 count=${1:-10000}
 size_mb=${2:-500}
-runs=${3:-3}
+small_runs=${3:-3}
+large_runs=${4:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench="$root/build/bench/corvane-bench"
 command -v hyperfine >/dev/null 2>&1 || { echo "hyperfine is required" >&2; exit 1; }
@@ -15,7 +19,7 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvane-archive-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" "$count" "$size_mb" <<'PY'
-import base64, os, random, sys
+import os, random, sys
 work, count, size_mb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 rng = random.Random(1)
 words = [("word%d" % i).encode() for i in range(2000)]
@@ -28,19 +32,20 @@ for i in range(count):
     text = b" ".join(rng.choice(words) for _ in range(n // 6 + 1))[:n]
     with open(os.path.join(folder, "file%05d.txt" % i), "wb") as f:
         f.write(text)
-# Base64 of random bytes: compresses by about a quarter, so deflate does real work.
+# A log-like text: numbered lines of words, compressible like real logs.
 os.makedirs(os.path.join(work, "large"))
-with open(os.path.join(work, "large", "big.bin"), "wb") as f:
-    chunk = 3 << 20
+with open(os.path.join(work, "large", "big.log"), "wb") as f:
+    block = b"".join(b"%08d " % rng.randrange(10**8) + b" ".join(rng.choice(words) for _ in range(12)) + b"\n"
+                     for _ in range(40000))
     left = size_mb << 20
     while left > 0:
-        data = base64.b64encode(os.urandom(chunk // 4 * 3))[: min(chunk, left)]
-        f.write(data)
-        left -= len(data)
+        f.write(block[:left])
+        left -= min(len(block), left)
 PY
 
-compare() {  # name, corvane command, reference command, prepare command
-    hyperfine -N --runs "$runs" --warmup 1 --prepare "$4" \
+compare() {  # name, corvane command, reference command, prepare command, warmup runs, runs
+    # sync in the preparation, so that neither side pays for the other's writes.
+    hyperfine -N --runs "$6" --warmup "$5" --prepare "sh -c '$4; sync'" \
         -n corvane "$2" -n reference "$3" \
         --export-json "$work/result.json" >/dev/null 2>&1
     python3 - "$work/result.json" "$1" <<'PY'
@@ -53,15 +58,17 @@ PY
 
 for fixture in small large; do
     dir="$work/$fixture"
-    item=$( [ "$fixture" = small ] && echo tree || echo big.bin )
+    item=$( [ "$fixture" = small ] && echo tree || echo big.log )
+    warmup=$( [ "$fixture" = small ] && echo 1 || echo 0 )
+    runs=$( [ "$fixture" = small ] && echo "$small_runs" || echo "$large_runs" )
     label=$( [ "$fixture" = small ] && echo "$count small files" || echo "one ${size_mb} MB file" )
     (cd "$dir" && zip -r -q "$dir/ref.zip" "$item")
     compare "compress, $label (zip -r -q)" \
         "$bench compress $dir/out.zip $dir/$item" \
         "sh -c 'cd $dir && exec zip -r -q $dir/out.zip $item'" \
-        "rm -f $dir/out.zip"
+        "rm -f $dir/out.zip" "$warmup" "$runs"
     compare "extract, $label (unzip -q)" \
         "$bench extract $dir/ref.zip $dir/x" \
         "unzip -q $dir/ref.zip -d $dir/x" \
-        "rm -rf $dir/x"
+        "rm -rf $dir/x" "$warmup" "$runs"
 done

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -136,10 +135,12 @@ public:
     // entries are named relative to that folder, folders are stored
     // recursively, symbolic links as links; other special files are left out.
     // Names are stored as raw bytes, flagged as UTF-8 when they are valid UTF-8.
-    // The archive is written under a temporary name next to it and renamed
-    // into place at the end; an existing file at `archive` is never replaced
-    // (EEXIST). Nothing happens for an empty list. Any failure removes the
-    // partial archive and throws Error::fileWriteUnknown (or operation_canceled).
+    // The archive is written under a hidden temporary name next to it and
+    // renamed into place at the end, so a failure or cancellation leaves no
+    // partial archive. An existing item at `archive` is never replaced
+    // (EEXIST). Nothing happens for an empty list. Failures throw
+    // Error::fileWriteUnknown naming the archive (operation_canceled when
+    // cancelled).
     void compress(const std::vector<Path>& items, const Path& archive,
                   const Progress* progress = nullptr) const;
 

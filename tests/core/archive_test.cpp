@@ -220,7 +220,8 @@ TEST(ArchiveTest, FoldersLinksAndNamesSurviveARoundTrip)
 
     if (!haveTool("unzip"))
         GTEST_SKIP() << "unzip is not installed";
-    run("unzip -q " + shellQuoted(zip) + " -d " + shellQuoted(tree / "byUnzip") + " 2>&1");
+    // unzip turns UTF-8 names into escapes under a non-UTF-8 locale.
+    run("LC_ALL=C.UTF-8 unzip -q " + shellQuoted(zip) + " -d " + shellQuoted(tree / "byUnzip") + " 2>&1");
     EXPECT_EQ(readFile(tree / ("byUnzip/Docs/deep/" + japanese)), "nihon");
     EXPECT_EQ(readFile(tree / ("byUnzip/" + cafe)), "cafe");
     EXPECT_EQ(fs::read_symlink(tree / "byUnzip/Docs/link"), "notes.txt");
