@@ -474,26 +474,6 @@ private:
     std::string m_partial;
 };
 
-// Stand-in for the shared free-name rule (" copy", " copy 2", ...), until the
-// service offers it; replace the call with uniqueDestinationName.
-std::string provisionalUniqueName(const std::string& name, const Path& folder)
-{
-    auto taken = [&](const std::string& candidate) {
-        struct stat st;
-        return ::stat((folder / candidate).c_str(), &st) == 0;
-    };
-    if (!taken(name))
-        return name;
-    const std::size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot != 0;
-    const std::string stem = hasExtension ? name.substr(0, dot) : name;
-    const std::string extension = hasExtension ? name.substr(dot) : std::string();
-    std::string candidate = stem + " copy" + extension;
-    for (long long n = 2; taken(candidate); ++n)
-        candidate = stem + " copy " + std::to_string(n) + extension;
-    return candidate;
-}
-
 }  // namespace
 
 void FileSystemService::compress(const std::vector<Path>& items, const Path& archivePath,
@@ -586,7 +566,7 @@ Path FileSystemService::archiveDestination(const std::vector<Path>& items, const
         if (dot != std::string::npos && dot != 0)
             base.resize(dot);
     }
-    return folder / provisionalUniqueName(base + ".zip", folder);
+    return folder / uniqueDestinationName(base + ".zip", folder);
 }
 
 }  // namespace corvane
