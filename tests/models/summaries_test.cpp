@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QDateTime>
 #include <QLocale>
 #include <QSignalSpy>
 
+#include "app/models/async.h"
 #include "app/models/summaries.h"
 #include "support/temp_tree.h"
 
@@ -255,39 +259,28 @@ TEST(SummariesTest, InfoSheetOfAFolderCalculatesItsSizeInTheBackground)
         EXPECT_EQ(sheet.rows()[1].value, language.loc == english.loc ? "3 kB" : "3 KB");
     }
 
-    // Closing the sheet before the walk ends drops the result.
-    auto* sheet = new InfoSheetModel(tree / "folder", info, Localization::english());
-    delete sheet;
-    QCoreApplication::processEvents();
 }
 
-TEST(SummariesTest, FileSystemReads)
+TEST(SummariesTest, ClosingTheInfoSheetStopsTheFolderWalk)
 {
-    TempTree tree({"empty"});
-    tree.fileOfSize("folder/ten", 10);
-    tree.fileOfSize("folder/.hidden", 5);
-    tree.fileOfSize("folder/sub/twenty", 20);
-    tree.fileOfSize("folder/.cache/inside", 40);
-    tree.symlink("folder/link", tree / "folder/ten");
-    tree.symlink("folder/linked-dir", tree / "folder/sub");
-    tree.symlink("alias", tree / "folder");
-    std::filesystem::permissions(tree / "empty", std::filesystem::perms(0644));
+    std::atomic<bool> sawCancel = false;
+    const auto endlessWalk = [&sawCancel](const Path&, std::atomic<bool>* cancel) -> std::int64_t {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!cancel->load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = cancel->load();
+        return 0;
+    };
+    FileInfo folder;
+    folder.name = "big";
+    folder.isDirectory = true;
+    auto* sheet = new InfoSheetModel("/x/big", folder, Localization::english(), endlessWalk);
+    delete sheet;
+    backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sawCancel);
 
-    EXPECT_EQ(measureDirectorySize(tree / "folder"), 30);
-    EXPECT_EQ(measureDirectorySize(tree / "alias"), 30) << "the folder asked about may be a link";
-    EXPECT_EQ(measureDirectorySize(tree / "missing"), 0);
-
-    const auto empty = readFileInfo(tree / "empty");
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_EQ(empty->name, "empty");
-    EXPECT_EQ(empty->byteSize, 0);
-    EXPECT_EQ(empty->posixPermissions, 0644);
-    EXPECT_TRUE(empty->modified.has_value());
-    const auto folder = readFileInfo(tree / "alias");
-    ASSERT_TRUE(folder.has_value());
-    EXPECT_TRUE(folder->isDirectory);
-    EXPECT_FALSE(folder->byteSize.has_value());
-    EXPECT_FALSE(readFileInfo(tree / "missing").has_value());
+    EXPECT_FALSE(readFileInfo("/no/such/item").has_value());
 }
 
 }  // namespace corvane

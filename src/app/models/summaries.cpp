@@ -1,52 +1,17 @@
 #include "app/models/summaries.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <QMimeDatabase>
 
 #include "app/models/async.h"
+#include "core/file_system_service.h"
 #include "core/text_format.h"
 #include "core/title_bar_summary.h"
 
 namespace corvane {
 
 namespace {
-
-TimePoint toTimePoint(const struct statx_timestamp& t)
-{
-    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(t.tv_sec)
-                                                                  + std::chrono::nanoseconds(t.tv_nsec)));
-}
-
-// Sums one folder's regular files and queues its subfolders. Entries are
-// opened relative to the folder's descriptor, so names are used as bytes.
-void addFolder(const std::string& folder, bool followLink, std::vector<std::string>& pending, std::int64_t& total)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')  // also skips "." and ".."
-            continue;
-        struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISREG(st.st_mode))
-            total += st.st_size;
-        else if (S_ISDIR(st.st_mode))
-            pending.push_back(folder + '/' + entry->d_name);
-    }
-    ::closedir(dir);
-}
 
 QString nameOf(const Path& url, const std::optional<FileInfo>& info)
 {
@@ -57,46 +22,23 @@ QString nameOf(const Path& url, const std::optional<FileInfo>& info)
 
 std::optional<FileInfo> readFileInfo(const Path& url)
 {
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
-    struct statx sx;
-    if (::statx(AT_FDCWD, url.c_str(), 0, mask, &sx) != 0
-        && ::statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
+    try {
+        return FileSystemService().info(url);
+    } catch (const std::exception&) {
         return std::nullopt;
-    FileInfo info;
-    info.name = lastComponent(url);
-    info.isDirectory = S_ISDIR(sx.stx_mode);
-    if (!info.isDirectory)
-        info.byteSize = (sx.stx_mask & STATX_SIZE) ? static_cast<std::int64_t>(sx.stx_size) : 0;
-    if (sx.stx_mask & STATX_BTIME)
-        info.created = toTimePoint(sx.stx_btime);
-    if (sx.stx_mask & STATX_MTIME)
-        info.modified = toTimePoint(sx.stx_mtime);
-    if (sx.stx_mask & STATX_MODE)
-        info.posixPermissions = sx.stx_mode & 07777;
-    return info;
+    }
 }
 
 std::optional<std::int64_t> readAvailableCapacity(const Path& url)
 {
-    struct statvfs vfs;
-    if (::statvfs(url.c_str(), &vfs) != 0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+    return FileSystemService().volumeAvailableCapacity(url);
 }
 
-std::int64_t measureDirectorySize(const Path& folder)
+std::int64_t measureDirectorySize(const Path& folder, std::atomic<bool>* cancel)
 {
-    std::int64_t total = 0;
-    // A list instead of recursion: folder trees can be deeper than the stack.
-    // Only the folder asked about may be given through a link.
-    std::vector<std::string> pending;
-    addFolder(folder.native(), true, pending, total);
-    while (!pending.empty()) {
-        const std::string next = std::move(pending.back());
-        pending.pop_back();
-        addFolder(next, false, pending, total);
-    }
-    return total;
+    FileSystemService::Progress progress;
+    progress.cancel = cancel;
+    return FileSystemService().directorySize(folder, &progress);
 }
 
 QString pathExtension(const QString& name)
@@ -195,14 +137,21 @@ InfoSheetModel::InfoSheetModel(Path url, std::optional<FileInfo> info, Localizat
     if (!m_info || !m_info->isDirectory)
         return;
     // The walk may take long; the sheet stays responsive and shows
-    // "Calculating…" meanwhile. A walk finishing after the sheet closed is
-    // dropped.
+    // "Calculating…" meanwhile.
     runInBackground(
-        this, [sizeOfFolder = std::move(sizeOfFolder), url = m_url] { return sizeOfFolder(url); },
+        this,
+        [sizeOfFolder = std::move(sizeOfFolder), url = m_url, cancel = m_cancelWalk] {
+            return sizeOfFolder(url, cancel.get());
+        },
         [this](std::int64_t size) {
             m_folderSize = size;
             emit rowsChanged();
         });
+}
+
+InfoSheetModel::~InfoSheetModel()
+{
+    m_cancelWalk->store(true);
 }
 
 QString InfoSheetModel::title() const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,21 +17,19 @@
 namespace corvane {
 
 // The file system reads the summaries need, replaceable so that callers and
-// tests can supply their own. Each default may run on any thread.
+// tests can supply their own. The defaults are FileSystemService's and may
+// run on any thread.
 using InfoReader = std::function<std::optional<FileInfo>(const Path&)>;  // absent when unreadable
 using CapacityReader = std::function<std::optional<std::int64_t>(const Path&)>;  // absent when unknown
-using DirectorySizer = std::function<std::int64_t(const Path&)>;  // never fails
+// Never fails; stops early, with any result, once `cancel` is set.
+using DirectorySizer = std::function<std::int64_t(const Path&, std::atomic<bool>* cancel)>;
 
-// Details of one item, following a symbolic link to its target (the link
-// itself when the target is missing); absent when the item cannot be read.
+// FileSystemService::info without the exception: absent when unreadable.
 std::optional<FileInfo> readFileInfo(const Path& url);
-// Free bytes of the volume holding `url` for an unprivileged user.
+// FileSystemService::volumeAvailableCapacity.
 std::optional<std::int64_t> readAvailableCapacity(const Path& url);
-// Total size of the regular files below `folder`, without following links and
-// without hidden entries (or anything below hidden folders); unreadable
-// folders are passed over, a missing folder gives 0. Can take long: call it
-// off the UI thread.
-std::int64_t measureDirectorySize(const Path& folder);
+// FileSystemService::directorySize. Can take long: call it off the UI thread.
+std::int64_t measureDirectorySize(const Path& folder, std::atomic<bool>* cancel);
 
 // The extension as a file manager shows it: the text after the last dot of the
 // name, empty for "archive", ".profile" and "name.".
@@ -75,7 +75,8 @@ std::optional<QString> freeText(const TabModel& tab, const Localization& loc,
 
 // What the info sheet of one item shows: its title and label/value rows. A
 // folder's size is computed on the background pool when the model is created;
-// until it arrives the size row reads "Calculating…". UI thread only.
+// until it arrives the size row reads "Calculating…". Destroying the model
+// (closing the sheet) stops that walk. UI thread only.
 class InfoSheetModel : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +90,7 @@ public:
     // they could not be read (the sheet then has a title and no rows).
     InfoSheetModel(Path url, std::optional<FileInfo> info, Localization loc,
                    DirectorySizer sizeOfFolder = measureDirectorySize, QObject* parent = nullptr);
+    ~InfoSheetModel() override;
 
     const Path& url() const { return m_url; }
     const std::optional<FileInfo>& info() const { return m_info; }
@@ -113,6 +115,7 @@ private:
     const std::optional<FileInfo> m_info;
     Localization m_loc;
     std::optional<std::int64_t> m_folderSize;
+    std::shared_ptr<std::atomic<bool>> m_cancelWalk = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace corvane
