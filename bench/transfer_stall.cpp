@@ -31,12 +31,7 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
     TransferJob job({item},
                     [&](const FileItem& source, const TransferControl& control) {
                         std::int64_t reported = 0;
-                        CopyControl copyControl;
-                        copyControl.cancel = control.cancel;
-                        copyControl.onBytes = [&](std::int64_t done) {
-                            control.addBytes(done - reported);
-                            reported = done;
-                        };
+                        const CopyControl copyControl = copyControlFor(control, reported);
                         service.copy(source.url, destination, ConflictResolution::keepBoth, &copyControl);
                     },
                     [&](const FileItemList&) { return item.size; });

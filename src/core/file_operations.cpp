@@ -41,20 +41,10 @@ Path parentOf(const Path& path)
     return parent.empty() ? Path(".") : parent;
 }
 
-std::optional<std::string> resolvedPath(const Path& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return std::nullopt;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 bool sameFolder(const Path& a, const Path& b)
 {
-    const auto ra = resolvedPath(a);
-    const auto rb = resolvedPath(b);
+    const auto ra = ItemTransfer::resolvedPath(a);
+    const auto rb = ItemTransfer::resolvedPath(b);
     if (ra && rb)
         return *ra == *rb;
     return a.lexically_normal() == b.lexically_normal();
@@ -75,8 +65,8 @@ bool contains(const Path& container, const Path& item)
     struct stat st;
     if (::lstat(container.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    const auto folder = resolvedPath(container);
-    const auto itemFolder = resolvedPath(parentOf(item));
+    const auto folder = ItemTransfer::resolvedPath(container);
+    const auto itemFolder = ItemTransfer::resolvedPath(parentOf(item));
     if (!folder || !itemFolder)
         return false;
     const std::string prefix = *folder == "/" ? *folder : *folder + "/";

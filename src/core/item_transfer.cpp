@@ -65,16 +65,6 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-std::optional<std::string> resolvedPath(const Path& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return std::nullopt;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
 // The folder holding `path` ("." for a bare name).
 Path parentOf(const Path& path)
 {
@@ -517,6 +507,16 @@ std::int64_t byteCountAt(int parentFd, const char* name)
 }
 
 }  // namespace
+
+std::optional<std::string> resolvedPath(const Path& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
 
 NameParts splitExtension(std::string_view name)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ NameParts splitExtension(std::string_view name);
 // `path` without trailing slashes ("/" stays "/"); the only form the
 // functions below take apart into folder and name.
 Path withoutTrailingSlash(const Path& path);
+
+// The path with every symbolic link resolved, or nothing when it cannot be.
+std::optional<std::string> resolvedPath(const Path& path);
 
 // Throws folderIntoItself when `source` is a folder (not a link to one) and
 // `folder` is that folder or lies below it, symbolic links resolved.

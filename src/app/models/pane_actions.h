@@ -164,7 +164,7 @@ private:
     TransferJob* runJob(JobWork work, std::function<void(const std::optional<QString>&)> done);
     void dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
                   Qt::KeyboardModifiers modifiers);
-    void transferFinished(TransferJob* job, const std::optional<QString>& error);
+    TransferJob* startJob(TransferJob* job, std::function<void(const std::optional<QString>&)> done);
     void updateTransferProgress();
     void reloadActiveTabs();
 

@@ -182,12 +182,7 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
             control.setBytesTotal(fs.transferByteCount(urls));
             for (const Path& url : urls) {
                 std::int64_t reported = 0;
-                CopyControl copyControl;
-                copyControl.cancel = control.cancel;
-                copyControl.onBytes = [&](std::int64_t done) {
-                    control.addBytes(done - reported);
-                    reported = done;
-                };
+                const CopyControl copyControl = copyControlFor(control, reported);
                 if (control.cancel->load())
                     return;
                 created->push_back(fs.duplicate(url, &copyControl));

@@ -56,12 +56,7 @@ void PaneActions::performTransfer(const FileItemList& items, const Path& destina
     auto work = [fs, destination, operation, resolution](const FileItem& item, const TransferControl& control) {
         // The core reports bytes done per call; the job counts increments.
         std::int64_t reported = 0;
-        CopyControl copyControl;
-        copyControl.cancel = control.cancel;
-        copyControl.onBytes = [&](std::int64_t done) {
-            control.addBytes(done - reported);
-            reported = done;
-        };
+        const CopyControl copyControl = copyControlFor(control, reported);
         if (operation == TransferOperation::copy)
             fs.copy(item.url, destination, resolution, &copyControl);
         else
@@ -69,14 +64,8 @@ void PaneActions::performTransfer(const FileItemList& items, const Path& destina
     };
     auto measure = [fs](const FileItemList& list) { return fs.transferByteCount(urlsOf(list)); };
 
-    auto* job = new TransferJob(items, work, measure, this);
-    connect(job, &TransferJob::progressChanged, this, &PaneActions::updateTransferProgress);
-    connect(job, &TransferJob::finished, this,
-            [this, job](const std::optional<QString>& error, bool) { transferFinished(job, error); });
-    m_transfers.push_back(job);
-    emit transfersChanged();
-    updateTransferProgress();
-    job->start();
+    // Completion reloads the active tab of every pane.
+    startJob(new TransferJob(items, work, measure, this), [this](const std::optional<QString>&) { reloadActiveTabs(); });
 }
 
 void PaneActions::cancelTransfer(TransferJob* job)
@@ -101,8 +90,14 @@ void PaneActions::updateTransferProgress()
 TransferJob* PaneActions::runJob(JobWork work, std::function<void(const std::optional<QString>&)> done)
 {
     // One pseudo-item carries the whole piece of work.
-    auto* job = new TransferJob({FileItem{}}, [work](const FileItem&, const TransferControl& control) { work(control); },
-                                {}, this);
+    return startJob(new TransferJob({FileItem{}},
+                                    [work](const FileItem&, const TransferControl& control) { work(control); }, {},
+                                    this),
+                    std::move(done));
+}
+
+TransferJob* PaneActions::startJob(TransferJob* job, std::function<void(const std::optional<QString>&)> done)
+{
     connect(job, &TransferJob::progressChanged, this, &PaneActions::updateTransferProgress);
     connect(job, &TransferJob::finished, this, [this, job, done](const std::optional<QString>& error, bool) {
         m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), job), m_transfers.end());
@@ -118,17 +113,6 @@ TransferJob* PaneActions::runJob(JobWork work, std::function<void(const std::opt
     updateTransferProgress();
     job->start();
     return job;
-}
-
-void PaneActions::transferFinished(TransferJob* job, const std::optional<QString>& error)
-{
-    m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), job), m_transfers.end());
-    job->deleteLater();
-    emit transfersChanged();
-    updateTransferProgress();
-    if (error)
-        setErrorMessage(error);
-    reloadActiveTabs();
 }
 
 void PaneActions::paste(const Path& directory)

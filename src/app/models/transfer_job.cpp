@@ -15,6 +15,17 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 }
 
+CopyControl copyControlFor(const TransferControl& control, std::int64_t& reported)
+{
+    CopyControl copyControl;
+    copyControl.cancel = control.cancel;
+    copyControl.onBytes = [&control, &reported](std::int64_t done) {
+        control.addBytes(done - reported);
+        reported = done;
+    };
+    return copyControl;
+}
+
 // State shared with the worker thread; it outlives the job object if the job
 // is deleted while the thread is still finishing.
 struct TransferJob::Shared {
