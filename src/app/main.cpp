@@ -1,6 +1,11 @@
 #include <QApplication>
+#include <QSettings>
 
+#include "app/models/app_settings.h"
+#include "app/models/favorites_store.h"
 #include "app/models/icon_cache.h"
+#include "app/models/localization_provider.h"
+#include "app/models/workspace_model.h"
 #include "app/views/main_window.h"
 
 int main(int argc, char** argv)
@@ -10,7 +15,16 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     corvane::applyDarkTheme();
     corvane::installIconTheme();
-    corvane::MainWindow window;
+
+    // Created in this order and kept for the whole run; nothing is saved at
+    // exit because settings and bookmarks are written on every change.
+    corvane::WorkspaceModel workspace(false);
+    const std::unique_ptr<QSettings> preferences = corvane::userPreferences();
+    corvane::AppSettings settings(*preferences);
+    corvane::FavoritesStore favorites(*preferences);
+    corvane::LocalizationProvider localization(settings);
+
+    corvane::MainWindow window(&workspace, &settings, &localization);
     window.show();
     return app.exec();
 }

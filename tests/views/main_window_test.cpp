@@ -34,3 +34,35 @@ TEST(SimplePaneViewTest, KeysNavigateTheTab)
 }
 
 }  // namespace corvane
+
+#include <QSettings>
+
+#include "app/models/app_settings.h"
+#include "app/models/localization_provider.h"
+#include "app/models/pane_model.h"
+#include "app/models/workspace_model.h"
+#include "app/views/main_window.h"
+
+namespace corvane {
+
+TEST(MainWindowTest, ShowsTheWorkspacePanesAndRelabelsOnLanguageChange)
+{
+    TempTree settingsDir;
+    QSettings store(QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat);
+    AppSettings settings(store);
+    LocalizationProvider localization(settings, {QStringLiteral("en-US")});
+    WorkspaceModel workspace(false);
+    MainWindow window(&workspace, &settings, &localization);
+
+    EXPECT_EQ(window.leftPane()->tab(), workspace.panes()[0]->activeTab());
+    EXPECT_EQ(window.rightPane()->tab(), workspace.panes()[1]->activeTab());
+    auto header = [&] { return window.leftPane()->table()->model()->headerData(0, Qt::Horizontal).toString(); };
+    EXPECT_EQ(header(), "Name");
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(header(), QStringLiteral("名前"));
+
+    settings.setShowHidden(true);
+    EXPECT_TRUE(workspace.panes()[1]->activeTab()->showHidden());
+}
+
+}  // namespace corvane

@@ -1,45 +1,47 @@
 #include "app/views/main_window.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStyleFactory>
 
+#include "app/models/app_settings.h"
+#include "app/models/localization_provider.h"
+#include "app/models/pane_model.h"
 #include "app/models/tab_model.h"
+#include "app/models/workspace_model.h"
 #include "app/models/theme.h"
 #include "app/views/simple_pane_view.h"
 
 namespace corvane {
 
-namespace {
-
-Path localPath(const QString& path)
-{
-    return Path(QFile::encodeName(path).toStdString());
-}
-
-Path documentsFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return localPath(documents.isEmpty() ? QDir::homePath() : documents);
-}
-
-}  // namespace
-
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, LocalizationProvider* localization,
+                       QWidget* parent)
+    : QMainWindow(parent), m_workspace(workspace), m_localization(localization)
 {
     setWindowTitle(QStringLiteral("Corvane"));
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    auto* leftTab = new TabModel(localPath(QDir::homePath()), false, this);
-    auto* rightTab = new TabModel(documentsFolder(), false, this);
-    m_left = new SimplePaneView(leftTab, splitter);
-    m_right = new SimplePaneView(rightTab, splitter);
+    m_left = new SimplePaneView(workspace->panes()[0]->activeTab(), splitter);
+    m_right = new SimplePaneView(workspace->panes()[1]->activeTab(), splitter);
     splitter->addWidget(m_left);
     splitter->addWidget(m_right);
     setCentralWidget(splitter);
     resize(1100, 700);
+
+    // The window keeps the workspace's hidden-files flag equal to the setting.
+    workspace->applyShowHidden(settings->showHidden());
+    connect(settings, &AppSettings::showHiddenChanged, this,
+            [this, settings] { m_workspace->applyShowHidden(settings->showHidden()); });
+    connect(localization, &LocalizationProvider::localizationChanged, this, &MainWindow::relabel);
+    relabel();
+}
+
+void MainWindow::relabel()
+{
+    const Localization& text = m_localization->current();
+    const QStringList titles{text.text(L10nKey::columnName), text.text(L10nKey::columnSize),
+                             text.text(L10nKey::columnModified)};
+    m_left->setHeaderTitles(titles);
+    m_right->setHeaderTitles(titles);
 }
 
 void applyDarkTheme()

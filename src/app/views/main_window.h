@@ -4,26 +4,33 @@
 
 namespace corvane {
 
+class AppSettings;
+class LocalizationProvider;
 class SimplePaneView;
-class TabModel;
+class WorkspaceModel;
 
-// The main window: two panes side by side, the left on the home folder and the
-// right on the Documents folder.
+// The main window: the workspace's two panes side by side (left on the home
+// folder, right on the Documents folder), each showing its active tab.
+// Re-labels itself when the language setting changes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(WorkspaceModel* workspace, AppSettings* settings, LocalizationProvider* localization,
+               QWidget* parent = nullptr);
 
     SimplePaneView* leftPane() const { return m_left; }
     SimplePaneView* rightPane() const { return m_right; }
 
 private:
+    void relabel();
+
+    WorkspaceModel* m_workspace;
+    LocalizationProvider* m_localization;
     SimplePaneView* m_left;
     SimplePaneView* m_right;
 };
 
-// Applies Theme::standardDark to the application: the Fusion style, its
-// palette and its style sheet. Needs the QApplication.
+// Applies the dark palette through the Fusion style.
 void applyDarkTheme();
 
 }  // namespace corvane

@@ -38,6 +38,11 @@ SimplePaneView::SimplePaneView(TabModel* tab, QWidget* parent)
     updateHeader();
 }
 
+void SimplePaneView::setHeaderTitles(const QStringList& titles)
+{
+    m_model->setHeaderTitles(titles);
+}
+
 void SimplePaneView::updateHeader()
 {
     m_pathLabel->setText(displayPath(m_tab->currentDirectory()));

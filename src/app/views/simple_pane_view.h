@@ -20,6 +20,7 @@ public:
 
     TabModel* tab() const { return m_tab; }
     QTableView* table() const { return m_table; }
+    void setHeaderTitles(const QStringList& titles);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
