@@ -139,6 +139,33 @@ TEST_F(PaneActionsTransferTest, CancelInsideALargeFileLeavesNoPartialFile)
     EXPECT_TRUE(leftovers.empty()) << leftovers.front();
 }
 
+TEST_F(PaneActionsTransferTest, TwoTransfersKeepTheirOwnProgressAndCancel)
+{
+    {
+        std::ofstream out(tree / "left" / "big", std::ios::binary);
+        const std::string chunk(1 << 20, 'y');
+        for (int i = 0; i < 256; ++i)
+            out << chunk;
+    }
+    left()->reload();
+    ASSERT_TRUE(waitUntil([&] { return !leftItems({"big"}).empty(); }));
+    actions.requestTransfer(leftItems({"big"}), tree / "right", TransferOperation::copy);
+    TransferJob* slow = actions.transfers().front();
+    actions.requestTransfer(leftItems({"a"}), tree / "left" / "dir", TransferOperation::copy);
+    ASSERT_EQ(actions.transfers().size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers().size() < 2; }));
+    if (actions.transfers().empty())
+        GTEST_SKIP() << "the large copy finished first";
+    // The small one finished; the large one still shows its own progress.
+    EXPECT_EQ(actions.transfers().front(), slow);
+    ASSERT_TRUE(actions.transferProgress().has_value());
+    EXPECT_EQ(actions.transferProgress()->total, 1);
+    actions.cancelTransfer();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(actions.transferProgress().has_value());
+    EXPECT_TRUE(fs::exists(tree / "left" / "dir" / "a"));
+}
+
 TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
 {
     workspace.writeClipboard({tree / "left" / "a"}, ClipboardOperation::copy);
