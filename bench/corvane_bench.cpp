@@ -41,9 +41,9 @@ int main(int argc, char** argv)
         std::cerr << '\n';
         return 2;
     }
-    // The fuzzy finder's commands are timed against small standard tools and
-    // need no application object, so they skip its start-up cost.
-    const std::set<std::string> withoutApplication = {"walk", "rank"};
+    // Commands timed against small standard tools that need no application
+    // object skip its start-up cost.
+    const std::set<std::string> withoutApplication = {"walk", "rank", "copy"};
     std::optional<QCoreApplication> app;
     if (!withoutApplication.count(argv[1]))
         app.emplace(argc, argv);

@@ -22,6 +22,8 @@ namespace {
 
 struct Run {
     double maxStallMs = 0;
+    double stallAtMs = 0;  // when the longest stall ended, from the start
+    double totalMs = 0;
     bool cancelled = false;
 };
 
@@ -36,12 +38,17 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
                     },
                     [&](const FileItemList&) { return item.size; });
     Run run;
-    auto last = SteadyClock::now();
+    const auto begin = SteadyClock::now();
+    auto last = begin;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const auto now = SteadyClock::now();
-        run.maxStallMs = std::max(run.maxStallMs, std::chrono::duration<double, std::milli>(now - last).count());
+        const double stall = std::chrono::duration<double, std::milli>(now - last).count();
+        if (stall > run.maxStallMs) {
+            run.maxStallMs = stall;
+            run.stallAtMs = std::chrono::duration<double, std::milli>(now - begin).count();
+        }
         last = now;
     });
     QObject::connect(&job, &TransferJob::progressChanged, [&](const TransferProgress& p) {
@@ -59,6 +66,7 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
     job.start();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    run.totalMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - begin).count();
     return run;
 }
 
@@ -83,7 +91,8 @@ int main(int argc, char** argv)
     const FileItem item{source, "big.bin", false, mib << 20, TimePoint{}, false};
 
     const Run full = copyOnce(item, work / "out", false);
-    std::printf("full copy of %lld MiB: longest event-loop stall %.1f ms\n", static_cast<long long>(mib), full.maxStallMs);
+    std::printf("full copy of %lld MiB in %.0f ms: longest event-loop stall %.1f ms (ending at %.0f ms)\n",
+                static_cast<long long>(mib), full.totalMs, full.maxStallMs, full.stallAtMs);
     fs::remove_all(work / "out");
     fs::create_directories(work / "out");
     const Run cancelled = copyOnce(item, work / "out", true);

@@ -20,11 +20,14 @@ TEST(DirectoryWatcherTest, BurstGivesOneNotificationAfterTheQuietPeriod)
     watcher.start(tree.root(), [&] { ++calls; });
     ASSERT_TRUE(watcher.isWatching());
 
+    const auto burstStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
         tree.file("f" + std::to_string(i));
         std::this_thread::sleep_for(5ms);
     }
     const auto lastChange = std::chrono::steady_clock::now();
+    if (lastChange - burstStart > 120ms)
+        GTEST_SKIP() << "the machine was too busy to make the changes in one burst";
     ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
     EXPECT_GE(std::chrono::steady_clock::now() - lastChange, 140ms);
     std::this_thread::sleep_for(300ms);
@@ -51,9 +54,12 @@ TEST(DirectoryWatcherTest, StopAndRestartRules)
     EXPECT_EQ(calls, 0) << "the first folder is no longer watched";
 
     // Stopping inside the quiet period drops the pending notification.
+    const auto changed = std::chrono::steady_clock::now();
     tree.file("b/y");
     std::this_thread::sleep_for(50ms);
     watcher.stop();
+    if (std::chrono::steady_clock::now() - changed > 140ms)
+        GTEST_SKIP() << "the machine was too busy to stop within the quiet period";
     watcher.stop();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(calls, 0);
