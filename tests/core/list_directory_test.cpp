@@ -7,17 +7,8 @@
 
 namespace corvane {
 
+using test::names;
 using test::TempTree;
-
-namespace {
-std::vector<std::string> names(const std::vector<FileItem>& items)
-{
-    std::vector<std::string> out;
-    for (const auto& item : items)
-        out.push_back(item.name);
-    return out;
-}
-}  // namespace
 
 TEST(ListDirectoryTest, OrderFoldersFirstThenNumericCaseInsensitive)
 {

@@ -16,19 +16,12 @@
 
 namespace corvane {
 
+using test::names;
 using test::TempTree;
 using test::waitUntil;
 using Mode = ColumnBrowserModel::SelectMode;
 
 namespace {
-
-std::vector<std::string> names(const FileItemList& items)
-{
-    std::vector<std::string> out;
-    for (const auto& i : items)
-        out.push_back(i.name);
-    return out;
-}
 
 std::vector<std::string> names(const UrlSet& urls)
 {

@@ -11,18 +11,11 @@
 namespace corvane {
 
 using namespace std::chrono_literals;
+using test::names;
 using test::TempTree;
 using test::waitUntil;
 
 namespace {
-
-std::vector<std::string> names(const FileItemList& items)
-{
-    std::vector<std::string> out;
-    for (const auto& i : items)
-        out.push_back(i.name);
-    return out;
-}
 
 bool scanned(const FuzzyFinderModel& model)
 {

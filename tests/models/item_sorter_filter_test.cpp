@@ -2,20 +2,16 @@
 
 #include "app/models/item_filter.h"
 #include "app/models/item_sorter.h"
+#include "support/temp_tree.h"
 
 namespace corvane {
+
+using test::names;
 
 namespace {
 FileItem item(const std::string& name, bool folder = false, std::int64_t size = 0, int mtime = 0)
 {
     return FileItem{Path("/x") / name, name, folder, size, TimePoint(std::chrono::seconds(mtime)), false};
-}
-std::vector<std::string> names(const FileItemList& items)
-{
-    std::vector<std::string> out;
-    for (const auto& i : items)
-        out.push_back(i.name);
-    return out;
 }
 }  // namespace
 

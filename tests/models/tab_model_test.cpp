@@ -7,17 +7,11 @@
 
 namespace corvane {
 
+using test::names;
 using test::TempTree;
 using test::waitUntil;
 
 namespace {
-std::vector<std::string> names(const FileItemList& items)
-{
-    std::vector<std::string> out;
-    for (const auto& i : items)
-        out.push_back(i.name);
-    return out;
-}
 bool settled(const TabModel& tab) { return waitUntil([&] { return !tab.isLoading(); }); }
 }  // namespace
 

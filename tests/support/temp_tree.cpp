@@ -110,6 +110,15 @@ std::string readFile(const fs::path& path)
     return out.str();
 }
 
+std::vector<std::string> names(const corvane::FileItemList& items)
+{
+    std::vector<std::string> out;
+    out.reserve(items.size());
+    for (const auto& item : items)
+        out.push_back(item.name);
+    return out;
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

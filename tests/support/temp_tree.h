@@ -6,6 +6,9 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "core/file_item.h"
 
 namespace corvane::test {
 
@@ -40,6 +43,9 @@ private:
 std::string invalidUtf8Name(const std::string& suffix = ".txt");
 
 std::string readFile(const std::filesystem::path& path);
+
+// The records' names, in order: the shortest way to compare a listing.
+std::vector<std::string> names(const corvane::FileItemList& items);
 
 // Runs the Qt event loop until `condition` holds or `timeout` passes.
 bool waitUntil(const std::function<bool()>& condition,
