@@ -2,13 +2,16 @@
 // Copies one large file (default 2048 MiB, created in DIR) the way the window
 // does, on a transfer worker, while a 5 ms timer measures how long the UI event
 // loop ever waits. Then copies it again and cancels half-way, and checks that
-// nothing is left behind. Prints the longest stall of each run.
+// nothing is left behind. Prints the longest stall of each run, and for
+// reference the longest stall while `cp` copies the same file in another
+// process (what the machine's own I/O pressure costs any event loop).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimer>
 
 #include "app/models/transfer_job.h"
@@ -27,6 +30,40 @@ struct Run {
     bool cancelled = false;
 };
 
+// Measures the longest wait of the event loop with a 5 ms timer.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_ticker.setInterval(5);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const auto now = SteadyClock::now();
+            const double stall = std::chrono::duration<double, std::milli>(now - m_last).count();
+            if (stall > m_run.maxStallMs) {
+                m_run.maxStallMs = stall;
+                m_run.stallAtMs = std::chrono::duration<double, std::milli>(now - m_begin).count();
+            }
+            m_last = now;
+        });
+        m_ticker.start();
+    }
+    // Spins the event loop until `done` holds, then returns the figures.
+    Run runUntil(const bool& done)
+    {
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        m_run.totalMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - m_begin).count();
+        return m_run;
+    }
+
+private:
+    QTimer m_ticker;
+    const SteadyClock::time_point m_begin = SteadyClock::now();
+    SteadyClock::time_point m_last = m_begin;
+    Run m_run;
+};
+
 Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
 {
     const FileSystemService service;
@@ -37,20 +74,7 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
                         service.copy(source.url, destination, ConflictResolution::keepBoth, &copyControl);
                     },
                     [&](const FileItemList&) { return item.size; });
-    Run run;
-    const auto begin = SteadyClock::now();
-    auto last = begin;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = SteadyClock::now();
-        const double stall = std::chrono::duration<double, std::milli>(now - last).count();
-        if (stall > run.maxStallMs) {
-            run.maxStallMs = stall;
-            run.stallAtMs = std::chrono::duration<double, std::milli>(now - begin).count();
-        }
-        last = now;
-    });
+    bool wasCancelled = false;
     QObject::connect(&job, &TransferJob::progressChanged, [&](const TransferProgress& p) {
         if (cancelHalfWay && p.bytesDone * 2 >= item.size)
             job.cancel();
@@ -59,15 +83,26 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
     QObject::connect(&job, &TransferJob::finished, [&](const std::optional<QString>& error, bool cancelled) {
         if (error)
             std::cerr << "error: " << error->toStdString() << '\n';
-        run.cancelled = cancelled;
+        wasCancelled = cancelled;
         done = true;
     });
-    ticker.start();
+    StallMeter meter;
     job.start();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    run.totalMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - begin).count();
+    Run run = meter.runUntil(done);
+    run.cancelled = wasCancelled;
     return run;
+}
+
+// The same measurement while `cp` copies the file in another process: the
+// stall the machine itself imposes on an idle event loop during heavy I/O.
+Run copyWithCp(const Path& source, const Path& destination)
+{
+    QProcess cp;
+    bool done = false;
+    QObject::connect(&cp, &QProcess::finished, [&] { done = true; });
+    StallMeter meter;
+    cp.start(QStringLiteral("cp"), {QString::fromStdString(source.native()), QString::fromStdString(destination.native())});
+    return meter.runUntil(done);
 }
 
 }  // namespace
@@ -99,6 +134,11 @@ int main(int argc, char** argv)
     const bool empty = fs::is_empty(work / "out");
     std::printf("cancelled half-way: longest stall %.1f ms, cancelled=%s, destination empty=%s\n",
                 cancelled.maxStallMs, cancelled.cancelled ? "yes" : "no", empty ? "yes" : "no");
+    fs::remove_all(work / "out");
+    fs::create_directories(work / "out");
+    const Run reference = copyWithCp(source, work / "out");
+    std::printf("reference, cp in another process: %.0f ms, longest event-loop stall %.1f ms\n", reference.totalMs,
+                reference.maxStallMs);
     fs::remove_all(work);
     return full.maxStallMs <= 50 && cancelled.maxStallMs <= 50 && cancelled.cancelled && empty ? 0 : 1;
 }
