@@ -3,6 +3,8 @@
 // KIND is d or f, followed by l for a symbolic link, and MTIME whole seconds
 // since 1970.
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "bench/commands.h"
 #include "core/errors.h"
@@ -42,7 +44,11 @@ int listCommand(const Args& args)
         out << std::string_view(number, std::to_chars(number, number + sizeof number, seconds).ptr - number);
         out << '\t' << std::string_view(item.name) << '\n';
     }
-    return 0;
+    out.flush();
+    std::fflush(stdout);
+    // The program ends here: leave the listing to the operating system rather
+    // than free a hundred thousand records one by one.
+    std::_Exit(0);
 }
 
 }  // namespace corvane::bench

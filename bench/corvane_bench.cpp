@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     }
     // Commands timed against small standard tools that need no application
     // object skip its start-up cost.
-    const std::set<std::string> withoutApplication = {"walk", "rank", "copy"};
+    const std::set<std::string> withoutApplication = {"walk", "rank", "copy", "list"};
     std::optional<QCoreApplication> app;
     if (!withoutApplication.count(argv[1]))
         app.emplace(argc, argv);

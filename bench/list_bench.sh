@@ -20,10 +20,13 @@ for i in range(n):
         f.write(b"x" * (i % 97))
 PY
 echo "fixture: $count files in $dir"
-cat "$dir" >/dev/null 2>&1 || true
-"$bench" list "$dir" >/dev/null  # warm the caches
+# Let the fixture's writes reach the disk so that writeback does not run
+# during the measurement, then warm the caches.
+sync
+sleep 2
+"$bench" list "$dir" >/dev/null
 if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --warmup 2 --runs 15 \
+    hyperfine -N --warmup 3 --runs 20 \
         -n corvane "$bench list $dir" \
         -n ls "env LC_ALL=C.UTF-8 ls -l $dir" \
         --output=null --export-json "$work/result.json" >/dev/null

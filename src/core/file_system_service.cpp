@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <thread>
 
@@ -137,27 +138,72 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     return items;
 }
 
+namespace {
+
+// Moves the records into the order of `indexes`.
+void applyOrder(std::vector<FileItem>& items, const std::vector<std::uint32_t>& indexes)
+{
+    std::vector<FileItem> sorted;
+    sorted.reserve(items.size());
+    for (std::uint32_t index : indexes)
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+}
+
+// Plain-ASCII names: one byte string per record (a folder flag, then the
+// name's sort key) compared with memcmp, the index breaking ties so that the
+// sort is stable. False when some name needs the collator.
+bool sortByAsciiKeys(std::vector<FileItem>& items)
+{
+    struct Entry {
+        std::uint32_t offset, length, index;
+    };
+    std::string arena;
+    arena.reserve(items.size() * 24);
+    std::vector<Entry> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t start = arena.size();
+        arena.push_back(items[i].isDirectory ? '\x01' : '\x02');
+        if (!NameCollation::appendSortKey(items[i].name, arena))
+            return false;
+        entries.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
+                           static_cast<std::uint32_t>(i)});
+    }
+    const std::string_view keys = arena;
+    std::sort(entries.begin(), entries.end(), [keys](const Entry& a, const Entry& b) {
+        const int order = keys.substr(a.offset, a.length).compare(keys.substr(b.offset, b.length));
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    std::vector<std::uint32_t> indexes;
+    indexes.reserve(entries.size());
+    for (const Entry& entry : entries)
+        indexes.push_back(entry.index);
+    applyOrder(items, indexes);
+    return true;
+}
+
+}  // namespace
+
 void sortFoldersFirstByName(std::vector<FileItem>& items)
 {
+    if (items.size() < std::numeric_limits<std::uint32_t>::max() && sortByAsciiKeys(items))
+        return;
+
     std::vector<std::string_view> names;
     names.reserve(items.size());
     for (const FileItem& item : items)
         names.emplace_back(item.name);
     const NameKeys keys(std::move(names));
 
-    std::vector<std::size_t> order(items.size());
+    std::vector<std::uint32_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (items[a].isDirectory != items[b].isDirectory)
             return items[a].isDirectory;
         return keys.compare(a, b) < 0;
     });
-
-    std::vector<FileItem> sorted;
-    sorted.reserve(items.size());
-    for (std::size_t index : order)
-        sorted.push_back(std::move(items[index]));
-    items = std::move(sorted);
+    applyOrder(items, order);
 }
 
 }  // namespace corvane

@@ -88,13 +88,15 @@ public:
         return 0;
     }
 
-    // A byte string whose plain byte order is the order of compareAscii, or
-    // nothing when the name cannot be encoded (a digit run too long to
-    // carry its length in one byte).
-    std::optional<std::string> asciiKey(std::string_view s) const
+    // Appends a byte string whose plain byte order is the order of
+    // compareAscii; false (with `out` unchanged) when the name cannot be
+    // encoded: not plain ASCII, or a digit run too long to carry its length in
+    // one byte. No key byte is zero.
+    bool appendAsciiKey(std::string_view s, std::string& out) const
     {
-        std::string key;
-        key.reserve(s.size() + 2);
+        if (!isPlainAscii(s))
+            return false;
+        const std::size_t start = out.size();
         const char digitMarker = static_cast<char>(m_rank[static_cast<unsigned char>('0')] + 1);
         for (std::size_t i = 0; i < s.size();) {
             if (isDigit(s[i])) {
@@ -103,19 +105,21 @@ public:
                 std::size_t end = i;
                 while (end < s.size() && isDigit(s[end]))
                     ++end;
-                if (end - i > 250)
-                    return std::nullopt;
-                key.push_back(digitMarker);
-                key.push_back(static_cast<char>(end - i));
-                key.append(s.substr(i, end - i));
+                if (end - i > 250) {
+                    out.resize(start);
+                    return false;
+                }
+                out.push_back(digitMarker);
+                out.push_back(static_cast<char>(end - i));
+                out.append(s.substr(i, end - i));
                 i = end;
             } else {
                 // Ranks are shifted by one so that no key byte is zero.
-                key.push_back(static_cast<char>(m_rank[static_cast<unsigned char>(s[i])] + 1));
+                out.push_back(static_cast<char>(m_rank[static_cast<unsigned char>(s[i])] + 1));
                 ++i;
             }
         }
-        return key;
+        return true;
     }
 
 private:
@@ -216,12 +220,19 @@ bool asciiFastPathActive()
     return threadCollation().fastPath();
 }
 
+bool appendSortKey(std::string_view name, std::string& out)
+{
+    const Collation& collation = threadCollation();
+    return collation.fastPath() && collation.appendAsciiKey(name, out);
+}
+
 }  // namespace NameCollation
 
 struct NameKeys::Keys {
     const Collation* collation = nullptr;
     bool allAscii = true;
-    std::vector<std::string> asciiKeys;
+    std::string asciiArena;  // every key, back to back
+    std::vector<std::pair<std::size_t, std::size_t>> asciiKeys;  // offset and length in the arena
     std::vector<QCollatorSortKey> sortKeys;
 };
 
@@ -229,18 +240,17 @@ NameKeys::NameKeys(std::vector<std::string_view> names)
     : m_names(std::move(names)), m_keys(std::make_unique<Keys>())
 {
     m_keys->collation = &threadCollation();
-    m_keys->allAscii = m_keys->collation->fastPath()
-        && std::all_of(m_names.begin(), m_names.end(), isPlainAscii);
+    m_keys->allAscii = m_keys->collation->fastPath();
     if (m_keys->allAscii) {
         m_keys->asciiKeys.reserve(m_names.size());
         for (std::string_view name : m_names) {
-            std::optional<std::string> key = m_keys->collation->asciiKey(name);
-            if (!key) {
+            const std::size_t start = m_keys->asciiArena.size();
+            if (!m_keys->collation->appendAsciiKey(name, m_keys->asciiArena)) {
                 m_keys->allAscii = false;
                 m_keys->asciiKeys.clear();
                 break;
             }
-            m_keys->asciiKeys.push_back(std::move(*key));
+            m_keys->asciiKeys.emplace_back(start, m_keys->asciiArena.size() - start);
         }
     }
     if (!m_keys->allAscii) {
@@ -254,8 +264,12 @@ NameKeys::~NameKeys() = default;
 
 int NameKeys::compare(std::size_t i, std::size_t j) const
 {
-    if (m_keys->allAscii)
-        return m_keys->asciiKeys[i].compare(m_keys->asciiKeys[j]);
+    if (m_keys->allAscii) {
+        const std::string_view arena = m_keys->asciiArena;
+        const auto& [oi, li] = m_keys->asciiKeys[i];
+        const auto& [oj, lj] = m_keys->asciiKeys[j];
+        return arena.substr(oi, li).compare(arena.substr(oj, lj));
+    }
     return m_keys->sortKeys[i].compare(m_keys->sortKeys[j]);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,12 @@ int compare(std::string_view a, std::string_view b);
 // from the collator instead of the collator itself (false when the locale's
 // rules could not be reproduced exactly). Exposed for tests.
 bool asciiFastPathActive();
+
+// Appends to `out` a byte string whose plain byte order (as std::string
+// compares) is this order, and returns true; returns false, leaving `out`
+// unchanged, for names that only the collator itself can order (anything
+// beyond plain printable ASCII). No appended byte is zero.
+bool appendSortKey(std::string_view name, std::string& out);
 
 }  // namespace NameCollation
 

@@ -23,6 +23,14 @@ TEST(ListDirectoryTest, OrderFoldersFirstThenNumericCaseInsensitive)
     EXPECT_TRUE(fs.listDirectory(empty.root(), true).empty());
 }
 
+TEST(ListDirectoryTest, NamesBeyondAsciiSortAmongTheOthers)
+{
+    // One name outside plain ASCII sends the whole folder through the collator.
+    TempTree tree({"f", "e10", "e9", "\xc3\xa9t\xc3\xa9", "d/"});
+    EXPECT_EQ(names(FileSystemService().listDirectory(tree.root(), false)),
+              (std::vector<std::string>{"d", "e9", "e10", "\xc3\xa9t\xc3\xa9", "f"}));
+}
+
 TEST(ListDirectoryTest, RecordsCarrySizeDateAndLinkFlags)
 {
     TempTree tree;
