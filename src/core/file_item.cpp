@@ -25,6 +25,15 @@ std::string lastComponent(const Path& path)
     return s.substr(begin, end - begin);
 }
 
+std::vector<Path> urlsOf(const FileItemList& items)
+{
+    std::vector<Path> urls;
+    urls.reserve(items.size());
+    for (const FileItem& item : items)
+        urls.push_back(item.url);
+    return urls;
+}
+
 std::string_view rawValue(ViewMode mode)
 {
     return mode == ViewMode::list ? "list" : "column";

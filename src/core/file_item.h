@@ -43,6 +43,9 @@ struct FileItem {
 
 using FileItemList = std::vector<FileItem>;
 
+// The records' locations, in order.
+std::vector<Path> urlsOf(const FileItemList& items);
+
 // Details shown by the info sheet.
 struct FileInfo {
     std::string name;

@@ -108,7 +108,7 @@ public:
     // or -1 when the total is unknown); it must be cheap and thread-safe, and
     // a caller that shows it throttles it itself.
     struct Progress {
-        std::atomic<bool>* cancel = nullptr;
+        const std::atomic<bool>* cancel = nullptr;
         std::function<void(std::int64_t done, std::int64_t total)> report;
 
         bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }

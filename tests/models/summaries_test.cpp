@@ -264,7 +264,7 @@ TEST(SummariesTest, InfoSheetOfAFolderCalculatesItsSizeInTheBackground)
 TEST(SummariesTest, ClosingTheInfoSheetStopsTheFolderWalk)
 {
     std::atomic<bool> sawCancel = false;
-    const auto endlessWalk = [&sawCancel](const Path&, std::atomic<bool>* cancel) -> std::int64_t {
+    const auto endlessWalk = [&sawCancel](const Path&, const std::atomic<bool>* cancel) -> std::int64_t {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!cancel->load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

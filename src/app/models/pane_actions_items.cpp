@@ -19,14 +19,6 @@ namespace corvane {
 
 namespace {
 
-std::vector<Path> urlsOf(const FileItemList& items)
-{
-    std::vector<Path> urls;
-    for (const FileItem& item : items)
-        urls.push_back(item.url);
-    return urls;
-}
-
 // Undo and redo steps ignore failures: there is no one to tell.
 template <typename F>
 void quietly(F f)
@@ -38,10 +30,19 @@ void quietly(F f)
 }
 
 
+// The end of a job that changed the tab's folder: reload it if it still exists.
+std::function<void(const std::optional<QString>&)> reloadWhenDone(TabModel* tab)
+{
+    return [guard = QPointer<TabModel>(tab)](const std::optional<QString>&) {
+        if (guard)
+            guard->reload();
+    };
+}
+
 FileSystemService::Progress progressFor(const TransferControl& control, std::int64_t& reported)
 {
     FileSystemService::Progress progress;
-    progress.cancel = const_cast<std::atomic<bool>*>(control.cancel);
+    progress.cancel = control.cancel;
     progress.report = [&control, &reported](std::int64_t done, std::int64_t total) {
         if (total >= 0)
             control.setBytesTotal(total);
@@ -176,7 +177,6 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
     auto created = std::make_shared<std::vector<Path>>();
     const FileSystemService fs = m_fs;
     const std::vector<Path> urls = urlsOf(items);
-    QPointer<TabModel> guard(tab);
     runJob(
         [fs, urls, created](const TransferControl& control) {
             control.setBytesTotal(fs.transferByteCount(urls));
@@ -188,7 +188,7 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
                 created->push_back(fs.duplicate(url, &copyControl));
             }
         },
-        [this, created, guard](const std::optional<QString>& error) {
+        [this, created, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
             if (!error && !created->empty()) {
                 const std::vector<Path> copies = *created;
                 m_workspace->undo()->registerUndoOnly([copies] {
@@ -197,8 +197,7 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
                         quietly([&] { fs.moveToTrash(copy); });
                 });
             }
-            if (guard)
-                guard->reload();
+            reload(error);
         });
 }
 
@@ -209,17 +208,13 @@ void PaneActions::compress(const FileItemList& items, TabModel* tab)
     const std::vector<Path> urls = urlsOf(items);
     const Path archive = m_fs.archiveDestination(urls, tab->currentDirectory());
     const FileSystemService fs = m_fs;
-    QPointer<TabModel> guard(tab);
     runJob(
         [fs, urls, archive](const TransferControl& control) {
             std::int64_t reported = 0;
             const FileSystemService::Progress progress = progressFor(control, reported);
             fs.compress(urls, archive, &progress);
         },
-        [guard](const std::optional<QString>&) {
-            if (guard)
-                guard->reload();
-        });
+        reloadWhenDone(tab));
 }
 
 bool PaneActions::canExtract(const FileItemList& items)
@@ -240,17 +235,13 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     const Path destination = tab->currentDirectory();
     const FileSystemService fs = m_fs;
     const Path source = archive.url;
-    QPointer<TabModel> guard(tab);
     runJob(
         [fs, source, destination](const TransferControl& control) {
             std::int64_t reported = 0;
             const FileSystemService::Progress progress = progressFor(control, reported);
             fs.unzip(source, destination, &progress);
         },
-        [guard](const std::optional<QString>&) {
-            if (guard)
-                guard->reload();
-        });
+        reloadWhenDone(tab));
 }
 
 void PaneActions::reveal(const FileItemList& items)

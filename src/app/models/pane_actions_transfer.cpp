@@ -11,19 +11,6 @@
 
 namespace corvane {
 
-namespace {
-
-std::vector<Path> urlsOf(const FileItemList& items)
-{
-    std::vector<Path> urls;
-    urls.reserve(items.size());
-    for (const FileItem& item : items)
-        urls.push_back(item.url);
-    return urls;
-}
-
-}  // namespace
-
 void PaneActions::requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation)
 {
     if (items.empty())

@@ -34,7 +34,7 @@ std::optional<std::int64_t> readAvailableCapacity(const Path& url)
     return FileSystemService().volumeAvailableCapacity(url);
 }
 
-std::int64_t measureDirectorySize(const Path& folder, std::atomic<bool>* cancel)
+std::int64_t measureDirectorySize(const Path& folder, const std::atomic<bool>* cancel)
 {
     FileSystemService::Progress progress;
     progress.cancel = cancel;

@@ -22,14 +22,14 @@ namespace corvane {
 using InfoReader = std::function<std::optional<FileInfo>(const Path&)>;  // absent when unreadable
 using CapacityReader = std::function<std::optional<std::int64_t>(const Path&)>;  // absent when unknown
 // Never fails; stops early, with any result, once `cancel` is set.
-using DirectorySizer = std::function<std::int64_t(const Path&, std::atomic<bool>* cancel)>;
+using DirectorySizer = std::function<std::int64_t(const Path&, const std::atomic<bool>* cancel)>;
 
 // FileSystemService::info without the exception: absent when unreadable.
 std::optional<FileInfo> readFileInfo(const Path& url);
 // FileSystemService::volumeAvailableCapacity.
 std::optional<std::int64_t> readAvailableCapacity(const Path& url);
 // FileSystemService::directorySize. Can take long: call it off the UI thread.
-std::int64_t measureDirectorySize(const Path& folder, std::atomic<bool>* cancel);
+std::int64_t measureDirectorySize(const Path& folder, const std::atomic<bool>* cancel);
 
 // The extension as a file manager shows it: the text after the last dot of the
 // name, empty for "archive", ".profile" and "name.".

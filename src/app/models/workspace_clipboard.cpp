@@ -14,10 +14,7 @@ namespace {
 
 std::vector<Path> selectedUrls(const WorkspaceModel& workspace)
 {
-    std::vector<Path> urls;
-    for (const FileItem& item : workspace.activePane()->activeTab()->selectedItems())
-        urls.push_back(item.url);
-    return urls;
+    return urlsOf(workspace.activePane()->activeTab()->selectedItems());
 }
 
 template <typename Key>
