@@ -16,6 +16,7 @@
 
 namespace corvane {
 
+using test::makeFiles;
 using test::TempTree;
 
 namespace {
@@ -63,16 +64,6 @@ std::vector<std::string> relative(const std::vector<FileItem>& items, const Path
 std::set<std::string> sorted(const std::vector<std::string>& v)
 {
     return {v.begin(), v.end()};
-}
-
-void makeFiles(const Path& folder, int count)
-{
-    std::filesystem::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
 }
 
 // Lets a test running as the superuser meet permissions like a user: drops

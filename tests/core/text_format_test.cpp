@@ -5,27 +5,12 @@
 
 #include "core/text_format.h"
 #include "core/title_bar_summary.h"
+#include "support/locale_scope.h"
 
 namespace corvane {
 
-namespace {
-
-TimePoint localTime(int year, int month, int day, int hour, int minute)
-{
-    const QDateTime when(QDate(year, month, day), QTime(hour, minute));
-    return TimePoint(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
-}
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
-
-}  // namespace
+using test::LocaleScope;
+using test::localTime;
 
 TEST(TextFormatTest, MediumDatesAndSizesFollowTheLocale)
 {

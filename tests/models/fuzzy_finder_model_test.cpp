@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QSignalSpy>
 
@@ -12,6 +10,7 @@ namespace corvane {
 
 using namespace std::chrono_literals;
 using test::names;
+using test::makeFiles;
 using test::TempTree;
 using test::waitUntil;
 
@@ -26,16 +25,6 @@ bool scanned(const FuzzyFinderModel& model)
 void settle(std::chrono::milliseconds time = 300ms)
 {
     waitUntil([] { return false; }, time);
-}
-
-void makeFiles(const Path& folder, int count)
-{
-    std::filesystem::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
 }
 
 }  // namespace

@@ -9,29 +9,17 @@
 
 #include "app/models/async.h"
 #include "app/models/summaries.h"
+#include "support/locale_scope.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
 
+using test::LocaleScope;
+using test::localTime;
 using test::TempTree;
 using test::waitUntil;
 
 namespace {
-
-TimePoint localTime(int year, int month, int day)
-{
-    const QDateTime when(QDate(year, month, day), QTime(15, 4));
-    return TimePoint(std::chrono::milliseconds(when.toMSecsSinceEpoch()));
-}
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) { QLocale::setDefault(QLocale(QString::fromLatin1(name))); }
-    ~LocaleScope() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
 
 struct Language {
     const char* locale;
@@ -59,8 +47,8 @@ std::optional<FileInfo> fakeInfo(const Path& url)
     info.name = name;
     info.isDirectory = name.find('.') == std::string::npos && name != "datafile";
     info.byteSize = info.isDirectory ? 4096 : 1'234'567;
-    info.created = localTime(2026, 12, 5);
-    info.modified = localTime(2027, 1, 9);
+    info.created = localTime(2026, 12, 5, 15, 4);
+    info.modified = localTime(2027, 1, 9, 15, 4);
     return info;
 }
 
@@ -198,7 +186,7 @@ TEST(SummariesTest, InfoSheetRows)
         FileInfo info;
         info.name = std::move(name);
         info.byteSize = 2000;
-        info.modified = localTime(2026, 12, 5);
+        info.modified = localTime(2026, 12, 5, 15, 4);
         info.posixPermissions = permissions;
         return info;
     };

@@ -97,6 +97,17 @@ void TempTree::setModified(const std::string& relative, std::chrono::system_cloc
     ::utimensat(AT_FDCWD, (m_root / relative).c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+void makeFiles(const fs::path& folder, int count)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open((folder / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create a file in " + folder.native());
+        ::close(fd);
+    }
+}
+
 std::string invalidUtf8Name(const std::string& suffix)
 {
     return std::string("caf\xe9") + suffix;

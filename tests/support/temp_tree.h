@@ -39,6 +39,9 @@ private:
     std::filesystem::path m_root;
 };
 
+// Creates `folder` (with parents) holding `count` empty files f0, f1, ...
+void makeFiles(const std::filesystem::path& folder, int count);
+
 // A name that is not valid UTF-8: "caf\xe9" plus the suffix.
 std::string invalidUtf8Name(const std::string& suffix = ".txt");
 
