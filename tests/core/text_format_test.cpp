@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QLocale>
 
 #include "core/text_format.h"
 #include "core/title_bar_summary.h"

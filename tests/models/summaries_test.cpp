@@ -3,8 +3,6 @@
 #include <atomic>
 #include <thread>
 
-#include <QDateTime>
-#include <QLocale>
 #include <QSignalSpy>
 
 #include "app/models/async.h"

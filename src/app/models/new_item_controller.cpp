@@ -1,4 +1,5 @@
 #include "app/models/new_item_controller.h"
+#include "app/models/observable.h"
 
 #include "app/models/pane_model.h"
 #include "app/models/tab_model.h"
@@ -14,22 +15,30 @@ NewItemController::NewItemController(PaneModel* pane, UndoCoordinator* undo, QOb
 {
 }
 
-#define CORVANE_SETTER(Name, member, Type, signal) \
-    void NewItemController::Name(Type value)       \
-    {                                              \
-        if (member == value)                       \
-            return;                                \
-        member = value;                            \
-        emit signal();                             \
-    }
+void NewItemController::setNewFolderPresented(bool value)
+{
+    assignIfChanged(this, m_newFolderPresented, value, &NewItemController::newFolderPresentedChanged);
+}
 
-CORVANE_SETTER(setNewFolderPresented, m_newFolderPresented, bool, newFolderPresentedChanged)
-CORVANE_SETTER(setNewFolderName, m_newFolderName, const QString&, newFolderNameChanged)
-CORVANE_SETTER(setNewFilePresented, m_newFilePresented, bool, newFilePresentedChanged)
-CORVANE_SETTER(setNewFileName, m_newFileName, const QString&, newFileNameChanged)
-CORVANE_SETTER(setErrorMessage, m_errorMessage, std::optional<QString>, errorMessageChanged)
+void NewItemController::setNewFolderName(const QString& value)
+{
+    assignIfChanged(this, m_newFolderName, value, &NewItemController::newFolderNameChanged);
+}
 
-#undef CORVANE_SETTER
+void NewItemController::setNewFilePresented(bool value)
+{
+    assignIfChanged(this, m_newFilePresented, value, &NewItemController::newFilePresentedChanged);
+}
+
+void NewItemController::setNewFileName(const QString& value)
+{
+    assignIfChanged(this, m_newFileName, value, &NewItemController::newFileNameChanged);
+}
+
+void NewItemController::setErrorMessage(std::optional<QString> value)
+{
+    assignIfChanged(this, m_errorMessage, std::move(value), &NewItemController::errorMessageChanged);
+}
 
 bool NewItemController::canCreateFolder() const { return !trimmedSpacesAndTabs(m_newFolderName).isEmpty(); }
 bool NewItemController::canCreateFile() const { return !trimmedSpacesAndTabs(m_newFileName).isEmpty(); }

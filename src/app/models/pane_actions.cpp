@@ -1,4 +1,5 @@
 #include "app/models/pane_actions.h"
+#include "app/models/observable.h"
 
 #include "app/models/pane_model.h"
 #include "app/models/tab_model.h"
@@ -18,31 +19,44 @@ PaneActions::~PaneActions()
         job->cancel();
 }
 
-#define CORVANE_SETTER(Name, member, Type, signal) \
-    void PaneActions::Name(Type value)             \
-    {                                              \
-        if (member == value)                       \
-            return;                                \
-        member = std::move(value);                 \
-        emit signal();                             \
-    }
+void PaneActions::setRenameTarget(std::optional<FileItem> value)
+{
+    assignIfChanged(this, m_renameTarget, std::move(value), &PaneActions::renameTargetChanged);
+}
 
-CORVANE_SETTER(setRenameTarget, m_renameTarget, std::optional<FileItem>, renameTargetChanged)
-CORVANE_SETTER(setErrorMessage, m_errorMessage, std::optional<QString>, errorMessageChanged)
-CORVANE_SETTER(setPendingTransfer, m_pendingTransfer, std::optional<PendingTransfer>, pendingTransferChanged)
-CORVANE_SETTER(setPreview, m_preview, std::optional<PreviewItem>, previewChanged)
-CORVANE_SETTER(setRenameBatch, m_renameBatch, std::optional<RenameBatch>, renameBatchChanged)
-CORVANE_SETTER(setInfoTarget, m_infoTarget, std::optional<InfoTarget>, infoTargetChanged)
-CORVANE_SETTER(setPendingTrash, m_pendingTrash, std::optional<FileItemList>, pendingTrashChanged)
+void PaneActions::setErrorMessage(std::optional<QString> value)
+{
+    assignIfChanged(this, m_errorMessage, std::move(value), &PaneActions::errorMessageChanged);
+}
 
-#undef CORVANE_SETTER
+void PaneActions::setPendingTransfer(std::optional<PendingTransfer> value)
+{
+    assignIfChanged(this, m_pendingTransfer, std::move(value), &PaneActions::pendingTransferChanged);
+}
+
+void PaneActions::setPreview(std::optional<PreviewItem> value)
+{
+    assignIfChanged(this, m_preview, std::move(value), &PaneActions::previewChanged);
+}
+
+void PaneActions::setRenameBatch(std::optional<RenameBatch> value)
+{
+    assignIfChanged(this, m_renameBatch, std::move(value), &PaneActions::renameBatchChanged);
+}
+
+void PaneActions::setInfoTarget(std::optional<InfoTarget> value)
+{
+    assignIfChanged(this, m_infoTarget, std::move(value), &PaneActions::infoTargetChanged);
+}
+
+void PaneActions::setPendingTrash(std::optional<FileItemList> value)
+{
+    assignIfChanged(this, m_pendingTrash, std::move(value), &PaneActions::pendingTrashChanged);
+}
 
 void PaneActions::setRenameText(const QString& text)
 {
-    if (m_renameText == text)
-        return;
-    m_renameText = text;
-    emit renameTextChanged();
+    assignIfChanged(this, m_renameText, text, &PaneActions::renameTextChanged);
 }
 
 void PaneActions::reloadActiveTabs()

@@ -1,4 +1,5 @@
 #include "app/models/tab_model.h"
+#include "app/models/observable.h"
 
 #include <QPointer>
 
@@ -41,38 +42,45 @@ Path TabModel::newItemDirectory() const
     return m_history.current();
 }
 
-#define CORVANE_SET(member, value, signal) \
-    do {                                    \
-        if (member == value)                \
-            return;                         \
-        member = std::move(value);          \
-        emit signal();                      \
-    } while (false)
+void TabModel::setSelection(UrlSet selection)
+{
+    assignIfChanged(this, m_selection, std::move(selection), &TabModel::selectionChanged);
+}
 
-void TabModel::setSelection(UrlSet selection) { CORVANE_SET(m_selection, selection, selectionChanged); }
-void TabModel::setPathBarMode(PathBarMode mode) { CORVANE_SET(m_pathBarMode, mode, pathBarModeChanged); }
-void TabModel::setColumnSelection(FileItemList items) { CORVANE_SET(m_columnSelection, items, columnSelectionChanged); }
+void TabModel::setPathBarMode(PathBarMode mode)
+{
+    assignIfChanged(this, m_pathBarMode, mode, &TabModel::pathBarModeChanged);
+}
+
+void TabModel::setColumnSelection(FileItemList items)
+{
+    assignIfChanged(this, m_columnSelection, std::move(items), &TabModel::columnSelectionChanged);
+}
+
 void TabModel::setColumnFocusDirectory(std::optional<Path> directory)
 {
-    CORVANE_SET(m_columnFocusDirectory, directory, columnFocusDirectoryChanged);
+    assignIfChanged(this, m_columnFocusDirectory, std::move(directory), &TabModel::columnFocusDirectoryChanged);
 }
+
 void TabModel::setFilterQuery(const QString& query)
 {
-    QString value = query;
-    CORVANE_SET(m_filterQuery, value, filterQueryChanged);
+    assignIfChanged(this, m_filterQuery, query, &TabModel::filterQueryChanged);
 }
-void TabModel::setFilterActive(bool active) { CORVANE_SET(m_filterActive, active, filterActiveChanged); }
-void TabModel::setSortOrder(SortOrder order) { CORVANE_SET(m_sortOrder, order, sortOrderChanged); }
 
-#undef CORVANE_SET
+void TabModel::setFilterActive(bool active)
+{
+    assignIfChanged(this, m_filterActive, active, &TabModel::filterActiveChanged);
+}
+
+void TabModel::setSortOrder(SortOrder order)
+{
+    assignIfChanged(this, m_sortOrder, std::move(order), &TabModel::sortOrderChanged);
+}
 
 void TabModel::setViewMode(ViewMode mode)
 {
-    if (m_viewMode == mode)
-        return;
-    m_viewMode = mode;
-    emit viewModeChanged();
-    if (mode == ViewMode::column) {
+    // The filter exists only in the list view.
+    if (assignIfChanged(this, m_viewMode, mode, &TabModel::viewModeChanged) && mode == ViewMode::column) {
         setFilterQuery(QString());
         setFilterActive(false);
     }
@@ -80,19 +88,13 @@ void TabModel::setViewMode(ViewMode mode)
 
 void TabModel::setShowHidden(bool show)
 {
-    if (m_showHidden != show) {
-        m_showHidden = show;
-        emit showHiddenChanged();
-    }
+    assignIfChanged(this, m_showHidden, show, &TabModel::showHiddenChanged);
     reload();
 }
 
 void TabModel::setLoading(bool loading)
 {
-    if (m_isLoading == loading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
+    assignIfChanged(this, m_isLoading, loading, &TabModel::isLoadingChanged);
 }
 
 void TabModel::reload()
@@ -121,14 +123,8 @@ void TabModel::publish(std::uint64_t generation, FileItemList items, std::option
 {
     if (generation != m_loadGeneration)
         return;
-    if (m_items != items) {
-        m_items = std::move(items);
-        emit itemsChanged();
-    }
-    if (m_loadError != error) {
-        m_loadError = std::move(error);
-        emit loadErrorChanged();
-    }
+    assignIfChanged(this, m_items, std::move(items), &TabModel::itemsChanged);
+    assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
     setLoading(false);
 }
 

@@ -1,6 +1,7 @@
 // The workspace's file clipboard on top of the shared system clipboard.
 #include <algorithm>
 
+#include "app/models/observable.h"
 #include "app/models/pane_model.h"
 #include "app/models/pasteboard.h"
 #include "app/models/tab_model.h"
@@ -31,18 +32,12 @@ std::vector<std::string> mapped(const std::vector<Path>& urls, Key key)
 
 void WorkspaceModel::setClipboard(std::optional<FileClipboard> clipboard)
 {
-    if (m_clipboard == clipboard)
-        return;
-    m_clipboard = std::move(clipboard);
-    emit clipboardChanged();
+    assignIfChanged(this, m_clipboard, std::move(clipboard), &WorkspaceModel::clipboardChanged);
 }
 
 void WorkspaceModel::setDraggingURLs(std::vector<Path> urls)
 {
-    if (m_draggingURLs == urls)
-        return;
-    m_draggingURLs = std::move(urls);
-    emit draggingURLsChanged();
+    assignIfChanged(this, m_draggingURLs, std::move(urls), &WorkspaceModel::draggingURLsChanged);
 }
 
 void WorkspaceModel::copySelection()
