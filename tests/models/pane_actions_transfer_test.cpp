@@ -39,6 +39,19 @@ protected:
         return out;
     }
     bool idle() { return waitUntil([&] { return actions.transfers().empty(); }); }
+    // left/big: 256 MiB of real data, so that no file system shortcut finishes
+    // a copy of it at once; listed in the left pane when this returns.
+    void addBigFile()
+    {
+        {
+            std::ofstream out(tree / "left" / "big", std::ios::binary);
+            const std::string chunk(1 << 20, 'x');
+            for (int i = 0; i < 256; ++i)
+                out << chunk;
+        }
+        left()->reload();
+        ASSERT_TRUE(waitUntil([&] { return !leftItems({"big"}).empty(); }));
+    }
 
     TempTree tree{"left/", "left/a", "left/b", "left/c", "left/dir/", "left/dir/inner", "right/"};
     TempTree trashHome;
@@ -113,15 +126,7 @@ TEST_F(PaneActionsTransferTest, FirstErrorStopsTheTransfer)
 
 TEST_F(PaneActionsTransferTest, CancelInsideALargeFileLeavesNoPartialFile)
 {
-    // Real data, so that no file system shortcut finishes the copy at once.
-    {
-        std::ofstream out(tree / "left" / "big", std::ios::binary);
-        const std::string chunk(1 << 20, 'x');
-        for (int i = 0; i < 256; ++i)
-            out << chunk;
-    }
-    left()->reload();
-    ASSERT_TRUE(waitUntil([&] { return !leftItems({"big"}).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(addBigFile());
     actions.requestTransfer(leftItems({"big", "a"}), tree / "right", TransferOperation::copy);
     // Cancel once the big file is part-way through.
     ASSERT_TRUE(waitUntil([&] {
@@ -141,14 +146,7 @@ TEST_F(PaneActionsTransferTest, CancelInsideALargeFileLeavesNoPartialFile)
 
 TEST_F(PaneActionsTransferTest, TwoTransfersKeepTheirOwnProgressAndCancel)
 {
-    {
-        std::ofstream out(tree / "left" / "big", std::ios::binary);
-        const std::string chunk(1 << 20, 'y');
-        for (int i = 0; i < 256; ++i)
-            out << chunk;
-    }
-    left()->reload();
-    ASSERT_TRUE(waitUntil([&] { return !leftItems({"big"}).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(addBigFile());
     actions.requestTransfer(leftItems({"big"}), tree / "right", TransferOperation::copy);
     TransferJob* slow = actions.transfers().front();
     actions.requestTransfer(leftItems({"a"}), tree / "left" / "dir", TransferOperation::copy);
