@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "app/models/transfer_job.h"
+#include "app/models/actions/transfer_job.h"
 #include "core/file_system_service.h"
 
 using namespace corvane;

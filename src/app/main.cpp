@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <QSettings>
 
-#include "app/models/app_settings.h"
-#include "app/models/favorites_store.h"
-#include "app/models/icon_cache.h"
-#include "app/models/localization_provider.h"
-#include "app/models/workspace_model.h"
-#include "app/views/main_window.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/favorites_store.h"
+#include "app/models/support/icon_cache.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/shell/main_window.h"
 
 int main(int argc, char** argv)
 {

@@ -27,6 +27,14 @@ public:
             return "A folder can't be copied or moved into itself.";
         case Error::replaceContainingFolder:
             return "An item can't replace the folder that contains it.";
+        case Error::archiveEncrypted:
+            return "The archive is encrypted; Corvane doesn't extract encrypted archives.";
+        case Error::notEnoughSpace:
+            return "There isn't enough free space on the destination.";
+        case Error::trashRefusedProtected:
+            return "The root folder, the home folder and the folders that hold it can't be moved to the trash.";
+        case Error::trashRefusedHoldsTrash:
+            return "A folder that holds the trash can't be moved to the trash.";
         }
         return "Unknown error " + std::to_string(code);
     }

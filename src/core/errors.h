@@ -18,6 +18,10 @@ enum class Error {
     fileWriteInvalidFileName = 514,  // a name that cannot name an item ("", ".", "..", or holding "/")
     folderIntoItself = 10001,        // copying or moving a folder into itself or below itself
     replaceContainingFolder = 10002, // replacing a folder that holds the item being transferred
+    archiveEncrypted = 10003,        // an archive whose entries are encrypted
+    notEnoughSpace = 10004,          // an archive whose contents would not fit on the destination
+    trashRefusedProtected = 10005,   // trashing "/", the home folder or a folder above it
+    trashRefusedHoldsTrash = 10006,  // trashing a folder that holds the trash that would receive it
 };
 
 const std::error_category& corvaneCategory() noexcept;

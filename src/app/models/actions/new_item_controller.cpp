@@ -1,0 +1,97 @@
+#include "app/models/actions/new_item_controller.h"
+#include "app/models/support/observable.h"
+
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/undo_coordinator.h"
+#include "core/errors.h"
+#include "core/text_format.h"
+#include "core/file_system_service.h"
+
+namespace corvane {
+
+NewItemController::NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent)
+    : QObject(parent), m_pane(pane), m_undo(undo)
+{
+}
+
+void NewItemController::setNewFolderPresented(bool value)
+{
+    assignIfChanged(this, m_newFolderPresented, value, &NewItemController::newFolderPresentedChanged);
+}
+
+void NewItemController::setNewFolderName(const QString& value)
+{
+    assignIfChanged(this, m_newFolderName, value, &NewItemController::newFolderNameChanged);
+}
+
+void NewItemController::setNewFilePresented(bool value)
+{
+    assignIfChanged(this, m_newFilePresented, value, &NewItemController::newFilePresentedChanged);
+}
+
+void NewItemController::setNewFileName(const QString& value)
+{
+    assignIfChanged(this, m_newFileName, value, &NewItemController::newFileNameChanged);
+}
+
+void NewItemController::setErrorMessage(std::optional<QString> value)
+{
+    assignIfChanged(this, m_errorMessage, std::move(value), &NewItemController::errorMessageChanged);
+}
+
+bool NewItemController::canCreateFolder() const { return !trimmedSpacesAndTabs(m_newFolderName).isEmpty(); }
+bool NewItemController::canCreateFile() const { return !trimmedSpacesAndTabs(m_newFileName).isEmpty(); }
+
+void NewItemController::createFolder() { create(Kind::folder); }
+void NewItemController::createFile() { create(Kind::file); }
+
+void NewItemController::cancelNewFolder()
+{
+    setNewFolderPresented(false);
+    setNewFolderName(QString());
+}
+
+void NewItemController::cancelNewFile()
+{
+    setNewFilePresented(false);
+    setNewFileName(QString());
+}
+
+void NewItemController::create(Kind kind)
+{
+    const bool folder = kind == Kind::folder;
+    const QString name = trimmedSpacesAndTabs(folder ? m_newFolderName : m_newFileName);
+    if (name.isEmpty())
+        return;
+    TabModel* tab = m_pane->activeTab();
+    const FileSystemService fs;
+    Path url;
+    try {
+        url = folder ? fs.createDirectory(name.toStdString(), tab->newItemDirectory())
+                     : fs.createFile(name.toStdString(), tab->newItemDirectory());
+    } catch (const std::exception& e) {
+        // The typed name stays for the next attempt.
+        setErrorMessage(describeError(e));
+        folder ? setNewFolderPresented(false) : setNewFilePresented(false);
+        return;
+    }
+    tab->reload();
+    if (m_undo) {
+        m_undo->registerUndoOnly([url] {
+            try {
+                FileSystemService().moveToTrash(url);
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    if (folder) {
+        setNewFolderPresented(false);
+        setNewFolderName(QString());
+    } else {
+        setNewFilePresented(false);
+        setNewFileName(QString());
+    }
+}
+
+}  // namespace corvane

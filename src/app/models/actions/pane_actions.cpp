@@ -1,0 +1,68 @@
+#include "app/models/actions/pane_actions.h"
+#include "app/models/support/observable.h"
+
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+
+namespace corvane {
+
+PaneActions::PaneActions(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_pane(pane), m_settings(settings)
+{
+}
+
+PaneActions::~PaneActions()
+{
+    // Running transfers stop at their next chunk; their threads finish alone.
+    for (TransferJob* job : m_transfers)
+        job->cancel();
+}
+
+void PaneActions::setRenameTarget(std::optional<FileItem> value)
+{
+    assignIfChanged(this, m_renameTarget, std::move(value), &PaneActions::renameTargetChanged);
+}
+
+void PaneActions::setErrorMessage(std::optional<QString> value)
+{
+    assignIfChanged(this, m_errorMessage, std::move(value), &PaneActions::errorMessageChanged);
+}
+
+void PaneActions::setPendingTransfer(std::optional<PendingTransfer> value)
+{
+    assignIfChanged(this, m_pendingTransfer, std::move(value), &PaneActions::pendingTransferChanged);
+}
+
+void PaneActions::setPreview(std::optional<PreviewItem> value)
+{
+    assignIfChanged(this, m_preview, std::move(value), &PaneActions::previewChanged);
+}
+
+void PaneActions::setRenameBatch(std::optional<RenameBatch> value)
+{
+    assignIfChanged(this, m_renameBatch, std::move(value), &PaneActions::renameBatchChanged);
+}
+
+void PaneActions::setInfoTarget(std::optional<InfoTarget> value)
+{
+    assignIfChanged(this, m_infoTarget, std::move(value), &PaneActions::infoTargetChanged);
+}
+
+void PaneActions::setPendingTrash(std::optional<FileItemList> value)
+{
+    assignIfChanged(this, m_pendingTrash, std::move(value), &PaneActions::pendingTrashChanged);
+}
+
+void PaneActions::setRenameText(const QString& text)
+{
+    assignIfChanged(this, m_renameText, text, &PaneActions::renameTextChanged);
+}
+
+void PaneActions::reloadActiveTabs()
+{
+    for (PaneModel* pane : m_workspace->panes())
+        pane->activeTab()->reload();
+}
+
+}  // namespace corvane

@@ -1,0 +1,259 @@
+// Item commands: trash, rename, bulk rename, duplicate, compress, extract,
+// reveal and copy paths.
+#include <memory>
+
+#include <QPointer>
+
+#include "app/models/settings/app_settings.h"
+#include "app/models/actions/pane_actions.h"
+#include "app/models/workspace/pasteboard.h"
+#include "app/models/actions/system_handoff.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/undo_coordinator.h"
+#include "app/models/workspace/workspace_model.h"
+#include "core/errors.h"
+#include "core/text_format.h"
+#include "core/path_formatter.h"
+
+namespace corvane {
+
+namespace {
+
+// Undo and redo steps ignore failures: there is no one to tell.
+template <typename F>
+void quietly(F f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+
+// The end of a job that changed the tab's folder: reload it if it still exists.
+std::function<void(const std::optional<QString>&)> reloadWhenDone(TabModel* tab)
+{
+    return [guard = QPointer<TabModel>(tab)](const std::optional<QString>&) {
+        if (guard)
+            guard->reload();
+    };
+}
+
+FileSystemService::Progress progressFor(const TransferControl& control, std::int64_t& reported)
+{
+    FileSystemService::Progress progress;
+    progress.cancel = control.cancel;
+    progress.report = [&control, &reported](std::int64_t done, std::int64_t total) {
+        if (total >= 0)
+            control.setBytesTotal(total);
+        control.addBytes(done - reported);
+        reported = done;
+    };
+    return progress;
+}
+
+}  // namespace
+
+void PaneActions::requestTrash(const FileItemList& items, TabModel* tab)
+{
+    if (items.empty())
+        return;
+    if (m_settings == nullptr || m_settings->confirmBeforeTrash())
+        setPendingTrash(items);
+    else
+        trash(items, tab);
+}
+
+void PaneActions::confirmPendingTrash(TabModel* tab)
+{
+    if (!m_pendingTrash)
+        return;
+    const FileItemList items = *m_pendingTrash;
+    trash(items, tab);
+    setPendingTrash(std::nullopt);
+}
+
+void PaneActions::cancelPendingTrash()
+{
+    setPendingTrash(std::nullopt);
+}
+
+void PaneActions::trash(const FileItemList& items, TabModel* tab)
+{
+    std::vector<std::pair<Path, Path>> trashed;  // where it was, where it lies in the trash
+    bool failed = false;
+    for (const FileItem& item : items) {
+        try {
+            trashed.emplace_back(item.url, m_fs.moveToTrash(item.url));
+        } catch (const std::exception& e) {
+            setErrorMessage(describeError(e));
+            failed = true;
+            break;
+        }
+    }
+    if (!failed && !trashed.empty()) {
+        // Restoring also removes the trash entries, so other trash tools do
+        // not list items that are back in place.
+        m_workspace->undo()->registerUndoOnly([trashed] {
+            const FileSystemService fs;
+            for (const auto& [original, inTrash] : trashed)
+                quietly([&] { fs.restoreFromTrash(inTrash, original); });
+        });
+    }
+    if (tab)
+        tab->reload();
+}
+
+void PaneActions::startRename(const FileItem& item)
+{
+    setRenameText(item.displayName());
+    setRenameTarget(item);
+}
+
+void PaneActions::cancelRename()
+{
+    setRenameTarget(std::nullopt);
+}
+
+void PaneActions::performRename(const FileItem& target, TabModel* tab)
+{
+    // A copy: the caller may pass renameTarget itself, which is cleared below.
+    const FileItem item = target;
+    const QString typed = trimmedSpacesAndTabs(m_renameText);
+    if (typed.isEmpty())
+        return;
+    // The field shows a name that is not valid UTF-8 with U+FFFD; leaving the
+    // text untouched keeps the original bytes.
+    const std::string newName = typed == item.displayName() ? item.name : typed.toStdString();
+    Path newURL;
+    try {
+        newURL = m_fs.rename(item.url, newName);
+    } catch (const std::exception& e) {
+        setErrorMessage(describeError(e));
+        return;
+    }
+    setRenameTarget(std::nullopt);
+    if (tab)
+        tab->reload();
+    const Path oldURL = item.url;
+    const std::string oldName = item.name;
+    m_workspace->undo()->registerAction(
+        [oldURL, newName] { quietly([&] { FileSystemService().rename(oldURL, newName); }); },
+        [newURL, oldName] { quietly([&] { FileSystemService().rename(newURL, oldName); }); });
+}
+
+void PaneActions::startBulkRename(const FileItemList& items)
+{
+    setRenameBatch(RenameBatch{QUuid::createUuid(), items});
+}
+
+void PaneActions::closeBulkRename(TabModel* tab)
+{
+    setRenameBatch(std::nullopt);
+    if (tab)
+        tab->reload();
+}
+
+void PaneActions::applyBulkRename(const std::vector<FileSystemService::RenamePair>& pairs)
+{
+    try {
+        m_fs.applyBulkRename(pairs);
+    } catch (const std::exception& e) {
+        setErrorMessage(describeError(e));
+        return;
+    }
+    std::vector<FileSystemService::RenamePair> inverse;
+    for (const auto& pair : pairs)
+        inverse.push_back({pair.url.parent_path() / pair.newName, lastComponent(pair.url)});
+    m_workspace->undo()->registerAction(
+        [pairs] { quietly([&] { FileSystemService().applyBulkRename(pairs); }); },
+        [inverse] { quietly([&] { FileSystemService().applyBulkRename(inverse); }); });
+}
+
+void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
+{
+    if (items.empty())
+        return;
+    auto created = std::make_shared<std::vector<Path>>();
+    const FileSystemService fs = m_fs;
+    const std::vector<Path> urls = urlsOf(items);
+    runJob(
+        [fs, urls, created](const TransferControl& control) {
+            control.setBytesTotal(fs.transferByteCount(urls));
+            for (const Path& url : urls) {
+                std::int64_t reported = 0;
+                const CopyControl copyControl = copyControlFor(control, reported);
+                if (control.cancel->load())
+                    return;
+                created->push_back(fs.duplicate(url, &copyControl));
+            }
+        },
+        [this, created, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
+            if (!error && !created->empty()) {
+                const std::vector<Path> copies = *created;
+                m_workspace->undo()->registerUndoOnly([copies] {
+                    const FileSystemService fs;
+                    for (const Path& copy : copies)
+                        quietly([&] { fs.moveToTrash(copy); });
+                });
+            }
+            reload(error);
+        });
+}
+
+void PaneActions::compress(const FileItemList& items, TabModel* tab)
+{
+    if (items.empty() || tab == nullptr)
+        return;
+    const std::vector<Path> urls = urlsOf(items);
+    const Path archive = m_fs.archiveDestination(urls, tab->currentDirectory());
+    const FileSystemService fs = m_fs;
+    runJob(
+        [fs, urls, archive](const TransferControl& control) {
+            std::int64_t reported = 0;
+            const FileSystemService::Progress progress = progressFor(control, reported);
+            fs.compress(urls, archive, &progress);
+        },
+        reloadWhenDone(tab));
+}
+
+bool PaneActions::canExtract(const FileItemList& items)
+{
+    if (items.size() != 1)
+        return false;
+    const std::string name = items.front().name;
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    return QString::fromStdString(name.substr(dot + 1)).toLower() == QLatin1String("zip");
+}
+
+void PaneActions::extract(const FileItem& archive, TabModel* tab)
+{
+    if (tab == nullptr)
+        return;
+    const Path destination = tab->currentDirectory();
+    const FileSystemService fs = m_fs;
+    const Path source = archive.url;
+    runJob(
+        [fs, source, destination](const TransferControl& control) {
+            std::int64_t reported = 0;
+            const FileSystemService::Progress progress = progressFor(control, reported);
+            fs.unzip(source, destination, &progress);
+        },
+        reloadWhenDone(tab));
+}
+
+void PaneActions::reveal(const FileItemList& items)
+{
+    SystemHandoff::revealInFinder(urlsOf(items));
+}
+
+void PaneActions::copyPaths(const FileItemList& items)
+{
+    if (items.empty())
+        return;
+    m_workspace->pasteboard()->writeTextBytes(QByteArray::fromStdString(PathFormatter::joinForShell(urlsOf(items))));
+}
+
+}  // namespace corvane

@@ -1,0 +1,197 @@
+#include "app/models/settings/app_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QSettings>
+
+namespace corvane {
+
+namespace {
+
+const QString keyMonospacedFontName = QStringLiteral("monospacedFontName");
+const QString keyFontSize = QStringLiteral("fontSize");
+const QString keyLanguage = QStringLiteral("language");
+const QString keyShowHidden = QStringLiteral("showHidden");
+const QString keyConfirmBeforeTrash = QStringLiteral("confirmBeforeTrash");
+const QString keyFloatOnTop = QStringLiteral("floatOnTop");
+const QString keyPaneSplitFraction = QStringLiteral("paneSplitFraction");
+const QString keyRightPaneHidden = QStringLiteral("rightPaneHidden");
+
+// Text-based stores hand booleans back as text; anything that is not clearly
+// a boolean counts as missing rather than as true (QVariant's reading).
+bool readBool(const QSettings& store, const QString& key, bool fallback)
+{
+    const QVariant value = store.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("1"))
+            return true;
+        if (text == QLatin1String("false") || text == QLatin1String("0"))
+            return false;
+        break;
+    }
+    default:
+        break;
+    }
+    return fallback;
+}
+
+// Only finite numbers above 0 count; 0, negatives and unreadable text take the
+// default, and so does infinity, which no font or split can use.
+double readPositive(const QSettings& store, const QString& key, double fallback)
+{
+    bool ok = false;
+    const double number = store.value(key).toDouble(&ok);
+    return ok && std::isfinite(number) && number > 0 ? number : fallback;
+}
+
+}  // namespace
+
+AppSettings::AppSettings(QSettings& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
+{
+    load();
+}
+
+void AppSettings::load()
+{
+    const QVariant fontName = m_defaults.value(keyMonospacedFontName);
+    if (fontName.isValid())
+        m_monospacedFontName = fontName.toString();
+    m_fontSize = readPositive(m_defaults, keyFontSize, defaultFontSize);
+    m_language = appLanguageFromRawValue(m_defaults.value(keyLanguage).toString()).value_or(AppLanguage::system);
+    m_showHidden = readBool(m_defaults, keyShowHidden, false);
+    m_confirmBeforeTrash = readBool(m_defaults, keyConfirmBeforeTrash, true);
+    m_floatOnTop = readBool(m_defaults, keyFloatOnTop, false);
+    m_paneSplitFraction = readPositive(m_defaults, keyPaneSplitFraction, defaultPaneSplitFraction);
+    m_rightPaneHidden = readBool(m_defaults, keyRightPaneHidden, false);
+}
+
+void AppSettings::persist()
+{
+    if (m_monospacedFontName)
+        m_defaults.setValue(keyMonospacedFontName, *m_monospacedFontName);
+    else
+        m_defaults.remove(keyMonospacedFontName);
+    m_defaults.setValue(keyFontSize, m_fontSize);
+    m_defaults.setValue(keyLanguage, rawValue(m_language));
+    m_defaults.setValue(keyShowHidden, m_showHidden);
+    m_defaults.setValue(keyConfirmBeforeTrash, m_confirmBeforeTrash);
+    m_defaults.setValue(keyFloatOnTop, m_floatOnTop);
+    m_defaults.setValue(keyPaneSplitFraction, m_paneSplitFraction);
+    m_defaults.setValue(keyRightPaneHidden, m_rightPaneHidden);
+    // QSettings otherwise writes later (or at exit); a crash would lose it.
+    m_defaults.sync();
+}
+
+template <typename T>
+void AppSettings::assign(T& member, const T& value, void (AppSettings::*changed)())
+{
+    const bool differs = !(member == value);
+    member = value;
+    persist();
+    if (differs)
+        emit(this->*changed)();
+}
+
+void AppSettings::setMonospacedFontName(const std::optional<QString>& name)
+{
+    const bool differs = name != m_monospacedFontName;
+    assign(m_monospacedFontName, name, &AppSettings::monospacedFontNameChanged);
+    if (differs)
+        emit uiFontChanged();
+}
+
+void AppSettings::setFontSize(double points)
+{
+    const bool differs = points != m_fontSize;
+    assign(m_fontSize, points, &AppSettings::fontSizeChanged);
+    if (differs)
+        emit uiFontChanged();
+}
+
+void AppSettings::setLanguage(AppLanguage language)
+{
+    assign(m_language, language, &AppSettings::languageChanged);
+}
+
+void AppSettings::setShowHidden(bool show)
+{
+    assign(m_showHidden, show, &AppSettings::showHiddenChanged);
+}
+
+void AppSettings::setConfirmBeforeTrash(bool confirm)
+{
+    assign(m_confirmBeforeTrash, confirm, &AppSettings::confirmBeforeTrashChanged);
+}
+
+void AppSettings::setFloatOnTop(bool floatOnTop)
+{
+    assign(m_floatOnTop, floatOnTop, &AppSettings::floatOnTopChanged);
+}
+
+void AppSettings::setPaneSplitFraction(double fraction)
+{
+    assign(m_paneSplitFraction, fraction, &AppSettings::paneSplitFractionChanged);
+}
+
+void AppSettings::setRightPaneHidden(bool hidden)
+{
+    assign(m_rightPaneHidden, hidden, &AppSettings::rightPaneHiddenChanged);
+}
+
+std::optional<QString> AppSettings::effectiveFontName() const
+{
+    // Qt substitutes another family for any unknown name instead of failing,
+    // so existence is checked against the installed families.
+    if (m_monospacedFontName && QFontDatabase::families().contains(*m_monospacedFontName))
+        return m_monospacedFontName;
+    return std::nullopt;
+}
+
+QFont AppSettings::uiFont() const
+{
+    QFont font;
+    if (const auto name = effectiveFontName()) {
+        font = QFont(*name);
+        font.setStyleHint(QFont::Monospace);
+    } else {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    }
+    // A size of 0 or less (or infinite) cannot be drawn (Qt warns and ignores it); such a
+    // value can only come from a direct assignment, and the font keeps the
+    // default size then.
+    font.setPointSizeF(std::isfinite(m_fontSize) && m_fontSize > 0 ? m_fontSize : defaultFontSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QStringList AppSettings::installedFixedPitchFontNames()
+{
+    QStringList names;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family))
+            names.append(family);
+    }
+    std::sort(names.begin(), names.end());
+    names.removeDuplicates();
+    return names;
+}
+
+std::unique_ptr<QSettings> userPreferences()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Corvane"),
+                                       QStringLiteral("Corvane"));
+}
+
+}  // namespace corvane

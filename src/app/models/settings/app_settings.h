@@ -1,0 +1,117 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "app/models/settings/app_language.h"
+
+class QSettings;
+
+namespace corvane {
+
+// The user's preferences. Loaded once from the preferences store when
+// constructed; every assignment (even of the current value) writes all eight
+// keys back and flushes the store at once, so nothing is lost when the process
+// ends abruptly and nothing needs saving at exit. Each setter notifies only
+// when its value changes. Values are not clamped: ranges belong to the
+// controls that assign them. UI thread only; fonts need a QGuiApplication.
+//
+// Stored keys and the value used when a key is missing or unreadable:
+//   "monospacedFontName"  string     none (the system fixed-pitch font)
+//   "fontSize"            double     13   (also when not > 0)
+//   "language"            "system" | "ja" | "en"   system (also any other text)
+//   "showHidden"          bool       false
+//   "confirmBeforeTrash"  bool       true
+//   "floatOnTop"          bool       false
+//   "paneSplitFraction"   double     0.5  (also when not > 0)
+//   "rightPaneHidden"     bool       false
+class AppSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
+    Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY showHiddenChanged)
+    Q_PROPERTY(bool confirmBeforeTrash READ confirmBeforeTrash WRITE setConfirmBeforeTrash NOTIFY
+                   confirmBeforeTrashChanged)
+    Q_PROPERTY(bool floatOnTop READ floatOnTop WRITE setFloatOnTop NOTIFY floatOnTopChanged)
+    Q_PROPERTY(double paneSplitFraction READ paneSplitFraction WRITE setPaneSplitFraction NOTIFY
+                   paneSplitFractionChanged)
+    Q_PROPERTY(bool rightPaneHidden READ rightPaneHidden WRITE setRightPaneHidden NOTIFY
+                   rightPaneHiddenChanged)
+    Q_PROPERTY(QFont uiFont READ uiFont NOTIFY uiFontChanged)
+
+public:
+    static constexpr double defaultFontSize = 13;
+    static constexpr double defaultPaneSplitFraction = 0.5;
+
+    // `defaults` is not owned and must outlive this object. The application
+    // passes userPreferences(); tests pass a store on a temporary file.
+    explicit AppSettings(QSettings& defaults, QObject* parent = nullptr);
+
+    const std::optional<QString>& monospacedFontName() const { return m_monospacedFontName; }
+    double fontSize() const { return m_fontSize; }
+    AppLanguage language() const { return m_language; }
+    bool showHidden() const { return m_showHidden; }
+    bool confirmBeforeTrash() const { return m_confirmBeforeTrash; }
+    bool floatOnTop() const { return m_floatOnTop; }
+    double paneSplitFraction() const { return m_paneSplitFraction; }
+    bool rightPaneHidden() const { return m_rightPaneHidden; }
+
+    void setMonospacedFontName(const std::optional<QString>& name);  // none removes the key
+    void setFontSize(double points);
+    void setLanguage(AppLanguage language);
+    void setShowHidden(bool show);
+    void setConfirmBeforeTrash(bool confirm);
+    void setFloatOnTop(bool floatOnTop);
+    void setPaneSplitFraction(double fraction);
+    void setRightPaneHidden(bool hidden);
+
+    // `monospacedFontName` when a font family of that name is installed,
+    // otherwise none: a chosen font that has since been removed falls back
+    // silently, while the stored name is kept.
+    std::optional<QString> effectiveFontName() const;
+
+    // The font for names, paths and typed text: the family of
+    // effectiveFontName, or else the system fixed-pitch font, at fontSize
+    // points and normal weight.
+    QFont uiFont() const;
+
+    // Installed fixed-pitch font families, in ascending plain string order.
+    static QStringList installedFixedPitchFontNames();
+
+signals:
+    void monospacedFontNameChanged();
+    void fontSizeChanged();
+    void languageChanged();
+    void showHiddenChanged();
+    void confirmBeforeTrashChanged();
+    void floatOnTopChanged();
+    void paneSplitFractionChanged();
+    void rightPaneHiddenChanged();
+    void uiFontChanged();  // with monospacedFontName or fontSize
+
+private:
+    void load();
+    void persist();
+    template <typename T>
+    void assign(T& member, const T& value, void (AppSettings::*changed)());
+
+    QSettings& m_defaults;
+    std::optional<QString> m_monospacedFontName;
+    double m_fontSize = defaultFontSize;
+    AppLanguage m_language = AppLanguage::system;
+    bool m_showHidden = false;
+    bool m_confirmBeforeTrash = true;
+    bool m_floatOnTop = false;
+    double m_paneSplitFraction = defaultPaneSplitFraction;
+    bool m_rightPaneHidden = false;
+};
+
+// The per-user preferences store: native format, organization and application
+// "Corvane". Shared by AppSettings and FavoritesStore.
+std::unique_ptr<QSettings> userPreferences();
+
+}  // namespace corvane

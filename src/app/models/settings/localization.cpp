@@ -1,0 +1,236 @@
+#include "app/models/settings/localization.h"
+
+#include <array>
+#include <iterator>
+
+namespace corvane {
+
+namespace {
+
+struct Entry {
+    L10nKey key;
+    const char* name;
+    const char* english;
+    const char* japanese;
+};
+
+// Placeholders are %1, %2, ... in argument order. "revealInFinder" keeps its
+// key name but names the desktop's file manager.
+#define ENTRY(key, english, japanese) {L10nKey::key, #key, english, japanese},
+constexpr Entry entries[] = {
+    ENTRY(settingsFontSection, "Font", "フォント")
+    ENTRY(settingsMonospacedFont, "Monospaced Font", "等幅フォント")
+    ENTRY(settingsSystemMonospaced, "System Monospaced", "システム等幅")
+    ENTRY(settingsLanguageSection, "Language", "言語")
+    ENTRY(settingsLanguage, "Language", "言語")
+    ENTRY(languageSystem, "System", "システムに従う")
+    ENTRY(confirmBeforeTrashLabel, "Confirm Before Moving to Trash", "ゴミ箱の前に確認")
+    ENTRY(floatOnTop, "Float on Top", "最前面に表示")
+    ENTRY(pathBarSwitchToText, "Switch to Text Editing", "テキスト編集に切替")
+    ENTRY(pathBarSwitchToBreadcrumb, "Switch to Breadcrumb View", "パス階層表示に切替")
+    ENTRY(pathFieldPlaceholder, "Path", "パス")
+    ENTRY(columnName, "Name", "名前")
+    ENTRY(columnSize, "Size", "サイズ")
+    ENTRY(columnModified, "Date Modified", "更新日")
+    ENTRY(cannotOpen, "Can't Open", "開けません")
+    ENTRY(emptyFolder, "Empty Folder", "空のフォルダ")
+    ENTRY(noMatches, "No Matches", "該当なし")
+    ENTRY(filterPlaceholder, "Filter", "絞り込み")
+    ENTRY(filterOnlyInListView, "Only Available in List View", "リスト表示でのみ利用可")
+    ENTRY(errorTitle, "Error", "エラー")
+    ENTRY(ok, "OK", "OK")
+    ENTRY(close, "Close", "閉じる")
+    ENTRY(preview, "Preview", "プレビュー")
+    ENTRY(duplicateTitle, "An Item With the Same Name Already Exists", "同じ名前の項目があります")
+    ENTRY(replace, "Replace", "置き換える")
+    ENTRY(keepBoth, "Keep Both", "両方残す")
+    ENTRY(skip, "Skip", "スキップ")
+    ENTRY(applyToAllDuplicates, "Apply the chosen action to all duplicate items.", "選択した方法を、重複するすべての項目に適用します。")
+    ENTRY(undo, "Undo", "取り消す")
+    ENTRY(redo, "Redo", "やり直す")
+    ENTRY(copyPath, "Copy Path", "パスをコピー")
+    ENTRY(copy, "Copy", "コピー")
+    ENTRY(cut, "Cut", "カット")
+    ENTRY(paste, "Paste", "ペースト")
+    ENTRY(copyToOtherPane, "Copy to Other Pane", "もう片方のペインへコピー")
+    ENTRY(moveToOtherPane, "Move to Other Pane", "もう片方のペインへ移動")
+    ENTRY(rename, "Rename…", "名前を変更…")
+    ENTRY(bulkRename, "Bulk Rename…", "一括リネーム…")
+    ENTRY(modeReplace, "Replace", "置換")
+    ENTRY(modeSequence, "Sequence", "連番")
+    ENTRY(findLabel, "Find", "検索")
+    ENTRY(replaceLabel, "Replace With", "置換後")
+    ENTRY(baseNameLabel, "Base Name", "ベース名")
+    ENTRY(startNumberLabel, "Start Number", "開始番号")
+    ENTRY(applyConfirm, "Apply", "適用")
+    ENTRY(moveToTrash, "Move to Trash", "ゴミ箱に入れる")
+    ENTRY(revealInFinder, "Show in File Manager", "ファイルマネージャで表示")
+    ENTRY(compress, "Compress", "圧縮")
+    ENTRY(extract, "Extract", "展開")
+    ENTRY(getInfo, "Get Info", "情報を見る")
+    ENTRY(infoKind, "Kind", "種類")
+    ENTRY(infoSize, "Size", "サイズ")
+    ENTRY(infoCreated, "Created", "作成日")
+    ENTRY(infoModified, "Modified", "更新日")
+    ENTRY(infoPermissions, "Permissions", "権限")
+    ENTRY(infoFolder, "Folder", "フォルダ")
+    ENTRY(calculating, "Calculating…", "計算中…")
+    ENTRY(renameTitle, "Rename", "名前を変更")
+    ENTRY(newNamePlaceholder, "New Name", "新しい名前")
+    ENTRY(cancel, "Cancel", "キャンセル")
+    ENTRY(renameConfirm, "Rename", "変更")
+    ENTRY(newFolderTitle, "New Folder", "新規フォルダ")
+    ENTRY(folderNamePlaceholder, "Folder Name", "フォルダ名")
+    ENTRY(newFileTitle, "New File", "新規ファイル")
+    ENTRY(fileNamePlaceholder, "File Name", "ファイル名")
+    ENTRY(duplicate, "Duplicate", "複製")
+    ENTRY(createConfirm, "Create", "作成")
+    ENTRY(sidebarFavorites, "Favorites", "よく使う場所")
+    ENTRY(sidebarBookmarks, "Bookmarks", "ブックマーク")
+    ENTRY(addBookmark, "Add Current Location", "現在の場所を追加")
+    ENTRY(removeBookmark, "Remove", "削除")
+    ENTRY(sidebarHome, "Home", "ホーム")
+    ENTRY(sidebarDesktop, "Desktop", "デスクトップ")
+    ENTRY(sidebarDocuments, "Documents", "書類")
+    ENTRY(sidebarDownloads, "Downloads", "ダウンロード")
+    ENTRY(sidebarApplications, "Applications", "アプリケーション")
+    ENTRY(showHiddenShow, "Show Hidden Files", "隠しファイルを表示")
+    ENTRY(showHiddenHide, "Hide Hidden Files", "隠しファイルを隠す")
+    ENTRY(showRightPane, "Show Right Pane", "右ペインを表示")
+    ENTRY(hideRightPane, "Hide Right Pane", "右ペインを隠す")
+    ENTRY(viewModeList, "List View", "リスト表示")
+    ENTRY(viewModeColumn, "Column View", "カラム表示")
+    ENTRY(fuzzyFinderPlaceholder, "Search files (under current folder)", "ファイルを検索（現在のフォルダ以下）")
+    ENTRY(fuzzyTypeToSearch, "Type to search", "入力して検索")
+    ENTRY(fuzzyTruncated, "Showing partial results (too many matches)", "結果が多いため一部のみ表示しています")
+    ENTRY(titleCreated, "Created", "作成")
+    ENTRY(titleModified, "Modified", "更新")
+    ENTRY(fontSizeFormat, "Size: %1 pt", "サイズ: %1 pt")
+    ENTRY(itemCountFormat, "%1 items", "%1 項目")
+    ENTRY(selectionSummaryFormat, "%1 selected ・ %2 total", "%1 項目を選択 ・ 合計 %2")
+    ENTRY(freeSpaceFormat, "%1 free", "空き %1")
+    ENTRY(transferProgressFormat, "Transferring %1 / %2", "転送中 %1 / %2")
+    ENTRY(trashConfirmFormat, "Move %1 items to Trash?", "%1 項目をゴミ箱に入れますか？")
+    ENTRY(itemsSelectedFormat, "%1 items selected", "%1個の項目を選択")
+    // --- core errors and plural forms
+    // (end of section)
+    // --- pane, list, path bar and status bar
+    // (end of section)
+    // --- menus, sheets, preview and transfers
+    // (end of section)
+    // --- columns and fuzzy finder palette
+    // (end of section)
+    // --- application shell, sidebar and settings window
+    // (end of section)
+    // --- commander keys and trash
+    // (end of section)
+};
+#undef ENTRY
+
+static_assert(std::size(entries) == l10nKeyCount, "every key needs exactly one entry");
+
+constexpr bool entriesFollowKeyOrder()
+{
+    for (int i = 0; i < l10nKeyCount; ++i) {
+        if (static_cast<int>(entries[i].key) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(entriesFollowKeyOrder(), "entries must be listed in key order");
+
+}  // namespace
+
+struct Localization::Table {
+    AppLanguage language;
+    std::array<QString, l10nKeyCount> texts;
+
+    explicit Table(AppLanguage tableLanguage) : language(tableLanguage)
+    {
+        for (int i = 0; i < l10nKeyCount; ++i) {
+            const Entry& entry = entries[i];
+            texts[i] = QString::fromUtf8(language == AppLanguage::japanese ? entry.japanese : entry.english);
+        }
+    }
+};
+
+Localization::Localization() : Localization(japanese()) {}
+
+const Localization& Localization::english()
+{
+    static const Table table(AppLanguage::english);
+    static const Localization localization(&table);
+    return localization;
+}
+
+const Localization& Localization::japanese()
+{
+    static const Table table(AppLanguage::japanese);
+    static const Localization localization(&table);
+    return localization;
+}
+
+Localization Localization::resolve(AppLanguage language, const QStringList& preferredLanguages)
+{
+    switch (language) {
+    case AppLanguage::japanese:
+        return japanese();
+    case AppLanguage::english:
+        return english();
+    case AppLanguage::system:
+        break;
+    }
+    const QString first = preferredLanguages.isEmpty() ? QStringLiteral("en") : preferredLanguages.first();
+    return first.startsWith(QLatin1String("ja")) ? japanese() : english();
+}
+
+AppLanguage Localization::language() const
+{
+    return m_table->language;
+}
+
+const QString& Localization::text(L10nKey key) const
+{
+    return m_table->texts[static_cast<std::size_t>(key)];
+}
+
+QString Localization::languageLabel(AppLanguage language) const
+{
+    switch (language) {
+    case AppLanguage::japanese:
+        return QStringLiteral("日本語");
+    case AppLanguage::english:
+        return QStringLiteral("English");
+    case AppLanguage::system:
+        break;
+    }
+    return text(L10nKey::languageSystem);
+}
+
+const char* Localization::keyName(L10nKey key)
+{
+    return entries[static_cast<std::size_t>(key)].name;
+}
+
+QString Localization::fill(const QString& pattern, std::initializer_list<QString> arguments)
+{
+    // One pass over the pattern, so that text inserted for %1 is not mistaken
+    // for a later placeholder (QString::arg chains would do that).
+    QString out;
+    out.reserve(pattern.size() + 32);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'%' && i + 1 < pattern.size()) {
+            const int index = pattern.at(i + 1).digitValue() - 1;
+            if (index >= 0 && index < static_cast<int>(arguments.size())) {
+                out += *(arguments.begin() + index);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace corvane

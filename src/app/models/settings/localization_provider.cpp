@@ -1,0 +1,58 @@
+#include "app/models/settings/localization_provider.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "app/models/settings/app_settings.h"
+
+namespace corvane {
+
+LocalizationProvider::LocalizationProvider(AppSettings& settings, QObject* parent)
+    : LocalizationProvider(settings, QLocale::system().uiLanguages(), parent)
+{
+}
+
+LocalizationProvider::LocalizationProvider(AppSettings& settings, QStringList preferredLanguages, QObject* parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_preferredLanguages(std::move(preferredLanguages)),
+      m_current(Localization::resolve(settings.language(), m_preferredLanguages))
+{
+    installQtTranslations(m_current.language() == AppLanguage::japanese);
+    connect(&m_settings, &AppSettings::languageChanged, this, &LocalizationProvider::update);
+}
+
+LocalizationProvider::~LocalizationProvider()
+{
+    installQtTranslations(false);
+}
+
+void LocalizationProvider::update()
+{
+    const Localization resolved = Localization::resolve(m_settings.language(), m_preferredLanguages);
+    if (resolved == m_current)
+        return;
+    m_current = resolved;
+    installQtTranslations(m_current.language() == AppLanguage::japanese);
+    emit localizationChanged();
+}
+
+void LocalizationProvider::installQtTranslations(bool install)
+{
+    if (install == m_qtTranslationsInstalled || !QCoreApplication::instance())
+        return;
+    if (install) {
+        // Without the translations package Qt's texts simply stay English.
+        if (m_qtTranslator.isEmpty()
+            && !m_qtTranslator.load(QStringLiteral("qtbase_ja"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            return;
+        m_qtTranslationsInstalled = QCoreApplication::installTranslator(&m_qtTranslator);
+    } else {
+        QCoreApplication::removeTranslator(&m_qtTranslator);
+        m_qtTranslationsInstalled = false;
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTranslator>
+
+#include "app/models/settings/localization.h"
+
+namespace corvane {
+
+class AppSettings;
+
+// The string table in force, resolved from AppSettings::language and the
+// system's preferred languages, and kept up to date when the setting changes.
+// The application creates one and hands it to every window; each window reads
+// `current()` when it builds its texts and again on `localizationChanged()`,
+// so a new choice re-labels all windows at once, without restart.
+//
+// While the Japanese table is in force, Qt's own Japanese translations
+// (qtbase_ja.qm: standard dialog buttons, input context menus) are installed
+// on the application; installing and removing them makes Qt send
+// QEvent::LanguageChange to every widget, and Qt's standard buttons re-label
+// themselves on it.
+//
+// UI thread only. `settings` must outlive this object.
+class LocalizationProvider : public QObject {
+    Q_OBJECT
+public:
+    // Uses the system's preferred languages (QLocale::system().uiLanguages()).
+    explicit LocalizationProvider(AppSettings& settings, QObject* parent = nullptr);
+    // With an explicit list of preferred language tags, most preferred first.
+    LocalizationProvider(AppSettings& settings, QStringList preferredLanguages, QObject* parent = nullptr);
+    ~LocalizationProvider() override;
+
+    const Localization& current() const { return m_current; }
+
+    // Whether Qt's own Japanese texts are installed right now.
+    bool qtTranslationsInstalled() const { return m_qtTranslationsInstalled; }
+
+signals:
+    // Only when the resolved table changes (system → English on an English
+    // system changes nothing).
+    void localizationChanged();
+
+private:
+    void update();
+    void installQtTranslations(bool install);
+
+    AppSettings& m_settings;
+    QStringList m_preferredLanguages;
+    Localization m_current;
+    QTranslator m_qtTranslator;
+    bool m_qtTranslationsInstalled = false;
+};
+
+}  // namespace corvane

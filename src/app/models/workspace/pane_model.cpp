@@ -1,0 +1,62 @@
+#include "app/models/workspace/pane_model.h"
+
+#include <algorithm>
+
+#include "app/models/workspace/tab_model.h"
+
+namespace corvane {
+
+PaneModel::PaneModel(const Path& url, bool showHidden, QObject* parent) : QObject(parent)
+{
+    auto* tab = new TabModel(url, showHidden, this);
+    m_tabs.push_back(tab);
+    m_activeTabID = tab->id();
+}
+
+TabModel* PaneModel::activeTab() const
+{
+    const auto it = std::find_if(m_tabs.begin(), m_tabs.end(),
+                                 [this](const TabModel* tab) { return tab->id() == m_activeTabID; });
+    return it != m_tabs.end() ? *it : m_tabs.front();
+}
+
+void PaneModel::setActiveTabID(const QUuid& id)
+{
+    if (m_activeTabID == id)
+        return;
+    m_activeTabID = id;
+    emit activeTabIDChanged();
+}
+
+TabModel* PaneModel::addTab(const Path& url, bool showHidden)
+{
+    auto* tab = new TabModel(url, showHidden, this);
+    m_tabs.push_back(tab);
+    m_activeTabID = tab->id();  // a fresh id, so always a change
+    emit tabsChanged();
+    emit activeTabIDChanged();
+    return tab;
+}
+
+void PaneModel::closeTab(const QUuid& id)
+{
+    if (m_tabs.size() < 2)
+        return;
+    const auto it = std::find_if(m_tabs.begin(), m_tabs.end(), [&id](const TabModel* tab) { return tab->id() == id; });
+    if (it == m_tabs.end())
+        return;
+    const auto index = static_cast<std::size_t>(it - m_tabs.begin());
+    TabModel* closed = *it;
+    m_tabs.erase(it);
+    // Both the list and the active tab are settled before anyone is told, so
+    // every handler sees a consistent pane.
+    const bool activeClosed = m_activeTabID == id;
+    if (activeClosed)
+        m_activeTabID = m_tabs[index > 0 ? index - 1 : 0]->id();
+    emit tabsChanged();
+    if (activeClosed)
+        emit activeTabIDChanged();
+    closed->deleteLater();
+}
+
+}  // namespace corvane

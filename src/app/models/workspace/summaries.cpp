@@ -1,0 +1,203 @@
+#include "app/models/workspace/summaries.h"
+
+#include <sys/stat.h>
+
+#include <QMimeDatabase>
+
+#include "app/models/support/async.h"
+#include "core/file_system_service.h"
+#include "core/text_format.h"
+#include "core/title_bar_summary.h"
+
+namespace corvane {
+
+namespace {
+
+QString nameOf(const Path& url, const std::optional<FileInfo>& info)
+{
+    return info ? displayName(info->name) : displayName(lastComponent(url));
+}
+
+}  // namespace
+
+std::optional<FileInfo> readFileInfo(const Path& url)
+{
+    try {
+        return FileSystemService().info(url);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> readAvailableCapacity(const Path& url)
+{
+    return FileSystemService().volumeAvailableCapacity(url);
+}
+
+std::int64_t measureDirectorySize(const Path& folder, const std::atomic<bool>* cancel)
+{
+    FileSystemService::Progress progress;
+    progress.cancel = cancel;
+    return FileSystemService().directorySize(folder, &progress);
+}
+
+QString pathExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1);
+}
+
+std::int64_t SelectionSummary::totalSize(const FileItemList& items)
+{
+    std::int64_t total = 0;
+    for (const FileItem& item : items)
+        if (!item.isDirectory)
+            total += item.size;
+    return total;
+}
+
+std::optional<Path> QuickLookSelection::previewURL(const UrlSet& selection, const FileItemList& items)
+{
+    if (selection.size() != 1)
+        return std::nullopt;
+    const Path& only = *selection.begin();
+    for (const FileItem& item : items)
+        if (item.url == only)
+            return only;
+    return std::nullopt;
+}
+
+QString WindowTitle::text(const TabModel& tab, const Localization& loc, const InfoReader& readInfo)
+{
+    const bool columns = tab.viewMode() == ViewMode::column;
+    const FileItemList selection = columns ? tab.columnSelection() : tab.selectedItems();
+    if (selection.empty()) {
+        const Path folder = columns && tab.columnFocusDirectory() ? *tab.columnFocusDirectory()
+                                                                  : tab.currentDirectory();
+        return summary(folder, true, loc, readInfo);
+    }
+    if (selection.size() == 1)
+        return summary(selection.front().url, selection.front().isDirectory, loc, readInfo);
+    return loc.format(L10nKey::itemsSelectedFormat, static_cast<qlonglong>(selection.size()));
+}
+
+QString WindowTitle::summary(const Path& url, bool isDirectory, const Localization& loc, const InfoReader& readInfo)
+{
+    const std::optional<FileInfo> info = readInfo(url);
+    const std::optional<std::int64_t> byteSize = isDirectory || !info ? std::nullopt : info->byteSize;
+    return TitleBarSummary::single(nameOf(url, info), kind(url, isDirectory, loc), byteSize,
+                                   info ? info->created : std::nullopt, info ? info->modified : std::nullopt,
+                                   loc.text(L10nKey::titleCreated), loc.text(L10nKey::titleModified),
+                                   formatMediumDate, QStringLiteral(" \u00b7 "));
+}
+
+std::optional<QString> WindowTitle::kind(const Path& url, bool isDirectory, const Localization& loc)
+{
+    if (isDirectory)
+        return loc.text(L10nKey::infoFolder);
+    const QString name = displayName(lastComponent(url));
+    // The type is judged by name, as reading contents would cost a disk read,
+    // but only for an item that is there: a missing one has no type.
+    struct stat st;
+    if (::lstat(url.c_str(), &st) == 0) {
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        if (mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty())
+            return mime.comment();
+    }
+    const QString extension = pathExtension(name);
+    if (extension.isEmpty())
+        return std::nullopt;
+    return extension.toUpper();
+}
+
+QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
+{
+    const FileItemList selected = tab.selectedItems();
+    if (!selected.empty())
+        return loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.size()),
+                          formatFileSize(SelectionSummary::totalSize(selected)));
+    return loc.format(L10nKey::itemCountFormat, static_cast<qlonglong>(tab.items().size()));
+}
+
+std::optional<QString> StatusBarText::freeText(const TabModel& tab, const Localization& loc,
+                                               const CapacityReader& readCapacity)
+{
+    const std::optional<std::int64_t> capacity = readCapacity(tab.currentDirectory());
+    if (!capacity)
+        return std::nullopt;
+    return loc.format(L10nKey::freeSpaceFormat, formatFileSize(*capacity));
+}
+
+InfoSheetModel::InfoSheetModel(Path url, std::optional<FileInfo> info, Localization loc, DirectorySizer sizeOfFolder,
+                               QObject* parent)
+    : QObject(parent), m_url(std::move(url)), m_info(std::move(info)), m_loc(loc)
+{
+    if (!m_info || !m_info->isDirectory)
+        return;
+    // The walk may take long; the sheet stays responsive and shows
+    // "Calculating…" meanwhile.
+    runInBackground(
+        this,
+        [sizeOfFolder = std::move(sizeOfFolder), url = m_url, cancel = m_cancelWalk] {
+            return sizeOfFolder(url, cancel.get());
+        },
+        [this](std::int64_t size) {
+            m_folderSize = size;
+            emit rowsChanged();
+        });
+}
+
+InfoSheetModel::~InfoSheetModel()
+{
+    m_cancelWalk->store(true);
+}
+
+QString InfoSheetModel::title() const
+{
+    return nameOf(m_url, m_info);
+}
+
+QString InfoSheetModel::sizeText() const
+{
+    if (!m_info)
+        return {};
+    if (m_info->isDirectory)
+        return m_folderSize ? formatFileSize(*m_folderSize) : m_loc.text(L10nKey::calculating);
+    return formatFileSize(m_info->byteSize.value_or(0));
+}
+
+std::vector<InfoSheetModel::Row> InfoSheetModel::rows() const
+{
+    std::vector<Row> rows;
+    if (!m_info)
+        return rows;
+    QString kind;
+    if (m_info->isDirectory) {
+        kind = m_loc.text(L10nKey::infoFolder);
+    } else {
+        kind = pathExtension(displayName(m_info->name)).toUpper();
+        if (kind.isEmpty())
+            kind = QStringLiteral("\u2014");
+    }
+    rows.push_back({L10nKey::infoKind, kind});
+    rows.push_back({L10nKey::infoSize, sizeText()});
+    if (m_info->created)
+        rows.push_back({L10nKey::infoCreated, formatMediumDateTime(*m_info->created)});
+    if (m_info->modified)
+        rows.push_back({L10nKey::infoModified, formatMediumDateTime(*m_info->modified)});
+    if (m_info->posixPermissions)
+        rows.push_back({L10nKey::infoPermissions, QString::number(*m_info->posixPermissions, 8)});
+    return rows;
+}
+
+void InfoSheetModel::setLocalization(const Localization& loc)
+{
+    if (m_loc == loc)
+        return;
+    m_loc = loc;
+    emit rowsChanged();
+}
+
+}  // namespace corvane

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include "app/models/items/item_sorter.h"
+#include "core/directory_watcher.h"
+#include "core/file_item.h"
+#include "core/navigation_history.h"
+
+namespace corvane {
+
+enum class PathBarMode { breadcrumb, text };
+
+using UrlSet = std::set<Path>;
+
+// The state of one tab: its folder and history, the folder's listing, the
+// selection, presentation, filter and sort order. Lives on the UI thread and is
+// only touched there. Listing runs on the background pool; only the most
+// recently started load publishes. The folder is watched and reloaded when it
+// changes on disk. Every setter notifies only when the value changes.
+class TabModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString filterQuery READ filterQuery WRITE setFilterQuery NOTIFY filterQueryChanged)
+    Q_PROPERTY(bool filterActive READ filterActive WRITE setFilterActive NOTIFY filterActiveChanged)
+    Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY showHiddenChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(int reloadCount READ reloadCount NOTIFY reloadCountChanged)
+
+public:
+    TabModel(const Path& url, bool showHidden, QObject* parent = nullptr);
+    ~TabModel() override;
+
+    const QUuid& id() const { return m_id; }
+    const NavigationHistory& history() const { return m_history; }
+    const Path& currentDirectory() const { return m_history.current(); }
+    const FileItemList& items() const { return m_items; }
+    const UrlSet& selection() const { return m_selection; }
+    PathBarMode pathBarMode() const { return m_pathBarMode; }
+    ViewMode viewMode() const { return m_viewMode; }
+    const FileItemList& columnSelection() const { return m_columnSelection; }
+    const std::optional<Path>& columnFocusDirectory() const { return m_columnFocusDirectory; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    QString filterQuery() const { return m_filterQuery; }
+    bool filterActive() const { return m_filterActive; }
+    const SortOrder& sortOrder() const { return m_sortOrder; }
+    bool showHidden() const { return m_showHidden; }
+    bool isLoading() const { return m_isLoading; }
+    int reloadCount() const { return m_reloadCount; }
+
+    // Derived on every read.
+    FileItemList selectedItems() const;  // in items order; ignores URLs no longer listed
+    FileItemList visibleItems() const;   // sorted, then filtered by filterQuery
+    Path newItemDirectory() const;
+
+    void setSelection(UrlSet selection);
+    void setPathBarMode(PathBarMode mode);
+    void setViewMode(ViewMode mode);  // to column: clears and closes the filter
+    void setColumnSelection(FileItemList items);
+    void setColumnFocusDirectory(std::optional<Path> directory);
+    void setFilterQuery(const QString& query);
+    void setFilterActive(bool active);
+    void setSortOrder(SortOrder order);
+    void setShowHidden(bool show);  // always reloads, even when unchanged
+
+    void reload();
+    // Each also clears the selection and filter and reloads, even when the
+    // history did not change.
+    void navigate(const Path& url);
+    void goBack();
+    void goForward();
+    void togglePathBarMode();
+
+signals:
+    void historyChanged();
+    void itemsChanged();
+    void selectionChanged();
+    void pathBarModeChanged();
+    void viewModeChanged();
+    void columnSelectionChanged();
+    void columnFocusDirectoryChanged();
+    void loadErrorChanged();
+    void filterQueryChanged();
+    void filterActiveChanged();
+    void sortOrderChanged();
+    void showHiddenChanged();
+    void isLoadingChanged();
+    void reloadCountChanged();
+
+private:
+    void afterNavigation();
+    void watchCurrentDirectory();
+    void setLoading(bool loading);
+    void publish(std::uint64_t generation, FileItemList items, std::optional<QString> error);
+
+    const QUuid m_id = QUuid::createUuid();
+    NavigationHistory m_history;
+    FileItemList m_items;
+    UrlSet m_selection;
+    PathBarMode m_pathBarMode = PathBarMode::breadcrumb;
+    ViewMode m_viewMode = ViewMode::list;
+    FileItemList m_columnSelection;
+    std::optional<Path> m_columnFocusDirectory;
+    std::optional<QString> m_loadError;
+    QString m_filterQuery;
+    bool m_filterActive = false;
+    SortOrder m_sortOrder = defaultSortOrder();
+    bool m_showHidden = false;
+    bool m_isLoading = false;
+    int m_reloadCount = 0;
+    DirectoryWatcher m_watcher{std::chrono::milliseconds(150)};
+    std::uint64_t m_loadGeneration = 0;  // the newest load; older results are dropped
+};
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+#include "app/models/workspace/workspace_model.h"
+
+#include <algorithm>
+
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/pasteboard.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/undo_coordinator.h"
+
+namespace corvane {
+
+WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent)
+    : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
+      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this))
+{
+    auto* left = new PaneModel(standardPlace(SidebarLabel::home), showHidden, this);
+    auto* right = new PaneModel(standardPlace(SidebarLabel::documents), showHidden, this);
+    m_panes = {left, right};
+    m_activePaneID = left->id();
+}
+
+PaneModel* WorkspaceModel::activePane() const
+{
+    const auto it = std::find_if(m_panes.begin(), m_panes.end(),
+                                 [this](const PaneModel* pane) { return pane->id() == m_activePaneID; });
+    return it != m_panes.end() ? *it : m_panes.front();
+}
+
+void WorkspaceModel::setActivePaneID(const QUuid& id)
+{
+    if (m_activePaneID == id)
+        return;
+    m_activePaneID = id;
+    emit activePaneIDChanged();
+}
+
+void WorkspaceModel::focusAdjacentPane(int offset)
+{
+    const auto it = std::find_if(m_panes.begin(), m_panes.end(),
+                                 [this](const PaneModel* pane) { return pane->id() == m_activePaneID; });
+    if (it == m_panes.end())
+        return;
+    const auto target = (it - m_panes.begin()) + static_cast<std::ptrdiff_t>(offset);
+    if (target < 0 || target >= static_cast<std::ptrdiff_t>(m_panes.size()))
+        return;
+    setActivePaneID(m_panes[static_cast<std::size_t>(target)]->id());
+}
+
+void WorkspaceModel::setShowHidden(bool show)
+{
+    if (m_showHidden == show)
+        return;
+    m_showHidden = show;
+    emit showHiddenChanged();
+}
+
+void WorkspaceModel::applyShowHidden(bool show)
+{
+    setShowHidden(show);
+    for (PaneModel* pane : m_panes)
+        for (TabModel* tab : pane->tabs())
+            tab->setShowHidden(show);
+}
+
+}  // namespace corvane

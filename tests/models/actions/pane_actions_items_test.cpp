@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSettings>
+
+#include "app/models/settings/app_settings.h"
+#include "app/models/actions/new_item_controller.h"
+#include "app/models/actions/pane_actions.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/undo_coordinator.h"
+#include "app/models/workspace/workspace_model.h"
+#include "support/scoped_env.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+using test::waitUntil;
+namespace fs = std::filesystem;
+
+class PaneActionsItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tab()->navigate(tree / "work");
+        ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+    }
+    TabModel* tab() { return workspace.panes()[0]->activeTab(); }
+    FileItem item(const char* name)
+    {
+        tab()->reload();
+        waitUntil([&] { return !tab()->isLoading(); });
+        for (const FileItem& i : tab()->items())
+            if (i.name == name)
+                return i;
+        ADD_FAILURE() << "not listed: " << name;
+        return {};
+    }
+    bool idle() { return waitUntil([&] { return actions.transfers().empty(); }); }
+    std::size_t trashEntries()
+    {
+        const Path info = trashHome.root() / "Trash" / "info";
+        return fs::exists(info) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(info), {})) : 0;
+    }
+
+    TempTree tree{"work/", "work/a.txt", "work/b.txt", "work/c.txt", "work/Docs/", "work/Docs/x"};
+    TempTree trashHome;
+    test::ScopedEnv env{"XDG_DATA_HOME", trashHome.root().native()};
+    TempTree settingsDir;
+    QSettings store{QString::fromStdString((settingsDir / "settings.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    WorkspaceModel workspace{false};
+    PaneActions actions{&workspace, workspace.panes()[0], &settings};
+    UndoCoordinator& undo = *workspace.undo();
+};
+
+TEST_F(PaneActionsItemsTest, TrashAsksWhenConfiguredAndUndoRestores)
+{
+    settings.setConfirmBeforeTrash(true);
+    actions.requestTrash({item("a.txt")}, tab());
+    ASSERT_TRUE(actions.pendingTrash().has_value());
+    actions.cancelPendingTrash();
+    EXPECT_FALSE(actions.pendingTrash().has_value());
+    EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
+
+    settings.setConfirmBeforeTrash(false);
+    actions.requestTrash({item("a.txt"), item("b.txt"), item("c.txt")}, tab());
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_FALSE(fs::exists(tree / "work" / name));
+    EXPECT_EQ(trashEntries(), 3u);
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_TRUE(fs::exists(tree / "work" / name)) << name;
+    EXPECT_EQ(trashEntries(), 0u) << "restored items leave no trash entries behind";
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST_F(PaneActionsItemsTest, TrashStopsAtTheFirstFailureWithoutUndo)
+{
+    FileItemList items = {item("a.txt"), FileItem{tree / "work/gone", "gone", false, 0, {}, false}, item("c.txt")};
+    actions.trash(items, tab());
+    ASSERT_TRUE(actions.errorMessage().has_value());
+    EXPECT_FALSE(fs::exists(tree / "work/a.txt"));
+    EXPECT_TRUE(fs::exists(tree / "work/c.txt"));
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(PaneActionsItemsTest, RenameTrimsAndUndoesAndRedoes)
+{
+    actions.startRename(item("a.txt"));
+    EXPECT_EQ(actions.renameText(), "a.txt");
+    actions.setRenameText("  plan.txt ");
+    actions.performRename(*actions.renameTarget(), tab());
+    EXPECT_FALSE(actions.renameTarget().has_value());
+    EXPECT_TRUE(fs::exists(tree / "work/plan.txt"));
+    undo.undo();
+    EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
+    undo.redo();
+    EXPECT_TRUE(fs::exists(tree / "work/plan.txt"));
+
+    actions.startRename(item("b.txt"));
+    actions.setRenameText("c.txt");
+    actions.performRename(*actions.renameTarget(), tab());
+    EXPECT_TRUE(actions.errorMessage().has_value());
+    EXPECT_TRUE(actions.renameTarget().has_value()) << "the sheet stays open";
+    EXPECT_EQ(actions.renameText(), "c.txt");
+}
+
+TEST_F(PaneActionsItemsTest, NonUtf8NameSurvivesAnUnchangedRename)
+{
+    tree.file("work/" + test::invalidUtf8Name(), "x");
+    const FileItem odd = item(test::invalidUtf8Name().c_str());
+    actions.startRename(odd);
+    actions.performRename(odd, tab());
+    EXPECT_FALSE(actions.errorMessage().has_value());
+    EXPECT_TRUE(fs::exists(tree / "work" / test::invalidUtf8Name()));
+}
+
+TEST_F(PaneActionsItemsTest, DuplicateAndItsUndo)
+{
+    actions.duplicate({item("a.txt"), item("b.txt")}, tab());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(fs::exists(tree / "work/a copy.txt"));
+    EXPECT_TRUE(fs::exists(tree / "work/b copy.txt"));
+    undo.undo();
+    EXPECT_FALSE(fs::exists(tree / "work/a copy.txt"));
+    EXPECT_FALSE(fs::exists(tree / "work/b copy.txt"));
+    EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
+}
+
+TEST_F(PaneActionsItemsTest, CompressNamesTheArchiveAndExtractIsOfferedForOneZip)
+{
+    actions.compress({item("a.txt")}, tab());
+    ASSERT_TRUE(idle());
+    actions.compress({item("Docs")}, tab());
+    ASSERT_TRUE(idle());
+    for (int round = 0; round < 2; ++round) {
+        actions.compress({item("a.txt"), item("b.txt"), item("c.txt")}, tab());
+        ASSERT_TRUE(idle());
+    }
+    for (const char* name : {"a.zip", "Docs.zip", "Archive.zip", "Archive copy.zip"})
+        EXPECT_TRUE(fs::exists(tree / "work" / name)) << name;
+    EXPECT_FALSE(undo.canUndo()) << "no undo for archives";
+
+    auto named = [](const char* name) { return FileItem{Path("/x") / name, name, false, 0, {}, false}; };
+    EXPECT_TRUE(PaneActions::canExtract({named("Data.ZIP")}));
+    EXPECT_FALSE(PaneActions::canExtract({named("data.tar.gz")}));
+    EXPECT_FALSE(PaneActions::canExtract({named("a.zip"), named("b.zip")}));
+
+    tree.folder("out");
+    tab()->navigate(tree / "out");
+    ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+    actions.extract(FileItem{tree / "work/Docs.zip", "Docs.zip", false, 0, {}, false}, tab());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(fs::exists(tree / "out/Docs/x"));
+
+    tree.file("work/fake.zip", "not a zip");
+    actions.extract(FileItem{tree / "work/fake.zip", "fake.zip", false, 0, {}, false}, tab());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(actions.errorMessage().has_value());
+}
+
+TEST_F(PaneActionsItemsTest, CopyPathsPutsShellTextOnTheClipboard)
+{
+    tree.file("work/with space");
+    actions.copyPaths({item("a.txt"), item("with space")});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromStdString((tree / "work/a.txt").native() + " '" + (tree / "work/with space").native() + "'"));
+    EXPECT_FALSE(workspace.clipboard().has_value());
+}
+
+TEST_F(PaneActionsItemsTest, NewFolderAndFile)
+{
+    NewItemController controller(workspace.panes()[0], &undo);
+    QObject::connect(&actions, &PaneActions::newFolderRequested, [&] { controller.setNewFolderPresented(true); });
+    actions.requestNewFolder();
+    controller.setNewFolderName("  Reports ");
+    EXPECT_TRUE(controller.canCreateFolder());
+    controller.createFolder();
+    EXPECT_TRUE(fs::is_directory(tree / "work/Reports"));
+    EXPECT_FALSE(controller.newFolderPresented());
+    EXPECT_TRUE(controller.newFolderName().isEmpty());
+
+    controller.setNewFolderPresented(true);
+    controller.setNewFolderName("Reports");
+    controller.createFolder();
+    EXPECT_TRUE(controller.errorMessage().has_value());
+    EXPECT_FALSE(controller.newFolderPresented());
+    EXPECT_EQ(controller.newFolderName(), "Reports") << "kept for the next attempt";
+
+    controller.setNewFileName("notes.md");
+    controller.createFile();
+    EXPECT_TRUE(fs::exists(tree / "work/notes.md"));
+    undo.undo();
+    EXPECT_FALSE(fs::exists(tree / "work/notes.md"));
+
+    // In the column view the new item goes to the focused column's folder.
+    tab()->setViewMode(ViewMode::column);
+    tab()->setColumnFocusDirectory(tree / "work/Docs");
+    controller.setNewFileName("deep.txt");
+    controller.createFile();
+    EXPECT_TRUE(fs::exists(tree / "work/Docs/deep.txt"));
+}
+
+}  // namespace corvane

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app/models/workspace/tab_model.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::names;
+using test::TempTree;
+using test::waitUntil;
+
+namespace {
+bool settled(const TabModel& tab) { return waitUntil([&] { return !tab.isLoading(); }); }
+}  // namespace
+
+TEST(TabModelTest, FirstLoadStartsInConstructorAndPublishes)
+{
+    TempTree tree({"b.txt", "a/", "file10", "file2"});
+    TabModel tab(tree.root(), false);
+    EXPECT_TRUE(tab.isLoading());
+    EXPECT_TRUE(tab.items().empty());
+    EXPECT_EQ(tab.reloadCount(), 1);
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(names(tab.visibleItems()), (std::vector<std::string>{"a", "b.txt", "file2", "file10"}));
+    EXPECT_FALSE(tab.loadError().has_value());
+}
+
+TEST(TabModelTest, OnlyTheNewestLoadPublishes)
+{
+    TempTree tree({"one"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    QSignalSpy itemsSpy(&tab, &TabModel::itemsChanged);
+    tree.file("two");
+    tab.reload();
+    tab.reload();
+    EXPECT_EQ(tab.reloadCount(), 3);
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(names(tab.items()), (std::vector<std::string>{"one", "two"}));
+    EXPECT_LE(itemsSpy.count(), 1);
+}
+
+TEST(TabModelTest, NavigationClearsSelectionAndFilterEvenWithoutHistoryChange)
+{
+    TempTree tree({"sub/", "sub/inner", "x"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    tab.setSelection({tree / "x"});
+    tab.setFilterQuery("x");
+    tab.setFilterActive(true);
+    const int loads = tab.reloadCount();
+
+    tab.goBack();  // nothing to go back to: a refresh
+    EXPECT_TRUE(tab.selection().empty());
+    EXPECT_TRUE(tab.filterQuery().isEmpty());
+    EXPECT_FALSE(tab.filterActive());
+    EXPECT_EQ(tab.reloadCount(), loads + 1);
+    EXPECT_EQ(tab.history(), NavigationHistory(tree.root()));
+
+    tab.navigate(tree / "sub");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(names(tab.items()), std::vector<std::string>{"inner"});
+    tab.goBack();
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(tab.currentDirectory(), tree.root());
+    EXPECT_TRUE(tab.history().canGoForward());
+}
+
+TEST(TabModelTest, SelectionSurvivesReloadButSelectedItemsFollowsTheListing)
+{
+    TempTree tree({"b", "a", "c"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    tab.setSelection({tree / "c", tree / "a"});
+    tab.setSortOrder({{SortComparator::Key::name, SortDirection::reverse}});
+    EXPECT_EQ(names(tab.selectedItems()), (std::vector<std::string>{"a", "c"}));  // items order
+    std::filesystem::remove(tree / "c");
+    tab.reload();
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(tab.selection().size(), 2u);
+    EXPECT_EQ(names(tab.selectedItems()), std::vector<std::string>{"a"});
+}
+
+TEST(TabModelTest, ViewModeHiddenFilesAndNewItemDirectory)
+{
+    TempTree tree({".secret", "shown"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    tab.setFilterQuery("zzz");
+    EXPECT_TRUE(tab.visibleItems().empty()) << "the filter applies even when the bar is closed";
+
+    tab.setViewMode(ViewMode::column);
+    EXPECT_TRUE(tab.filterQuery().isEmpty());
+    EXPECT_EQ(tab.newItemDirectory(), tree.root());
+    tab.setColumnFocusDirectory(tree / "deeper");
+    EXPECT_EQ(tab.newItemDirectory(), tree / "deeper");
+    tab.setViewMode(ViewMode::list);
+    EXPECT_EQ(tab.newItemDirectory(), tree.root());
+
+    const int loads = tab.reloadCount();
+    QSignalSpy hiddenSpy(&tab, &TabModel::showHiddenChanged);
+    tab.setShowHidden(false);
+    EXPECT_EQ(tab.reloadCount(), loads + 1);
+    EXPECT_EQ(hiddenSpy.count(), 0);
+    tab.setShowHidden(true);
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(names(tab.items()), (std::vector<std::string>{".secret", "shown"}));
+}
+
+TEST(TabModelTest, LoadErrorIsSetAndClearedByTheNextGoodLoad)
+{
+    TempTree tree({"file.txt", "ok/"});
+    TabModel tab(tree / "missing", false);
+    ASSERT_TRUE(settled(tab));
+    ASSERT_TRUE(tab.loadError().has_value());
+    EXPECT_TRUE(tab.loadError()->contains("missing"));
+    EXPECT_TRUE(tab.items().empty());
+    tab.navigate(tree / "ok");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_FALSE(tab.loadError().has_value());
+}
+
+TEST(TabModelTest, ChangeOnDiskReloadsTheTab)
+{
+    TempTree tree;
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    tree.file("arrived");
+    ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 1; }));
+}
+
+TEST(TabModelTest, ResultsForADestroyedTabAreDropped)
+{
+    TempTree tree({"a"});
+    auto* tab = new TabModel(tree.root(), false);
+    delete tab;
+    // The listing finishes after the tab is gone; nothing may touch it.
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    SUCCEED();
+}
+
+}  // namespace corvane
