@@ -133,6 +133,16 @@ enum class L10nKey {
     // --- pane, list, path bar and status bar
     // (end of section)
     // --- menus, sheets, preview and transfers
+    focusLeftPane,
+    focusRightPane,
+    trashConfirmOne,
+    bulkRenameMode,
+    bulkRenamePlan,
+    previewTextTruncated,
+    previewUnreadable,
+    previewLoading,
+    transfersTitle,
+    transferBytesFormat,
     // (end of section)
     // --- columns and fuzzy finder palette
     // (end of section)
