@@ -42,6 +42,7 @@ public:
     QSpinBox* paddingStepper() const { return m_padding; }
     QTreeWidget* planList() const { return m_planList; }
     QPushButton* applyButton() const { return m_apply; }
+    QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* modeButton(SheetMode mode) const;
 
 signals:
