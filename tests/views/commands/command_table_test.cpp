@@ -254,3 +254,27 @@ TEST_F(CommandTableTest, ToggleTextsFollowTheirSettings)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+TEST_F(CommandTableTest, SelectionContextKeepsListingOrderAndIgnoresUnlistedUrls)
+{
+    const std::set<Path> selection{tree / "work/b.txt", tree / "work/a.txt", tree / "work/gone.txt"};
+    const CommandContext c = CommandTable::contextForSelection(&actions, tab(), selection, Localization::japanese());
+    std::vector<std::string> expected;
+    for (const FileItem& item : tab()->items())
+        if (item.name == "a.txt" || item.name == "b.txt")
+            expected.push_back(item.name);
+    EXPECT_EQ(test::names(c.items), expected);
+    EXPECT_EQ(c.target, MenuTarget::items);
+    EXPECT_EQ(c.directory, tab()->currentDirectory());
+    EXPECT_EQ(c.workspace, &workspace);
+    EXPECT_EQ(c.pane, workspace.panes()[0]);
+    EXPECT_EQ(c.loc, Localization::japanese());
+
+    const CommandContext none = CommandTable::contextForSelection(&actions, tab(), {}, Localization::english());
+    EXPECT_EQ(none.target, MenuTarget::emptyArea);
+    EXPECT_EQ(joined(CommandTable::contextMenuEntries(none)), "newFolder newFile");
+}
+
+}  // namespace corvane

@@ -347,6 +347,27 @@ TEST_F(SheetHostTest, InfoSheetCalculatesFolderSizeAndStopsTheWalkWhenClosed)
     EXPECT_TRUE(missing.shownRows().empty());
 }
 
+TEST_F(SheetHostTest, FocusLandsInTheFirstField)
+{
+    struct Case {
+        Kind kind;
+        std::function<QWidget*(Sheet*)> first;
+    };
+    const Case cases[] = {
+        {Kind::rename, [](Sheet* s) -> QWidget* { return static_cast<RenameSheet*>(s)->nameField(); }},
+        {Kind::bulkRename, [](Sheet* s) -> QWidget* { return static_cast<BulkRenameSheet*>(s)->findField(); }},
+        {Kind::conflict, [](Sheet* s) -> QWidget* { return static_cast<ConflictPrompt*>(s)->skipButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        present(c.kind);
+        Sheet* sheet = host.sheet(c.kind);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->focusWidget(), c.first(sheet));
+        sheet->reject();
+    }
+}
+
 TEST_F(SheetHostTest, OpenDialogsFollowALanguageSwitch)
 {
     present(Kind::conflict);

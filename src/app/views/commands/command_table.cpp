@@ -216,6 +216,31 @@ MenuLayout contextMenuEntries(const CommandContext& context)
     return entries;
 }
 
+CommandContext contextFor(PaneActions* actions, TabModel* tab, FileItemList items, Path directory,
+                          const Localization& loc)
+{
+    CommandContext context;
+    context.actions = actions;
+    context.workspace = actions != nullptr ? actions->workspace() : nullptr;
+    context.pane = actions != nullptr ? actions->pane() : nullptr;
+    context.tab = tab;
+    context.target = items.empty() ? MenuTarget::emptyArea : MenuTarget::items;
+    context.items = std::move(items);
+    context.directory = std::move(directory);
+    context.loc = loc;
+    return context;
+}
+
+CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const std::set<Path>& selection,
+                                   const Localization& loc)
+{
+    FileItemList items;
+    for (const FileItem& item : tab->items())
+        if (selection.contains(item.url))
+            items.push_back(item);
+    return contextFor(actions, tab, std::move(items), tab->currentDirectory(), loc);
+}
+
 PaneModel* otherPane(const CommandContext& context)
 {
     if (context.workspace == nullptr || context.actions == nullptr || context.actions->pane() == nullptr)

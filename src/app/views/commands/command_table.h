@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -114,6 +115,15 @@ const MenuLayout& emptyAreaMenuLayout();
 // The commands a context menu would show for `context`, with separators
 // (nullopt) already tidied; what buildContextMenu turns into actions.
 MenuLayout contextMenuEntries(const CommandContext& context);
+
+// The context for a menu on `items` (empty: the empty area) of `directory`,
+// with the workspace and pane taken from `actions`.
+CommandContext contextFor(PaneActions* actions, TabModel* tab, FileItemList items, Path directory,
+                          const Localization& loc);
+// The list view's menu: the items of `tab` whose URLs are in `selection`, in
+// the tab's listing order, in the tab's current folder.
+CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const std::set<Path>& selection,
+                                   const Localization& loc);
 
 // The pane other than the context's, whose active tab receives Copy and Move
 // to Other Pane; null with a single pane.

@@ -39,7 +39,9 @@ BulkRenameSheet::BulkRenameSheet(FileItemList items, const Localization& loc, QW
     m_modeGroup = new QButtonGroup(this);
     m_replaceMode = new QPushButton(this);
     m_sequenceMode = new QPushButton(this);
-    auto* modeRow = new QHBoxLayout;
+    m_modeBar = new QWidget(this);
+    auto* modeRow = new QHBoxLayout(m_modeBar);
+    modeRow->setContentsMargins(0, 0, 0, 0);
     modeRow->setSpacing(0);
     for (QPushButton* button : {m_replaceMode, m_sequenceMode}) {
         button->setCheckable(true);
@@ -95,7 +97,7 @@ BulkRenameSheet::BulkRenameSheet(FileItemList items, const Localization& loc, QW
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
-    layout->addLayout(modeRow);
+    layout->addWidget(m_modeBar);
     layout->addWidget(m_fields);
     layout->addWidget(separator(this));
     layout->addWidget(m_planList);
@@ -184,7 +186,8 @@ void BulkRenameSheet::relabel(const Localization& loc)
     setAccessibleName(loc.text(L10nKey::bulkRename));
     m_title->setText(loc.text(L10nKey::bulkRename));
     const std::pair<QWidget*, L10nKey> names[] = {
-        {m_replaceMode, L10nKey::modeReplace}, {m_sequenceMode, L10nKey::modeSequence},
+        {m_modeBar, L10nKey::bulkRenameMode},  {m_replaceMode, L10nKey::modeReplace},
+        {m_sequenceMode, L10nKey::modeSequence},
         {m_find, L10nKey::findLabel},          {m_replace, L10nKey::replaceLabel},
         {m_base, L10nKey::baseNameLabel},      {m_start, L10nKey::startNumberLabel},
         {m_padding, L10nKey::fileNamePlaceholder}, {m_planList, L10nKey::bulkRenamePlan},

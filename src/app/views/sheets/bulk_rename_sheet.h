@@ -54,6 +54,7 @@ private:
     const FileItemList m_items;
     SheetMode m_mode = SheetMode::replace;
     QLabel* m_title;
+    QWidget* m_modeBar;
     QButtonGroup* m_modeGroup;
     QPushButton* m_replaceMode;
     QPushButton* m_sequenceMode;
