@@ -117,8 +117,6 @@ constexpr Entry entries[] = {
     // --- pane, list, path bar and status bar
     // (end of section)
     // --- menus, sheets, preview and transfers
-    ENTRY(focusLeftPane, "Focus Left Pane", "左のペインへ移動")
-    ENTRY(focusRightPane, "Focus Right Pane", "右のペインへ移動")
     ENTRY(trashConfirmOne, "Move 1 item to Trash?", "1 項目をゴミ箱に入れますか？")
     ENTRY(bulkRenameMode, "Rename Mode", "名前変更の方法")
     ENTRY(bulkRenamePlan, "New Names", "変更後の名前")

@@ -133,8 +133,6 @@ enum class L10nKey {
     // --- pane, list, path bar and status bar
     // (end of section)
     // --- menus, sheets, preview and transfers
-    focusLeftPane,
-    focusRightPane,
     trashConfirmOne,
     bulkRenameMode,
     bulkRenamePlan,
