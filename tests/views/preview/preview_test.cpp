@@ -148,7 +148,24 @@ TEST_F(PreviewTest, TextIsCutAt64KiBWithoutBreakingACharacter)
     EXPECT_EQ(invalid.kind, PreviewKind::text);
     EXPECT_TRUE(invalid.text.startsWith(QStringLiteral("ok ")));
     EXPECT_TRUE(invalid.text.endsWith(QStringLiteral(" end")));
-    EXPECT_TRUE(invalid.text.contains(QChar::ReplacementCharacter));
+}
+
+TEST_F(PreviewTest, TextEncodingIsDetected)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", QStringLiteral("café 日本")},
+        {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea", QStringLiteral("日本語")},
+        {"Windows-1252", "caf\xe9 cr\xe8me", QStringLiteral("café crème")},
+        {"UTF-16 with a byte order mark", QByteArray("\xff\xfeh\0i\0", 6), QStringLiteral("hi")},
+        {"UTF-8 cut inside a character", "ab\xe3\x81", QStringLiteral("ab")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodePreviewText(c.bytes), c.text) << c.name;
 }
 
 TEST_F(PreviewTest, WidgetLoadsOffTheUiThreadAndOnlyWhenTheUrlChanges)

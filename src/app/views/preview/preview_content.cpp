@@ -107,11 +107,23 @@ PreviewProbe probePreview(const Path& file)
 
 QString decodePreviewText(QByteArrayView bytes)
 {
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
-    // A stateful decoder keeps a trailing partial character back instead of
-    // emitting it as a replacement character.
-    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
-    return decoder.decode(bytes);
+    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(bytes);
+    }
+    // UTF-8 first (the Linux default), then the legacy encodings most likely
+    // on this desktop. A stateful decoder keeps a character cut off at the
+    // end back instead of reporting it as an error.
+    for (const char* name : {"UTF-8", "Shift_JIS", "EUC-JP", "windows-1252"}) {
+        QStringDecoder decoder(name);
+        if (!decoder.isValid())
+            continue;
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    QStringDecoder lenient(QStringConverter::Utf8);
+    return lenient.decode(bytes);  // invalid bytes become U+FFFD
 }
 
 PreviewContent loadPreview(const Path& file, QSize bound)

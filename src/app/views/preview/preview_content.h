@@ -63,8 +63,9 @@ struct PreviewContent {
 // Any thread.
 PreviewContent loadPreview(const Path& file, QSize bound);
 
-// Decodes text bytes: UTF-8 (the default on Linux), or UTF-16/32 with a byte
-// order mark. Invalid UTF-8 becomes U+FFFD; a multi-byte character cut off at
+// Decodes text bytes: by their byte order mark, else the first of UTF-8,
+// Shift_JIS, EUC-JP and Windows-1252 that decodes them without error, else
+// UTF-8 with U+FFFD for the invalid bytes. A multi-byte character cut off at
 // the end of `bytes` is left out.
 QString decodePreviewText(QByteArrayView bytes);
 
