@@ -11,6 +11,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -379,6 +380,16 @@ TEST_F(SheetHostTest, OpenDialogsFollowALanguageSwitch)
     actions.dismissPendingTransfer();
     present(Kind::error);
     EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
+
+    // Following the application's provider: a change of the setting re-labels.
+    settings.setLanguage(AppLanguage::english);
+    LocalizationProvider provider(settings, QStringList{QStringLiteral("ja-JP")});
+    host.followLocalization(&provider);
+    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("Error"));
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
+    EXPECT_EQ(static_cast<ErrorAlert*>(host.sheet(Kind::error))->okButton()->accessibleName(),
+              Localization::japanese().text(L10nKey::ok));
 }
 
 }  // namespace corvane

@@ -19,7 +19,10 @@ ConflictPrompt::ConflictPrompt(const Localization& loc, QWidget* parent)
     m_replace = new QPushButton(this);
     m_keepBoth = new QPushButton(this);
     m_skip = new QPushButton(this);
-    m_replace->setObjectName(QStringLiteral("destructive"));
+    // Replace sends the existing items to the trash: mark it as destructive.
+    QPalette warning = m_replace->palette();
+    warning.setColor(QPalette::ButtonText, QColor(255, 105, 97));
+    m_replace->setPalette(warning);
     for (QPushButton* button : {m_replace, m_keepBoth, m_skip}) {
         button->setAutoDefault(false);
         row->addWidget(button);

@@ -1,6 +1,7 @@
 #include "app/views/sheets/sheet_host.h"
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/views/sheets/bulk_rename_sheet.h"
 #include "app/views/sheets/conflict_prompt.h"
@@ -50,6 +51,13 @@ void SheetHost::setLocalization(const Localization& loc)
     for (const Slot& slot : m_slots)
         if (slot.sheet)
             slot.sheet->relabel(loc);
+}
+
+void SheetHost::followLocalization(const LocalizationProvider* provider)
+{
+    setLocalization(provider->current());
+    connect(provider, &LocalizationProvider::localizationChanged, this,
+            [this, provider] { setLocalization(provider->current()); });
 }
 
 Sheet* SheetHost::sheet(Kind kind) const

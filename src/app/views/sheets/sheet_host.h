@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class LocalizationProvider;
 class PaneActions;
 class TabModel;
 
@@ -31,6 +32,8 @@ public:
 
     // Re-labels the open dialogs; later ones open in this language.
     void setLocalization(const Localization& loc);
+    // Takes the provider's table now and whenever it changes.
+    void followLocalization(const LocalizationProvider* provider);
     // The open dialog of that kind; null when none.
     Sheet* sheet(Kind kind) const;
 

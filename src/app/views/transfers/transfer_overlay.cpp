@@ -1,5 +1,7 @@
 #include "app/views/transfers/transfer_overlay.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "core/text_format.h"
 
@@ -32,6 +35,13 @@ void TransferOverlay::setLocalization(const Localization& loc)
     setAccessibleName(loc.text(L10nKey::transfersTitle));
     for (Row& row : m_rows)
         updateRow(row);
+}
+
+void TransferOverlay::followLocalization(const LocalizationProvider* provider)
+{
+    setLocalization(provider->current());
+    connect(provider, &LocalizationProvider::localizationChanged, this,
+            [this, provider] { setLocalization(provider->current()); });
 }
 
 int TransferOverlay::visibleRowCount() const

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
+class LocalizationProvider;
 class PaneActions;
 class TransferJob;
 
@@ -28,6 +29,8 @@ public:
     TransferOverlay(PaneActions* actions, QWidget* area);
 
     void setLocalization(const Localization& loc);
+    // Takes the provider's table now and whenever it changes.
+    void followLocalization(const LocalizationProvider* provider);
 
     // The rows shown, oldest transfer first.
     struct Row {
