@@ -117,6 +117,14 @@ constexpr Entry entries[] = {
     // --- pane, list, path bar and status bar
     // (end of section)
     // --- menus, sheets, preview and transfers
+    ENTRY(trashConfirmOne, "Move 1 item to Trash?", "1 項目をゴミ箱に入れますか？")
+    ENTRY(bulkRenameMode, "Rename Mode", "名前変更の方法")
+    ENTRY(bulkRenamePlan, "New Names", "変更後の名前")
+    ENTRY(previewTextTruncated, "Only the first %1 of %2 are shown.", "先頭の %1 のみ表示しています（全体 %2）。")
+    ENTRY(previewUnreadable, "The contents can't be shown.", "内容を表示できません。")
+    ENTRY(previewLoading, "Loading…", "読み込み中…")
+    ENTRY(transfersTitle, "Transfers", "転送")
+    ENTRY(transferBytesFormat, "%1 of %2", "%1 / %2")
     // (end of section)
     // --- columns and fuzzy finder palette
     // (end of section)

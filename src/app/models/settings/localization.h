@@ -133,6 +133,14 @@ enum class L10nKey {
     // --- pane, list, path bar and status bar
     // (end of section)
     // --- menus, sheets, preview and transfers
+    trashConfirmOne,
+    bulkRenameMode,
+    bulkRenamePlan,
+    previewTextTruncated,
+    previewUnreadable,
+    previewLoading,
+    transfersTitle,
+    transferBytesFormat,
     // (end of section)
     // --- columns and fuzzy finder palette
     // (end of section)
