@@ -115,6 +115,15 @@ constexpr Entry entries[] = {
     // --- core errors and plural forms
     // (end of section)
     // --- pane, list, path bar and status bar
+    ENTRY(goBack, "Back", "戻る")
+    ENTRY(goForward, "Forward", "進む")
+    ENTRY(goUp, "Enclosing Folder", "上のフォルダへ")
+    ENTRY(newTab, "New Tab", "新規タブ")
+    ENTRY(closeTabFormat, "Close %1", "%1 を閉じる")
+    ENTRY(tabStrip, "Tabs", "タブ")
+    ENTRY(openInTerminal, "Open in Terminal", "ターミナルで開く")
+    ENTRY(pathBar, "Path Bar", "パスバー")
+    ENTRY(statusBar, "Status Bar", "ステータスバー")
     // (end of section)
     // --- menus, sheets, preview and transfers
     // (end of section)

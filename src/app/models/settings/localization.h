@@ -131,6 +131,15 @@ enum class L10nKey {
     // --- core errors and plural forms
     // (end of section)
     // --- pane, list, path bar and status bar
+    goBack,
+    goForward,
+    goUp,
+    newTab,
+    closeTabFormat,
+    tabStrip,
+    openInTerminal,
+    pathBar,
+    statusBar,
     // (end of section)
     // --- menus, sheets, preview and transfers
     // (end of section)

@@ -10,7 +10,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/theme.h"
-#include "app/views/pane/simple_pane_view.h"
+#include "app/views/pane/pane_view.h"
 
 namespace corvane {
 
@@ -20,8 +20,8 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Localiz
 {
     setWindowTitle(QStringLiteral("Corvane"));
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    m_left = new SimplePaneView(workspace->panes()[0]->activeTab(), splitter);
-    m_right = new SimplePaneView(workspace->panes()[1]->activeTab(), splitter);
+    m_left = new PaneView(workspace, workspace->panes()[0], settings, localization, splitter);
+    m_right = new PaneView(workspace, workspace->panes()[1], settings, localization, splitter);
     splitter->addWidget(m_left);
     splitter->addWidget(m_right);
     setCentralWidget(splitter);
@@ -31,17 +31,6 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Localiz
     workspace->applyShowHidden(settings->showHidden());
     connect(settings, &AppSettings::showHiddenChanged, this,
             [this, settings] { m_workspace->applyShowHidden(settings->showHidden()); });
-    connect(localization, &LocalizationProvider::localizationChanged, this, &MainWindow::relabel);
-    relabel();
-}
-
-void MainWindow::relabel()
-{
-    const Localization& text = m_localization->current();
-    const QStringList titles{text.text(L10nKey::columnName), text.text(L10nKey::columnSize),
-                             text.text(L10nKey::columnModified)};
-    m_left->setHeaderTitles(titles);
-    m_right->setHeaderTitles(titles);
 }
 
 void applyDarkTheme()

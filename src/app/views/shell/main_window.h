@@ -6,28 +6,26 @@ namespace corvane {
 
 class AppSettings;
 class LocalizationProvider;
-class SimplePaneView;
+class PaneView;
 class WorkspaceModel;
 
 // The main window: the workspace's two panes side by side (left on the home
 // folder, right on the Documents folder), each showing its active tab.
-// Re-labels itself when the language setting changes.
+// The panes re-label themselves when the language setting changes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(WorkspaceModel* workspace, AppSettings* settings, LocalizationProvider* localization,
                QWidget* parent = nullptr);
 
-    SimplePaneView* leftPane() const { return m_left; }
-    SimplePaneView* rightPane() const { return m_right; }
+    PaneView* leftPane() const { return m_left; }
+    PaneView* rightPane() const { return m_right; }
 
 private:
-    void relabel();
-
     WorkspaceModel* m_workspace;
     LocalizationProvider* m_localization;
-    SimplePaneView* m_left;
-    SimplePaneView* m_right;
+    PaneView* m_left;
+    PaneView* m_right;
 };
 
 // Applies the dark palette through the Fusion style.
