@@ -1,5 +1,6 @@
 #include "app/views/pane/pane_header.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -41,8 +42,12 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
     m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stripScroll->setWidgetResizable(false);
     m_stripScroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // setWidget turned the strip's background on; the header's colour shows through.
+    m_strip->setAutoFillBackground(false);
     m_stripScroll->viewport()->setAutoFillBackground(false);
     m_stripScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The strip sizes itself (fonts and tabs change); the area takes its height.
+    m_strip->installEventFilter(this);
     m_stripScroll->setFixedHeight(m_strip->sizeHint().height());
     layout->addWidget(m_stripScroll, 1);
     group({m_filter, m_hidden, m_newFolder, m_newFile, m_viewMode, m_terminal});
@@ -112,7 +117,6 @@ void PaneHeader::followActiveTab()
         for (auto signal : {&TabModel::historyChanged, &TabModel::viewModeChanged, &TabModel::filterActiveChanged})
             connect(tab, signal, m_tabContext, [this] { updateButtons(); });
     }
-    m_stripScroll->setFixedHeight(m_strip->sizeHint().height());
     updateButtons();
 }
 
@@ -167,6 +171,13 @@ void PaneHeader::openTerminal()
     // doing nothing.
     if (const auto failure = m_openTerminal(m_pane->activeTab()->currentDirectory()))
         m_newItems->setErrorMessage(*failure);
+}
+
+bool PaneHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_strip && event->type() == QEvent::Resize)
+        m_stripScroll->setFixedHeight(m_strip->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void PaneHeader::paintEvent(QPaintEvent*)

@@ -95,11 +95,12 @@ QStringList SymbolIcon::themeNames(const QString& symbol)
 {
     QStringList names;
     if (const SymbolEntry* entry = find(symbol)) {
-        for (const char* name : entry->names) {
-            names << QString::fromLatin1(name);
-            // Some themes ship only the symbolic variant.
+        // Symbolic (one-colour) variants first: tinting a full-colour icon
+        // leaves a solid blot.
+        for (const char* name : entry->names)
             names << QString::fromLatin1(name) + QStringLiteral("-symbolic");
-        }
+        for (const char* name : entry->names)
+            names << QString::fromLatin1(name);
     }
     return names;
 }

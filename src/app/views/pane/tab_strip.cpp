@@ -1,7 +1,7 @@
 #include "app/views/pane/tab_strip.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QSpacerItem>
 #include <QPainter>
 #include <QToolButton>
 
@@ -14,25 +14,24 @@
 namespace corvane {
 
 TabEntry::TabEntry(TabModel* tab, QWidget* parent)
-    : QAbstractButton(parent), m_tab(tab), m_title(new QLabel(this)), m_close(new QToolButton(this))
+    : QAbstractButton(parent), m_tab(tab), m_titleSpace(new QSpacerItem(0, 0)), m_close(new QToolButton(this))
 {
+    // The title is drawn, not a child label, so that its colour follows the
+    // active state whatever the application's style sheet does to palettes,
+    // and clicks on it reach the entry.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(4);
-    layout->addWidget(m_title);
+    layout->addItem(m_titleSpace);
     layout->addWidget(m_close);
-    // Clicks on the title reach the entry itself.
-    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_close->setAutoRaise(true);
     m_close->setIconSize(QSize(10, 10));
     m_close->setFocusPolicy(Qt::NoFocus);
     SymbolIcon::apply(m_close, QStringLiteral("xmark"), Theme::standardDark().secondaryForeground);
-    setCheckable(false);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(tab, &TabModel::historyChanged, this, &TabEntry::updateTitle);
     updateTitle();
-    setActive(false);
 }
 
 QString TabEntry::titleOf(const Path& folder)
@@ -41,15 +40,11 @@ QString TabEntry::titleOf(const Path& folder)
     return name.empty() ? QStringLiteral("/") : displayName(name.native());
 }
 
-QString TabEntry::title() const { return m_title->text(); }
+QString TabEntry::title() const { return text(); }
 
 void TabEntry::setActive(bool active)
 {
     m_active = active;
-    const Theme& theme = Theme::standardDark();
-    QPalette colours = m_title->palette();
-    colours.setColor(QPalette::WindowText, active ? theme.foreground : theme.secondaryForeground);
-    m_title->setPalette(colours);
     update();
 }
 
@@ -61,28 +56,39 @@ void TabEntry::setLocalization(const Localization& loc)
     updateTitle();
 }
 
-void TabEntry::setTitleFont(const QFont& font) { m_title->setFont(font); }
+void TabEntry::setTitleFont(const QFont& font)
+{
+    setFont(font);
+    updateTitle();
+}
 
 void TabEntry::updateTitle()
 {
     if (!m_tab)
         return;
     const QString title = titleOf(m_tab->currentDirectory());
-    m_title->setText(title);
-    setText(title);  // read by accessibility tools as the entry's name
+    setText(title);
     setAccessibleName(title);
     m_close->setAccessibleName(m_loc.format(L10nKey::closeTabFormat, title));
+    const QFontMetrics metrics(font());
+    m_titleSpace->changeSize(metrics.horizontalAdvance(title), metrics.height(), QSizePolicy::Fixed,
+                             QSizePolicy::Fixed);
+    layout()->invalidate();
     updateGeometry();
+    update();
 }
 
 QSize TabEntry::sizeHint() const { return layout()->sizeHint(); }
 
 void TabEntry::paintEvent(QPaintEvent*)
 {
-    if (!m_active)
-        return;
+    const Theme& theme = Theme::standardDark();
     QPainter painter(this);
-    painter.fillRect(QRect(0, height() - 2, width(), 2), Theme::standardDark().accent);
+    painter.setFont(font());
+    painter.setPen(m_active ? theme.foreground : theme.secondaryForeground);
+    painter.drawText(m_titleSpace->geometry(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (m_active)
+        painter.fillRect(QRect(0, height() - 2, width(), 2), theme.accent);
 }
 
 TabStrip::TabStrip(WorkspaceModel* workspace, PaneModel* pane, QWidget* parent)

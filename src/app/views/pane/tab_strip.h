@@ -10,7 +10,7 @@
 #include "core/file_item.h"
 
 class QHBoxLayout;
-class QLabel;
+class QSpacerItem;
 class QToolButton;
 
 namespace corvane {
@@ -48,7 +48,7 @@ private:
     void updateTitle();
 
     QPointer<TabModel> m_tab;
-    QLabel* m_title;
+    QSpacerItem* m_titleSpace;  // where the title is drawn
     QToolButton* m_close;
     Localization m_loc;
     bool m_active = false;

@@ -37,6 +37,7 @@ PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // setWidget turned the row's background on; the pane's tint shows through.
     m_scroll->viewport()->setAutoFillBackground(false);
     m_crumbRow->setAutoFillBackground(false);
     // The current folder sits at the trailing edge; whenever the row's width
@@ -183,6 +184,7 @@ void PathBarView::rebuildCrumbs()
             bold.setWeight(QFont::DemiBold);
             current->setFont(bold);
             current->setAccessibleName(name);
+            current->setContentsMargins(4, 0, 0, 0);
             m_crumbLayout->addWidget(current);
             break;
         }
