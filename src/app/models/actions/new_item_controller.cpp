@@ -40,8 +40,21 @@ void NewItemController::setErrorMessage(std::optional<QString> value)
     assignIfChanged(this, m_errorMessage, std::move(value), &NewItemController::errorMessageChanged);
 }
 
-bool NewItemController::canCreateFolder() const { return !trimmedSpacesAndTabs(m_newFolderName).isEmpty(); }
-bool NewItemController::canCreateFile() const { return !trimmedSpacesAndTabs(m_newFileName).isEmpty(); }
+namespace {
+
+// A name the file system would refuse (or read as a path into another folder)
+// never gets as far as an error message.
+bool isCreatableName(const QString& typed)
+{
+    const QString name = trimmedSpacesAndTabs(typed);
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+bool NewItemController::canCreateFolder() const { return isCreatableName(m_newFolderName); }
+bool NewItemController::canCreateFile() const { return isCreatableName(m_newFileName); }
 
 void NewItemController::createFolder() { create(Kind::folder); }
 void NewItemController::createFile() { create(Kind::file); }

@@ -115,6 +115,15 @@ constexpr Entry entries[] = {
     // --- core errors and plural forms
     // (end of section)
     // --- pane, list, path bar and status bar
+    ENTRY(goBack, "Back", "戻る")
+    ENTRY(goForward, "Forward", "進む")
+    ENTRY(goUp, "Enclosing Folder", "上のフォルダへ")
+    ENTRY(newTab, "New Tab", "新規タブ")
+    ENTRY(closeTabFormat, "Close %1", "%1 を閉じる")
+    ENTRY(tabStrip, "Tabs", "タブ")
+    ENTRY(openInTerminal, "Open in Terminal", "ターミナルで開く")
+    ENTRY(pathBar, "Path Bar", "パスバー")
+    ENTRY(statusBar, "Status Bar", "ステータスバー")
     // (end of section)
     // --- menus, sheets, preview and transfers
     ENTRY(trashConfirmOne, "Move 1 item to Trash?", "1 項目をゴミ箱に入れますか？")
@@ -129,6 +138,7 @@ constexpr Entry entries[] = {
     // --- columns and fuzzy finder palette
     // (end of section)
     // --- application shell, sidebar and settings window
+    ENTRY(closeTab, "Close Tab", "タブを閉じる")
     ENTRY(settingsTitle, "Settings", "設定")
     ENTRY(fontSizeLabel, "Font Size", "フォントサイズ")
     ENTRY(settingsSample, "Sample", "サンプル")
@@ -140,7 +150,7 @@ constexpr Entry entries[] = {
     ENTRY(quit, "Quit", "終了")
     ENTRY(settingsMenuItem, "Settings…", "設定…")
     ENTRY(aboutMenuItem, "About Corvane", "Corvane について")
-    ENTRY(aboutText, "Corvane %1\nA two-pane file manager.", "Corvane %1\n2ペインのファイルマネージャ。")
+    ENTRY(aboutFormat, "Corvane %1\nA two-pane file manager.", "Corvane %1\n2ペインのファイルマネージャ。")
     ENTRY(sidebarAccessible, "Sidebar", "サイドバー")
     ENTRY(paneDivider, "Pane Divider", "ペインの区切り")
     ENTRY(leftPane, "Left Pane", "左ペイン")

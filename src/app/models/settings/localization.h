@@ -131,6 +131,15 @@ enum class L10nKey {
     // --- core errors and plural forms
     // (end of section)
     // --- pane, list, path bar and status bar
+    goBack,
+    goForward,
+    goUp,
+    newTab,
+    closeTabFormat,
+    tabStrip,
+    openInTerminal,
+    pathBar,
+    statusBar,
     // (end of section)
     // --- menus, sheets, preview and transfers
     trashConfirmOne,
@@ -145,6 +154,7 @@ enum class L10nKey {
     // --- columns and fuzzy finder palette
     // (end of section)
     // --- application shell, sidebar and settings window
+    closeTab,
     settingsTitle,
     fontSizeLabel,
     settingsSample,
@@ -156,7 +166,7 @@ enum class L10nKey {
     quit,
     settingsMenuItem,
     aboutMenuItem,
-    aboutText,
+    aboutFormat,
     sidebarAccessible,
     paneDivider,
     leftPane,
