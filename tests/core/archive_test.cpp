@@ -659,7 +659,7 @@ TEST(ArchiveTest, AnyFlippedDataByteEitherFailsOrChangesNothing)
     const std::size_t dataBegin = good.find("a.bin") + 5;
     const std::size_t dataEnd = good.find(std::string("PK\x01\x02", 4));
     std::mt19937 rng(11);
-    int failures = 0, intact = 0;
+    int failures = 0;
     for (int i = 0; i < 300; ++i) {
         std::string mutated = good;
         const std::size_t at = dataBegin + rng() % (dataEnd - dataBegin);
@@ -671,9 +671,8 @@ TEST(ArchiveTest, AnyFlippedDataByteEitherFailsOrChangesNothing)
             continue;
         }
         // Whatever extracts without an error is exactly what was packed.
-        ASSERT_EQ(readFile(out / "a.bin"), text) << "byte " << at;
-        ASSERT_EQ(readFile(out / "b.txt"), std::string(5000, 'b')) << "byte " << at;
-        ++intact;
+        ASSERT_TRUE(readFile(out / "a.bin") == text) << "corrupted by byte " << at;
+        ASSERT_TRUE(readFile(out / "b.txt") == std::string(5000, 'b')) << "corrupted by byte " << at;
     }
     EXPECT_GT(failures, 250);
 }
