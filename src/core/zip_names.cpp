@@ -127,7 +127,9 @@ bool ZipDirectoryEntry::extractName(LegacyNameEncoding legacy, std::string& out)
 {
     if (rawName.find('\0') != std::string::npos)
         return false;
-    if (utf8Flagged()) {
+    if (!unicodeName.empty()) {
+        out = unicodeName;
+    } else if (utf8Flagged()) {
         if (!ZipNames::isValidUtf8(rawName))
             return false;
         out = rawName;
@@ -225,6 +227,39 @@ ZipDirectoryStatus findDirectory(int fd, std::uint64_t fileSize, DirectoryPlace&
     return ZipDirectoryStatus::ok;
 }
 
+std::uint32_t crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// Windows archivers that store a code page name add its UTF-8 form in an
+// Info-ZIP Unicode Path field (0x7075), tied to that name by its CRC: a
+// field left over from before a rename is ignored.
+std::string unicodePath(const unsigned char* extra, std::size_t length, std::string_view rawName)
+{
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint64_t id = le(extra + at, 2);
+        const std::size_t fieldLength = le(extra + at + 2, 2);
+        if (at + 4 + fieldLength > length)
+            break;
+        const unsigned char* field = extra + at + 4;
+        if (id == 0x7075 && fieldLength > 5 && field[0] == 1 && le(field + 1, 4) == crc32(rawName)) {
+            std::string name(reinterpret_cast<const char*>(field + 5), fieldLength - 5);
+            if (ZipNames::isValidUtf8(name) && name.find('\0') == std::string::npos)
+                return name;
+        }
+        at += 4 + fieldLength;
+    }
+    return {};
+}
+
 // The zip64 extra field holds, in this order, only the values whose 32-bit
 // fields are saturated.
 bool readZip64(const unsigned char* extra, std::size_t length, ZipDirectoryEntry& e, bool bigSize,
@@ -289,6 +324,7 @@ ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entr
         e.size = le(h + 24, 4);
         e.localHeader = le(h + 42, 4);
         e.rawName.assign(reinterpret_cast<const char*>(h + 46), nameLength);
+        e.unicodeName = unicodePath(h + 46 + nameLength, extraLength, e.rawName);
         if (!readZip64(h + 46 + nameLength, extraLength, e, e.size == 0xFFFFFFFF,
                        e.compressedSize == 0xFFFFFFFF, e.localHeader == 0xFFFFFFFF))
             return ZipDirectoryStatus::malformed;

@@ -32,6 +32,7 @@ bool fromCp932(std::string_view bytes, std::string& out);
 // One entry of a zip archive's central directory, as stored.
 struct ZipDirectoryEntry {
     std::string rawName;
+    std::string unicodeName;   // from an Info-ZIP Unicode Path field matching rawName, when present
     std::uint8_t host = 0;     // high byte of "version made by"
     std::uint16_t flags = 0;   // general purpose bits
     std::uint64_t size = 0;    // declared uncompressed size
@@ -45,10 +46,11 @@ struct ZipDirectoryEntry {
     bool madeOnDos() const;
 
     // The name to extract under, as bytes: entries made on Unix and other
-    // hosts keep their bytes exactly; a flagged name must be UTF-8 and is
-    // never normalised; names from DOS and Windows hosts are decoded from
-    // their code page when they are not UTF-8, and their backslashes are
-    // separators. False when the name cannot be read.
+    // hosts keep their bytes exactly; a flagged name (or a Unicode Path
+    // field) must be UTF-8 and is never normalised; names from DOS and
+    // Windows hosts are decoded from their code page when they are not
+    // UTF-8, and their backslashes are separators. False when the name
+    // cannot be read.
     bool extractName(LegacyNameEncoding legacy, std::string& out) const;
 };
 

@@ -187,12 +187,25 @@ struct RawEntry {
     std::int64_t declaredSize = -1;  // what the headers claim, when not the data's size
     bool zip64 = false;              // sizes in a zip64 extra field
     int sharesDataOf = -1;           // central entry pointing at another entry's local header
+    std::string extra = {};          // more extra fields for the central entry
 };
+
 
 void put(std::string& out, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An Info-ZIP Unicode Path field giving `name` in UTF-8 for the stored bytes `raw`.
+std::string unicodePathField(const std::string& raw, const std::string& name)
+{
+    std::string field;
+    put(field, 0x7075, 2);
+    put(field, 5 + name.size(), 2);
+    put(field, 1, 1);
+    put(field, crc32(raw), 4);
+    return field + name;
 }
 
 std::string rawZip(const std::vector<RawEntry>& entries)
@@ -230,6 +243,7 @@ std::string rawZip(const std::vector<RawEntry>& entries)
             file += e.name + extra + e.data;
         }
         offsets.push_back(offset);
+        const std::string centralExtra = extra + e.extra;
         const std::uint32_t mode = folder ? 040755 : 0100644;
         const std::uint32_t attributes = e.host == 3 ? mode << 16 : (folder ? 0x10 : 0x20);
         put(directory, 0x02014b50, 4);
@@ -242,13 +256,13 @@ std::string rawZip(const std::vector<RawEntry>& entries)
         put(directory, compressedField, 4);
         put(directory, sizeField, 4);
         put(directory, e.name.size(), 2);
-        put(directory, extra.size(), 2);
+        put(directory, centralExtra.size(), 2);
         put(directory, 0, 2);  // comment
         put(directory, 0, 2);  // disk
         put(directory, 0, 2);  // internal attributes
         put(directory, attributes, 4);
         put(directory, offset, 4);
-        directory += e.name + extra;
+        directory += e.name + centralExtra;
     }
     const std::uint64_t directoryOffset = file.size();
     file += directory;
@@ -742,6 +756,11 @@ TEST(ArchiveTest, NamesFromOtherHostsAreDecodedByTheirHost)
         {"DOS, not CP932, falls back to CP437", {"caf\x82.txt", "x", 0}, LegacyNameEncoding::cp932,
          "caf\xc3\xa9.txt"},
         {"Unix, CP932 bytes kept", {nihon, "x", 3}, LegacyNameEncoding::cp932, nihon},
+        {"DOS, Unicode Path field", {"caf\x82.txt", "x", 0, false, -1, false, -1, unicodePathField("caf\x82.txt", nfd)},
+         LegacyNameEncoding::cp437, nfd},
+        {"DOS, stale Unicode Path field ignored",
+         {"caf\x82.txt", "x", 0, false, -1, false, -1, unicodePathField("old.txt", nfd)}, LegacyNameEncoding::cp437,
+         "caf\xc3\xa9.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
