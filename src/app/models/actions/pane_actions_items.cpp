@@ -2,6 +2,7 @@
 // reveal and copy paths.
 #include <memory>
 
+#include <QLocale>
 #include <QPointer>
 
 #include "app/models/settings/app_settings.h"
@@ -235,11 +236,15 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     const Path destination = tab->currentDirectory();
     const FileSystemService fs = m_fs;
     const Path source = archive.url;
+    // Zips from Japanese Windows carry unmarked Shift_JIS names.
+    const bool japanese = (m_settings != nullptr && m_settings->language() == AppLanguage::japanese)
+                          || QLocale::system().language() == QLocale::Japanese;
+    const LegacyNameEncoding legacy = japanese ? LegacyNameEncoding::cp932 : LegacyNameEncoding::cp437;
     runJob(
-        [fs, source, destination](const TransferControl& control) {
+        [fs, source, destination, legacy](const TransferControl& control) {
             std::int64_t reported = 0;
             const FileSystemService::Progress progress = progressFor(control, reported);
-            fs.unzip(source, destination, &progress);
+            fs.unzip(source, destination, &progress, legacy);
         },
         reloadWhenDone(tab));
 }
