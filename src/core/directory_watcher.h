@@ -10,6 +10,13 @@ namespace corvane {
 
 // Tells its owner, after a quiet period, that the entries of one folder changed
 // (created, removed, renamed, written to, or the folder itself deleted/moved).
+// A folder that never falls quiet (a log rewritten without pause) is still
+// reported at least once a second, and a new or removed entry is reported
+// after its own quiet period however busy the files inside are.
+//
+// A watched folder that disappears is waited for: when a folder appears again
+// at the same path (made again, moved back, its parents made again), it is
+// watched from then on and the owner is told, so that it can list it again.
 //
 // All watchers of the process share one inotify instance and one thread (the
 // kernel allows only a few instances per user), with one watch per folder.
