@@ -166,4 +166,27 @@ TEST(TabModelTest, ResultsForADestroyedTabAreDropped)
     SUCCEED();
 }
 
+TEST(TabModelTest, FolderThatComesBackIsListedAgain)
+{
+    namespace fs = std::filesystem;
+    TempTree tree({"shown/", "shown/before"});
+    TabModel tab(tree / "shown", false);
+    ASSERT_TRUE(settled(tab));
+    ASSERT_EQ(names(tab.items()), std::vector<std::string>{"before"});
+
+    fs::remove_all(tree / "shown");
+    ASSERT_TRUE(waitUntil([&] { return tab.loadError().has_value(); }));
+    EXPECT_TRUE(tab.items().empty());
+
+    fs::create_directory(tree / "shown");
+    tree.file("shown/after");
+    ASSERT_TRUE(waitUntil([&] { return names(tab.items()) == std::vector<std::string>{"after"}; }))
+        << "the tab stayed on its error after the folder came back";
+    EXPECT_FALSE(tab.loadError().has_value());
+
+    // Still watched: later changes keep arriving.
+    tree.file("shown/later");
+    ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 2; }));
+}
+
 }  // namespace corvane
