@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,7 @@ private:
         Path folder;
         int wd = -1;           // on the folder, or while waiting on the folder above it
         bool waiting = false;  // the folder is gone; wd watches its nearest existing ancestor
+        std::string awaitedName;  // while waiting: the ancestor's entry that leads to the folder
         std::chrono::milliseconds debounce{};
         std::function<void()> onChange;
         // Entry changes and content writes keep separate quiet periods, so a
@@ -180,10 +182,16 @@ private:
         for (int round = 0; round < 3; ++round) {
             int wd = ::inotify_add_watch(m_inotifyFd, sub.folder.c_str(), kWatchMask);
             const bool gone = wd < 0;
+            Path below = sub.folder;
             for (Path above = sub.folder.parent_path(); gone && !above.empty(); above = above.parent_path()) {
                 wd = ::inotify_add_watch(m_inotifyFd, above.c_str(), kWatchMask);
-                if (wd >= 0 || above == above.root_path())
+                if (wd >= 0) {
+                    sub.awaitedName = below.filename().native();
                     break;
+                }
+                if (above == above.root_path())
+                    break;
+                below = above;
             }
             if (wd != sub.wd) {
                 detach(id, sub.wd);
@@ -202,6 +210,16 @@ private:
             if (wd < 0 || !std::filesystem::is_directory(sub.folder, ec))
                 return;  // with nothing left to watch, the subscription stays quiet
         }
+    }
+
+    // Whether an event on a waiting subscription's ancestor may have brought
+    // the folder back; anything else there (a busy home folder, say) is not
+    // worth a look.
+    static bool awaited(const Subscription& sub, const inotify_event& event)
+    {
+        if (event.mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF))
+            return true;
+        return (event.mask & (IN_CREATE | IN_MOVED_TO)) && event.len > 0 && sub.awaitedName == event.name;
     }
 
     void handleEvents(const char* buffer, std::size_t length)
@@ -228,10 +246,10 @@ private:
             const bool entryChange = (event->mask & kEntryEvents) != 0;
             for (std::uint64_t id : watcher->second) {
                 Subscription& sub = m_subscriptions.at(id);
-                if (sub.waiting)
-                    retry.insert(id);
-                else
+                if (!sub.waiting)
                     sub.schedule(entryChange, now);
+                else if (awaited(sub, *event))
+                    retry.insert(id);
             }
             if (event->mask & (IN_IGNORED | IN_MOVE_SELF)) {
                 // The folder is gone, or moved to a name nobody asked for:
