@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <map>
@@ -55,17 +56,31 @@ public:
             return 0;
         std::lock_guard lock(m_mutex);
         const int wd = ::inotify_add_watch(m_inotifyFd, folder.c_str(), kWatchMask);
-        if (wd < 0)
+        // A folder that is not there yet is waited for; one we may not read
+        // is not watched at all.
+        if (wd < 0 && errno != ENOENT && errno != ENOTDIR)
             return 0;
         const std::uint64_t id = ++m_nextId;
         Subscription sub;
-        sub.folder = folder;
+        // "/a/b/" waits for "b" in "/a", like "/a/b".
+        sub.folder = folder.has_filename() || !folder.has_relative_path() ? folder : folder.parent_path();
         sub.wd = wd;
+        sub.waiting = wd < 0;
         sub.debounce = debounce;
         sub.onChange = std::move(onChange);
         m_subscriptions.emplace(id, std::move(sub));
-        m_watchers[wd].insert(id);
+        if (wd >= 0)
+            m_watchers[wd].insert(id);
+        else
+            reattach(id, SteadyClock::now());
         return id;
+    }
+
+    bool isLive(std::uint64_t id)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_subscriptions.find(id);
+        return it != m_subscriptions.end() && !it->second.waiting && it->second.wd >= 0;
     }
 
     void unsubscribe(std::uint64_t id)
@@ -321,6 +336,11 @@ void DirectoryWatcher::start(const Path& folder, std::function<void()> onChange)
 {
     stop();
     m_subscription = InotifyHub::instance().subscribe(folder, m_debounce, std::move(onChange));
+}
+
+bool DirectoryWatcher::isWatching() const
+{
+    return m_subscription != 0 && InotifyHub::instance().isLive(m_subscription);
 }
 
 void DirectoryWatcher::stop()

@@ -31,12 +31,14 @@ public:
     DirectoryWatcher(const DirectoryWatcher&) = delete;
     DirectoryWatcher& operator=(const DirectoryWatcher&) = delete;
 
-    // Stops any previous watch, then watches `folder`. A folder that cannot be
-    // watched (missing, no permission) leaves the watcher idle, silently.
+    // Stops any previous watch, then watches `folder`. A folder that does not
+    // exist yet is waited for (onChange once it appears); one that cannot be
+    // watched otherwise (no permission) leaves the watcher idle, silently.
     void start(const Path& folder, std::function<void()> onChange);
     // Ends watching and drops a pending notification. Safe when idle.
     void stop();
-    bool isWatching() const { return m_subscription != 0; }
+    // Whether the folder itself is watched right now (not while waiting for it).
+    bool isWatching() const;
     std::chrono::milliseconds debounce() const { return m_debounce; }
 
 private:

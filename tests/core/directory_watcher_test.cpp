@@ -227,4 +227,23 @@ TEST(DirectoryWatcherTest, FolderThatComesBackIsWatchedAgain)
     }
 }
 
+TEST(DirectoryWatcherTest, FolderMissingAtStartIsWaitedFor)
+{
+    namespace fs = std::filesystem;
+    TempTree tree;
+    DirectoryWatcher watcher(50ms);
+    std::atomic<int> calls{0};
+    watcher.start(tree / "later" / "inner", [&] { ++calls; });
+    EXPECT_FALSE(watcher.isWatching());
+    tree.file("unrelated");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(calls, 0);
+
+    fs::create_directories(tree / "later" / "inner");
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 2s));
+    EXPECT_TRUE(watcher.isWatching());
+    tree.file("later/inner/x");
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }, 2s));
+}
+
 }  // namespace corvane

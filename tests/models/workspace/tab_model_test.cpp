@@ -189,4 +189,15 @@ TEST(TabModelTest, FolderThatComesBackIsListedAgain)
     ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 2; }));
 }
 
+TEST(TabModelTest, FolderMissingWhenOpenedIsListedOnceMade)
+{
+    TempTree tree;
+    TabModel tab(tree / "soon", false);
+    ASSERT_TRUE(settled(tab));
+    ASSERT_TRUE(tab.loadError().has_value());
+    tree.file("soon/first");
+    ASSERT_TRUE(waitUntil([&] { return names(tab.items()) == std::vector<std::string>{"first"}; }));
+    EXPECT_FALSE(tab.loadError().has_value());
+}
+
 }  // namespace corvane

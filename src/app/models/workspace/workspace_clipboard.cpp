@@ -87,8 +87,9 @@ std::optional<FileClipboard> WorkspaceModel::resolvePasteSource(bool invalidateP
     // Our own write still in place: no need to ask the clipboard anything.
     if (m_clipboard && m_clipboardChangeCount == current)
         return m_clipboard;
-    // Asked at most once per change of the clipboard (see Pasteboard).
-    const Pasteboard::Contents& onBoard = m_pasteboard->contents();
+    // Asked at most once per change of the clipboard (see Pasteboard). A copy:
+    // dropping our clipboard below notifies views, which may write it.
+    const Pasteboard::Contents onBoard = m_pasteboard->contents();
     // Since our write the clipboard may have changed hands: the same files
     // count as ours only when we wrote them again or the new owner marks them
     // as we did. Another program's copy of files we cut must not move them.
