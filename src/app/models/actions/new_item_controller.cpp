@@ -4,6 +4,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
+#include "app/models/settings/error_messages.h"
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "core/file_system_service.h"
@@ -85,7 +86,7 @@ void NewItemController::create(Kind kind)
                      : fs.createFile(name.toStdString(), tab->newItemDirectory());
     } catch (const std::exception& e) {
         // The typed name stays for the next attempt.
-        setErrorMessage(describeError(e));
+        setErrorMessage(localizedErrorMessage(e));
         folder ? setNewFolderPresented(false) : setNewFilePresented(false);
         return;
     }

@@ -12,6 +12,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/settings/error_messages.h"
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "core/path_formatter.h"
@@ -87,7 +88,7 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
         try {
             trashed.emplace_back(item.url, m_fs.moveToTrash(item.url));
         } catch (const std::exception& e) {
-            setErrorMessage(describeError(e));
+            setErrorMessage(localizedErrorMessage(e));
             failed = true;
             break;
         }
@@ -130,7 +131,7 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     try {
         newURL = m_fs.rename(item.url, newName);
     } catch (const std::exception& e) {
-        setErrorMessage(describeError(e));
+        setErrorMessage(localizedErrorMessage(e));
         return;
     }
     setRenameTarget(std::nullopt);
@@ -160,7 +161,7 @@ void PaneActions::applyBulkRename(const std::vector<FileSystemService::RenamePai
     try {
         m_fs.applyBulkRename(pairs);
     } catch (const std::exception& e) {
-        setErrorMessage(describeError(e));
+        setErrorMessage(localizedErrorMessage(e));
         return;
     }
     std::vector<FileSystemService::RenamePair> inverse;
