@@ -166,6 +166,26 @@ enum class L10nKey {
     windowTitleLabel,
     // (end of section)
     // --- commander keys and trash
+    trashPlace,
+    trashColumnOriginal,
+    trashColumnDeleted,
+    restore,
+    deletePermanently,
+    emptyTrash,
+    deleteConfirmOneFormat,
+    deleteConfirmFormat,
+    deleteCannotUndo,
+    trashIsEmpty,
+    restoreConflictOneFormat,
+    restoreConflictFormat,
+    deletingProgressFormat,
+    restoringProgressFormat,
+    trashFilterPlaceholder,
+    trashItems,
+    swapPanes,
+    switchPane,
+    openItem,
+    newFolderCommand,
     // (end of section)
     keyCount_  // not a key; keep last
 };
