@@ -162,7 +162,7 @@ constexpr Entry entries[] = {
     ENTRY(trashConfirmOne, "Move 1 item to Trash?", "1 項目をゴミ箱に入れますか？")
     ENTRY(bulkRenameMode, "Rename Mode", "名前変更の方法")
     ENTRY(bulkRenamePlan, "New Names", "変更後の名前")
-    ENTRY(previewTextTruncated, "Only the first %1 of %2 are shown.", "先頭の %1 のみ表示しています（全体 %2）。")
+    ENTRY(previewTruncatedFormat, "Only the first %1 of %2 are shown.", "先頭の %1 のみ表示しています（全体 %2）。")
     ENTRY(previewUnreadable, "The contents can't be shown.", "内容を表示できません。")
     ENTRY(previewLoading, "Loading…", "読み込み中…")
     ENTRY(transfersTitle, "Transfers", "転送")

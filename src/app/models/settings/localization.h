@@ -178,7 +178,7 @@ enum class L10nKey {
     trashConfirmOne,
     bulkRenameMode,
     bulkRenamePlan,
-    previewTextTruncated,
+    previewTruncatedFormat,
     previewUnreadable,
     previewLoading,
     transfersTitle,
