@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -77,9 +78,17 @@ std::string freeName(const std::string& name, const Path& folder)
 {
     if (!holdsName(folder / name))
         return name;
-    const ItemTransfer::NameParts parts = ItemTransfer::splitExtension(name);
+    ItemTransfer::NameParts parts = ItemTransfer::splitExtension(name);
+    // An extension too long to keep beside any stem is part of the stem.
+    if (parts.extension.size() + 32 >= NAME_MAX) {
+        parts.stem = name;
+        parts.extension.clear();
+    }
+    // Long names lose the end of their stem, never the suffix or the
+    // extension, so that every candidate still fits in a file name.
     const auto candidate = [&parts](const std::string& suffix) {
-        return parts.extension.empty() ? parts.stem + suffix : parts.stem + suffix + "." + parts.extension;
+        const std::string tail = parts.extension.empty() ? suffix : suffix + "." + parts.extension;
+        return ItemTransfer::shortenedStem(parts.stem, NAME_MAX - tail.size()) + tail;
     };
     std::string name2 = candidate(" copy");
     for (std::uint64_t n = 2; holdsName(folder / name2); ++n)

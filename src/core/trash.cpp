@@ -198,14 +198,7 @@ std::string trashName(std::string_view name, long n)
         parts.stem = std::string(name);
         suffix = n > 1 ? "." + std::to_string(n) : std::string();
     }
-    if (parts.stem.size() + suffix.size() > limit) {
-        std::size_t cut = limit - suffix.size();
-        // Cut at a character boundary so that a UTF-8 name stays readable.
-        while (cut > 0 && (static_cast<unsigned char>(parts.stem[cut]) & 0xC0) == 0x80)
-            --cut;
-        parts.stem.resize(cut);
-    }
-    return parts.stem + suffix;
+    return ItemTransfer::shortenedStem(parts.stem, limit - suffix.size()) + suffix;
 }
 
 void writeAll(int fd, std::string_view text)

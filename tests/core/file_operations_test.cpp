@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <map>
 
@@ -524,6 +525,56 @@ TEST_F(FileOperationsTest, DuplicateNumbersCopiesBesideTheItem)
     EXPECT_EQ(readFile(tree / "notes copy 2.txt"), "n");
     EXPECT_EQ(m_fs.duplicate(tree / "folder/"), tree / "folder copy");
     EXPECT_EQ(readFile(tree / "folder copy/inner.txt"), "i");
+}
+
+// A 255-byte name has no room for " copy": the stem gives way, cut between
+// characters, and the suffix and extension stay.
+TEST_F(FileOperationsTest, CopiesOfNamesOfTheLongestLengthFitInAName)
+{
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac";  // two 3-byte characters
+    struct Case {
+        std::string name;
+        std::string stem;  // what the copies' names start with, before the cut
+        std::string tail;  // what they end with after " copy" or " copy 2"
+    };
+    std::string longJapanese;
+    while (longJapanese.size() + japanese.size() <= 251)
+        longJapanese += japanese;
+    longJapanese += std::string(251 - longJapanese.size(), 'a');
+    const std::vector<Case> cases = {
+        {std::string(251, 'n') + ".txt", std::string(251, 'n'), ".txt"},
+        {longJapanese + ".txt", longJapanese, ".txt"},
+        {"a" + japanese + std::string(248, 'b'), "a" + japanese + std::string(248, 'b'), ""},
+        {"." + std::string(254, 'd'), "." + std::string(254, 'd'), ""},
+        {"x." + std::string(253, 'e'), "x." + std::string(253, 'e'), ""},  // no room to keep the extension
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12) + "... " + std::to_string(c.name.size()) + " bytes");
+        ASSERT_EQ(c.name.size(), std::size_t(NAME_MAX));
+        TempTree tree;
+        const Path item = tree.file("folder/" + c.name, "long");
+        tree.file("elsewhere/" + c.name, "other");
+
+        const Path first = m_fs.duplicate(item);
+        const Path second = m_fs.duplicate(item);
+        const TransferOutcome kept = m_fs.copy(item, tree / "elsewhere", ConflictResolution::keepBoth);
+        EXPECT_EQ(kept, TransferOutcome::completed(tree / "elsewhere" / first.filename()));
+        const std::string third = m_fs.uniqueDestinationName(c.name, tree / "folder");
+        EXPECT_LE(third.size(), std::size_t(NAME_MAX));
+        EXPECT_TRUE(third.ends_with(" copy 3" + c.tail)) << third;
+        for (const auto& [copy, suffix] :
+             {std::pair{first, std::string(" copy")}, std::pair{second, std::string(" copy 2")}}) {
+            const std::string name = copy.filename().native();
+            EXPECT_LE(name.size(), std::size_t(NAME_MAX));
+            EXPECT_TRUE(name.ends_with(suffix + c.tail)) << name;
+            const std::string stem = name.substr(0, name.size() - suffix.size() - c.tail.size());
+            EXPECT_GE(stem.size(), std::size_t(NAME_MAX) - 32);
+            EXPECT_TRUE(c.stem.starts_with(stem)) << name;
+            EXPECT_EQ(QString::fromUtf8(name).toUtf8().toStdString(), name);  // no character split
+            EXPECT_EQ(readFile(copy), "long");
+        }
+        EXPECT_EQ(readFile(tree / "elsewhere" / c.name), "other");
+    }
 }
 
 TEST_F(FileOperationsTest, EveryOperationKeepsNamesThatAreNotUtf8)
