@@ -50,11 +50,12 @@ void renameNoReplace(const Path& from, const Path& to);
 // Copies `source` into the folder of `destination` under a fresh hidden
 // temporary name (".cvcopy-" and a UUID) and returns that path; errors name
 // the item under `destination`, never the temporary name, and an entry inside
-// the item by its path from the item's folder (ItemEntryError). The copy keeps what `cp -a` keeps: symbolic links as
-// links, permissions, ownership where allowed, extended attributes,
-// modification and access times, hard links within the item, holes of sparse
-// files; file data moves through a reflink or copy_file_range where the file
-// system allows. On any failure or cancellation the partial copy is removed.
+// the item by its path from the item's folder (ItemEntryError). The copy
+// keeps what `cp -a` keeps: symbolic links as links, permissions, ownership
+// where allowed, extended attributes, modification and access times, hard
+// links within the item, holes of sparse files; file data moves through a
+// reflink or copy_file_range where the file system allows. On any failure or
+// cancellation the partial copy is removed.
 Path copyToTemporary(const Path& source, const Path& destination, const CopyControl* control);
 
 // Where a transfer puts its item when the name it was given is taken by the
