@@ -119,6 +119,13 @@ constexpr Entry entries[] = {
     // --- menus, sheets, preview and transfers
     // (end of section)
     // --- columns and fuzzy finder palette
+    ENTRY(columnBrowserName, "Columns", "カラム")
+    ENTRY(columnNameFormat, "Column: %1", "カラム: %1")
+    ENTRY(columnLoading, "Loading…", "読み込み中…")
+    ENTRY(columnPreviewPanel, "Preview", "プレビュー")
+    ENTRY(fuzzyFinderName, "Find Files", "ファイル検索")
+    ENTRY(fuzzyResultsName, "Search Results", "検索結果")
+    ENTRY(fuzzyScanning, "Scanning…", "検索中…")
     // (end of section)
     // --- application shell, sidebar and settings window
     // (end of section)

@@ -135,6 +135,13 @@ enum class L10nKey {
     // --- menus, sheets, preview and transfers
     // (end of section)
     // --- columns and fuzzy finder palette
+    columnBrowserName,
+    columnNameFormat,
+    columnLoading,
+    columnPreviewPanel,
+    fuzzyFinderName,
+    fuzzyResultsName,
+    fuzzyScanning,
     // (end of section)
     // --- application shell, sidebar and settings window
     // (end of section)
