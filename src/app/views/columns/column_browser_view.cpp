@@ -262,6 +262,7 @@ void ColumnBrowserView::syncColumns()
         column->setFixedWidth(columnWidth);
         column->list()->viewport()->installEventFilter(this);
         layout->insertWidget(index, column);
+        column->show();
         m_columns.push_back(column);
         grew = true;
     }
@@ -729,6 +730,14 @@ bool ColumnBrowserView::columnDropEvent(int column, QEvent* event)
         drop->ignore();
         return true;
     }
+    const Qt::KeyboardModifiers mods = drop->modifiers();
+    drop->setDropAction((mods & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+    if (event->type() == QEvent::DragEnter) {
+        // The column takes the whole drag so that moves over its rows come
+        // here; each move then says whether the row under it takes a drop.
+        drop->accept();
+        return true;
+    }
     const int row = rowAt(column, drop->position().toPoint());
     const FileItem* item = row >= 0 ? columnWidget(column)->rows()->itemAt(row) : nullptr;
     // A file row takes nothing; a folder row takes the drop into itself;
@@ -737,8 +746,6 @@ bool ColumnBrowserView::columnDropEvent(int column, QEvent* event)
         drop->ignore();
         return true;
     }
-    const Qt::KeyboardModifiers mods = drop->modifiers();
-    drop->setDropAction((mods & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
     drop->accept();
     if (event->type() != QEvent::Drop)
         return true;
