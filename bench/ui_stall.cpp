@@ -122,7 +122,6 @@ void columnsRun(const Path& work)
 {
     const Path folder = work / "column";
     makeEmptyFiles(folder, 100000, "entry");
-    std::fprintf(stderr, "fixture ready\n");
     QSettings store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat);
     AppSettings settings(store);
     WorkspaceModel workspace(false);
