@@ -25,6 +25,20 @@ std::string lastComponent(const Path& path)
     return s.substr(begin, end - begin);
 }
 
+bool sameListing(const FileItemList& a, const FileItemList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const FileItem& x = a[i];
+        const FileItem& y = b[i];
+        if (x.url.native() != y.url.native() || x.name != y.name || x.isDirectory != y.isDirectory
+            || x.size != y.size || x.modificationDate != y.modificationDate || x.isSymbolicLink != y.isSymbolicLink)
+            return false;
+    }
+    return true;
+}
+
 std::vector<Path> urlsOf(const FileItemList& items)
 {
     std::vector<Path> urls;

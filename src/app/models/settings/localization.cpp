@@ -169,6 +169,13 @@ constexpr Entry entries[] = {
     ENTRY(transferBytesFormat, "%1 of %2", "%1 / %2")
     // (end of section)
     // --- columns and fuzzy finder palette
+    ENTRY(columnBrowserName, "Columns", "カラム")
+    ENTRY(columnNameFormat, "Column: %1", "カラム: %1")
+    ENTRY(columnLoading, "Loading…", "読み込み中…")
+    ENTRY(columnPreviewPanel, "Preview", "プレビュー")
+    ENTRY(fuzzyFinderName, "Find Files", "ファイル検索")
+    ENTRY(fuzzyResultsName, "Search Results", "検索結果")
+    ENTRY(fuzzyScanning, "Scanning…", "検索中…")
     // (end of section)
     // --- application shell, sidebar and settings window
     ENTRY(closeTab, "Close Tab", "タブを閉じる")

@@ -185,6 +185,13 @@ enum class L10nKey {
     transferBytesFormat,
     // (end of section)
     // --- columns and fuzzy finder palette
+    columnBrowserName,
+    columnNameFormat,
+    columnLoading,
+    columnPreviewPanel,
+    fuzzyFinderName,
+    fuzzyResultsName,
+    fuzzyScanning,
     // (end of section)
     // --- application shell, sidebar and settings window
     closeTab,

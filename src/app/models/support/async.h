@@ -36,6 +36,16 @@ void runInBackground(QObject* receiver, Work work, Publish publish)
     });
 }
 
+// Destroys `value` on the background pool: freeing a listing of 100,000
+// entries costs the UI thread tens of milliseconds.
+template <typename T>
+void releaseInBackground(T value)
+{
+    if (value.empty())
+        return;
+    backgroundPool().start([doomed = std::make_shared<T>(std::move(value))]() mutable { doomed.reset(); });
+}
+
 // Queues `f` on the UI thread from any thread; it runs only while `receiver`
 // still exists. The QPointer is created by the caller on the UI thread.
 template <typename T, typename F>

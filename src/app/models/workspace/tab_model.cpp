@@ -124,7 +124,13 @@ void TabModel::publish(std::uint64_t generation, FileItemList items, std::option
 {
     if (generation != m_loadGeneration)
         return;
-    assignIfChanged(this, m_items, std::move(items), &TabModel::itemsChanged);
+    // A reload of a large folder must not stall the window: compare by bytes
+    // and free the list that goes on the background pool.
+    if (!sameListing(m_items, items)) {
+        std::swap(m_items, items);
+        emit itemsChanged();
+    }
+    releaseInBackground(std::move(items));
     assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
     setLoading(false);
     if (!m_pendingReveal.empty()) {
