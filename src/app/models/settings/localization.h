@@ -146,6 +146,25 @@ enum class L10nKey {
     // --- columns and fuzzy finder palette
     // (end of section)
     // --- application shell, sidebar and settings window
+    settingsTitle,
+    fontSizeLabel,
+    settingsSample,
+    menuFile,
+    menuEdit,
+    menuView,
+    menuGo,
+    menuHelp,
+    quit,
+    settingsMenuItem,
+    aboutMenuItem,
+    aboutText,
+    sidebarAccessible,
+    paneDivider,
+    leftPane,
+    rightPane,
+    focusLeftPane,
+    focusRightPane,
+    windowTitleLabel,
     // (end of section)
     // --- commander keys and trash
     // (end of section)

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/views/support/symbols.h"
+
 namespace corvane {
 
 namespace {
@@ -16,8 +18,9 @@ struct SymbolEntry {
     std::initializer_list<const char*> names;
 };
 
-// Several names per symbol because the installed themes disagree (one names a
-// filter "view-filter", another only has a search glass).
+// Names besides the application-wide one (Symbols::themeName), because the
+// installed themes disagree: one names a filter "view-filter", another only
+// has a search glass.
 const SymbolEntry symbolTable[] = {
     {"chevron.left", "‹", {"go-previous"}},
     {"chevron.right", "›", {"go-next"}},
@@ -93,16 +96,20 @@ private:
 
 QStringList SymbolIcon::themeNames(const QString& symbol)
 {
+    // The application-wide name first, then the names other themes use.
+    QStringList bases;
+    if (const QString common = Symbols::themeName(symbol); common != symbol)
+        bases << common;
+    if (const SymbolEntry* entry = find(symbol))
+        for (const char* name : entry->names)
+            if (!bases.contains(QLatin1String(name)))
+                bases << QString::fromLatin1(name);
+    // Symbolic (one-colour) variants first: tinting a full-colour icon leaves
+    // a solid blot.
     QStringList names;
-    if (const SymbolEntry* entry = find(symbol)) {
-        // Symbolic (one-colour) variants first: tinting a full-colour icon
-        // leaves a solid blot.
-        for (const char* name : entry->names)
-            names << QString::fromLatin1(name) + QStringLiteral("-symbolic");
-        for (const char* name : entry->names)
-            names << QString::fromLatin1(name);
-    }
-    return names;
+    for (const QString& name : bases)
+        names << name + QStringLiteral("-symbolic");
+    return names + bases;
 }
 
 QIcon SymbolIcon::icon(const QString& symbol, const QColor& tint)
