@@ -142,6 +142,14 @@ enum class L10nKey {
     statusBar,
     // (end of section)
     // --- menus, sheets, preview and transfers
+    trashConfirmOne,
+    bulkRenameMode,
+    bulkRenamePlan,
+    previewTextTruncated,
+    previewUnreadable,
+    previewLoading,
+    transfersTitle,
+    transferBytesFormat,
     // (end of section)
     // --- columns and fuzzy finder palette
     // (end of section)
@@ -167,6 +175,26 @@ enum class L10nKey {
     windowTitleLabel,
     // (end of section)
     // --- commander keys and trash
+    trashPlace,
+    trashColumnOriginal,
+    trashColumnDeleted,
+    restore,
+    deletePermanently,
+    emptyTrash,
+    deleteConfirmOneFormat,
+    deleteConfirmFormat,
+    deleteCannotUndo,
+    trashIsEmpty,
+    restoreConflictOneFormat,
+    restoreConflictFormat,
+    deletingProgressFormat,
+    restoringProgressFormat,
+    trashFilterPlaceholder,
+    trashItems,
+    swapPanes,
+    switchPane,
+    openItem,
+    newFolderCommand,
     // (end of section)
     keyCount_  // not a key; keep last
 };

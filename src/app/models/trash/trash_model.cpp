@@ -48,8 +48,9 @@ void TrashModel::reload()
         this,
         [] {
             Listing listing;
-            listing.folders = Trash::userTrashFolders();
-            listing.items = Trash::list(listing.folders);
+            const auto trashFolders = Trash::userTrashFolders();
+            listing.items = Trash::list(trashFolders);
+            listing.folders = foldersToWatch(trashFolders);
             return listing;
         },
         [this, generation](Listing listing) {
@@ -68,12 +69,13 @@ void TrashModel::publish(std::uint64_t generation, std::vector<Path> folders, st
     emit isLoadingChanged();
 }
 
-void TrashModel::watch(const std::vector<Path>& folders)
+// The info folders change with every trashing, restore and delete, by any
+// program; while the home trash does not exist, its nearest existing
+// ancestor is watched so that its creation is noticed.
+std::vector<Path> TrashModel::foldersToWatch(const std::vector<Path>& trashFolders)
 {
-    // The info folders change with every trashing, restore and delete, by
-    // any program; the home trash may not exist yet, so its parent is watched.
     std::vector<Path> wanted;
-    for (const Path& folder : folders)
+    for (const Path& folder : trashFolders)
         wanted.push_back(folder / "info");
     Path home = Trash::homeTrashDirectory();
     if (!taken(home / "info")) {
@@ -81,6 +83,11 @@ void TrashModel::watch(const std::vector<Path>& folders)
             home = home.parent_path();
         wanted.push_back(home);
     }
+    return wanted;
+}
+
+void TrashModel::watch(const std::vector<Path>& wanted)
+{
     if (wanted == m_watched)
         return;
     m_watched = wanted;
@@ -91,6 +98,9 @@ void TrashModel::watch(const std::vector<Path>& folders)
         watcher->start(folder, [self] { postToUi(self, [](TrashModel* model) { model->reload(); }); });
         m_watchers.push_back(std::move(watcher));
     }
+    // What changed between that listing and these watches is caught by
+    // listing once more, which then finds the same folders and stops.
+    reload();
 }
 
 std::vector<TrashModel::Item> TrashModel::conflicts(const std::vector<Item>& items) const
@@ -126,18 +136,19 @@ void TrashModel::restoreItem(const Item& item, ConflictResolution resolution)
 
 void TrashModel::restore(std::vector<Item> items, ConflictResolution resolution)
 {
-    run(std::move(items), [resolution](const Item& item, const std::atomic<bool>*) { restoreItem(item, resolution); });
+    run(Operation::restore, std::move(items), [resolution](const Item& item, const std::atomic<bool>*) { restoreItem(item, resolution); });
 }
 
 void TrashModel::erase(std::vector<Item> items)
 {
-    run(std::move(items), [](const Item& item, const std::atomic<bool>* cancel) { Trash::erase(item, cancel); });
+    run(Operation::erase, std::move(items), [](const Item& item, const std::atomic<bool>* cancel) { Trash::erase(item, cancel); });
 }
 
-void TrashModel::run(std::vector<Item> items, Work work)
+void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
 {
     if (m_job || items.empty())
         return;
+    m_operation = operation;
     clearErrorMessage();
     // The job walks FileItems; each carries the trashed location, and the
     // full record is looked up by it on the worker.

@@ -34,6 +34,9 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Progress of the running restore or delete; absent when none runs.
     const std::optional<TransferProgress>& progress() const { return m_progress; }
+    enum class Operation { restore, erase };
+    // What the running job does; meaningful while progress is present.
+    Operation operation() const { return m_operation; }
 
     void reload();
 
@@ -62,9 +65,10 @@ signals:
 
 private:
     void publish(std::uint64_t generation, std::vector<Path> folders, std::vector<Item> items);
-    void watch(const std::vector<Path>& folders);
+    static std::vector<Path> foldersToWatch(const std::vector<Path>& trashFolders);
+    void watch(const std::vector<Path>& wanted);
     using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
-    void run(std::vector<Item> items, Work work);
+    void run(Operation operation, std::vector<Item> items, Work work);
 
     std::vector<Item> m_items;
     bool m_loading = false;
@@ -74,6 +78,7 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<TransferProgress> m_progress;
     TransferJob* m_job = nullptr;
+    Operation m_operation = Operation::restore;
 };
 
 }  // namespace corvane

@@ -34,6 +34,7 @@ QString Symbols::themeName(const QString& symbol)
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("terminal"), QStringLiteral("utilities-terminal")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo")},
     };
     return names.value(symbol, symbol);
 }
