@@ -1,7 +1,6 @@
 #include "app/views/pane/pane_view.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -21,7 +20,9 @@
 #include "app/views/pane/placeholder_list_view.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/path_bar/path_bar_view.h"
+#include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/new_item_sheet.h"
+#include "app/views/sheets/sheet_host.h"
 
 namespace corvane {
 
@@ -68,6 +69,9 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     connect(m_newItems, &NewItemController::newFolderPresentedChanged, this, [this] { showNewItemSheet(true); });
     connect(m_newItems, &NewItemController::newFilePresentedChanged, this, [this] { showNewItemSheet(false); });
     connect(m_newItems, &NewItemController::errorMessageChanged, this, &PaneView::showError);
+    // The controller's own dialogs (its error alert, rename, trash, info...).
+    m_sheetHost = new SheetHost(m_actions, this, this);
+    m_sheetHost->followLocalization(localization);
 
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneView::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneView::followActiveTab);
@@ -121,11 +125,8 @@ void PaneView::relabel()
     for (NewItemSheet* sheet : {m_newFolderSheet, m_newFileSheet})
         if (sheet)
             sheet->setLocalization(loc);
-    if (m_errorAlert) {
-        m_errorAlert->setWindowTitle(loc.text(L10nKey::errorTitle));
-        if (!m_errorAlert->buttons().isEmpty())
-            m_errorAlert->buttons().first()->setText(loc.text(L10nKey::ok));
-    }
+    if (m_errorAlert)
+        m_errorAlert->relabel(loc);
 }
 
 void PaneView::showNewItemSheet(bool folder)
@@ -140,22 +141,22 @@ void PaneView::showNewItemSheet(bool folder)
 
 void PaneView::showError()
 {
+    // A new message replaces the open alert rather than changing its text.
+    if (m_errorAlert) {
+        ErrorAlert* old = m_errorAlert;
+        m_errorAlert = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
     const auto& message = m_newItems->errorMessage();
-    if (!message) {
-        if (m_errorAlert && m_errorAlert->isVisible())
-            m_errorAlert->done(0);
+    if (!message)
         return;
-    }
-    if (!m_errorAlert) {
-        m_errorAlert = new QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::NoButton, this);
-        m_errorAlert->setWindowModality(Qt::WindowModal);
-        m_errorAlert->addButton(m_localization->current().text(L10nKey::ok), QMessageBox::RejectRole);
-        connect(m_errorAlert, &QMessageBox::finished, m_newItems, [this] { m_newItems->setErrorMessage(std::nullopt); });
-        relabel();
-    }
-    m_errorAlert->setText(*message);
-    if (!m_errorAlert->isVisible())
-        m_errorAlert->open();
+    m_errorAlert = new ErrorAlert(*message, m_localization->current(), this);
+    connect(m_errorAlert, &QDialog::finished, m_newItems, [this, alert = m_errorAlert] {
+        if (alert == m_errorAlert)
+            m_newItems->setErrorMessage(std::nullopt);
+    });
+    m_errorAlert->open();
 }
 
 void PaneView::paintEvent(QPaintEvent*)

@@ -5,12 +5,12 @@
 
 #include "app/models/settings/localization.h"
 
-class QMessageBox;
 class QStackedWidget;
 
 namespace corvane {
 
 class AppSettings;
+class ErrorAlert;
 class LocalizationProvider;
 class NewItemController;
 class NewItemSheet;
@@ -19,14 +19,16 @@ class PaneHeader;
 class PaneModel;
 class PathBarView;
 class PlaceholderListView;
+class SheetHost;
 class StatusBarView;
 class TabModel;
 class WorkspaceModel;
 
 // One pane of the main window: the header (navigation, tab strip, actions),
 // the path bar, the active tab's content and the status bar, all following
-// the pane's active tab. Owns the pane's action controller and new-item
-// controller (with their sheets and the pane's own error alert). The active
+// the pane's active tab. Owns the pane's action controller (with the host of
+// its dialogs) and the new-item controller (with its sheets and the pane's own
+// error alert). The active
 // pane is drawn with the theme's tint; a click or focus anywhere in the pane
 // makes it the active one. UI thread only; the models must outlive the view.
 class PaneView : public QWidget {
@@ -50,7 +52,9 @@ public:
     // Open only while the controller presents them; created on first use.
     NewItemSheet* newFolderSheet() const { return m_newFolderSheet; }
     NewItemSheet* newFileSheet() const { return m_newFileSheet; }
-    QMessageBox* errorAlert() const { return m_errorAlert; }
+    ErrorAlert* errorAlert() const { return m_errorAlert; }
+    // Opens the action controller's dialogs while their properties are present.
+    SheetHost* sheetHost() const { return m_sheetHost; }
 
     // The path field of the active tab, focused (Ctrl+L, while this pane is active).
     void editPath();
@@ -80,7 +84,8 @@ private:
     StatusBarView* m_statusBar;
     NewItemSheet* m_newFolderSheet = nullptr;
     NewItemSheet* m_newFileSheet = nullptr;
-    QMessageBox* m_errorAlert = nullptr;
+    ErrorAlert* m_errorAlert = nullptr;
+    SheetHost* m_sheetHost = nullptr;
 };
 
 }  // namespace corvane
