@@ -113,6 +113,7 @@ constexpr Entry entries[] = {
     ENTRY(trashConfirmFormat, "Move %1 items to Trash?", "%1 項目をゴミ箱に入れますか？")
     ENTRY(itemsSelectedFormat, "%1 items selected", "%1個の項目を選択")
     // --- core errors and plural forms
+    ENTRY(errorNotEnoughSpaceSizesFormat, "“%1” needs %2, but only %3 are free.", "「%1」には %2 が必要ですが、空きは %3 しかありません。")
     ENTRY(itemCountOneFormat, "%1 item", "%1 項目")
     ENTRY(trashConfirmOneFormat, "Move %1 item to Trash?", "%1 項目をゴミ箱に入れますか？")
     ENTRY(itemsSelectedOneFormat, "%1 item selected", "%1個の項目を選択")

@@ -129,6 +129,7 @@ enum class L10nKey {
     trashConfirmFormat,
     itemsSelectedFormat,
     // --- core errors and plural forms
+    errorNotEnoughSpaceSizesFormat,
     itemCountOneFormat,
     trashConfirmOneFormat,
     itemsSelectedOneFormat,

@@ -19,7 +19,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_view.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
 #include "app/views/shell/menu_bar.h"
 #include "app/views/shell/workspace_view.h"

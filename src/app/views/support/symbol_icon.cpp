@@ -1,4 +1,4 @@
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 
 #include <QAbstractButton>
 #include <QHash>
