@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/file_item.h"
+
 #include "app/models/settings/localization.h"
 
+class QKeyEvent;
 class QStackedWidget;
 
 namespace corvane {
@@ -18,7 +21,12 @@ class PaneActions;
 class PaneHeader;
 class PaneModel;
 class PathBarView;
-class PlaceholderListView;
+class ColumnBrowserView;
+class FileListView;
+class FuzzyFinderPalette;
+class TransferOverlay;
+class TrashModel;
+class TrashView;
 class SheetHost;
 class StatusBarView;
 class TabModel;
@@ -48,7 +56,21 @@ public:
     PaneHeader* header() const { return m_header; }
     PathBarView* pathBar() const { return m_pathBar; }
     StatusBarView* statusBar() const { return m_statusBar; }
-    PlaceholderListView* listContent() const { return m_list; }
+    FileListView* listContent() const { return m_list; }
+    ColumnBrowserView* columnContent() const { return m_columns; }
+    TrashView* trashContent() const { return m_trashView; }
+    // The content page shown now: the list, the columns or the trash.
+    QWidget* currentContent() const;
+    // The palette while it is open (or closing); null otherwise.
+    FuzzyFinderPalette* palette() const;
+
+    // Shows the trash place in this pane when the tab is at
+    // TrashModel::placeLocation(). The model must outlive the view.
+    void setTrash(TrashModel* trash);
+    // Opens the fuzzy finder over the content (Ctrl+P).
+    void openPalette();
+    // Gives the keyboard focus to the content page (list or columns).
+    void focusContent();
     // Open only while the controller presents them; created on first use.
     NewItemSheet* newFolderSheet() const { return m_newFolderSheet; }
     NewItemSheet* newFileSheet() const { return m_newFileSheet; }
@@ -69,6 +91,10 @@ private:
     void activate();
     void showNewItemSheet(bool folder);
     void showError();
+    void updateContentPage();
+    void showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory);
+    void showPreviewOfSelection();
+    bool runCommanderKey(QObject* receiver, const QKeyEvent& key);
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
@@ -80,7 +106,13 @@ private:
     PaneHeader* m_header;
     PathBarView* m_pathBar;
     QStackedWidget* m_content;
-    PlaceholderListView* m_list;
+    FileListView* m_list;
+    ColumnBrowserView* m_columns;
+    TrashView* m_trashView = nullptr;
+    TrashModel* m_trash = nullptr;
+    QPointer<FuzzyFinderPalette> m_palette;
+    TransferOverlay* m_transfers = nullptr;
+    QList<QMetaObject::Connection> m_tabConnections;
     StatusBarView* m_statusBar;
     NewItemSheet* m_newFolderSheet = nullptr;
     NewItemSheet* m_newFileSheet = nullptr;
