@@ -19,18 +19,28 @@ QString fold(const QString& text)
     return out.toCaseFolded();
 }
 
+QString needle(const QString& query)
+{
+    const QString trimmed = trimmedSpacesAndTabs(query);
+    return trimmed.isEmpty() ? QString() : fold(trimmed);
+}
+
+bool matches(const FileItem& item, const QString& foldedNeedle)
+{
+    return fold(item.displayName()).contains(foldedNeedle);
+}
+
 FileItemList apply(const FileItemList& items, const QString& query)
 {
-    const QString needle = trimmedSpacesAndTabs(query);
-    if (needle.isEmpty())
+    const QString foldedNeedle = needle(query);
+    if (foldedNeedle.isEmpty())
         return items;
-    const QString foldedNeedle = fold(needle);
-    FileItemList matches;
+    FileItemList found;
     for (const FileItem& item : items) {
-        if (fold(item.displayName()).contains(foldedNeedle))
-            matches.push_back(item);
+        if (matches(item, foldedNeedle))
+            found.push_back(item);
     }
-    return matches;
+    return found;
 }
 
 }  // namespace corvane::ItemFilter

@@ -7,7 +7,7 @@
 
 namespace corvane::ItemSorter {
 
-FileItemList sort(const FileItemList& items, const SortOrder& order)
+ItemOrder order(const FileItemList& items, const SortOrder& order)
 {
     SortOrder comparators;
     comparators.push_back({SortComparator::Key::directorySortRank, SortDirection::forward});
@@ -39,9 +39,9 @@ FileItemList sort(const FileItemList& items, const SortOrder& order)
         return 0;
     };
 
-    std::vector<std::size_t> indexes(items.size());
-    std::iota(indexes.begin(), indexes.end(), 0);
-    std::stable_sort(indexes.begin(), indexes.end(), [&](std::size_t a, std::size_t b) {
+    ItemOrder indexes(items.size());
+    std::iota(indexes.begin(), indexes.end(), 0u);
+    std::stable_sort(indexes.begin(), indexes.end(), [&](std::uint32_t a, std::uint32_t b) {
         for (const SortComparator& c : comparators) {
             const int result = compareBy(c, a, b);
             if (result != 0)
@@ -50,9 +50,14 @@ FileItemList sort(const FileItemList& items, const SortOrder& order)
         return false;
     });
 
+    return indexes;
+}
+
+FileItemList sort(const FileItemList& items, const SortOrder& sortOrder)
+{
     FileItemList sorted;
     sorted.reserve(items.size());
-    for (std::size_t index : indexes)
+    for (std::uint32_t index : order(items, sortOrder))
         sorted.push_back(items[index]);
     return sorted;
 }
