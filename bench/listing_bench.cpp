@@ -61,6 +61,14 @@ int main(int argc, char** argv)
     std::printf("reload_total_ms: %.1f\n", msSince(start));
 
     start = SteadyClock::now();
+    const ItemOrder bySize =
+        ItemSorter::order(tab.items(), {SortComparator{SortComparator::Key::size, SortDirection::reverse}});
+    std::printf("order_by_size_alone_ms: %.1f (%zu)\n", msSince(start), bySize.size());
+    start = SteadyClock::now();
+    const ItemOrder byName = ItemSorter::order(tab.items(), defaultSortOrder());
+    std::printf("order_by_name_alone_ms: %.1f (%zu)\n", msSince(start), byName.size());
+
+    start = SteadyClock::now();
     model.sort(FileListModel::SizeColumn, Qt::DescendingOrder);
     std::printf("sort_by_size_ms: %.1f\n", msSince(start));
 

@@ -53,8 +53,28 @@ void FileListModel::refresh()
     endResetModel();
 }
 
-// Old rows are matched to new ones by path with a hash, so a change costs
-// O(n) however the rows moved. Removals go first (bottom up, so the rows
+// Matches the current rows to `next` by path (a reload's new listing). False
+// when `next` holds a path twice.
+bool FileListModel::matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const
+{
+    std::unordered_map<std::string_view, int> newRowOf;
+    newRowOf.reserve(next.size());
+    for (std::size_t j = 0; j < next.size(); ++j)
+        newRowOf.emplace(pathKey(next[j]), static_cast<int>(j));
+    if (newRowOf.size() != next.size())
+        return false;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto found = newRowOf.find(pathKey(m_rows[i]));
+        if (found != newRowOf.end()) {
+            oldToNew[i] = found->second;
+            isNew[static_cast<std::size_t>(found->second)] = 0;
+        }
+    }
+    return true;
+}
+
+// Old rows are matched to new ones by path (by listing position when the
+// listing is the same), so a change costs O(n) however the rows moved. Removals go first (bottom up, so the rows
 // above keep their numbers), then one move of the survivors into their new
 // order, then insertions (top down, so the rows above are already final),
 // then data changes for survivors whose record changed.
@@ -62,26 +82,29 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
 {
     const int oldCount = static_cast<int>(m_rows.size());
     const int newCount = static_cast<int>(next.size());
-    std::unordered_map<std::string_view, int> newRowOf;
-    newRowOf.reserve(next.size());
-    for (int j = 0; j < newCount; ++j)
-        newRowOf.emplace(pathKey(next[j]), j);
-    if (newRowOf.size() != next.size()) {
+    std::vector<int> oldToNew(oldCount, -1);
+    std::vector<char> isNew(newCount, 1);
+    if (snapshot == m_snapshot) {
+        // A sort or a filter change: both row lists point into one listing,
+        // so a record's position in it identifies it without hashing.
+        const FileItem* base = snapshot->data();
+        std::vector<int> newRowOfItem(snapshot->size(), -1);
+        for (int j = 0; j < newCount; ++j)
+            newRowOfItem[static_cast<std::size_t>(next[j] - base)] = j;
+        for (int i = 0; i < oldCount; ++i) {
+            const int j = newRowOfItem[static_cast<std::size_t>(m_rows[i] - base)];
+            if (j >= 0) {
+                oldToNew[i] = j;
+                isNew[j] = 0;
+            }
+        }
+    } else if (!matchByPath(next, oldToNew, isNew)) {
         // Two rows with one path cannot be matched; a listing never has them.
         beginResetModel();
         m_rows = std::move(next);
         m_snapshot = std::move(snapshot);
         endResetModel();
         return;
-    }
-    std::vector<int> oldToNew(oldCount, -1);
-    std::vector<char> isNew(newCount, 1);
-    for (int i = 0; i < oldCount; ++i) {
-        const auto found = newRowOf.find(pathKey(m_rows[i]));
-        if (found != newRowOf.end()) {
-            oldToNew[i] = found->second;
-            isNew[found->second] = 0;
-        }
     }
 
     int ranges = 0;

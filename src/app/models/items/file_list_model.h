@@ -48,6 +48,7 @@ private:
     using Rows = std::vector<const FileItem*>;
     void refresh();
     void update(std::shared_ptr<const FileItemList> snapshot, Rows next);
+    bool matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const;
     void relayout(std::shared_ptr<const FileItemList> snapshot, Rows next, const std::vector<int>& oldToNew);
 
     QPointer<TabModel> m_tab;

@@ -25,8 +25,45 @@ QString needle(const QString& query)
     return trimmed.isEmpty() ? QString() : fold(trimmed);
 }
 
+namespace {
+
+bool isAscii(std::string_view bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `needle` is folded, so for an ASCII name folding is just lower case.
+bool asciiContains(std::string_view name, const QString& needle)
+{
+    const auto length = static_cast<std::size_t>(needle.size());
+    if (length > name.size())
+        return false;
+    for (std::size_t start = 0; start + length <= name.size(); ++start) {
+        std::size_t i = 0;
+        while (i < length && needle[static_cast<qsizetype>(i)].unicode() == static_cast<unsigned char>(asciiLower(name[start + i])))
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool matches(const FileItem& item, const QString& foldedNeedle)
 {
+    // Most names are plain ASCII, which folds to its lower case: skipping the
+    // normalization keeps a keystroke in a 100,000-entry folder fast.
+    if (isAscii(item.name))
+        return asciiContains(item.name, foldedNeedle);
     return fold(item.displayName()).contains(foldedNeedle);
 }
 
