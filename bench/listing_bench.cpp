@@ -3,12 +3,15 @@
 // the peak resident size before and after, and the UI-thread time of the
 // routine changes on that listing: a reload of the unchanged folder, a re-sort
 // by size, five filter keystrokes and clearing the filter. One "key: value"
-// line each; times in ms, sizes in MiB.
+// line each; times in ms, sizes in MiB. For comparison it ends by holding
+// the two extra copies of the records that a copying adapter would keep (its
+// rows and a sorted copy), and prints the resident size then.
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -24,6 +27,18 @@ double peakRssMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double currentRssMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double msSince(SteadyClock::time_point start)
@@ -54,6 +69,7 @@ int main(int argc, char** argv)
     std::printf("rows: %d\n", model.rowCount());
     std::printf("load_ms: %.1f\n", msSince(start));
     std::printf("peak_rss_listed_mib: %.1f\n", peakRssMiB());
+    std::printf("rss_listed_mib: %.1f\n", currentRssMiB());
 
     start = SteadyClock::now();
     tab.reload();
@@ -86,5 +102,10 @@ int main(int argc, char** argv)
     tab.setFilterQuery(QString());
     std::printf("filter_clear_ms: %.1f\n", msSince(start));
     std::printf("peak_rss_end_mib: %.1f\n", peakRssMiB());
+    std::printf("rss_end_mib: %.1f\n", currentRssMiB());
+    const FileItemList rowsCopy = model.rows();
+    const FileItemList sortedCopy = tab.visibleItems();
+    std::printf("rss_with_two_more_copies_mib: %.1f (%zu + %zu records)\n", currentRssMiB(), rowsCopy.size(),
+                sortedCopy.size());
     return 0;
 }

@@ -6,11 +6,13 @@
 #include "app/models/support/icon_cache.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/trace.h"
 #include "app/views/shell/main_window.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    corvane::installTrace(app);  // only with CORVANE_TRACE set
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     corvane::applyDarkTheme();

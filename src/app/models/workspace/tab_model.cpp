@@ -161,12 +161,14 @@ void TabModel::publish(std::uint64_t generation, FileItemList items, std::option
     if (generation != m_loadGeneration)
         return;
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
-    if (*m_items != items) {
-        m_items = std::make_shared<const FileItemList>(std::move(items));
+    auto listing = std::make_shared<const FileItemList>(std::move(items));
+    if (*m_items != *listing) {
+        std::swap(m_items, listing);
         m_sorted.reset();
         m_visible.reset();
-        emit itemsChanged();
+        emit itemsChanged();  // the adapters move to the new listing here
     }
+    releaseInBackground(std::move(listing));  // the unused one
     assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
     setLoading(false);
 }
