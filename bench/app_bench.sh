@@ -11,6 +11,7 @@
 # The app is timed through its own probes (CORVANE_TRACE, see src/app/trace.h).
 # pcmanfm-qt is installed here for the comparison only.
 # Usage: bench/app_bench.sh [COUNT]   (build first: scripts/build.sh)
+#        CORVANE_BENCH_FOLDER=DIR bench/app_bench.sh   (reuse a filled folder)
 set -eu
 count=${1:-100000}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,12 +25,17 @@ if ! command -v pcmanfm-qt >/dev/null 2>&1; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q pcmanfm-qt >/dev/null
 fi
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvane-app-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-dir="$work/home/many"
-mkdir -p "$dir"
-python3 "$root/bench/make_many_files.py" "$dir" "$count"
-echo "fixture: $count files in $dir"
-sync
-sleep 2
+# CORVANE_BENCH_TRACES=DIR keeps the app's trace files there.
+trap 'if [ -n "${CORVANE_BENCH_TRACES:-}" ]; then mkdir -p "$CORVANE_BENCH_TRACES"; cp "$work"/trace*.txt "$CORVANE_BENCH_TRACES"/ 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+if [ -n "${CORVANE_BENCH_FOLDER:-}" ]; then
+    dir=$CORVANE_BENCH_FOLDER
+else
+    dir="$work/home/many"
+    mkdir -p "$dir"
+    python3 "$root/bench/make_many_files.py" "$dir" "$count"
+    sync
+    sleep 2
+fi
+echo "fixture: $(ls -U "$dir" | wc -l) files in $dir"
 
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session python3 "$root/bench/app_bench_run.py" "$work" "$dir" "$app" "$bench"

@@ -1,5 +1,6 @@
 #include "app/models/items/file_list_model.h"
 
+#include "app/models/items/same_record.h"
 #include "core/text_format.h"
 
 namespace corvane {
@@ -183,7 +184,7 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
     int firstChanged = -1;
     int lastChanged = -1;
     for (int j = 0; j < newCount; ++j) {
-        if (!isNew[j] && *m_rows[j] != *next[j]) {
+        if (!isNew[j] && !sameRecord(*m_rows[j], *next[j])) {
             firstChanged = firstChanged < 0 ? j : firstChanged;
             lastChanged = j;
         }

@@ -5,6 +5,7 @@
 
 #include "app/models/support/async.h"
 #include "app/models/items/item_filter.h"
+#include "app/models/items/same_record.h"
 #include "core/errors.h"
 #include "core/file_system_service.h"
 
@@ -158,11 +159,13 @@ void TabModel::reload()
 
 void TabModel::publish(std::uint64_t generation, FileItemList items, std::optional<QString> error)
 {
-    if (generation != m_loadGeneration)
+    if (generation != m_loadGeneration) {
+        releaseInBackground(std::make_shared<const FileItemList>(std::move(items)));  // superseded
         return;
+    }
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
     auto listing = std::make_shared<const FileItemList>(std::move(items));
-    if (*m_items != *listing) {
+    if (!sameRecords(*m_items, *listing)) {
         std::swap(m_items, listing);
         m_sorted.reset();
         m_visible.reset();
