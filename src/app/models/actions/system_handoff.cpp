@@ -1,5 +1,6 @@
 #include "app/models/actions/system_handoff.h"
 
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "app/models/desktop/file_manager_service.h"
 #include "core/file_uri.h"
 
 namespace corvane {
@@ -155,6 +157,12 @@ void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
 {
     if (urls.empty())
         return;
+    // While Corvane itself is the desktop's file manager, asking the bus would
+    // only call back into this process; answer the request here.
+    if (FileManagerService* self = FileManagerService::registered()) {
+        emit self->itemsRequested(urls);
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openParentFolders(urls);

@@ -174,6 +174,20 @@ void TabModel::publish(std::uint64_t generation, FileItemList items, std::option
     releaseInBackground(std::move(listing));  // the unused one
     assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
     setLoading(false);
+    if (!m_pendingReveal.empty()) {
+        const UrlSet wanted(m_pendingReveal.begin(), m_pendingReveal.end());
+        m_pendingReveal.clear();
+        UrlSet listed;
+        for (const FileItem& item : *m_items) {
+            if (wanted.contains(item.url))
+                listed.insert(item.url);
+        }
+        if (!listed.empty()) {
+            const Path first = *listed.begin();
+            setSelection(std::move(listed));
+            emit revealed(first);
+        }
+    }
 }
 
 void TabModel::navigate(const Path& url)
@@ -183,6 +197,14 @@ void TabModel::navigate(const Path& url)
     if (m_history != before)
         emit historyChanged();
     afterNavigation();
+}
+
+void TabModel::reveal(const std::vector<Path>& items)
+{
+    if (items.empty())
+        return;
+    navigate(items.front().parent_path());
+    m_pendingReveal = items;
 }
 
 void TabModel::goBack()
@@ -205,6 +227,7 @@ void TabModel::goForward()
 
 void TabModel::afterNavigation()
 {
+    m_pendingReveal.clear();
     setSelection({});
     setFilterQuery(QString());
     setFilterActive(false);
