@@ -25,15 +25,18 @@ std::string lastComponent(const Path& path)
     return s.substr(begin, end - begin);
 }
 
+bool sameRecord(const FileItem& x, const FileItem& y)
+{
+    return x.size == y.size && x.modificationDate == y.modificationDate && x.isDirectory == y.isDirectory
+        && x.isSymbolicLink == y.isSymbolicLink && x.name == y.name && x.url.native() == y.url.native();
+}
+
 bool sameListing(const FileItemList& a, const FileItemList& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const FileItem& x = a[i];
-        const FileItem& y = b[i];
-        if (x.url.native() != y.url.native() || x.name != y.name || x.isDirectory != y.isDirectory
-            || x.size != y.size || x.modificationDate != y.modificationDate || x.isSymbolicLink != y.isSymbolicLink)
+        if (!sameRecord(a[i], b[i]))
             return false;
     }
     return true;

@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include "core/errors.h"
+#include "core/handles.h"
 
 namespace corvane::ItemTransfer {
 
@@ -33,32 +34,6 @@ namespace fs = std::filesystem;
 constexpr off_t chunkSize = off_t(16) << 20;
 constexpr off_t uncontrolledChunkSize = off_t(1) << 30;
 constexpr std::size_t fallbackBufferSize = std::size_t(1) << 20;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    // Some file systems (NFS, FUSE) report write errors only when closing.
-    int close() { return m_fd >= 0 ? ::close(std::exchange(m_fd, -1)) : 0; }
-
-private:
-    int m_fd;
-};
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 bool isDotOrDotDot(const char* name)
 {
@@ -553,14 +528,6 @@ std::optional<std::string> resolvedPath(const Path& path)
     std::string result(resolved);
     std::free(resolved);
     return result;
-}
-
-NameParts splitExtension(std::string_view name)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
-        return {std::string(name), {}};
-    return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
 }
 
 std::string shortenedStem(std::string_view stem, std::size_t room)

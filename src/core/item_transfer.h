@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/file_item.h"
+#include "core/name_parts.h"
 #include "core/transfer_types.h"
 
 // The byte-level copy, move and removal that FileSystemService and Trash build
@@ -16,14 +17,8 @@
 // std::filesystem::filesystem_error.
 namespace corvane::ItemTransfer {
 
-// A name split at its extension: the text after the last ".", unless that
-// dot is the name's first character (a dot-file) or its last. The stem is the
-// name without the extension and without that dot.
-struct NameParts {
-    std::string stem;
-    std::string extension;  // empty when the name has none
-};
-NameParts splitExtension(std::string_view name);
+using corvane::NameParts;
+using corvane::splitExtension;
 
 // `stem` cut to at most `room` bytes at a character boundary, so that a
 // UTF-8 name stays readable after shortening.

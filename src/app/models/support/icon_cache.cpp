@@ -357,17 +357,12 @@ void IconCache::icon(const Path& url, QObject* receiver, Done done)
     backgroundPool().start(
         [self, guard, hasReceiver, url, provider = m_provider, done = std::move(done)]() mutable {
             auto box = std::make_shared<IconBox>(provider(url));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, guard, hasReceiver, url, box, done = std::move(done)]() {
-                    if (!self)
-                        return;
-                    const QIcon icon = self->iconFor(*box);
-                    self->m_cache[url.native()] = icon;
-                    if (!hasReceiver || guard)
-                        done(icon);
-                },
-                Qt::QueuedConnection);
+            postToUi(self, [guard, hasReceiver, url, box, done = std::move(done)](IconCache* cache) {
+                const QIcon icon = cache->iconFor(*box);
+                cache->m_cache[url.native()] = icon;
+                if (!hasReceiver || guard)
+                    done(icon);
+            });
         },
         iconLookupPriority);
 }
