@@ -115,6 +115,9 @@ constexpr Entry entries[] = {
     // --- core errors and plural forms
     // (end of section)
     // --- pane, list, path bar and status bar
+    ENTRY(fileListAccessibleName, "Files", "ファイル一覧")
+    ENTRY(closeFilter, "Close Filter", "絞り込みを閉じる")
+    ENTRY(loadingFolder, "Loading…", "読み込み中…")
     // (end of section)
     // --- menus, sheets, preview and transfers
     // (end of section)

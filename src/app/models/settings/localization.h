@@ -131,6 +131,9 @@ enum class L10nKey {
     // --- core errors and plural forms
     // (end of section)
     // --- pane, list, path bar and status bar
+    fileListAccessibleName,
+    closeFilter,
+    loadingFolder,
     // (end of section)
     // --- menus, sheets, preview and transfers
     // (end of section)
