@@ -112,14 +112,20 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
             m_table->setFocus(Qt::OtherFocusReason);
     });
 
+    // Without settings the system's language decides.
     AppSettings* settings = m_actions->settings();
-    m_loc = Localization::resolve(settings->language(), QLocale::system().uiLanguages());
-    connect(settings, &AppSettings::languageChanged, this, [this] {
-        if (m_ownLocalization)
-            return;
-        m_loc = Localization::resolve(m_actions->settings()->language(), QLocale::system().uiLanguages());
-        relabel();
-    });
+    auto language = [this] {
+        const AppSettings* settings = m_actions->settings();
+        return settings != nullptr ? settings->language() : AppLanguage::system;
+    };
+    m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
+    if (settings != nullptr)
+        connect(settings, &AppSettings::languageChanged, this, [this, language] {
+            if (m_ownLocalization)
+                return;
+            m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
+            relabel();
+        });
     relabel();
 }
 
