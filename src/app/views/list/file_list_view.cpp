@@ -342,8 +342,10 @@ void FileListView::tableSelectionEdited()
         if (const FileItem* item = m_model->itemAt(index.row()))
             urls.insert(item->url);
     // Moving without Shift makes the new row the anchor of later shift-clicks.
-    if (urls.size() == 1 && m_currentUrl && *urls.begin() == *m_currentUrl)
-        m_anchor = m_currentUrl;
+    // (The selection model moves its current row before reporting a change.)
+    const FileItem* current = m_model->itemAt(m_table->selectionModel()->currentIndex().row());
+    if (urls.size() == 1 && current != nullptr && *urls.begin() == current->url)
+        m_anchor = current->url;
     m_syncingSelection = true;
     m_tab->setSelection(std::move(urls));
     m_syncingSelection = false;
