@@ -59,7 +59,7 @@ public:
     Path url(const std::string& name) { return tree / name; }
     bool loaded()
     {
-        return waitUntil([&] { return !tab()->isLoading() && model()->rowCount() == int(tab()->items().size()); });
+        return waitUntil([&] { return !tab()->isLoading() && model()->rowCount() == int(tab()->visibleItems().size()); });
     }
     int row(const std::string& name) { return model()->rowOf(url(name)); }
     UrlSet urls(std::initializer_list<const char*> names)
