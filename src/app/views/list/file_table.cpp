@@ -10,6 +10,7 @@ FileTable::FileTable(QWidget* parent) : QTableView(parent)
 {
     setDragEnabled(true);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
 }
