@@ -218,3 +218,67 @@ TEST_F(FileListViewTest, TypingJumpsToTheFirstMatchingName)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+using test::ListViewFixture;
+using test::waitUntil;
+namespace fs = std::filesystem;
+using FileListCommandTest = ListViewFixture;
+
+TEST_F(FileListCommandTest, EditMenuCommandsWriteTheClipboardAndPasteIntoTheFolderShown)
+{
+    const int rewrites = workspace.pendingSelfPasteboardRewrites();
+    view.copy();
+    EXPECT_FALSE(workspace.clipboard().has_value()) << "nothing selected, nothing written";
+    EXPECT_EQ(workspace.pendingSelfPasteboardRewrites(), rewrites + 1) << "but the rewrite is still expected";
+
+    select({"a.txt", "b.txt"});
+    view.cut();
+    ASSERT_TRUE(workspace.clipboard().has_value());
+    EXPECT_EQ(workspace.clipboard()->operation, ClipboardOperation::move);
+    EXPECT_EQ(workspace.clipboard()->urls.size(), 2u);
+
+    test::TempTree other({"from-menu.txt"});
+    workspace.writeClipboard({other / "from-menu.txt"}, ClipboardOperation::copy);
+    view.paste();
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(url("from-menu.txt")); }));
+}
+
+TEST_F(FileListCommandTest, FocusFollowsThePaneBecomingActive)
+{
+    QLineEdit elsewhere(&view);
+    elsewhere.hide();
+    workspace.setActivePaneID(workspace.panes()[1]->id());
+    view.filterBar()->setFocus();
+    QApplication::focusWidget()->clearFocus();
+    workspace.setActivePaneID(workspace.panes()[0]->id());
+    EXPECT_TRUE(table()->hasFocus());
+
+    // A field the user is typing in keeps its focus.
+    tab()->setFilterActive(true);
+    ASSERT_TRUE(view.filterBar()->field()->hasFocus());
+    workspace.setActivePaneID(workspace.panes()[1]->id());
+    workspace.setActivePaneID(workspace.panes()[0]->id());
+    EXPECT_TRUE(view.filterBar()->field()->hasFocus());
+}
+
+TEST_F(FileListCommandTest, ClosingTheShownTabLeavesTheViewEmptyAndSafe)
+{
+    PaneModel* pane = workspace.panes()[0];
+    TabModel* second = pane->addTab(url("alpha"), false);
+    view.setTab(second);
+    ASSERT_TRUE(loaded());
+    QPointer<TabModel> closed(second);
+    pane->closeTab(second->id());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(closed.isNull());
+    EXPECT_EQ(view.tab(), nullptr);
+    EXPECT_EQ(view.listModel(), nullptr);
+    EXPECT_FALSE(view.handleKeyPress(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier)));
+    view.setTab(pane->activeTab());
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(view.listModel()->rowCount(), int(tab()->items().size()));
+}
+
+}  // namespace corvane

@@ -174,7 +174,8 @@ void FileListView::relabel()
 
 void FileListView::setTab(TabModel* tab)
 {
-    if (tab == m_tab && m_model != nullptr)
+    // (A destroyed tab already reads as null here, and must still unbind.)
+    if (tab != nullptr && tab == m_tab && m_model != nullptr)
         return;
     unbindTab();
     m_tab = tab;
@@ -204,7 +205,10 @@ void FileListView::bindTab()
     m_model = new FileListModel(m_tab, this);
     m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
                               m_loc.text(L10nKey::columnModified)});
+    // The table never deletes a selection model it replaces.
+    QItemSelectionModel* placeholderSelection = m_table->selectionModel();
     m_table->setModel(m_model);
+    delete placeholderSelection;
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
     header->resizeSection(FileListModel::SizeColumn, 90);
@@ -590,7 +594,7 @@ bool FileListView::plainKey(const QKeyEvent& event, Perform perform)
             event.key() == Qt::Key_Left ? m_tab->goBack() : m_tab->goForward();
         return true;
     case Qt::Key_Space:
-        if (!QuickLookSelection::previewURL(m_tab->selection(), m_tab->visibleItems()))
+        if (!QuickLookSelection::previewURL(m_tab->selection(), m_model->rows()))
             return false;
         if (run)
             emit previewRequested();
@@ -641,7 +645,7 @@ bool FileListView::commandKey(const QKeyEvent& event, Perform perform)
         return true;
     case Qt::Key_I:
         if (run)
-            if (auto url = QuickLookSelection::previewURL(tab->selection(), tab->visibleItems()))
+            if (auto url = QuickLookSelection::previewURL(tab->selection(), m_model->rows()))
                 m_actions->setInfoTarget(InfoTarget{QUuid::createUuid(), *url});
         return true;
     case Qt::Key_A:
