@@ -23,6 +23,7 @@
 #include "app/views/list/file_table.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
+#include "app/views/list/transfer_overlay.h"
 #include "core/file_uri.h"
 #include "core/layout_helpers.h"
 
@@ -48,6 +49,7 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
       m_table(new FileTable(this)), m_openFile(&SystemHandoff::open)
 {
     m_stateView = new ListStateView(m_table->viewport());
+    m_transferOverlay = new TransferOverlay(m_actions, m_table->viewport());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -164,6 +166,7 @@ void FileListView::relabel()
 {
     m_table->setAccessibleName(m_loc.text(L10nKey::fileListAccessibleName));
     m_filterBar->relabel(m_loc);
+    m_transferOverlay->relabel(m_loc);
     if (m_model)
         m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
                                   m_loc.text(L10nKey::columnModified)});
@@ -244,8 +247,24 @@ void FileListView::bindTab()
     };
     c << connect(m_model, &QAbstractItemModel::modelReset, this, resync);
     c << connect(m_model, &QAbstractItemModel::layoutChanged, this, resync);
-    c << connect(m_model, &QAbstractItemModel::rowsInserted, this, resync);
-    c << connect(m_model, &QAbstractItemModel::rowsRemoved, this, resync);
+    // A busy folder may report many small inserts and removals in one turn;
+    // each rebuild walks every row, so they are gathered into one.
+    auto queueResync = [this, resync] {
+        if (m_resyncQueued)
+            return;
+        m_resyncQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, resync] {
+                m_resyncQueued = false;
+                if (m_model)
+                    resync();
+            },
+            Qt::QueuedConnection);
+    };
+    c << connect(m_model, &QAbstractItemModel::rowsInserted, this, queueResync);
+    c << connect(m_model, &QAbstractItemModel::rowsRemoved, this, queueResync);
+    c << connect(m_model, &QAbstractItemModel::rowsMoved, this, queueResync);
     QItemSelectionModel* selection = m_table->selectionModel();
     c << connect(selection, &QItemSelectionModel::selectionChanged, this, &FileListView::tableSelectionEdited);
     c << connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {

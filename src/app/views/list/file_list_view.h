@@ -23,6 +23,7 @@ class FileTable;
 class FilterBar;
 class IconCache;
 class ListStateView;
+class TransferOverlay;
 class PaneActions;
 
 // One tab's folder as a sortable table (name, size, modified) with its filter
@@ -64,6 +65,7 @@ public:
     // Internals exposed for tests.
     FilterBar* filterBar() const { return m_filterBar; }
     ListStateView* stateView() const { return m_stateView; }
+    TransferOverlay* transferOverlay() const { return m_transferOverlay; }
     FileListModel* listModel() const { return m_model; }
     FileIconDelegate* iconDelegate() const { return m_delegate; }
     const std::optional<Path>& anchor() const { return m_anchor; }
@@ -121,6 +123,7 @@ private:
     FilterBar* m_filterBar;
     FileTable* m_table;
     ListStateView* m_stateView;
+    TransferOverlay* m_transferOverlay;
     FileListModel* m_model = nullptr;
     FileIconDelegate* m_delegate = nullptr;
     QList<QMetaObject::Connection> m_tabConnections;
@@ -132,6 +135,7 @@ private:
     std::optional<Path> m_deferredClick;
     std::optional<Path> m_currentUrl;  // the current row's item, to survive a model reset
     bool m_syncingSelection = false;
+    bool m_resyncQueued = false;
 };
 
 }  // namespace corvane
