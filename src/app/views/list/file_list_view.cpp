@@ -1,5 +1,7 @@
 #include "app/views/list/file_list_view.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include <QApplication>
@@ -317,6 +319,14 @@ void FileListView::placeStateView()
     m_stateView->setGeometry(m_table->viewport()->rect());
 }
 
+void FileListView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown as the active pane: the keyboard goes to its rows.
+    if (m_actions->workspace()->activePaneID() == m_actions->pane()->id() && QApplication::focusWidget() == nullptr)
+        m_table->setFocus(Qt::OtherFocusReason);
+}
+
 void FileListView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -332,7 +342,10 @@ void FileListView::syncSelectionToTable()
     QItemSelection selection;
     const UrlSet& urls = m_tab->selection();
     if (!urls.empty()) {
-        std::unordered_set<std::string> wanted;
+        // By the bytes of the path, without copying them: this walks every
+        // row of the folder.
+        std::unordered_set<std::string_view> wanted;
+        wanted.reserve(urls.size());
         for (const Path& url : urls)
             wanted.insert(url.native());
         const FileItemList& rows = m_model->rows();
@@ -416,6 +429,22 @@ void FileListView::selectItem(const Path& url, Qt::KeyboardModifiers modifiers)
     }
     m_anchor = url;
     m_tab->setSelection(UrlSet{url});
+}
+
+void FileListView::selectAll()
+{
+    // The rows share one folder, so byte order of the whole path is the set's
+    // own order; a presorted range fills the set in linear time, which matters
+    // in a folder of a hundred thousand files.
+    std::vector<Path> urls;
+    urls.reserve(m_model->rows().size());
+    for (const FileItem& item : m_model->rows())
+        urls.push_back(item.url);
+    std::sort(urls.begin(), urls.end(), [](const Path& a, const Path& b) { return a.native() < b.native(); });
+    UrlSet all;
+    for (Path& url : urls)
+        all.emplace_hint(all.end(), std::move(url));
+    m_tab->setSelection(std::move(all));
 }
 
 void FileListView::pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
@@ -668,12 +697,8 @@ bool FileListView::commandKey(const QKeyEvent& event, Perform perform)
                 m_actions->setInfoTarget(InfoTarget{QUuid::createUuid(), *url});
         return true;
     case Qt::Key_A:
-        if (run) {
-            UrlSet all;
-            for (const FileItem& item : m_model->rows())
-                all.insert(item.url);
-            tab->setSelection(std::move(all));
-        }
+        if (run)
+            selectAll();
         return true;
     case Qt::Key_T:
         if (run) {

@@ -85,6 +85,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class Perform { no, yes };
@@ -100,6 +101,7 @@ private:
     void goToParent();
     void trashSelection();
     void renameSelection();
+    void selectAll();
     void closeFilter();
     void pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void startDrag(const QModelIndex& index);
