@@ -1,9 +1,6 @@
 #include <QDropEvent>
-#include <QLabel>
 #include <QMimeData>
-#include <QPushButton>
 
-#include "app/views/list/transfer_overlay.h"
 #include "list_view_fixture.h"
 
 namespace corvane {
@@ -104,37 +101,6 @@ TEST_F(FileListDragDropTest, ADropOnAFileRowGoesToTheFolderShownAndNonFilesAreRe
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
     QApplication::sendEvent(table()->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
-}
-
-TEST_F(FileListDragDropTest, TransfersOfSeveralItemsShowProgressWithACancelButton)
-{
-    test::TempTree source({"one.txt", "two.txt", "three.txt"});
-    struct Seen {
-        bool visible;
-        QString text;
-    };
-    std::vector<Seen> seen;
-    // The overlay hears the progress first; this records what it then shows.
-    QObject::connect(&actions, &PaneActions::transferProgressChanged, [&] {
-        const TransferOverlay* overlay = view.transferOverlay();
-        seen.push_back({overlay->isVisible(), overlay->label()->text()});
-    });
-
-    actions.requestTransfer(actions.fileItems({source / "one.txt"}), tree.root(), TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(url("one.txt")) && actions.transfers().empty(); }));
-    for (const Seen& s : seen)
-        EXPECT_FALSE(s.visible) << "a single item shows no overlay";
-
-    seen.clear();
-    actions.requestTransfer(actions.fileItems({source / "two.txt", source / "three.txt"}), tree.root(),
-                            TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(url("three.txt")) && actions.transfers().empty(); }));
-    const bool shown = std::any_of(seen.begin(), seen.end(), [](const Seen& s) {
-        return s.visible && s.text.startsWith("Transferring ") && s.text.endsWith(" / 2");
-    });
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(view.transferOverlay()->isVisible()) << "gone when the transfer ends";
-    EXPECT_EQ(view.transferOverlay()->cancelButton()->accessibleName(), "Cancel");
 }
 
 }  // namespace corvane

@@ -84,6 +84,16 @@ TEST_F(FileListSelectionTest, AClickMakesThePaneActive)
     click("a.txt");
     EXPECT_EQ(workspace.activePaneID(), workspace.panes()[0]->id());
     EXPECT_GE(activated.count(), 1);
+
+    // The empty area below the rows: active too, and a plain click there
+    // clears the selection while a Ctrl-click keeps it.
+    workspace.setActivePaneID(workspace.panes()[1]->id());
+    const QPoint below(20, table()->viewport()->height() - 5);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, below);
+    EXPECT_EQ(workspace.activePaneID(), workspace.panes()[0]->id());
+    EXPECT_EQ(tabSelection(), Names{"a.txt"});
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_TRUE(tab()->selection().empty());
 }
 
 TEST_F(FileListSelectionTest, KeyboardMovesWriteTheTabSelection)

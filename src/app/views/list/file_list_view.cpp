@@ -25,7 +25,6 @@
 #include "app/views/list/file_table.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
-#include "app/views/list/transfer_overlay.h"
 #include "core/file_uri.h"
 #include "core/layout_helpers.h"
 
@@ -51,7 +50,6 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
       m_table(new FileTable(this)), m_openFile(&SystemHandoff::open)
 {
     m_stateView = new ListStateView(m_table->viewport());
-    m_transferOverlay = new TransferOverlay(m_actions, m_table->viewport());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -168,7 +166,6 @@ void FileListView::relabel()
 {
     m_table->setAccessibleName(m_loc.text(L10nKey::fileListAccessibleName));
     m_filterBar->relabel(m_loc);
-    m_transferOverlay->relabel(m_loc);
     if (m_model)
         m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
                                   m_loc.text(L10nKey::columnModified)});
@@ -456,7 +453,10 @@ void FileListView::pressRow(const QModelIndex& index, Qt::MouseButton button, Qt
     if (button == Qt::LeftButton) {
         const bool plain = !modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::ShiftModifier);
         if (item == nullptr) {
+            // A plain click on the empty area below the rows clears the selection.
             makeActive();
+            if (plain)
+                m_tab->setSelection({});
         } else if (plain && m_tab->selection().size() > 1 && m_tab->selection().count(item->url) > 0) {
             makeActive();
             m_deferredClick = item->url;

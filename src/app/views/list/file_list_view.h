@@ -23,7 +23,6 @@ class FileTable;
 class FilterBar;
 class IconCache;
 class ListStateView;
-class TransferOverlay;
 class PaneActions;
 
 // One tab's folder as a sortable table (name, size, modified) with its filter
@@ -65,7 +64,6 @@ public:
     // Internals exposed for tests.
     FilterBar* filterBar() const { return m_filterBar; }
     ListStateView* stateView() const { return m_stateView; }
-    TransferOverlay* transferOverlay() const { return m_transferOverlay; }
     FileListModel* listModel() const { return m_model; }
     FileIconDelegate* iconDelegate() const { return m_delegate; }
     const std::optional<Path>& anchor() const { return m_anchor; }
@@ -125,7 +123,6 @@ private:
     FilterBar* m_filterBar;
     FileTable* m_table;
     ListStateView* m_stateView;
-    TransferOverlay* m_transferOverlay;
     FileListModel* m_model = nullptr;
     FileIconDelegate* m_delegate = nullptr;
     QList<QMetaObject::Connection> m_tabConnections;
