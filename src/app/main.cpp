@@ -6,7 +6,37 @@
 #include "app/models/support/icon_cache.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/desktop/file_manager_service.h"
+#include "app/models/desktop/open_locations.h"
+#include "app/models/workspace/pane_model.h"
 #include "app/views/shell/main_window.h"
+
+#include <filesystem>
+
+namespace {
+
+// Arguments are bytes: a name that is not valid UTF-8 must open as given.
+std::vector<corvane::Path> locationsFromArguments(int argc, char** argv)
+{
+    std::vector<corvane::Path> locations;
+    std::error_code error;
+    const corvane::Path workingDirectory = std::filesystem::current_path(error);
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        if (options && argument.startsWith('-'))
+            continue;  // Qt's own options (-style, -platform...) were taken out already
+        if (auto location = corvane::OpenLocations::fromArgument(argument, workingDirectory))
+            locations.push_back(std::move(*location));
+    }
+    return locations;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +55,27 @@ int main(int argc, char** argv)
     corvane::LocalizationProvider localization(settings);
 
     corvane::MainWindow window(&workspace, &settings, &localization);
+    using corvane::OpenLocations::Placement;
+    if (const auto locations = locationsFromArguments(argc, argv); !locations.empty()) {
+        workspace.setActivePaneID(workspace.panes().front()->id());
+        corvane::OpenLocations::show(*workspace.panes().front(), locations, workspace.showHidden(),
+                                     Placement::firstInActiveTab);
+    }
+
+    // Other applications' "show in folder" requests open new tabs in the
+    // active pane and bring the window forward.
+    corvane::FileManagerService fileManager;
+    const auto showRequested = [&](const std::vector<corvane::Path>& locations) {
+        corvane::OpenLocations::show(*workspace.activePane(), locations, workspace.showHidden(),
+                                     Placement::newTabs);
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    };
+    QObject::connect(&fileManager, &corvane::FileManagerService::foldersRequested, showRequested);
+    QObject::connect(&fileManager, &corvane::FileManagerService::itemsRequested, showRequested);
+    QObject::connect(&fileManager, &corvane::FileManagerService::itemPropertiesRequested, showRequested);
+    fileManager.registerOnSessionBus();
     window.show();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "core/layout_helpers.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 double PaneLayout::leftWidth(double total, double fraction, double minPane)
@@ -15,6 +17,17 @@ double PaneLayout::leftWidth(double total, double fraction, double minPane)
     if (total - minPane < width)
         width = total - minPane;
     return width;
+}
+
+std::optional<double> PaneLayout::draggedFraction(double startFraction, double translation, double total,
+                                                  double minPane)
+{
+    if (!(2 * minPane < total))
+        return std::nullopt;
+    double fraction = startFraction + translation / total;
+    fraction = std::max(fraction, minPane / total);
+    fraction = std::min(fraction, 1 - minPane / total);
+    return fraction;
 }
 
 bool ColumnChain::shouldExpand(const FileItem& item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -17,6 +18,12 @@ namespace PaneLayout {
 // `total`, keeping both panes at least `minPane` wide when two fit; otherwise
 // half each. 0 when `total` is not positive or not a number.
 double leftWidth(double total, double fraction, double minPane);
+
+// The split fraction after dragging the divider `translation` points from
+// where the drag started at `startFraction`, clamped so that both panes stay
+// at least `minPane` wide. Nothing when two such panes do not fit in `total`
+// (the drag is ignored).
+std::optional<double> draggedFraction(double startFraction, double translation, double total, double minPane);
 
 }  // namespace PaneLayout
 

@@ -33,6 +33,28 @@ TEST(PaneLayoutTest, LeftWidthKeepsBothPanesAtLeastMinimumWide)
     }
 }
 
+TEST(PaneLayoutTest, DraggedFractionFollowsThePointerWithinTheMinimums)
+{
+    const struct {
+        double start, translation, total;
+        std::optional<double> expected;
+    } cases[] = {
+        {0.5, 100, 1000, 0.6},
+        {0.5, 450, 1000, 0.78},   // 1 - 220/1000
+        {0.5, -450, 1000, 0.22},  // 220/1000
+        {0.5, 50, 400, std::nullopt},  // two 220-point panes do not fit: ignored
+        {0.5, 50, 440, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation);
+        const auto fraction = PaneLayout::draggedFraction(c.start, c.translation, c.total, 220);
+        ASSERT_EQ(fraction.has_value(), c.expected.has_value());
+        if (fraction) {
+            EXPECT_NEAR(*fraction, *c.expected, 1e-12);
+        }
+    }
+}
+
 TEST(ColumnChainTest, TruncatedKeepsColumnsUpToTheIndex)
 {
     using Chars = std::vector<char>;

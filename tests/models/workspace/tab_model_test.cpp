@@ -83,6 +83,31 @@ TEST(TabModelTest, SelectionSurvivesReloadButSelectedItemsFollowsTheListing)
     EXPECT_EQ(names(tab.selectedItems()), std::vector<std::string>{"a"});
 }
 
+TEST(TabModelTest, RevealSelectsTheItemOnlyOnceItsFolderIsListed)
+{
+    TempTree tree({"start/", "deep/", "deep/x.txt", "deep/y.txt", "deep/.hidden"});
+    TabModel tab(tree / "start", false);
+    ASSERT_TRUE(settled(tab));
+    QSignalSpy revealed(&tab, &TabModel::revealed);
+    tab.reveal(tree / "deep/y.txt");
+    EXPECT_TRUE(tab.selection().empty());
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(tab.currentDirectory(), tree / "deep");
+    EXPECT_EQ(tab.selection(), UrlSet{tree / "deep/y.txt"});
+    ASSERT_EQ(revealed.count(), 1);
+
+    // A hidden item is not listed, so nothing is selected; a later
+    // navigation does not inherit an unfinished reveal.
+    tab.reveal(tree / "deep/.hidden");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_TRUE(tab.selection().empty());
+    tab.reveal(tree / "deep/x.txt");
+    tab.navigate(tree / "start");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_TRUE(tab.selection().empty());
+    EXPECT_EQ(revealed.count(), 1);
+}
+
 TEST(TabModelTest, ViewModeHiddenFilesAndNewItemDirectory)
 {
     TempTree tree({".secret", "shown"});

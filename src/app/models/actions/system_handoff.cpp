@@ -1,5 +1,6 @@
 #include "app/models/actions/system_handoff.h"
 
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
+
+#include "app/models/desktop/file_manager_service.h"
 
 namespace corvane {
 
@@ -160,6 +163,12 @@ void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
 {
     if (urls.empty())
         return;
+    // While Corvane itself is the desktop's file manager, asking the bus would
+    // only call back into this process; answer the request here.
+    if (FileManagerService* self = FileManagerService::registered()) {
+        emit self->itemsRequested(urls);
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openParentFolders(urls);

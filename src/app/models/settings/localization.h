@@ -136,12 +136,59 @@ enum class L10nKey {
     loadingFolder,
     // (end of section)
     // --- menus, sheets, preview and transfers
+    trashConfirmOne,
+    bulkRenameMode,
+    bulkRenamePlan,
+    previewTextTruncated,
+    previewUnreadable,
+    previewLoading,
+    transfersTitle,
+    transferBytesFormat,
     // (end of section)
     // --- columns and fuzzy finder palette
     // (end of section)
     // --- application shell, sidebar and settings window
+    settingsTitle,
+    fontSizeLabel,
+    settingsSample,
+    menuFile,
+    menuEdit,
+    menuView,
+    menuGo,
+    menuHelp,
+    quit,
+    settingsMenuItem,
+    aboutMenuItem,
+    aboutText,
+    sidebarAccessible,
+    paneDivider,
+    leftPane,
+    rightPane,
+    focusLeftPane,
+    focusRightPane,
+    windowTitleLabel,
     // (end of section)
     // --- commander keys and trash
+    trashPlace,
+    trashColumnOriginal,
+    trashColumnDeleted,
+    restore,
+    deletePermanently,
+    emptyTrash,
+    deleteConfirmOneFormat,
+    deleteConfirmFormat,
+    deleteCannotUndo,
+    trashIsEmpty,
+    restoreConflictOneFormat,
+    restoreConflictFormat,
+    deletingProgressFormat,
+    restoringProgressFormat,
+    trashFilterPlaceholder,
+    trashItems,
+    swapPanes,
+    switchPane,
+    openItem,
+    newFolderCommand,
     // (end of section)
     keyCount_  // not a key; keep last
 };

@@ -126,6 +126,20 @@ void TabModel::publish(std::uint64_t generation, FileItemList items, std::option
     assignIfChanged(this, m_items, std::move(items), &TabModel::itemsChanged);
     assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
     setLoading(false);
+    if (!m_pendingReveal.empty()) {
+        const UrlSet wanted(m_pendingReveal.begin(), m_pendingReveal.end());
+        m_pendingReveal.clear();
+        UrlSet listed;
+        for (const FileItem& item : m_items) {
+            if (wanted.contains(item.url))
+                listed.insert(item.url);
+        }
+        if (!listed.empty()) {
+            const Path first = *listed.begin();
+            setSelection(std::move(listed));
+            emit revealed(first);
+        }
+    }
 }
 
 void TabModel::navigate(const Path& url)
@@ -135,6 +149,14 @@ void TabModel::navigate(const Path& url)
     if (m_history != before)
         emit historyChanged();
     afterNavigation();
+}
+
+void TabModel::reveal(const std::vector<Path>& items)
+{
+    if (items.empty())
+        return;
+    navigate(items.front().parent_path());
+    m_pendingReveal = items;
 }
 
 void TabModel::goBack()
@@ -157,6 +179,7 @@ void TabModel::goForward()
 
 void TabModel::afterNavigation()
 {
+    m_pendingReveal.clear();
     setSelection({});
     setFilterQuery(QString());
     setFilterActive(false);

@@ -72,6 +72,11 @@ public:
     // Each also clears the selection and filter and reloads, even when the
     // history did not change.
     void navigate(const Path& url);
+    // Opens the item's folder; once that listing is in, selects just the item
+    // (when listed) and emits revealed so views scroll to it.
+    void reveal(const Path& item) { reveal(std::vector<Path>{item}); }
+    // The same for several items of one folder (the first item's).
+    void reveal(const std::vector<Path>& items);
     void goBack();
     void goForward();
     void togglePathBarMode();
@@ -91,6 +96,7 @@ signals:
     void showHiddenChanged();
     void isLoadingChanged();
     void reloadCountChanged();
+    void revealed(const Path& item);
 
 private:
     void afterNavigation();
@@ -102,6 +108,7 @@ private:
     NavigationHistory m_history;
     FileItemList m_items;
     UrlSet m_selection;
+    std::vector<Path> m_pendingReveal;
     PathBarMode m_pathBarMode = PathBarMode::breadcrumb;
     ViewMode m_viewMode = ViewMode::list;
     FileItemList m_columnSelection;

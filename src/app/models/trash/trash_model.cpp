@@ -1,0 +1,217 @@
+#include "app/models/trash/trash_model.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+#include <QPointer>
+
+#include "app/models/support/async.h"
+#include "core/directory_watcher.h"
+#include "core/errors.h"
+#include "core/file_system_service.h"
+#include "core/trash.h"
+
+namespace corvane {
+
+namespace {
+
+bool taken(const Path& location)
+{
+    struct stat st {};
+    return ::lstat(location.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+TrashModel::TrashModel(QObject* parent) : QObject(parent) { reload(); }
+
+TrashModel::~TrashModel()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void TrashModel::reload()
+{
+    const std::uint64_t generation = ++m_generation;
+    if (!m_loading) {
+        m_loading = true;
+        emit isLoadingChanged();
+    }
+    struct Listing {
+        std::vector<Path> folders;
+        std::vector<Item> items;
+    };
+    runInBackground(
+        this,
+        [] {
+            Listing listing;
+            const auto trashFolders = Trash::userTrashFolders();
+            listing.items = Trash::list(trashFolders);
+            listing.folders = foldersToWatch(trashFolders);
+            return listing;
+        },
+        [this, generation](Listing listing) {
+            publish(generation, std::move(listing.folders), std::move(listing.items));
+        });
+}
+
+void TrashModel::publish(std::uint64_t generation, std::vector<Path> folders, std::vector<Item> items)
+{
+    if (generation != m_generation)
+        return;
+    m_items = std::move(items);
+    m_loading = false;
+    watch(folders);
+    emit itemsChanged();
+    emit isLoadingChanged();
+}
+
+// The info folders change with every trashing, restore and delete, by any
+// program; while the home trash does not exist, its nearest existing
+// ancestor is watched so that its creation is noticed.
+std::vector<Path> TrashModel::foldersToWatch(const std::vector<Path>& trashFolders)
+{
+    std::vector<Path> wanted;
+    for (const Path& folder : trashFolders)
+        wanted.push_back(folder / "info");
+    Path home = Trash::homeTrashDirectory();
+    if (!taken(home / "info")) {
+        while (!taken(home) && home.has_relative_path())
+            home = home.parent_path();
+        wanted.push_back(home);
+    }
+    return wanted;
+}
+
+void TrashModel::watch(const std::vector<Path>& wanted)
+{
+    if (wanted == m_watched)
+        return;
+    m_watched = wanted;
+    m_watchers.clear();
+    QPointer<TrashModel> self(this);
+    for (const Path& folder : wanted) {
+        auto watcher = std::make_unique<DirectoryWatcher>(std::chrono::milliseconds(150));
+        watcher->start(folder, [self] { postToUi(self, [](TrashModel* model) { model->reload(); }); });
+        m_watchers.push_back(std::move(watcher));
+    }
+    // What changed between that listing and these watches is caught by
+    // listing once more, which then finds the same folders and stops.
+    reload();
+}
+
+std::vector<TrashModel::Item> TrashModel::conflicts(const std::vector<Item>& items) const
+{
+    std::vector<Item> taken_;
+    for (const Item& item : items) {
+        if (taken(item.originalPath))
+            taken_.push_back(item);
+    }
+    return taken_;
+}
+
+void TrashModel::restoreItem(const Item& item, ConflictResolution resolution)
+{
+    Path destination = item.originalPath;
+    if (taken(destination)) {
+        switch (resolution) {
+        case ConflictResolution::skip:
+            return;
+        case ConflictResolution::replace:
+            // Nothing is deleted: what holds the name goes to the trash itself.
+            Trash::moveToTrash(destination);
+            break;
+        case ConflictResolution::keepBoth:
+            destination = destination.parent_path()
+                / FileSystemService().uniqueDestinationName(destination.filename().native(), destination.parent_path());
+            break;
+        }
+    }
+    // Moves the item, then removes its entry: never an entry without its item.
+    Trash::restore(item.location, destination);
+}
+
+void TrashModel::restore(std::vector<Item> items, ConflictResolution resolution)
+{
+    run(Operation::restore, std::move(items), [resolution](const Item& item, const std::atomic<bool>*) { restoreItem(item, resolution); });
+}
+
+void TrashModel::erase(std::vector<Item> items)
+{
+    run(Operation::erase, std::move(items), [](const Item& item, const std::atomic<bool>* cancel) { Trash::erase(item, cancel); });
+}
+
+void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
+{
+    if (m_job || items.empty())
+        return;
+    m_operation = operation;
+    clearErrorMessage();
+    // The job walks FileItems; each carries the trashed location, and the
+    // full record is looked up by it on the worker.
+    FileItemList files;
+    auto records = std::make_shared<std::map<Path, Item>>();
+    for (Item& item : items) {
+        FileItem file;
+        file.url = item.location;
+        files.push_back(std::move(file));
+        records->emplace(item.location, std::move(item));
+    }
+    // Every item is tried; failures are gathered and reported together.
+    auto failures = std::make_shared<QStringList>();
+    auto failuresMutex = std::make_shared<std::mutex>();
+    auto job = new TransferJob(
+        std::move(files),
+        [records, work, failures, failuresMutex](const FileItem& file, const TransferControl& control) {
+            const Item& item = records->at(file.url);
+            try {
+                work(item, control.cancel);
+            } catch (const std::exception& error) {
+                std::lock_guard lock(*failuresMutex);
+                failures->push_back(describeError(error));
+            }
+        },
+        {}, this);
+    m_job = job;
+    m_progress = TransferProgress{0, static_cast<int>(records->size()), 0, 0};
+    emit progressChanged();
+    connect(job, &TransferJob::progressChanged, this, [this](const TransferProgress& progress) {
+        m_progress = progress;
+        emit progressChanged();
+    });
+    connect(job, &TransferJob::finished, this, [this, job, failures](const std::optional<QString>& error, bool) {
+        m_job = nullptr;
+        job->deleteLater();
+        QStringList messages = *failures;
+        if (error)
+            messages.push_back(*error);
+        if (!messages.isEmpty()) {
+            m_errorMessage = messages.join(QLatin1Char('\n'));
+            emit errorMessageChanged();
+        }
+        m_progress.reset();
+        emit progressChanged();
+        emit finished();
+        reload();
+    });
+    job->start();
+}
+
+void TrashModel::cancel()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void TrashModel::clearErrorMessage()
+{
+    if (!m_errorMessage)
+        return;
+    m_errorMessage.reset();
+    emit errorMessageChanged();
+}
+
+}  // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "app/models/actions/transfer_job.h"
+#include "core/transfer_types.h"
+#include "core/trash_contents.h"
+
+namespace corvane {
+
+class DirectoryWatcher;
+
+// The trash as a place: what the user's trash folders hold, kept up to date
+// by watching them, with restoring and deleting for good. Listing, restoring
+// and deleting run off the UI thread; results arrive on it and stale
+// listings are dropped. UI thread only.
+class TrashModel : public QObject {
+    Q_OBJECT
+public:
+    using Item = Trash::TrashedItem;
+
+    explicit TrashModel(QObject* parent = nullptr);
+    ~TrashModel() override;
+
+    const std::vector<Item>& items() const { return m_items; }
+    bool isLoading() const { return m_loading; }
+    bool isEmpty() const { return m_items.empty(); }
+    // The failure of the last restore or delete, naming the items; cleared by the next.
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // Progress of the running restore or delete; absent when none runs.
+    const std::optional<TransferProgress>& progress() const { return m_progress; }
+    enum class Operation { restore, erase };
+    // What the running job does; meaningful while progress is present.
+    Operation operation() const { return m_operation; }
+
+    void reload();
+
+    // The items whose original location is taken now (the conflict question).
+    std::vector<Item> conflicts(const std::vector<Item>& items) const;
+    // Puts each item back where it came from, recreating missing folders; a
+    // taken name is resolved by `resolution` (replace trashes what is there).
+    // The entry goes only after the item is back.
+    void restore(std::vector<Item> items, ConflictResolution resolution);
+    // Deletes for good: the only place Corvane deletes. A failure names the
+    // item; the other items are still deleted.
+    void erase(std::vector<Item> items);
+    void cancel();
+    void clearErrorMessage();
+
+    // Restores one item synchronously (any thread): for tests and the worker.
+    static void restoreItem(const Item& item, ConflictResolution resolution);
+
+signals:
+    void itemsChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void progressChanged();
+    // A restore or delete ended (also when cancelled).
+    void finished();
+
+private:
+    void publish(std::uint64_t generation, std::vector<Path> folders, std::vector<Item> items);
+    static std::vector<Path> foldersToWatch(const std::vector<Path>& trashFolders);
+    void watch(const std::vector<Path>& wanted);
+    using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
+    void run(Operation operation, std::vector<Item> items, Work work);
+
+    std::vector<Item> m_items;
+    bool m_loading = false;
+    std::uint64_t m_generation = 0;
+    std::vector<std::unique_ptr<DirectoryWatcher>> m_watchers;
+    std::vector<Path> m_watched;
+    std::optional<QString> m_errorMessage;
+    std::optional<TransferProgress> m_progress;
+    TransferJob* m_job = nullptr;
+    Operation m_operation = Operation::restore;
+};
+
+}  // namespace corvane

@@ -1,0 +1,257 @@
+#include "app/views/commands/command_table.h"
+
+#include <QIcon>
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/undo_coordinator.h"
+#include "app/models/workspace/workspace_model.h"
+
+namespace corvane {
+
+namespace {
+
+using Context = CommandContext;
+
+bool hasItems(const Context& c)
+{
+    return c.actions != nullptr && !c.items.empty();
+}
+
+bool oneItem(const Context& c)
+{
+    return c.actions != nullptr && c.items.size() == 1;
+}
+
+bool canPaste(const Context& c)
+{
+    // Asking must not drop our own clipboard: only the paste itself may.
+    return c.actions != nullptr && c.workspace != nullptr && !c.directory.empty()
+           && c.workspace->resolvePasteSource(false).has_value();
+}
+
+bool hasOtherPane(const Context& c)
+{
+    return hasItems(c) && CommandTable::otherPane(c) != nullptr;
+}
+
+bool hasSettings(const Context& c)
+{
+    return c.actions != nullptr && c.actions->settings() != nullptr;
+}
+
+void transferToOtherPane(const Context& c, TransferOperation operation)
+{
+    if (PaneModel* other = CommandTable::otherPane(c))
+        c.actions->requestTransfer(c.items, other->activeTab()->currentDirectory(), operation);
+}
+
+void writeClipboard(const Context& c, ClipboardOperation operation)
+{
+    if (c.workspace != nullptr)
+        c.workspace->writeClipboard(urlsOf(c.items), operation);
+}
+
+QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
+{
+    return QList<QKeySequence>(list);
+}
+
+// Built once; the order matches CommandId, which command() relies on.
+const std::vector<Command>& table()
+{
+    static const std::vector<Command> commands = {
+        {CommandId::newFolder, L10nKey::newFolderTitle, {}, "folder-new", [](const Context& c) { return c.actions != nullptr; },
+         [](const Context& c) { c.actions->requestNewFolder(); }},
+        {CommandId::newFile, L10nKey::newFileTitle, {}, "document-new",
+         [](const Context& c) { return c.actions != nullptr; },
+         [](const Context& c) { c.actions->requestNewFile(); }},
+        {CommandId::copyPath, L10nKey::copyPath, {}, "edit-copy-path", hasItems,
+         [](const Context& c) { c.actions->copyPaths(c.items); }},
+        {CommandId::copy, L10nKey::copy, keys({QKeySequence::Copy}), "edit-copy", hasItems,
+         [](const Context& c) { writeClipboard(c, ClipboardOperation::copy); }},
+        {CommandId::cut, L10nKey::cut, keys({QKeySequence::Cut}), "edit-cut", hasItems,
+         [](const Context& c) { writeClipboard(c, ClipboardOperation::move); }},
+        {CommandId::paste, L10nKey::paste, keys({QKeySequence::Paste}), "edit-paste", canPaste,
+         [](const Context& c) { c.actions->paste(c.directory); }},
+        {CommandId::copyToOtherPane, L10nKey::copyToOtherPane, {}, "edit-copy", hasOtherPane,
+         [](const Context& c) { transferToOtherPane(c, TransferOperation::copy); }},
+        {CommandId::moveToOtherPane, L10nKey::moveToOtherPane, {}, "go-next", hasOtherPane,
+         [](const Context& c) { transferToOtherPane(c, TransferOperation::move); }},
+        {CommandId::duplicate, L10nKey::duplicate, keys({QKeySequence(Qt::CTRL | Qt::Key_D)}), "edit-duplicate",
+         hasItems, [](const Context& c) { c.actions->duplicate(c.items, c.tab); }},
+        {CommandId::bulkRename, L10nKey::bulkRename, {}, "edit-rename", hasItems,
+         [](const Context& c) { c.actions->startBulkRename(c.items); }},
+        {CommandId::getInfo, L10nKey::getInfo, keys({QKeySequence(Qt::CTRL | Qt::Key_I)}), "document-properties",
+         oneItem,
+         [](const Context& c) { c.actions->setInfoTarget(InfoTarget{QUuid::createUuid(), c.items.front().url}); }},
+        {CommandId::preview, L10nKey::preview, keys({QKeySequence(Qt::Key_Space)}), "document-preview", oneItem,
+         [](const Context& c) { c.actions->setPreview(PreviewItem{QUuid::createUuid(), c.items.front().url}); }},
+        {CommandId::rename, L10nKey::rename, keys({QKeySequence(Qt::Key_F2)}), "edit-rename", oneItem,
+         [](const Context& c) { c.actions->startRename(c.items.front()); }},
+        {CommandId::moveToTrash, L10nKey::moveToTrash,
+         keys({QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)}), "user-trash", hasItems,
+         [](const Context& c) { c.actions->requestTrash(c.items, c.tab); }},
+        {CommandId::compress, L10nKey::compress, {}, "package-x-generic", hasItems,
+         [](const Context& c) { c.actions->compress(c.items, c.tab); }},
+        {CommandId::extract, L10nKey::extract, {}, "archive-extract",
+         [](const Context& c) { return c.actions != nullptr && PaneActions::canExtract(c.items); },
+         [](const Context& c) { c.actions->extract(c.items.front(), c.tab); }},
+        {CommandId::reveal, L10nKey::revealInFinder, {}, "system-file-manager", hasItems,
+         [](const Context& c) { c.actions->reveal(c.items); }},
+
+        {CommandId::undo, L10nKey::undo, keys({QKeySequence(Qt::CTRL | Qt::Key_Z)}), "edit-undo",
+         [](const Context& c) { return c.workspace != nullptr; },
+         [](const Context& c) { c.workspace->undo()->undo(); },
+         [](const Context& c) { return c.workspace->undo()->canUndo(); }, {}, {}, ShortcutScope::window},
+        {CommandId::redo, L10nKey::redo, keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}), "edit-redo",
+         [](const Context& c) { return c.workspace != nullptr; },
+         [](const Context& c) { c.workspace->undo()->redo(); },
+         [](const Context& c) { return c.workspace->undo()->canRedo(); }, {}, {}, ShortcutScope::window},
+        {CommandId::floatOnTop, L10nKey::floatOnTop, keys({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)}), "",
+         hasSettings,
+         [](const Context& c) { c.actions->settings()->setFloatOnTop(!c.actions->settings()->floatOnTop()); },
+         {}, {}, [](const Context& c) { return c.actions->settings()->floatOnTop(); }, ShortcutScope::window},
+        {CommandId::toggleRightPane, L10nKey::hideRightPane,
+         keys({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right)}), "view-split-left-right", hasSettings,
+         [](const Context& c) {
+             c.actions->settings()->setRightPaneHidden(!c.actions->settings()->rightPaneHidden());
+         },
+         {},
+         [](const Context& c) {
+             return c.actions->settings()->rightPaneHidden() ? L10nKey::showRightPane : L10nKey::hideRightPane;
+         },
+         {}, ShortcutScope::window},
+        {CommandId::copySelectionPaths, L10nKey::copyPath, keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}),
+         "edit-copy-path", [](const Context& c) { return c.workspace != nullptr; },
+         [](const Context& c) { c.workspace->copyActiveSelectionPaths(); }, {}, {}, {}, ShortcutScope::window},
+        {CommandId::toggleHidden, L10nKey::showHiddenShow,
+         keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), QKeySequence(Qt::CTRL | Qt::Key_H)}),
+         "view-hidden", hasSettings,
+         [](const Context& c) { c.actions->settings()->setShowHidden(!c.actions->settings()->showHidden()); },
+         {},
+         [](const Context& c) {
+             return c.actions->settings()->showHidden() ? L10nKey::showHiddenHide : L10nKey::showHiddenShow;
+         },
+         {}, ShortcutScope::window},
+        {CommandId::focusLeftPane, L10nKey::focusLeftPane, keys({QKeySequence(Qt::CTRL | Qt::Key_Left)}), "",
+         [](const Context& c) { return c.workspace != nullptr; },
+         [](const Context& c) { c.workspace->focusAdjacentPane(-1); }, {}, {}, {}, ShortcutScope::window},
+        {CommandId::focusRightPane, L10nKey::focusRightPane, keys({QKeySequence(Qt::CTRL | Qt::Key_Right)}), "",
+         [](const Context& c) { return c.workspace != nullptr; },
+         [](const Context& c) { c.workspace->focusAdjacentPane(1); }, {}, {}, {}, ShortcutScope::window},
+    };
+    return commands;
+}
+
+}  // namespace
+
+namespace CommandTable {
+
+std::span<const Command> all()
+{
+    return table();
+}
+
+const Command& command(CommandId id)
+{
+    const Command& found = table().at(static_cast<std::size_t>(id));
+    Q_ASSERT(found.id == id);
+    return found;
+}
+
+bool isPresent(CommandId id, const CommandContext& context)
+{
+    const Command& c = command(id);
+    return !c.present || c.present(context);
+}
+
+QString textFor(const Command& command, const CommandContext& context)
+{
+    return context.loc.text(command.dynamicText ? command.dynamicText(context) : command.text);
+}
+
+QIcon iconFor(const Command& command)
+{
+    if (command.iconName == nullptr || *command.iconName == '\0')
+        return {};
+    return QIcon::fromTheme(QString::fromLatin1(command.iconName));
+}
+
+const MenuLayout& itemMenuLayout()
+{
+    using C = CommandId;
+    static const MenuLayout layout = {
+        C::copyPath,        std::nullopt,       C::copy,      C::cut,        C::paste,
+        std::nullopt,       C::copyToOtherPane, C::moveToOtherPane,          std::nullopt,
+        C::duplicate,       C::bulkRename,      C::getInfo,   C::preview,    C::rename,
+        C::moveToTrash,     std::nullopt,       C::compress,  C::extract,    C::reveal,
+    };
+    return layout;
+}
+
+const MenuLayout& emptyAreaMenuLayout()
+{
+    static const MenuLayout layout = {CommandId::newFolder, CommandId::newFile, std::nullopt, CommandId::paste};
+    return layout;
+}
+
+MenuLayout contextMenuEntries(const CommandContext& context)
+{
+    const MenuLayout& layout =
+        context.target == MenuTarget::emptyArea || context.items.empty() ? emptyAreaMenuLayout() : itemMenuLayout();
+    MenuLayout entries;
+    for (const std::optional<CommandId>& slot : layout) {
+        if (!slot) {
+            if (!entries.empty() && entries.back())
+                entries.push_back(std::nullopt);
+        } else if (isPresent(*slot, context)) {
+            entries.push_back(slot);
+        }
+    }
+    if (!entries.empty() && !entries.back())
+        entries.pop_back();
+    return entries;
+}
+
+CommandContext contextFor(PaneActions* actions, TabModel* tab, FileItemList items, Path directory,
+                          const Localization& loc)
+{
+    CommandContext context;
+    context.actions = actions;
+    context.workspace = actions != nullptr ? actions->workspace() : nullptr;
+    context.pane = actions != nullptr ? actions->pane() : nullptr;
+    context.tab = tab;
+    context.target = items.empty() ? MenuTarget::emptyArea : MenuTarget::items;
+    context.items = std::move(items);
+    context.directory = std::move(directory);
+    context.loc = loc;
+    return context;
+}
+
+CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const std::set<Path>& selection,
+                                   const Localization& loc)
+{
+    FileItemList items;
+    for (const FileItem& item : tab->items())
+        if (selection.contains(item.url))
+            items.push_back(item);
+    return contextFor(actions, tab, std::move(items), tab->currentDirectory(), loc);
+}
+
+PaneModel* otherPane(const CommandContext& context)
+{
+    if (context.workspace == nullptr || context.actions == nullptr || context.actions->pane() == nullptr)
+        return nullptr;
+    const QUuid& own = context.actions->pane()->id();
+    for (PaneModel* pane : context.workspace->panes())
+        if (pane->id() != own)
+            return pane;
+    return nullptr;
+}
+
+}  // namespace CommandTable
+
+}  // namespace corvane

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include <QKeySequence>
+#include <QList>
+
+#include "app/models/settings/localization.h"
+#include "core/file_item.h"
+
+class QIcon;
+
+namespace corvane {
+
+class PaneActions;
+class PaneModel;
+class TabModel;
+class WorkspaceModel;
+
+// Every user command of the window, once: its text, shortcuts, icon, when it
+// is offered and what it does. The context menus, the menu bar and the key
+// maps are all built from this table, so a command reads and behaves the
+// same wherever it is reached.
+enum class CommandId {
+    // Context menu of a folder's empty area.
+    newFolder,
+    newFile,
+    // Context menu of items (paste also appears in the empty-area menu).
+    copyPath,
+    copy,
+    cut,
+    paste,
+    copyToOtherPane,
+    moveToOtherPane,
+    duplicate,
+    bulkRename,
+    getInfo,
+    preview,
+    rename,
+    moveToTrash,
+    compress,
+    extract,
+    reveal,
+    // Application menus and window-wide keys.
+    undo,
+    redo,
+    floatOnTop,
+    toggleRightPane,
+    copySelectionPaths,
+    toggleHidden,
+    focusLeftPane,
+    focusRightPane,
+};
+
+// Which menu a context menu is for.
+enum class MenuTarget { items, emptyArea };
+
+// Where a command's shortcuts apply. Item commands use plain keys (Space,
+// Delete, F2) that text fields need, so they belong to the item views only.
+enum class ShortcutScope { window, itemView };
+
+// What a command acts on. Any pointer may be null where the caller has no
+// such object; a command whose needs are missing is not present.
+struct CommandContext {
+    WorkspaceModel* workspace = nullptr;
+    PaneModel* pane = nullptr;
+    TabModel* tab = nullptr;       // the tab whose folder is shown; reloaded by item commands
+    PaneActions* actions = nullptr;
+    FileItemList items;            // the target items, in listing order; empty for the empty area
+    Path directory;                // the folder the menu was opened in; Paste goes here
+    MenuTarget target = MenuTarget::items;
+    Localization loc = Localization::english();
+};
+
+struct Command {
+    CommandId id;
+    L10nKey text;
+    QList<QKeySequence> shortcuts;  // first is the one a menu shows
+    const char* iconName;           // freedesktop icon-theme name; may be empty
+    // Whether the command is offered at all; null means always. Context menus
+    // leave out what is not present, never showing it disabled.
+    std::function<bool(const CommandContext&)> present;
+    std::function<void(const CommandContext&)> run;
+    // For the menu bar only: a present command may still be greyed out
+    // (undo with nothing to undo). Null means enabled.
+    std::function<bool(const CommandContext&)> enabled = {};
+    // A text that follows state ("Show Hidden" / "Hide Hidden"); null means `text`.
+    std::function<L10nKey(const CommandContext&)> dynamicText = {};
+    // A check mark for toggles; null means not checkable.
+    std::function<bool(const CommandContext&)> checked = {};
+    ShortcutScope scope = ShortcutScope::itemView;
+};
+
+namespace CommandTable {
+
+// The whole table, in CommandId order.
+std::span<const Command> all();
+const Command& command(CommandId id);
+
+bool isPresent(CommandId id, const CommandContext& context);
+QString textFor(const Command& command, const CommandContext& context);
+QIcon iconFor(const Command& command);
+
+// The layout of a context menu: commands in order, separators as nullopt.
+// Builders drop separators that would lead, trail or double up once absent
+// commands are left out.
+using MenuLayout = std::vector<std::optional<CommandId>>;
+const MenuLayout& itemMenuLayout();
+const MenuLayout& emptyAreaMenuLayout();
+
+// The commands a context menu would show for `context`, with separators
+// (nullopt) already tidied; what buildContextMenu turns into actions.
+MenuLayout contextMenuEntries(const CommandContext& context);
+
+// The context for a menu on `items` (empty: the empty area) of `directory`,
+// with the workspace and pane taken from `actions`.
+CommandContext contextFor(PaneActions* actions, TabModel* tab, FileItemList items, Path directory,
+                          const Localization& loc);
+// The list view's menu: the items of `tab` whose URLs are in `selection`, in
+// the tab's listing order, in the tab's current folder.
+CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const std::set<Path>& selection,
+                                   const Localization& loc);
+
+// The pane other than the context's, whose active tab receives Copy and Move
+// to Other Pane; null with a single pane.
+PaneModel* otherPane(const CommandContext& context);
+
+}  // namespace CommandTable
+
+}  // namespace corvane

@@ -1,0 +1,167 @@
+#include "app/views/preview/preview_content.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPdfDocument>
+#include <QStringDecoder>
+
+namespace corvane {
+
+namespace {
+
+// A read-only QFile over a POSIX descriptor, so names that are not valid
+// UTF-8 open too. Null when the file cannot be opened.
+std::unique_ptr<QFile> openFile(const Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    auto device = std::make_unique<QFile>();
+    if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return device;
+}
+
+QImage loadImage(QIODevice* device, QSize bound)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));
+    return reader.read();  // null when corrupt or over Qt's allocation limit
+}
+
+QImage loadFirstPage(QIODevice* device, QSize bound)
+{
+    QPdfDocument document;
+    document.load(device);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        return {};
+    QSizeF page = document.pagePointSize(0);
+    if (page.isEmpty())
+        return {};
+    const QSize target = page.scaled(QSizeF(bound), Qt::KeepAspectRatio).toSize();
+    return document.render(0, target.isEmpty() ? bound : target);
+}
+
+void describe(PreviewContent& content, const Path& file, const QByteArray& head)
+{
+    content.name = displayName(lastComponent(file));
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        content.isDirectory = S_ISDIR(st.st_mode);
+        content.size = content.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
+        content.modified = Clock::from_time_t(st.st_mtim.tv_sec);
+    }
+    const QMimeDatabase types;
+    const QMimeType type = content.isDirectory ? types.mimeTypeForName(QStringLiteral("inode/directory"))
+                                               : types.mimeTypeForFileNameAndData(content.name, head);
+    if (type.isValid() && !type.isDefault())
+        content.typeDescription = type.comment();
+    content.iconName = type.iconName();
+    content.genericIconName = type.genericIconName();
+}
+
+}  // namespace
+
+PreviewKind previewKind(const PreviewProbe& probe)
+{
+    if (!probe.regularFile || !probe.readable || probe.size <= 0)
+        return PreviewKind::fallback;
+    if (probe.head.startsWith("%PDF-"))
+        return probe.size <= previewDecodeLimit ? PreviewKind::pdf : PreviewKind::fallback;
+    // XBM is C source text; a header file would otherwise pass for an image.
+    if (!probe.imageFormat.isEmpty() && probe.imageFormat != "xbm")
+        return probe.size <= previewDecodeLimit ? PreviewKind::image : PreviewKind::fallback;
+    if (!probe.head.contains('\0'))
+        return PreviewKind::text;
+    return PreviewKind::fallback;
+}
+
+PreviewProbe probePreview(const Path& file)
+{
+    PreviewProbe probe;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return probe;
+    probe.regularFile = true;
+    probe.size = st.st_size;
+    std::unique_ptr<QFile> device = openFile(file);
+    if (!device)
+        return probe;
+    probe.readable = true;
+    probe.head = device->read(previewHeadBytes);
+    if (device->seek(0))
+        probe.imageFormat = QImageReader::imageFormat(device.get());
+    return probe;
+}
+
+QString decodePreviewText(QByteArrayView bytes)
+{
+    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(bytes);
+    }
+    // UTF-8 first (the Linux default), then the legacy encodings most likely
+    // on this desktop. A stateful decoder keeps a character cut off at the
+    // end back instead of reporting it as an error.
+    for (const char* name : {"UTF-8", "Shift_JIS", "EUC-JP", "windows-1252"}) {
+        QStringDecoder decoder(name);
+        if (!decoder.isValid())
+            continue;
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    QStringDecoder lenient(QStringConverter::Utf8);
+    return lenient.decode(bytes);  // invalid bytes become U+FFFD
+}
+
+PreviewContent loadPreview(const Path& file, QSize bound)
+{
+    PreviewContent content;
+    const PreviewProbe probe = probePreview(file);
+    describe(content, file, probe.head);
+    content.kind = previewKind(probe);
+    content.unreadable = probe.regularFile && !probe.readable;
+    if (content.kind == PreviewKind::fallback)
+        return content;
+    std::unique_ptr<QFile> device = openFile(file);
+    if (!device) {
+        content.kind = PreviewKind::fallback;
+        content.unreadable = true;
+        return content;
+    }
+    switch (content.kind) {
+    case PreviewKind::text: {
+        const QByteArray bytes = device->read(previewTextLimit);
+        content.truncated = probe.size > previewTextLimit;
+        content.text = decodePreviewText(bytes);
+        break;
+    }
+    case PreviewKind::image:
+        content.image = loadImage(device.get(), bound);
+        break;
+    case PreviewKind::pdf:
+        content.image = loadFirstPage(device.get(), bound);
+        break;
+    case PreviewKind::fallback:
+        break;
+    }
+    if ((content.kind == PreviewKind::image || content.kind == PreviewKind::pdf) && content.image.isNull()) {
+        content.kind = PreviewKind::fallback;
+        content.unreadable = true;
+    }
+    return content;
+}
+
+}  // namespace corvane

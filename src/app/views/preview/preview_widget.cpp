@@ -1,0 +1,151 @@
+#include "app/views/preview/preview_widget.h"
+
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/models/support/async.h"
+#include "core/text_format.h"
+
+namespace corvane {
+
+namespace {
+
+// Large enough for the sheet at its largest usual size, small enough that a
+// huge photo decodes scaled down.
+constexpr QSize imageBound(1600, 1200);
+
+}  // namespace
+
+PreviewWidget::PreviewWidget(const Localization& loc, QWidget* parent)
+    : QWidget(parent),
+      m_loc(loc),
+      m_stack(new QStackedLayout(this)),
+      m_loadingLabel(new QLabel(this)),
+      m_imageLabel(new QLabel(this)),
+      m_textPage(new QWidget(this)),
+      m_text(new QPlainTextEdit(m_textPage)),
+      m_notice(new QLabel(m_textPage)),
+      m_fallbackPage(new QWidget(this)),
+      m_icon(new QLabel(m_fallbackPage)),
+      m_details(new QLabel(m_fallbackPage))
+{
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_imageLabel->setAlignment(Qt::AlignCenter);
+    m_imageLabel->setMinimumSize(1, 1);
+
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_notice->setWordWrap(true);
+    auto* textLayout = new QVBoxLayout(m_textPage);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->addWidget(m_text);
+    textLayout->addWidget(m_notice);
+
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_details->setAlignment(Qt::AlignCenter);
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+    auto* fallbackLayout = new QVBoxLayout(m_fallbackPage);
+    fallbackLayout->addStretch();
+    fallbackLayout->addWidget(m_icon);
+    fallbackLayout->addWidget(m_details);
+    fallbackLayout->addStretch();
+
+    for (QWidget* page : {static_cast<QWidget*>(m_loadingLabel), static_cast<QWidget*>(m_imageLabel), m_textPage,
+                          m_fallbackPage})
+        m_stack->addWidget(page);
+    relabel();
+}
+
+void PreviewWidget::setUrl(const Path& url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    m_stack->setCurrentWidget(m_loadingLabel);
+    runInBackground(
+        this, [url] { return loadPreview(url, imageBound); },
+        [this, generation](PreviewContent content) {
+            if (generation != m_generation)
+                return;  // the URL changed meanwhile
+            showContent(std::move(content));
+        });
+}
+
+void PreviewWidget::showContent(PreviewContent content)
+{
+    m_content = std::move(content);
+    m_loading = false;
+    ++m_loadCount;
+    switch (m_content.kind) {
+    case PreviewKind::image:
+    case PreviewKind::pdf:
+        m_imageLabel->setPixmap(QPixmap::fromImage(m_content.image));
+        m_stack->setCurrentWidget(m_imageLabel);
+        break;
+    case PreviewKind::text:
+        m_text->setPlainText(m_content.text);
+        m_stack->setCurrentWidget(m_textPage);
+        break;
+    case PreviewKind::fallback: {
+        QIcon icon = QIcon::fromTheme(m_content.iconName, QIcon::fromTheme(m_content.genericIconName));
+        if (icon.isNull())
+            icon = QIcon::fromTheme(m_content.isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+        m_icon->setPixmap(icon.pixmap(128, 128));
+        m_stack->setCurrentWidget(m_fallbackPage);
+        break;
+    }
+    }
+    relabel();
+    emit loaded();
+}
+
+void PreviewWidget::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    relabel();
+}
+
+QString PreviewWidget::fallbackText() const
+{
+    return m_details->text();
+}
+
+QString PreviewWidget::noticeText() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void PreviewWidget::relabel()
+{
+    m_loadingLabel->setText(m_loc.text(L10nKey::previewLoading));
+    setAccessibleName(m_loc.text(L10nKey::preview));
+    m_text->setAccessibleName(m_content.name);
+    m_imageLabel->setAccessibleName(m_content.name);
+
+    m_notice->setVisible(m_content.kind == PreviewKind::text && m_content.truncated);
+    m_notice->setText(m_loc.format(L10nKey::previewTextTruncated, formatFileSize(previewTextLimit),
+                                   formatFileSize(m_content.size)));
+
+    QStringList lines{m_content.name};
+    const QString kind = m_content.isDirectory ? m_loc.text(L10nKey::infoFolder) : m_content.typeDescription;
+    if (!kind.isEmpty())
+        lines << kind;
+    if (!m_content.isDirectory)
+        lines << formatFileSize(m_content.size);
+    if (m_content.modified)
+        lines << formatMediumDateTime(*m_content.modified);
+    if (m_content.unreadable)
+        lines << m_loc.text(L10nKey::previewUnreadable);
+    m_details->setText(lines.join(u'\n'));
+    m_details->setAccessibleName(lines.join(QStringLiteral(", ")));
+}
+
+}  // namespace corvane

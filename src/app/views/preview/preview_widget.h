@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/models/settings/localization.h"
+#include "app/views/preview/preview_content.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QStackedLayout;
+
+namespace corvane {
+
+// Our document preview of one file: an image, the first page of a PDF, the
+// start of a text file, or a large icon with the name, kind, size and date.
+// Loading runs on the background pool; the widget shows "Loading…" meanwhile
+// and drops results for a URL it no longer shows. Setting the URL it already
+// shows does nothing, so redraws and re-layouts never reload. UI thread only.
+class PreviewWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewWidget(const Localization& loc, QWidget* parent = nullptr);
+
+    void setUrl(const Path& url);
+    const std::optional<Path>& url() const { return m_url; }
+    void setLocalization(const Localization& loc);
+
+    bool isLoading() const { return m_loading; }
+    // What is shown once loaded.
+    PreviewKind shownKind() const { return m_content.kind; }
+    const PreviewContent& content() const { return m_content; }
+    // Texts of the fallback panel and of the truncation notice, for tests
+    // and assistive tools.
+    QString fallbackText() const;
+    QString noticeText() const;
+    int loadCount() const { return m_loadCount; }
+
+signals:
+    // A load finished and its result is shown.
+    void loaded();
+
+private:
+    void showContent(PreviewContent content);
+    void relabel();
+
+    Localization m_loc;
+    std::optional<Path> m_url;
+    quint64 m_generation = 0;
+    bool m_loading = false;
+    int m_loadCount = 0;
+    PreviewContent m_content;
+    QStackedLayout* m_stack;
+    QLabel* m_loadingLabel;
+    QLabel* m_imageLabel;
+    QWidget* m_textPage;
+    QPlainTextEdit* m_text;
+    QLabel* m_notice;
+    QWidget* m_fallbackPage;
+    QLabel* m_icon;
+    QLabel* m_details;
+};
+
+}  // namespace corvane

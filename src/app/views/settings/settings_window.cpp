@@ -1,0 +1,149 @@
+#include "app/views/settings/settings_window.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
+
+namespace corvane {
+
+namespace {
+
+QLabel* sectionTitle(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+const AppLanguage languages[] = {AppLanguage::system, AppLanguage::japanese, AppLanguage::english};
+
+}  // namespace
+
+QStringList SettingsWindow::fixedPitchFamilies()
+{
+    QStringList families;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family))
+            families << family;
+    }
+    // Plain string order, not the locale's: the list reads the same in every language.
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    return families;
+}
+
+SettingsWindow::SettingsWindow(AppSettings* settings, LocalizationProvider* localization, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_settings(settings),
+      m_localization(localization),
+      m_fontSection(sectionTitle(this)),
+      m_fontLabel(new QLabel(this)),
+      m_font(new QComboBox(this)),
+      m_sizeLabel(new QLabel(this)),
+      m_size(new QSpinBox(this)),
+      m_sample(new QLabel(QString::fromLatin1(sampleText), this)),
+      m_languageSection(sectionTitle(this)),
+      m_languageLabel(new QLabel(this)),
+      m_language(new QComboBox(this)),
+      m_confirm(new QCheckBox(this))
+{
+    setFixedSize(420, 300);
+    m_font->addItem(QString());  // the system monospaced font; labelled in relabel()
+    for (const QString& family : fixedPitchFamilies())
+        m_font->addItem(family, family);
+    m_size->setRange(10, 20);
+    m_size->setSingleStep(1);
+    for (AppLanguage language : languages)
+        m_language->addItem(QString(), static_cast<int>(language));
+    m_fontLabel->setBuddy(m_font);
+    m_sizeLabel->setBuddy(m_size);
+    m_languageLabel->setBuddy(m_language);
+
+    auto* fontForm = new QFormLayout;
+    fontForm->addRow(m_fontLabel, m_font);
+    fontForm->addRow(m_sizeLabel, m_size);
+    auto* languageForm = new QFormLayout;
+    languageForm->addRow(m_languageLabel, m_language);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_fontSection);
+    layout->addLayout(fontForm);
+    layout->addWidget(m_sample);
+    layout->addSpacing(8);
+    layout->addWidget(m_languageSection);
+    layout->addLayout(languageForm);
+    layout->addWidget(m_confirm);
+    layout->addStretch(1);
+
+    connect(m_font, &QComboBox::activated, this, [this](int index) {
+        const QString family = m_font->itemData(index).toString();
+        m_settings->setMonospacedFontName(family.isEmpty() ? std::nullopt : std::optional<QString>(family));
+    });
+    connect(m_size, &QSpinBox::valueChanged, this, [this](int size) {
+        if (size != m_settings->fontSize())
+            m_settings->setFontSize(size);
+    });
+    connect(m_language, &QComboBox::activated, this, [this](int index) {
+        m_settings->setLanguage(static_cast<AppLanguage>(m_language->itemData(index).toInt()));
+    });
+    connect(m_confirm, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_settings->confirmBeforeTrash())
+            m_settings->setConfirmBeforeTrash(on);
+    });
+    for (auto signal : {&AppSettings::monospacedFontNameChanged, &AppSettings::fontSizeChanged,
+                        &AppSettings::languageChanged, &AppSettings::confirmBeforeTrashChanged,
+                        &AppSettings::uiFontChanged})
+        connect(m_settings, signal, this, &SettingsWindow::showSettings);
+    connect(m_localization, &LocalizationProvider::localizationChanged, this, &SettingsWindow::relabel);
+    relabel();
+    showSettings();
+}
+
+void SettingsWindow::showSettings()
+{
+    const QSignalBlocker blockFont(m_font), blockSize(m_size), blockLanguage(m_language), blockConfirm(m_confirm);
+    const auto& name = m_settings->monospacedFontName();
+    int fontIndex = name ? m_font->findData(*name) : 0;
+    m_font->setCurrentIndex(std::max(fontIndex, 0));
+    // A stored size outside the stepper's range shows clamped but stays stored as it is.
+    m_size->setValue(static_cast<int>(std::lround(m_settings->fontSize())));
+    m_language->setCurrentIndex(std::max(m_language->findData(static_cast<int>(m_settings->language())), 0));
+    m_confirm->setChecked(m_settings->confirmBeforeTrash());
+    m_sample->setFont(m_settings->uiFont());
+    m_sizeLabel->setText(m_localization->current().format(L10nKey::fontSizeFormat,
+                                                          static_cast<int>(std::lround(m_settings->fontSize()))));
+}
+
+void SettingsWindow::relabel()
+{
+    const Localization& tr = m_localization->current();
+    setWindowTitle(tr.text(L10nKey::settingsTitle));
+    m_fontSection->setText(tr.text(L10nKey::settingsFontSection));
+    m_fontLabel->setText(tr.text(L10nKey::settingsMonospacedFont));
+    m_font->setItemText(0, tr.text(L10nKey::settingsSystemMonospaced));
+    m_font->setAccessibleName(tr.text(L10nKey::settingsMonospacedFont));
+    m_size->setAccessibleName(tr.text(L10nKey::fontSizeLabel));
+    m_sample->setAccessibleName(tr.text(L10nKey::settingsSample));
+    m_languageSection->setText(tr.text(L10nKey::settingsLanguageSection));
+    m_languageLabel->setText(tr.text(L10nKey::settingsLanguage));
+    m_language->setAccessibleName(tr.text(L10nKey::settingsLanguage));
+    // The two languages are named in their own words, never translated.
+    m_language->setItemText(0, tr.text(L10nKey::languageSystem));
+    m_language->setItemText(1, QStringLiteral("日本語"));
+    m_language->setItemText(2, QStringLiteral("English"));
+    m_confirm->setText(tr.text(L10nKey::confirmBeforeTrashLabel));
+    m_confirm->setAccessibleName(tr.text(L10nKey::confirmBeforeTrashLabel));
+    showSettings();
+}
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+namespace corvane {
+
+class AppSettings;
+class LocalizationProvider;
+
+// The Settings window: the names' font and size with a sample line, the
+// interface language and the trash confirmation. Every control writes
+// AppSettings at once, so the main window follows while this one is open.
+// A fixed 420 × 300 window. UI thread only.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsWindow(AppSettings* settings, LocalizationProvider* localization, QWidget* parent = nullptr);
+
+    QComboBox* fontPicker() const { return m_font; }
+    QSpinBox* sizeStepper() const { return m_size; }
+    QLabel* sample() const { return m_sample; }
+    QComboBox* languagePicker() const { return m_language; }
+    QCheckBox* confirmToggle() const { return m_confirm; }
+
+    // The fixed-pitch families offered after the system entry, in plain
+    // ascending string order.
+    static QStringList fixedPitchFamilies();
+
+    static constexpr const char* sampleText = "AaBbCc 0123 /Users/tovik/Documents";
+
+private:
+    void relabel();
+    void showSettings();
+
+    AppSettings* m_settings;
+    LocalizationProvider* m_localization;
+    QLabel* m_fontSection;
+    QLabel* m_fontLabel;
+    QComboBox* m_font;
+    QLabel* m_sizeLabel;
+    QSpinBox* m_size;
+    QLabel* m_sample;
+    QLabel* m_languageSection;
+    QLabel* m_languageLabel;
+    QComboBox* m_language;
+    QCheckBox* m_confirm;
+};
+
+}  // namespace corvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/views/sheets/sheet.h"
+#include "core/file_item.h"
+
+class QPushButton;
+
+namespace corvane {
+
+class PreviewWidget;
+
+// The preview of one file, at least 640 × 460, with a Close button bound to
+// Escape.
+class PreviewSheet : public Sheet {
+    Q_OBJECT
+public:
+    PreviewSheet(const Path& url, const Localization& loc, QWidget* parent);
+    void relabel(const Localization& loc) override;
+
+    PreviewWidget* preview() const { return m_preview; }
+    QPushButton* closeButton() const { return m_close; }
+
+private:
+    PreviewWidget* m_preview;
+    QPushButton* m_close;
+};
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/models/settings/localization.h"
+
+class QLabel;
+
+namespace corvane {
+
+// A window-modal dialog of a pane's window, opened and closed by SheetHost
+// from a PaneActions property. Escape rejects (the cancel role); closing the
+// window also rejects but is remembered, for dialogs whose cancel answer
+// differs from a plain dismissal.
+class Sheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit Sheet(QWidget* parent);
+
+    // Re-reads every text from `loc` (a language switch while open).
+    virtual void relabel(const Localization& loc) = 0;
+    bool closedByWindow() const { return m_closedByWindow; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // A label in the headline font, for a sheet's title.
+    static QLabel* makeHeadline(QWidget* parent);
+
+private:
+    bool m_closedByWindow = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,216 @@
+#include "app/views/sheets/sheet_host.h"
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/views/sheets/bulk_rename_sheet.h"
+#include "app/views/sheets/conflict_prompt.h"
+#include "app/views/sheets/error_alert.h"
+#include "app/views/sheets/info_sheet.h"
+#include "app/views/sheets/preview_sheet.h"
+#include "app/views/sheets/rename_sheet.h"
+#include "app/views/sheets/trash_confirmation.h"
+
+namespace corvane {
+
+namespace {
+
+// Paths are bytes; Latin-1 maps each byte to one character, so equal paths
+// give equal identities whatever their encoding.
+QString identityOf(const Path& path)
+{
+    return QString::fromLatin1(path.native().data(), static_cast<qsizetype>(path.native().size()));
+}
+
+}  // namespace
+
+SheetHost::SheetHost(PaneActions* actions, QWidget* window, QObject* parent)
+    : QObject(parent != nullptr ? parent : window), m_actions(actions), m_window(window)
+{
+    const std::pair<void (PaneActions::*)(), Kind> changes[] = {
+        {&PaneActions::errorMessageChanged, Kind::error},   {&PaneActions::renameTargetChanged, Kind::rename},
+        {&PaneActions::pendingTrashChanged, Kind::trash},   {&PaneActions::renameBatchChanged, Kind::bulkRename},
+        {&PaneActions::infoTargetChanged, Kind::info},      {&PaneActions::previewChanged, Kind::preview},
+        {&PaneActions::pendingTransferChanged, Kind::conflict},
+    };
+    for (const auto& [signal, kind] : changes) {
+        connect(actions, signal, this, [this, kind = kind] { sync(kind); });
+        sync(kind);
+    }
+}
+
+SheetHost::~SheetHost()
+{
+    for (int k = 0; k < kindCount; ++k)
+        closeQuietly(static_cast<Kind>(k));
+}
+
+void SheetHost::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    for (const Slot& slot : m_slots)
+        if (slot.sheet)
+            slot.sheet->relabel(loc);
+}
+
+void SheetHost::followLocalization(const LocalizationProvider* provider)
+{
+    setLocalization(provider->current());
+    connect(provider, &LocalizationProvider::localizationChanged, this,
+            [this, provider] { setLocalization(provider->current()); });
+}
+
+Sheet* SheetHost::sheet(Kind kind) const
+{
+    return m_slots[static_cast<int>(kind)].sheet;
+}
+
+TabModel* SheetHost::tab() const
+{
+    return m_actions->pane() != nullptr ? m_actions->pane()->activeTab() : nullptr;
+}
+
+QString SheetHost::identity(Kind kind) const
+{
+    const PaneActions& a = *m_actions;
+    switch (kind) {
+    case Kind::error:
+        // An empty message still deserves an alert: "present" is what counts.
+        return a.errorMessage() ? QStringLiteral("message:") + *a.errorMessage() : QString();
+    case Kind::rename:
+        return a.renameTarget() ? identityOf(a.renameTarget()->url) : QString();
+    case Kind::trash: {
+        if (!a.pendingTrash())
+            return {};
+        QString joined = QStringLiteral("trash:");
+        for (const FileItem& item : *a.pendingTrash())
+            joined += identityOf(item.url) + QChar(0);
+        return joined;
+    }
+    case Kind::bulkRename:
+        return a.renameBatch() ? a.renameBatch()->id.toString() : QString();
+    case Kind::info:
+        return a.infoTarget() ? a.infoTarget()->id.toString() : QString();
+    case Kind::preview:
+        return a.preview() ? a.preview()->id.toString() : QString();
+    case Kind::conflict:
+        return a.pendingTransfer() ? a.pendingTransfer()->id.toString() : QString();
+    }
+    return {};
+}
+
+void SheetHost::sync(Kind kind)
+{
+    Slot& slot = m_slots[static_cast<int>(kind)];
+    const QString wanted = identity(kind);
+    if (slot.sheet && slot.identity == wanted)
+        return;
+    closeQuietly(kind);
+    if (wanted.isEmpty())
+        return;
+    Sheet* sheet = create(kind);
+    slot = {sheet, wanted};
+    connect(sheet, &QDialog::finished, this, [this, kind, sheet] { finished(kind, sheet); });
+    sheet->open();
+}
+
+void SheetHost::closeQuietly(Kind kind)
+{
+    Slot& slot = m_slots[static_cast<int>(kind)];
+    if (!slot.sheet)
+        return;
+    Sheet* sheet = slot.sheet;
+    slot = {};
+    disconnect(sheet, &QDialog::finished, this, nullptr);
+    sheet->done(QDialog::Rejected);
+    sheet->deleteLater();
+}
+
+void SheetHost::finished(Kind kind, Sheet* sheet)
+{
+    Slot& slot = m_slots[static_cast<int>(kind)];
+    if (slot.sheet != sheet)
+        return;
+    const QString shownFor = slot.identity;
+    slot = {};
+    sheet->deleteLater();
+    // Only a dialog still showing what the property holds may clear it.
+    if (identity(kind) == shownFor)
+        dismiss(kind, *sheet);
+}
+
+void SheetHost::dismiss(Kind kind, const Sheet& sheet)
+{
+    switch (kind) {
+    case Kind::error:
+        m_actions->setErrorMessage(std::nullopt);
+        break;
+    case Kind::rename:
+        m_actions->cancelRename();
+        break;
+    case Kind::trash:
+        m_actions->cancelPendingTrash();
+        break;
+    case Kind::bulkRename:
+        m_actions->closeBulkRename(tab());
+        break;
+    case Kind::info:
+        m_actions->setInfoTarget(std::nullopt);
+        break;
+    case Kind::preview:
+        m_actions->setPreview(std::nullopt);
+        break;
+    case Kind::conflict:
+        // Escape is the Skip answer (the other items still go); closing the
+        // window answers nothing, so nothing is transferred.
+        if (sheet.closedByWindow())
+            m_actions->dismissPendingTransfer();
+        else
+            m_actions->resolvePendingTransfer(ConflictResolution::skip);
+        break;
+    }
+}
+
+Sheet* SheetHost::create(Kind kind)
+{
+    PaneActions* a = m_actions;
+    switch (kind) {
+    case Kind::error:
+        return new ErrorAlert(*a->errorMessage(), m_loc, m_window);
+    case Kind::rename: {
+        auto* sheet = new RenameSheet(a, m_loc, m_window);
+        connect(sheet, &RenameSheet::confirmRequested, this, [this] {
+            if (m_actions->renameTarget())
+                m_actions->performRename(*m_actions->renameTarget(), tab());
+        });
+        return sheet;
+    }
+    case Kind::trash: {
+        auto* sheet = new TrashConfirmation(static_cast<int>(a->pendingTrash()->size()), m_loc, m_window);
+        connect(sheet, &TrashConfirmation::confirmed, this, [this] { m_actions->confirmPendingTrash(tab()); });
+        return sheet;
+    }
+    case Kind::bulkRename: {
+        auto* sheet = new BulkRenameSheet(a->renameBatch()->items, m_loc, m_window);
+        connect(sheet, &BulkRenameSheet::applied, this,
+                [this](const std::vector<FileSystemService::RenamePair>& renames) {
+                    m_actions->applyBulkRename(renames);
+                    m_actions->closeBulkRename(tab());
+                });
+        return sheet;
+    }
+    case Kind::info:
+        return new InfoSheet(a->infoTarget()->url, m_loc, m_window);
+    case Kind::preview:
+        return new PreviewSheet(a->preview()->url, m_loc, m_window);
+    case Kind::conflict: {
+        auto* sheet = new ConflictPrompt(m_loc, m_window);
+        connect(sheet, &ConflictPrompt::chosen, this,
+                [this](ConflictResolution resolution) { m_actions->resolvePendingTransfer(resolution); });
+        return sheet;
+    }
+    }
+    return nullptr;
+}
+
+}  // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/models/settings/localization.h"
+#include "app/views/sheets/sheet.h"
+
+namespace corvane {
+
+class LocalizationProvider;
+class PaneActions;
+class TabModel;
+
+// Opens the pane's dialogs from its PaneActions: each is shown exactly while
+// its property is present (a new identity replaces the open dialog), and
+// however the user closes it (button, Escape, window close) the property
+// becomes absent. When the controller clears a property itself (a rename that
+// succeeded, a confirmed trash), the dialog closes without acting again.
+// Dialogs are window-modal children of `window`. UI thread only; `actions` and
+// `window` must outlive the host (it is a child of `window` by default).
+class SheetHost : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { error, rename, trash, bulkRename, info, preview, conflict };
+    static constexpr int kindCount = 7;
+
+    SheetHost(PaneActions* actions, QWidget* window, QObject* parent = nullptr);
+    ~SheetHost() override;
+
+    // Re-labels the open dialogs; later ones open in this language.
+    void setLocalization(const Localization& loc);
+    // Takes the provider's table now and whenever it changes.
+    void followLocalization(const LocalizationProvider* provider);
+    // The open dialog of that kind; null when none.
+    Sheet* sheet(Kind kind) const;
+
+private:
+    struct Slot {
+        QPointer<Sheet> sheet;
+        QString identity;
+    };
+
+    // The identity of what the property holds now; empty when absent.
+    QString identity(Kind kind) const;
+    void sync(Kind kind);
+    Sheet* create(Kind kind);
+    void closeQuietly(Kind kind);
+    void finished(Kind kind, Sheet* sheet);
+    // What closing the dialog without its main answer does.
+    void dismiss(Kind kind, const Sheet& sheet);
+    TabModel* tab() const;
+
+    PaneActions* m_actions;
+    QWidget* m_window;
+    Localization m_loc = Localization::english();
+    std::array<Slot, kindCount> m_slots;
+};
+
+}  // namespace corvane

@@ -1,0 +1,155 @@
+#include "app/views/transfers/transfer_overlay.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/theme.h"
+#include "core/text_format.h"
+
+namespace corvane {
+
+TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area)
+    : QFrame(area), m_actions(actions), m_area(area), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(12, 8, 12, 8);
+    m_layout->setSpacing(6);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(m_loc.text(L10nKey::transfersTitle));
+    area->installEventFilter(this);
+    connect(actions, &PaneActions::transfersChanged, this, &TransferOverlay::syncRows);
+    syncRows();
+}
+
+void TransferOverlay::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    setAccessibleName(loc.text(L10nKey::transfersTitle));
+    for (Row& row : m_rows)
+        updateRow(row);
+}
+
+void TransferOverlay::followLocalization(const LocalizationProvider* provider)
+{
+    setLocalization(provider->current());
+    connect(provider, &LocalizationProvider::localizationChanged, this,
+            [this, provider] { setLocalization(provider->current()); });
+}
+
+int TransferOverlay::visibleRowCount() const
+{
+    int count = 0;
+    for (const Row& row : m_rows)
+        count += row.widget->isVisibleTo(this) ? 1 : 0;
+    return count;
+}
+
+void TransferOverlay::syncRows()
+{
+    const std::vector<TransferJob*>& jobs = m_actions->transfers();
+    // Drop the rows of jobs that ended.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!it->job || std::find(jobs.begin(), jobs.end(), it->job.data()) == jobs.end()) {
+            delete it->widget;
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (TransferJob* job : jobs) {
+        const bool known = std::any_of(m_rows.begin(), m_rows.end(), [job](const Row& r) { return r.job == job; });
+        if (known)
+            continue;
+        Row row;
+        row.job = job;
+        row.widget = new QWidget(this);
+        row.bar = new QProgressBar(row.widget);
+        row.bar->setFixedWidth(120);
+        row.bar->setTextVisible(false);
+        row.label = new QLabel(row.widget);
+        row.cancel = new QPushButton(row.widget);
+        auto* line = new QHBoxLayout(row.widget);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(row.bar);
+        line->addWidget(row.label, 1);
+        line->addWidget(row.cancel);
+        m_layout->addWidget(row.widget);
+        connect(row.cancel, &QPushButton::clicked, this, [this, guard = QPointer<TransferJob>(job)] {
+            if (guard)
+                m_actions->cancelTransfer(guard);
+        });
+        connect(job, &TransferJob::progressChanged, this, [this, job] {
+            for (Row& r : m_rows)
+                if (r.job == job)
+                    updateRow(r);
+            place();
+        });
+        m_rows.push_back(row);
+        updateRow(m_rows.back());
+    }
+    place();
+}
+
+void TransferOverlay::updateRow(Row& row)
+{
+    if (!row.job)
+        return;
+    const TransferProgress& p = row.job->progress();
+    // Byte progress where the job has measured its total, so one large file
+    // does not sit at "0 of 2" for minutes; otherwise items.
+    if (p.bytesTotal > 0) {
+        row.bar->setRange(0, 1000);
+        row.bar->setValue(static_cast<int>(std::min<std::int64_t>(1000, p.bytesDone * 1000 / p.bytesTotal)));
+    } else {
+        row.bar->setRange(0, std::max(1, p.total));
+        row.bar->setValue(p.done);
+    }
+    QString text = m_loc.format(L10nKey::transferProgressFormat, p.done, p.total);
+    if (p.bytesTotal > 0)
+        text += QStringLiteral(" · ")
+                + m_loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone), formatFileSize(p.bytesTotal));
+    row.label->setText(text);
+    row.bar->setAccessibleName(text);
+    row.cancel->setText(m_loc.text(L10nKey::cancel));
+    row.cancel->setAccessibleName(m_loc.text(L10nKey::cancel));
+    row.widget->setVisible(p.total >= 2);
+}
+
+void TransferOverlay::place()
+{
+    const bool any = visibleRowCount() > 0;
+    setVisible(any);
+    if (!any)
+        return;
+    adjustSize();
+    const QSize size = sizeHint().boundedTo(m_area->size());
+    move((m_area->width() - size.width()) / 2, m_area->height() - size.height() - 12);
+    resize(size);
+    raise();
+}
+
+bool TransferOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TransferOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Theme::standardDark().divider);
+    painter.setBrush(Theme::standardDark().secondaryBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+}  // namespace corvane

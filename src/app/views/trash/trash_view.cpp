@@ -1,0 +1,232 @@
+#include "app/views/trash/trash_view.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/models/settings/localization_provider.h"
+#include "app/models/trash/trash_item_model.h"
+#include "app/views/support/symbols.h"
+#include "core/text_format.h"
+
+namespace corvane {
+
+TrashView::TrashView(TrashModel* trash, LocalizationProvider* localization, QWidget* parent)
+    : QWidget(parent),
+      m_trash(trash),
+      m_localization(localization),
+      m_model(new TrashItemModel(trash, this)),
+      m_proxy(new QSortFilterProxyModel(this)),
+      m_filter(new QLineEdit(this)),
+      m_restore(new QPushButton(this)),
+      m_delete(new QPushButton(this)),
+      m_empty(new QPushButton(this)),
+      m_table(new QTableView(this)),
+      m_emptyState(new QLabel(this)),
+      m_progress(new QProgressBar(this)),
+      m_cancel(new QPushButton(this))
+{
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(TrashItemModel::SortRole);
+    m_proxy->setFilterKeyColumn(TrashItemModel::name);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_table->setModel(m_proxy);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(TrashItemModel::dateDeleted, Qt::DescendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(TrashItemModel::name, QHeaderView::Stretch);
+    m_table->setShowGrid(false);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_restore->setIcon(Symbols::icon(QStringLiteral("arrow.uturn.backward")));
+    m_empty->setIcon(Symbols::icon(QStringLiteral("trash")));
+    m_emptyState->setAlignment(Qt::AlignCenter);
+    m_emptyState->setForegroundRole(QPalette::PlaceholderText);
+    m_progress->setTextVisible(true);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_filter, 1);
+    bar->addWidget(m_restore);
+    bar->addWidget(m_delete);
+    bar->addWidget(m_empty);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_emptyState, 1);
+    layout->addLayout(progressRow);
+
+    connect(m_filter, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(m_restore, &QPushButton::clicked, this, &TrashView::restoreSelection);
+    connect(m_delete, &QPushButton::clicked, this, &TrashView::deleteSelection);
+    connect(m_empty, &QPushButton::clicked, this, &TrashView::emptyTrash);
+    connect(m_cancel, &QPushButton::clicked, m_trash, &TrashModel::cancel);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TrashView::updateState);
+    connect(m_trash, &TrashModel::itemsChanged, this, &TrashView::updateState);
+    connect(m_trash, &TrashModel::progressChanged, this, &TrashView::updateState);
+    connect(m_trash, &TrashModel::errorMessageChanged, this, [this] {
+        if (const auto message = m_trash->errorMessage()) {
+            const QString text = *message;
+            m_trash->clearErrorMessage();
+            showError(text);
+        }
+    });
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (selectedItems().empty())
+            return;
+        const Localization& tr = m_localization->current();
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(tr.text(L10nKey::restore), this, &TrashView::restoreSelection);
+        menu->addAction(tr.text(L10nKey::deletePermanently), this, &TrashView::deleteSelection);
+        menu->popup(m_table->viewport()->mapToGlobal(pos));
+    });
+    connect(m_localization, &LocalizationProvider::localizationChanged, this, &TrashView::relabel);
+    relabel();
+}
+
+std::vector<TrashModel::Item> TrashView::selectedItems() const
+{
+    std::vector<TrashModel::Item> items;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
+        if (const auto* item = m_model->item(m_proxy->mapToSource(index).row()))
+            items.push_back(*item);
+    }
+    return items;
+}
+
+void TrashView::restoreSelection()
+{
+    auto items = selectedItems();
+    if (items.empty())
+        return;
+    ConflictResolution resolution = ConflictResolution::skip;
+    if (const auto taken = m_trash->conflicts(items); !taken.empty()) {
+        const auto answer = askConflict(taken);
+        if (!answer)
+            return;
+        resolution = *answer;
+    }
+    m_trash->restore(std::move(items), resolution);
+}
+
+void TrashView::deleteSelection() { deleteItems(selectedItems()); }
+
+void TrashView::emptyTrash() { deleteItems(m_trash->items()); }
+
+void TrashView::deleteItems(std::vector<TrashModel::Item> items)
+{
+    if (items.empty())
+        return;
+    std::int64_t bytes = 0;
+    for (const auto& item : items)
+        bytes += item.size;
+    if (confirmDelete(static_cast<int>(items.size()), bytes))
+        m_trash->erase(std::move(items));
+}
+
+bool TrashView::confirmDelete(int count, std::int64_t bytes)
+{
+    const Localization& tr = m_localization->current();
+    const QString size = formatFileSize(bytes);
+    QMessageBox box(QMessageBox::Warning, tr.text(L10nKey::deletePermanently),
+                    count == 1 ? tr.format(L10nKey::deleteConfirmOneFormat, size)
+                               : tr.format(L10nKey::deleteConfirmFormat, count, size),
+                    QMessageBox::NoButton, window());
+    box.setInformativeText(tr.text(L10nKey::deleteCannotUndo));
+    QPushButton* confirm = box.addButton(tr.text(L10nKey::deletePermanently), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr.text(L10nKey::cancel), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == confirm;
+}
+
+std::optional<ConflictResolution> TrashView::askConflict(const std::vector<TrashModel::Item>& taken)
+{
+    const Localization& tr = m_localization->current();
+    const QString text = taken.size() == 1
+        ? tr.format(L10nKey::restoreConflictOneFormat, QString::fromLocal8Bit(taken[0].originalPath.filename().native()))
+        : tr.format(L10nKey::restoreConflictFormat, static_cast<int>(taken.size()));
+    QMessageBox box(QMessageBox::Question, tr.text(L10nKey::restore), text, QMessageBox::NoButton, window());
+    QPushButton* replace = box.addButton(tr.text(L10nKey::replace), QMessageBox::DestructiveRole);
+    QPushButton* keepBoth = box.addButton(tr.text(L10nKey::keepBoth), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(tr.text(L10nKey::skip), QMessageBox::RejectRole);
+    box.setDefaultButton(keepBoth);
+    box.setEscapeButton(skip);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    if (box.clickedButton() == replace)
+        return ConflictResolution::replace;
+    if (box.clickedButton() == keepBoth)
+        return ConflictResolution::keepBoth;
+    if (box.clickedButton() == skip)
+        return ConflictResolution::skip;
+    return std::nullopt;
+}
+
+void TrashView::showError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, m_localization->current().text(L10nKey::errorTitle), message,
+                    QMessageBox::Ok, window());
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+void TrashView::updateState()
+{
+    const Localization& tr = m_localization->current();
+    const bool running = m_trash->progress().has_value();
+    const bool hasSelection = m_table->selectionModel()->hasSelection();
+    m_restore->setEnabled(hasSelection && !running);
+    m_delete->setEnabled(hasSelection && !running);
+    m_empty->setEnabled(!m_trash->isEmpty() && !running);
+    m_table->setVisible(!m_trash->isEmpty());
+    m_emptyState->setVisible(m_trash->isEmpty() && !m_trash->isLoading());
+    m_progress->setVisible(running);
+    m_cancel->setVisible(running);
+    if (running) {
+        const auto& progress = *m_trash->progress();
+        m_progress->setRange(0, std::max(progress.total, 1));
+        m_progress->setValue(progress.done);
+        const L10nKey format = m_trash->operation() == TrashModel::Operation::erase ? L10nKey::deletingProgressFormat
+                                                                                    : L10nKey::restoringProgressFormat;
+        m_progress->setFormat(tr.format(format, progress.done, progress.total));
+    }
+}
+
+void TrashView::relabel()
+{
+    const Localization& tr = m_localization->current();
+    m_model->setLocalization(tr);
+    m_filter->setPlaceholderText(tr.text(L10nKey::trashFilterPlaceholder));
+    m_filter->setAccessibleName(tr.text(L10nKey::trashFilterPlaceholder));
+    m_restore->setText(tr.text(L10nKey::restore));
+    m_restore->setAccessibleName(tr.text(L10nKey::restore));
+    m_delete->setText(tr.text(L10nKey::deletePermanently));
+    m_delete->setAccessibleName(tr.text(L10nKey::deletePermanently));
+    m_empty->setText(tr.text(L10nKey::emptyTrash));
+    m_empty->setAccessibleName(tr.text(L10nKey::emptyTrash));
+    m_cancel->setText(tr.text(L10nKey::cancel));
+    m_cancel->setAccessibleName(tr.text(L10nKey::cancel));
+    m_table->setAccessibleName(tr.text(L10nKey::trashItems));
+    m_emptyState->setText(tr.text(L10nKey::trashIsEmpty));
+    updateState();
+}
+
+}  // namespace corvane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/models/trash/trash_model.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace corvane {
+
+class LocalizationProvider;
+class TrashItemModel;
+
+// The trash as a place: a read-only, sortable and filterable list of what
+// the user's trash folders hold, with Restore, Delete Permanently and Empty
+// Trash. Deleting always asks first, stating the count and the total size.
+// UI thread only; `trash` must outlive the view.
+class TrashView : public QWidget {
+    Q_OBJECT
+public:
+    TrashView(TrashModel* trash, LocalizationProvider* localization, QWidget* parent = nullptr);
+
+    QTableView* table() const { return m_table; }
+    QLineEdit* filterField() const { return m_filter; }
+    QPushButton* restoreButton() const { return m_restore; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* emptyButton() const { return m_empty; }
+
+    // The selected items, in the table's order.
+    std::vector<TrashModel::Item> selectedItems() const;
+    void restoreSelection();
+    void deleteSelection();
+    void emptyTrash();
+
+protected:
+    // The questions, separate so they can be answered without a dialog.
+    virtual bool confirmDelete(int count, std::int64_t bytes);
+    // Nothing means the question was dismissed: nothing is restored.
+    virtual std::optional<ConflictResolution> askConflict(const std::vector<TrashModel::Item>& taken);
+    virtual void showError(const QString& message);
+
+private:
+    void deleteItems(std::vector<TrashModel::Item> items);
+    void updateState();
+    void relabel();
+
+    TrashModel* m_trash;
+    LocalizationProvider* m_localization;
+    TrashItemModel* m_model;
+    QSortFilterProxyModel* m_proxy;
+    QLineEdit* m_filter;
+    QPushButton* m_restore;
+    QPushButton* m_delete;
+    QPushButton* m_empty;
+    QTableView* m_table;
+    QLabel* m_emptyState;
+    QProgressBar* m_progress;
+    QPushButton* m_cancel;
+};
+
+}  // namespace corvane

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QSettings>
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/commands/command_table.h"
+#include "app/views/commands/context_menu.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+using test::waitUntil;
+
+namespace {
+
+// Short names for readable expectations; "|" is a separator.
+std::string shortName(const std::optional<CommandId>& id)
+{
+    if (!id)
+        return "|";
+    static const std::map<CommandId, std::string> names = {
+        {CommandId::newFolder, "newFolder"},   {CommandId::newFile, "newFile"},
+        {CommandId::copyPath, "copyPath"},     {CommandId::copy, "copy"},
+        {CommandId::cut, "cut"},               {CommandId::paste, "paste"},
+        {CommandId::copyToOtherPane, "copyOther"}, {CommandId::moveToOtherPane, "moveOther"},
+        {CommandId::duplicate, "duplicate"},   {CommandId::bulkRename, "bulkRename"},
+        {CommandId::getInfo, "info"},          {CommandId::preview, "preview"},
+        {CommandId::rename, "rename"},         {CommandId::moveToTrash, "trash"},
+        {CommandId::compress, "compress"},     {CommandId::extract, "extract"},
+        {CommandId::reveal, "reveal"},
+    };
+    return names.at(*id);
+}
+
+std::string joined(const CommandTable::MenuLayout& entries)
+{
+    std::string out;
+    for (const auto& entry : entries)
+        out += (out.empty() ? "" : " ") + shortName(entry);
+    return out;
+}
+
+}  // namespace
+
+class CommandTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::clipboard()->clear();
+        for (PaneModel* pane : workspace.panes())
+            pane->activeTab()->navigate(pane == workspace.panes()[0] ? tree / "work" : tree / "other");
+        for (PaneModel* pane : workspace.panes())
+            ASSERT_TRUE(waitUntil([&] { return !pane->activeTab()->isLoading(); }));
+    }
+    void TearDown() override { QGuiApplication::clipboard()->clear(); }
+
+    TabModel* tab() { return workspace.panes()[0]->activeTab(); }
+    FileItemList itemsNamed(std::initializer_list<std::string> wanted)
+    {
+        FileItemList out;
+        for (const std::string& name : wanted)
+            for (const FileItem& item : tab()->items())
+                if (item.name == name)
+                    out.push_back(item);
+        EXPECT_EQ(out.size(), wanted.size());
+        return out;
+    }
+    CommandContext context(FileItemList items)
+    {
+        CommandContext c;
+        c.workspace = &workspace;
+        c.pane = workspace.panes()[0];
+        c.tab = tab();
+        c.actions = &actions;
+        c.target = items.empty() ? MenuTarget::emptyArea : MenuTarget::items;
+        c.items = std::move(items);
+        c.directory = tab()->currentDirectory();
+        return c;
+    }
+
+    TempTree tree{"work/", "work/a.txt", "work/b.txt", "work/Backup.Zip", "work/Docs/", "other/"};
+    TempTree settingsDir;
+    QSettings store{QString::fromStdString((settingsDir / "settings.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    WorkspaceModel workspace{false};
+    PaneActions actions{&workspace, workspace.panes()[0], &settings};
+};
+
+TEST_F(CommandTableTest, TableIsIndexedById)
+{
+    int index = 0;
+    for (const Command& command : CommandTable::all()) {
+        EXPECT_EQ(static_cast<int>(command.id), index++);
+        EXPECT_TRUE(command.run) << Localization::keyName(command.text);
+    }
+}
+
+TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
+{
+    const std::string fullWithoutPasteAndExtract =
+        "copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | compress reveal";
+    struct Case {
+        const char* name;
+        std::initializer_list<std::string> items;
+        bool clipboardFilled;
+        bool rightPaneHidden;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty area, empty clipboard", {}, false, false, "newFolder newFile"},
+        {"empty area after a copy", {}, true, false, "newFolder newFile | paste"},
+        {"one file", {"a.txt"}, false, false, fullWithoutPasteAndExtract},
+        {"one file after a copy", {"a.txt"}, true, false,
+         "copyPath | copy cut paste | copyOther moveOther | duplicate bulkRename info preview rename trash | "
+         "compress reveal"},
+        {"two files", {"a.txt", "b.txt"}, false, false,
+         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
+        {"archive with an upper-case extension", {"Backup.Zip"}, false, false,
+         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | "
+         "compress extract reveal"},
+        {"archive among two", {"Backup.Zip", "a.txt"}, false, false,
+         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
+        {"one folder", {"Docs"}, false, false, fullWithoutPasteAndExtract},
+        {"right pane hidden keeps the other-pane entries", {"a.txt"}, false, true, fullWithoutPasteAndExtract},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->clear();
+        if (c.clipboardFilled)
+            workspace.writeClipboard({tree / "work/a.txt"}, ClipboardOperation::copy);
+        settings.setRightPaneHidden(c.rightPaneHidden);
+        EXPECT_EQ(joined(CommandTable::contextMenuEntries(context(itemsNamed(c.items)))), c.expected);
+    }
+}
+
+TEST_F(CommandTableTest, MenuIsRebuiltFromTheClipboardOfEachOpening)
+{
+    QWidget parent;
+    const CommandContext empty = context({});
+    std::unique_ptr<QMenu> before(buildContextMenu(empty, &parent));
+    workspace.writeClipboard({tree / "work/a.txt"}, ClipboardOperation::copy);
+    std::unique_ptr<QMenu> after(buildContextMenu(empty, &parent));
+    QGuiApplication::clipboard()->setText(QStringLiteral("not files"));
+    std::unique_ptr<QMenu> cleared(buildContextMenu(empty, &parent));
+
+    auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* action : menu->actions()) {
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+            out << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        }
+        return out.join(u',');
+    };
+    EXPECT_EQ(texts(before.get()), QStringLiteral("New Folder,New File"));
+    EXPECT_EQ(texts(after.get()), QStringLiteral("New Folder,New File,|,Paste"));
+    EXPECT_EQ(texts(cleared.get()), QStringLiteral("New Folder,New File"));
+}
+
+TEST_F(CommandTableTest, MenuTextsFollowTheLanguageAndNameTheFileManager)
+{
+    QWidget parent;
+    CommandContext c = context(itemsNamed({"a.txt"}));
+    c.loc = Localization::japanese();
+    std::unique_ptr<QMenu> menu(buildContextMenu(c, &parent));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("ファイルマネージャで表示"));
+    c.loc = Localization::english();
+    menu.reset(buildContextMenu(c, &parent));
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Show in File Manager"));
+}
+
+TEST_F(CommandTableTest, EntriesReachTheController)
+{
+    QWidget parent;
+    auto trigger = [&](const CommandContext& c, CommandId id) {
+        std::unique_ptr<QMenu> menu(buildContextMenu(c, &parent));
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == static_cast<int>(id)) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    };
+    const CommandContext one = context(itemsNamed({"a.txt"}));
+
+    ASSERT_TRUE(trigger(one, CommandId::getInfo));
+    ASSERT_TRUE(actions.infoTarget());
+    EXPECT_EQ(actions.infoTarget()->url, tree / "work/a.txt");
+    const QUuid firstInfo = actions.infoTarget()->id;
+    ASSERT_TRUE(trigger(one, CommandId::getInfo));
+    EXPECT_NE(actions.infoTarget()->id, firstInfo) << "choosing it again opens a fresh sheet";
+
+    ASSERT_TRUE(trigger(one, CommandId::preview));
+    ASSERT_TRUE(actions.preview());
+    EXPECT_EQ(actions.preview()->url, tree / "work/a.txt");
+
+    ASSERT_TRUE(trigger(one, CommandId::rename));
+    ASSERT_TRUE(actions.renameTarget());
+    EXPECT_EQ(actions.renameText(), QStringLiteral("a.txt"));
+
+    ASSERT_TRUE(trigger(context(itemsNamed({"a.txt", "b.txt"})), CommandId::bulkRename));
+    ASSERT_TRUE(actions.renameBatch());
+    EXPECT_EQ(actions.renameBatch()->items.size(), 2u);
+
+    settings.setConfirmBeforeTrash(true);
+    ASSERT_TRUE(trigger(one, CommandId::moveToTrash));
+    ASSERT_TRUE(actions.pendingTrash()) << "the confirmation rule applies";
+    EXPECT_TRUE(std::filesystem::exists(tree / "work/a.txt"));
+
+    ASSERT_TRUE(trigger(one, CommandId::copy));
+    ASSERT_TRUE(workspace.clipboard());
+    EXPECT_EQ(workspace.clipboard()->operation, ClipboardOperation::copy);
+    ASSERT_TRUE(trigger(one, CommandId::cut));
+    EXPECT_EQ(workspace.clipboard()->operation, ClipboardOperation::move);
+
+    settings.setRightPaneHidden(true);
+    ASSERT_TRUE(trigger(one, CommandId::copyToOtherPane));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(tree / "other/a.txt"); }))
+        << "copies into the other pane's folder, even with the right pane hidden";
+    EXPECT_TRUE(std::filesystem::exists(tree / "work/a.txt"));
+
+    int newFolderRequests = 0;
+    QObject::connect(&actions, &PaneActions::newFolderRequested, [&] { ++newFolderRequests; });
+    ASSERT_TRUE(trigger(context({}), CommandId::newFolder));
+    EXPECT_EQ(newFolderRequests, 1);
+}
+
+TEST_F(CommandTableTest, ToggleTextsFollowTheirSettings)
+{
+    const CommandContext c = context({});
+    const Command& hidden = CommandTable::command(CommandId::toggleHidden);
+    settings.setShowHidden(false);
+    EXPECT_EQ(CommandTable::textFor(hidden, c), c.loc.text(L10nKey::showHiddenShow));
+    hidden.run(c);
+    EXPECT_TRUE(settings.showHidden());
+    EXPECT_EQ(CommandTable::textFor(hidden, c), c.loc.text(L10nKey::showHiddenHide));
+
+    const Command& pane = CommandTable::command(CommandId::toggleRightPane);
+    settings.setRightPaneHidden(true);
+    EXPECT_EQ(CommandTable::textFor(pane, c), c.loc.text(L10nKey::showRightPane));
+
+    const Command& undo = CommandTable::command(CommandId::undo);
+    ASSERT_TRUE(undo.enabled);
+    EXPECT_FALSE(undo.enabled(c)) << "nothing to undo at start";
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+TEST_F(CommandTableTest, SelectionContextKeepsListingOrderAndIgnoresUnlistedUrls)
+{
+    const std::set<Path> selection{tree / "work/b.txt", tree / "work/a.txt", tree / "work/gone.txt"};
+    const CommandContext c = CommandTable::contextForSelection(&actions, tab(), selection, Localization::japanese());
+    std::vector<std::string> expected;
+    for (const FileItem& item : tab()->items())
+        if (item.name == "a.txt" || item.name == "b.txt")
+            expected.push_back(item.name);
+    EXPECT_EQ(test::names(c.items), expected);
+    EXPECT_EQ(c.target, MenuTarget::items);
+    EXPECT_EQ(c.directory, tab()->currentDirectory());
+    EXPECT_EQ(c.workspace, &workspace);
+    EXPECT_EQ(c.pane, workspace.panes()[0]);
+    EXPECT_EQ(c.loc, Localization::japanese());
+
+    const CommandContext none = CommandTable::contextForSelection(&actions, tab(), {}, Localization::english());
+    EXPECT_EQ(none.target, MenuTarget::emptyArea);
+    EXPECT_EQ(joined(CommandTable::contextMenuEntries(none)), "newFolder newFile");
+}
+
+}  // namespace corvane

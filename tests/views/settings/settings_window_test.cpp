@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSettings>
+#include <QSpinBox>
+
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/views/settings/settings_window.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+
+namespace {
+struct Fixture {
+    TempTree dir;
+    QSettings store{QString::fromStdString((dir / "s.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    SettingsWindow window{&settings, &localization};
+};
+}  // namespace
+
+TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
+{
+    Fixture f;
+    EXPECT_EQ(f.window.size(), QSize(420, 300));
+    EXPECT_EQ(f.window.fontPicker()->itemText(0), "System Monospaced");
+    const QStringList families = SettingsWindow::fixedPitchFamilies();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_EQ(f.window.fontPicker()->count(), families.size() + 1);
+    if (!families.isEmpty()) {
+        f.window.fontPicker()->activated(1);
+        EXPECT_EQ(f.settings.monospacedFontName(), families[0]);
+        f.window.fontPicker()->activated(0);
+        EXPECT_FALSE(f.settings.monospacedFontName().has_value());
+    }
+
+    EXPECT_EQ(f.window.sizeStepper()->minimum(), 10);
+    EXPECT_EQ(f.window.sizeStepper()->maximum(), 20);
+    f.window.sizeStepper()->setValue(25);
+    EXPECT_DOUBLE_EQ(f.settings.fontSize(), 20);
+    EXPECT_EQ(f.window.sample()->font().pointSizeF(), 20);
+    EXPECT_EQ(f.window.sample()->text(), "AaBbCc 0123 /Users/tovik/Documents");
+
+    f.window.confirmToggle()->setChecked(false);
+    EXPECT_FALSE(f.settings.confirmBeforeTrash());
+    f.settings.setConfirmBeforeTrash(true);
+    EXPECT_TRUE(f.window.confirmToggle()->isChecked());
+}
+
+TEST(SettingsWindowTest, LanguagePickerKeepsTheLanguagesOwnNames)
+{
+    Fixture f;
+    QComboBox* picker = f.window.languagePicker();
+    EXPECT_EQ(picker->itemText(0), "System");
+    EXPECT_EQ(picker->itemText(1), QStringLiteral("日本語"));
+    EXPECT_EQ(picker->itemText(2), "English");
+    picker->activated(1);
+    EXPECT_EQ(f.settings.language(), AppLanguage::japanese);
+    EXPECT_EQ(picker->currentIndex(), 1);
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("システムに従う"));
+    EXPECT_EQ(picker->itemText(2), "English");
+    EXPECT_EQ(f.window.windowTitle(), QStringLiteral("設定"));
+}
+
+}  // namespace corvane

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/sheets/bulk_rename_sheet.h"
+#include "app/views/sheets/conflict_prompt.h"
+#include "app/views/sheets/error_alert.h"
+#include "app/views/sheets/info_sheet.h"
+#include "app/views/sheets/preview_sheet.h"
+#include "app/views/sheets/rename_sheet.h"
+#include "app/views/sheets/sheet_host.h"
+#include "app/views/sheets/trash_confirmation.h"
+#include "support/scoped_env.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+using test::waitUntil;
+namespace fs = std::filesystem;
+using Kind = SheetHost::Kind;
+
+class SheetHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        window.show();
+        tab()->navigate(tree / "work");
+        ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+    }
+    TabModel* tab() { return workspace.panes()[0]->activeTab(); }
+    FileItem item(const std::string& name)
+    {
+        tab()->reload();
+        waitUntil([&] { return !tab()->isLoading(); });
+        for (const FileItem& i : tab()->items())
+            if (i.name == name)
+                return i;
+        ADD_FAILURE() << "not listed: " << name;
+        return {};
+    }
+    // Makes the property of `kind` present, as the controller's commands do.
+    void present(Kind kind)
+    {
+        switch (kind) {
+        case Kind::error: actions.setErrorMessage(QStringLiteral("“a.txt” couldn't be moved.")); break;
+        case Kind::rename: actions.startRename(item("a.txt")); break;
+        case Kind::trash: actions.setPendingTrash(FileItemList{item("a.txt"), item("b.txt")}); break;
+        case Kind::bulkRename: actions.startBulkRename({item("a.txt"), item("b.txt")}); break;
+        case Kind::info: actions.setInfoTarget(InfoTarget{QUuid::createUuid(), tree / "work/a.txt"}); break;
+        case Kind::preview: actions.setPreview(PreviewItem{QUuid::createUuid(), tree / "work/a.txt"}); break;
+        case Kind::conflict:
+            actions.setPendingTransfer(PendingTransfer{QUuid::createUuid(), {item("a.txt")}, tree / "dest",
+                                                       TransferOperation::copy});
+            break;
+        }
+    }
+    bool isPresent(Kind kind)
+    {
+        switch (kind) {
+        case Kind::error: return actions.errorMessage().has_value();
+        case Kind::rename: return actions.renameTarget().has_value();
+        case Kind::trash: return actions.pendingTrash().has_value();
+        case Kind::bulkRename: return actions.renameBatch().has_value();
+        case Kind::info: return actions.infoTarget().has_value();
+        case Kind::preview: return actions.preview().has_value();
+        case Kind::conflict: return actions.pendingTransfer().has_value();
+        }
+        return false;
+    }
+    // Replaces the field's text the way a user does, so the edit reaches the controller.
+    static void type(RenameSheet* sheet, const QString& text)
+    {
+        sheet->nameField()->selectAll();
+        QTest::keyClick(sheet->nameField(), Qt::Key_Backspace);
+        QTest::keyClicks(sheet->nameField(), text);
+    }
+    // The button with the cancel role of each dialog.
+    static QPushButton* cancelButton(Kind kind, Sheet* sheet)
+    {
+        switch (kind) {
+        case Kind::error: return static_cast<ErrorAlert*>(sheet)->okButton();
+        case Kind::rename: return static_cast<RenameSheet*>(sheet)->cancelButton();
+        case Kind::trash: return static_cast<TrashConfirmation*>(sheet)->cancelButton();
+        case Kind::bulkRename: return static_cast<BulkRenameSheet*>(sheet)->cancelButton();
+        case Kind::info: return static_cast<InfoSheet*>(sheet)->closeButton();
+        case Kind::preview: return static_cast<PreviewSheet*>(sheet)->closeButton();
+        case Kind::conflict: return static_cast<ConflictPrompt*>(sheet)->skipButton();
+        }
+        return nullptr;
+    }
+
+    TempTree tree{"work/", "work/a.txt", "work/b.txt", "work/Docs/", "work/Docs/x", "dest/", "dest/a.txt"};
+    TempTree trashHome;
+    test::ScopedEnv env{"XDG_DATA_HOME", trashHome.root().native()};
+    TempTree settingsDir;
+    QSettings store{QString::fromStdString((settingsDir / "settings.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    WorkspaceModel workspace{false};
+    PaneActions actions{&workspace, workspace.panes()[0], &settings};
+    QWidget window;
+    SheetHost host{&actions, &window};
+};
+
+TEST_F(SheetHostTest, EachDialogOpensOnItsPropertyAndClearsItHoweverClosed)
+{
+    const Kind kinds[] = {Kind::error, Kind::rename,  Kind::trash,   Kind::bulkRename,
+                          Kind::info,  Kind::preview, Kind::conflict};
+    enum class Way { cancelButton, escape, windowClose, reject };
+    const std::pair<Way, const char*> ways[] = {{Way::cancelButton, "cancel button"},
+                                                {Way::escape, "Escape"},
+                                                {Way::windowClose, "window close"},
+                                                {Way::reject, "reject"}};
+    for (Kind kind : kinds) {
+        for (const auto& [way, wayName] : ways) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", " << wayName);
+            EXPECT_EQ(host.sheet(kind), nullptr);
+            present(kind);
+            Sheet* sheet = host.sheet(kind);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(sheet->parentWidget(), &window);
+            EXPECT_FALSE(sheet->accessibleName().isEmpty());
+            switch (way) {
+            case Way::cancelButton: cancelButton(kind, sheet)->click(); break;
+            case Way::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
+            case Way::windowClose: sheet->close(); break;
+            case Way::reject: sheet->reject(); break;
+            }
+            EXPECT_FALSE(isPresent(kind));
+            EXPECT_EQ(host.sheet(kind), nullptr);
+            // The conflict answers may start a transfer; let it end.
+            ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+            actions.setErrorMessage(std::nullopt);
+        }
+    }
+}
+
+TEST_F(SheetHostTest, ControllerClearingThePropertyClosesTheDialogWithoutActing)
+{
+    present(Kind::conflict);
+    QPointer<Sheet> sheet = host.sheet(Kind::conflict);
+    ASSERT_TRUE(sheet);
+    actions.dismissPendingTransfer();
+    EXPECT_EQ(host.sheet(Kind::conflict), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(actions.transfers().empty()) << "closing from the model must not answer Skip";
+
+    // A new identity replaces the open dialog.
+    present(Kind::preview);
+    Sheet* first = host.sheet(Kind::preview);
+    present(Kind::preview);
+    EXPECT_NE(host.sheet(Kind::preview), first);
+    EXPECT_TRUE(actions.preview().has_value());
+}
+
+TEST_F(SheetHostTest, ConflictEscapeSkipsButWindowCloseTransfersNothing)
+{
+    // a.txt collides in dest/, b.txt does not.
+    const FileItemList items{item("a.txt"), item("b.txt")};
+    actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
+    ASSERT_NE(host.sheet(Kind::conflict), nullptr);
+    host.sheet(Kind::conflict)->close();
+    EXPECT_FALSE(actions.pendingTransfer());
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+    EXPECT_FALSE(fs::exists(tree / "dest/b.txt"));
+
+    actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
+    ASSERT_NE(host.sheet(Kind::conflict), nullptr);
+    QTest::keyClick(host.sheet(Kind::conflict), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(tree / "dest/b.txt") && actions.transfers().empty(); }));
+    EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "") << "the colliding item is left alone";
+    EXPECT_FALSE(fs::exists(tree / "dest/a copy.txt"));
+}
+
+TEST_F(SheetHostTest, ConflictButtonsInOrderWithTheirAnswers)
+{
+    fs::remove(tree / "dest/a.txt");
+    std::ofstream(tree / "dest/a.txt") << "old";
+    std::ofstream(tree / "work/a.txt") << "new";
+    actions.requestTransfer({item("a.txt")}, tree / "dest", TransferOperation::copy);
+    auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->replaceButton()->text(), QStringLiteral("Replace"));
+    EXPECT_LT(prompt->replaceButton()->x(), prompt->keepBothButton()->x());
+    EXPECT_LT(prompt->keepBothButton()->x(), prompt->skipButton()->x());
+    prompt->keepBothButton()->click();
+    EXPECT_FALSE(actions.pendingTransfer());
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+    EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "old");
+    EXPECT_EQ(test::readFile(tree / "dest/a copy.txt"), "new");
+}
+
+TEST_F(SheetHostTest, RenameSheetRulesAndOutcomes)
+{
+    present(Kind::rename);
+    auto* sheet = static_cast<RenameSheet*>(host.sheet(Kind::rename));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("a.txt"));
+    EXPECT_TRUE(sheet->renameButton()->isDefault());
+
+    // The field follows the controller's text (a paste may bring tabs) and
+    // the button follows the trimmed text.
+    struct Case {
+        QString text;
+        bool enabled;
+    };
+    const Case cases[] = {{QStringLiteral("   "), false}, {QStringLiteral("\t \t"), false}, {QString(), false},
+                          {QStringLiteral(" c.txt "), true}, {QStringLiteral("c.txt"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        actions.setRenameText(c.text);
+        EXPECT_EQ(sheet->nameField()->text(), c.text);
+        EXPECT_EQ(sheet->renameButton()->isEnabled(), c.enabled);
+    }
+    // Typing reaches the controller.
+    type(sheet, QStringLiteral("typed.txt"));
+    EXPECT_EQ(actions.renameText(), QStringLiteral("typed.txt"));
+
+    // Return with a blank name does nothing.
+    type(sheet, QStringLiteral("  "));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_EQ(host.sheet(Kind::rename), sheet);
+    EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
+
+    // A taken name fails: the error shows and the sheet stays for a correction.
+    type(sheet, QStringLiteral("b.txt"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(actions.errorMessage().has_value());
+    EXPECT_NE(host.sheet(Kind::error), nullptr);
+    EXPECT_EQ(host.sheet(Kind::rename), sheet);
+    EXPECT_EQ(test::readFile(tree / "work/b.txt"), "");
+    host.sheet(Kind::error)->reject();
+
+    type(sheet, QStringLiteral("renamed.txt"));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(fs::exists(tree / "work/renamed.txt"));
+    EXPECT_FALSE(fs::exists(tree / "work/a.txt"));
+    EXPECT_FALSE(actions.renameTarget());
+    EXPECT_EQ(host.sheet(Kind::rename), nullptr);
+}
+
+TEST_F(SheetHostTest, TrashConfirmationTitleCountsInBothLanguages)
+{
+    struct Case {
+        int count;
+        const Localization& loc;
+        QString title;
+    };
+    const Case cases[] = {
+        {0, Localization::english(), QString()},
+        {1, Localization::english(), QStringLiteral("Move 1 item to Trash?")},
+        {2, Localization::english(), QStringLiteral("Move 2 items to Trash?")},
+        {1, Localization::japanese(), QStringLiteral("1 項目をゴミ箱に入れますか？")},
+        {12, Localization::japanese(), QStringLiteral("12 項目をゴミ箱に入れますか？")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrashConfirmation::title(c.count, c.loc), c.title) << c.count;
+}
+
+TEST_F(SheetHostTest, TrashConfirmationTrashesOnlyOnItsButton)
+{
+    present(Kind::trash);
+    auto* sheet = static_cast<TrashConfirmation*>(host.sheet(Kind::trash));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Move 2 items to Trash?"));
+    EXPECT_FALSE(sheet->trashButton()->isDefault()) << "Return must not trash";
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
+    EXPECT_FALSE(actions.pendingTrash());
+
+    present(Kind::trash);
+    static_cast<TrashConfirmation*>(host.sheet(Kind::trash))->trashButton()->click();
+    EXPECT_FALSE(fs::exists(tree / "work/a.txt"));
+    EXPECT_FALSE(fs::exists(tree / "work/b.txt"));
+    EXPECT_FALSE(actions.pendingTrash());
+    EXPECT_EQ(host.sheet(Kind::trash), nullptr);
+}
+
+TEST_F(SheetHostTest, BulkRenameApplyRenamesAndCloses)
+{
+    present(Kind::bulkRename);
+    auto* sheet = static_cast<BulkRenameSheet*>(host.sheet(Kind::bulkRename));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == sheet->findField(), true);
+    sheet->setSheetMode(BulkRenameSheet::SheetMode::sequence);
+    QTest::keyClicks(sheet->baseField(), QStringLiteral("Photo"));
+    ASSERT_TRUE(sheet->applyButton()->isEnabled());
+    sheet->applyButton()->click();
+    EXPECT_TRUE(fs::exists(tree / "work/Photo 01.txt"));
+    EXPECT_TRUE(fs::exists(tree / "work/Photo 02.txt"));
+    EXPECT_FALSE(actions.renameBatch());
+    EXPECT_EQ(host.sheet(Kind::bulkRename), nullptr);
+}
+
+TEST_F(SheetHostTest, InfoSheetCalculatesFolderSizeAndStopsTheWalkWhenClosed)
+{
+    // A folder whose walk only ends when cancelled.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    DirectorySizer endless = [cancelled, started](const Path&, const std::atomic<bool>* cancel) -> std::int64_t {
+        started->store(true);
+        while (!cancel->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancelled->store(true);
+        return 0;
+    };
+    {
+        InfoSheet sheet(tree / "work/Docs", Localization::english(), &window, readFileInfo, endless);
+        ASSERT_TRUE(waitUntil([&] { return sheet.model() != nullptr && started->load(); }));
+        EXPECT_EQ(sheet.titleText(), QStringLiteral("Docs"));
+        const auto rows = sheet.shownRows();
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("Kind"), QStringLiteral("Folder")));
+        EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("Size"), QStringLiteral("Calculating…")));
+    }
+    EXPECT_TRUE(waitUntil([&] { return cancelled->load(); })) << "closing the sheet stops the walk";
+
+    // With the real walk the size replaces "Calculating…".
+    std::ofstream(tree / "work/Docs/x") << std::string(2000, 'x');
+    InfoSheet folder(tree / "work/Docs", Localization::english(), &window);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = folder.shownRows();
+        return rows.size() >= 2 && rows[1].second != QStringLiteral("Calculating…");
+    }));
+    EXPECT_EQ(folder.shownRows()[1].second, QStringLiteral("2 kB"));
+
+    // An unreadable item: its last path component and no rows.
+    InfoSheet missing(tree / "work/gone.txt", Localization::english(), &window);
+    ASSERT_TRUE(waitUntil([&] { return missing.model() != nullptr; }));
+    EXPECT_EQ(missing.titleText(), QStringLiteral("gone.txt"));
+    EXPECT_TRUE(missing.shownRows().empty());
+}
+
+TEST_F(SheetHostTest, FocusLandsInTheFirstField)
+{
+    struct Case {
+        Kind kind;
+        std::function<QWidget*(Sheet*)> first;
+    };
+    const Case cases[] = {
+        {Kind::rename, [](Sheet* s) -> QWidget* { return static_cast<RenameSheet*>(s)->nameField(); }},
+        {Kind::bulkRename, [](Sheet* s) -> QWidget* { return static_cast<BulkRenameSheet*>(s)->findField(); }},
+        {Kind::conflict, [](Sheet* s) -> QWidget* { return static_cast<ConflictPrompt*>(s)->skipButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        present(c.kind);
+        Sheet* sheet = host.sheet(c.kind);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->focusWidget(), c.first(sheet));
+        sheet->reject();
+    }
+}
+
+TEST_F(SheetHostTest, OpenDialogsFollowALanguageSwitch)
+{
+    present(Kind::conflict);
+    auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
+    ASSERT_NE(prompt, nullptr);
+    host.setLocalization(Localization::japanese());
+    EXPECT_EQ(prompt->skipButton()->text(), Localization::japanese().text(L10nKey::skip));
+    EXPECT_EQ(prompt->skipButton()->accessibleName(), Localization::japanese().text(L10nKey::skip));
+    actions.dismissPendingTransfer();
+    present(Kind::error);
+    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
+
+    // Following the application's provider: a change of the setting re-labels.
+    settings.setLanguage(AppLanguage::english);
+    LocalizationProvider provider(settings, QStringList{QStringLiteral("ja-JP")});
+    host.followLocalization(&provider);
+    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("Error"));
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
+    EXPECT_EQ(static_cast<ErrorAlert*>(host.sheet(Kind::error))->okButton()->accessibleName(),
+              Localization::japanese().text(L10nKey::ok));
+}
+
+}  // namespace corvane

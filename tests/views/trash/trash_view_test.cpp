@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/views/trash/trash_view.h"
+#include "core/trash.h"
+#include "support/scoped_env.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::readFile;
+using test::TempTree;
+using test::waitUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the view's questions without dialogs, recording what was asked.
+class AnsweringTrashView : public TrashView {
+public:
+    using TrashView::TrashView;
+    bool confirm = false;
+    std::optional<ConflictResolution> conflictAnswer;
+    std::vector<std::pair<int, std::int64_t>> deleteQuestions;
+    int conflictQuestions = 0;
+    QStringList errors;
+
+protected:
+    bool confirmDelete(int count, std::int64_t bytes) override
+    {
+        deleteQuestions.emplace_back(count, bytes);
+        return confirm;
+    }
+    std::optional<ConflictResolution> askConflict(const std::vector<TrashModel::Item>&) override
+    {
+        ++conflictQuestions;
+        return conflictAnswer;
+    }
+    void showError(const QString& message) override { errors << message; }
+};
+
+}  // namespace
+
+class TrashViewTest : public ::testing::Test {
+protected:
+    void selectAll() { view.table()->selectAll(); }
+    bool settled() { return waitUntil([&] { return !trash.isLoading(); }); }
+
+    TempTree m_data;
+    test::ScopedEnv m_env{"XDG_DATA_HOME", (m_data / "share").native()};
+    TempTree tree{"keep/"};
+    QSettings store{QString::fromStdString((m_data / "s.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    TrashModel trash;
+    AnsweringTrashView view{&trash, &localization};
+};
+
+TEST_F(TrashViewTest, RestoreAsksOnceForTakenNamesAndDismissingRestoresNothing)
+{
+    Trash::moveToTrash(tree.file("keep/a.txt", "trashed a"));
+    Trash::moveToTrash(tree.file("keep/b.txt", "trashed b"));
+    tree.file("keep/a.txt", "current a");
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
+    EXPECT_EQ(view.table()->model()->rowCount(), 2);
+
+    selectAll();
+    view.restoreSelection();  // dismissed: nothing happens
+    EXPECT_EQ(view.conflictQuestions, 1);
+    EXPECT_FALSE(fs::exists(tree / "keep/b.txt"));
+
+    view.conflictAnswer = ConflictResolution::keepBoth;
+    QSignalSpy finished(&trash, &TrashModel::finished);
+    view.restoreSelection();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(view.conflictQuestions, 2);
+    EXPECT_EQ(readFile(tree / "keep/a.txt"), "current a");
+    EXPECT_EQ(readFile(tree / "keep/a copy.txt"), "trashed a");
+    EXPECT_EQ(readFile(tree / "keep/b.txt"), "trashed b");
+}
+
+TEST_F(TrashViewTest, DeletingAsksWithCountAndSizeAndFiltersNarrowTheList)
+{
+    Trash::moveToTrash(tree.file("keep/report.txt", "12345"));
+    Trash::moveToTrash(tree.file("keep/photo.jpg", "1234567890"));
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
+
+    view.filterField()->setText("REP");
+    EXPECT_EQ(view.table()->model()->rowCount(), 1);
+    view.filterField()->clear();
+
+    view.emptyTrash();  // not confirmed
+    ASSERT_EQ(view.deleteQuestions.size(), 1u);
+    EXPECT_EQ(view.deleteQuestions[0], (std::pair<int, std::int64_t>{2, 15}));
+    EXPECT_EQ(trash.items().size(), 2u);
+
+    view.confirm = true;
+    view.emptyTrash();
+    ASSERT_TRUE(waitUntil([&] { return trash.isEmpty() && !trash.progress(); }));
+    EXPECT_FALSE(view.emptyButton()->isEnabled());
+    EXPECT_TRUE(view.errors.isEmpty());
+}
+
+}  // namespace corvane
