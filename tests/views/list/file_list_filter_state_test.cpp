@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
 #include "list_view_fixture.h"
@@ -134,6 +135,14 @@ TEST_F(FileListStateTest, TextsAndAccessibleNamesFollowTheLanguage)
     tab()->navigate(tree / "missing");
     ASSERT_TRUE(loaded());
     EXPECT_EQ(view.stateView()->title(), "開けません");
+
+    // A view that follows the application's provider.
+    settings.setLanguage(AppLanguage::english);
+    LocalizationProvider provider(settings, {QStringLiteral("en-US")});
+    view.followLocalization(&provider);
+    EXPECT_EQ(view.stateView()->title(), "Can't Open");
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(view.table()->accessibleName(), "ファイル一覧");
 }
 
 TEST_F(FileListStateTest, TheTableExposesRowsAndCellsToAccessibility)

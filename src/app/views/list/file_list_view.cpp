@@ -17,6 +17,7 @@
 #include "app/models/actions/system_handoff.h"
 #include "app/models/items/file_list_model.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/support/icon_cache.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/summaries.h"
@@ -57,6 +58,14 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
     layout->addWidget(m_table, 1);
     m_filterBar->hide();
 
+    setUpTable();
+    connectInput();
+    followSettingsLanguage();
+    relabel();
+}
+
+void FileListView::setUpTable()
+{
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -73,7 +82,10 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
     header->setStretchLastSection(false);
     m_table->installEventFilter(this);
     m_table->viewport()->installEventFilter(this);
+}
 
+void FileListView::connectInput()
+{
     m_table->keyHook = [this](const QKeyEvent& event) { return keyCommand(event, Perform::yes); };
     m_table->claimsKeyHook = [this](const QKeyEvent& event) { return keyCommand(event, Perform::no); };
     m_table->pressHook = [this](const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
@@ -91,10 +103,11 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
     });
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit contextMenuRequested(m_table->viewport()->mapToGlobal(pos)); });
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
-        if (m_model && !m_syncingSelection)
-            m_model->sort(section, order);
-    });
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) {
+                if (m_model)
+                    m_model->sort(section, order);
+            });
 
     connect(m_filterBar, &FilterBar::textEdited, this, [this](const QString& text) {
         if (m_tab)
@@ -103,8 +116,7 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
     connect(m_filterBar, &FilterBar::submitted, this, [this] { m_table->setFocus(Qt::OtherFocusReason); });
     connect(m_filterBar, &FilterBar::closeRequested, this, &FileListView::closeFilter);
 
-    WorkspaceModel* workspace = m_actions->workspace();
-    connect(workspace, &WorkspaceModel::activePaneIDChanged, this, [this] {
+    connect(m_actions->workspace(), &WorkspaceModel::activePaneIDChanged, this, [this] {
         if (m_actions->workspace()->activePaneID() != m_actions->pane()->id())
             return;
         // Follow the active pane, but never take focus from a field the user
@@ -113,22 +125,23 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
         if (focus == nullptr || qobject_cast<FileTable*>(focus) != nullptr)
             m_table->setFocus(Qt::OtherFocusReason);
     });
+}
 
+void FileListView::followSettingsLanguage()
+{
     // Without settings the system's language decides.
-    AppSettings* settings = m_actions->settings();
     auto language = [this] {
         const AppSettings* settings = m_actions->settings();
         return settings != nullptr ? settings->language() : AppLanguage::system;
     };
     m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
-    if (settings != nullptr)
+    if (AppSettings* settings = m_actions->settings())
         connect(settings, &AppSettings::languageChanged, this, [this, language] {
             if (m_ownLocalization)
                 return;
             m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
             relabel();
         });
-    relabel();
 }
 
 FileListView::~FileListView()
@@ -146,6 +159,13 @@ void FileListView::setLocalization(const Localization& loc)
     m_ownLocalization = true;
     m_loc = loc;
     relabel();
+}
+
+void FileListView::followLocalization(const LocalizationProvider* provider)
+{
+    setLocalization(provider->current());
+    connect(provider, &LocalizationProvider::localizationChanged, this,
+            [this, provider] { setLocalization(provider->current()); });
 }
 
 void FileListView::setIconCache(IconCache* cache)

@@ -22,6 +22,7 @@ class FileListModel;
 class FileTable;
 class FilterBar;
 class IconCache;
+class LocalizationProvider;
 class ListStateView;
 class PaneActions;
 
@@ -49,7 +50,9 @@ public:
     void focusFilter();
 
     // The texts in force; by default the language of the pane's settings.
+    // Either call replaces that default.
     void setLocalization(const Localization& loc);
+    void followLocalization(const LocalizationProvider* provider);
     // The row icons' cache; by default the process-wide one. Call before setTab.
     void setIconCache(IconCache* cache);
 
@@ -86,6 +89,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void setUpTable();
+    void connectInput();
+    void followSettingsLanguage();
+
     enum class Perform { no, yes };
     bool keyCommand(const QKeyEvent& event, Perform perform);
     bool commandKey(const QKeyEvent& event, Perform perform);
