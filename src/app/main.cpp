@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QSettings>
 
 #include "app/models/settings/app_settings.h"
@@ -43,8 +44,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("corvane"));
     corvane::applyDarkTheme();
     corvane::installIconTheme();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvane"), QIcon(QStringLiteral(":/corvane.svg"))));
 
     // Created in this order and kept for the whole run; nothing is saved at
     // exit because settings and bookmarks are written on every change.
@@ -54,7 +58,7 @@ int main(int argc, char** argv)
     corvane::FavoritesStore favorites(*preferences);
     corvane::LocalizationProvider localization(settings);
 
-    corvane::MainWindow window(&workspace, &settings, &localization);
+    corvane::MainWindow window(&workspace, &settings, &favorites, &localization);
     using corvane::OpenLocations::Placement;
     if (const auto locations = locationsFromArguments(argc, argv); !locations.empty()) {
         workspace.setActivePaneID(workspace.panes().front()->id());

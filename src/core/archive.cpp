@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,17 @@ using ReadArchive = std::unique_ptr<archive, ReadArchiveFree>;
 using WriteArchive = std::unique_ptr<archive, WriteArchiveFree>;
 using Entry = std::unique_ptr<archive_entry, EntryFree>;
 
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : m_fd(fd) {}
+    ~FileCloser() { ::close(m_fd); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int m_fd;
+};
+
 [[noreturn]] void throwCancelled(const Path& path)
 {
     throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", path);
@@ -111,33 +123,34 @@ class SourceWalk {
 public:
     SourceWalk(dev_t skipDevice, ino_t skipInode) : m_skipDevice(skipDevice), m_skipInode(skipInode) {}
 
-    bool addItem(const Path& item)
+    // Throws the operating system's error naming the item that failed.
+    void addItem(const Path& item)
     {
         SourceEntry entry;
         entry.path = item.native();
         entry.name = lastComponent(item);
         if (::lstat(entry.path.c_str(), &entry.st) != 0)
-            return false;
-        return add(std::move(entry));
+            throwErrno("cannot compress", entry.path);
+        add(std::move(entry));
     }
 
     std::vector<SourceEntry> entries;
     std::int64_t totalBytes = 0;
 
 private:
-    bool add(SourceEntry entry)
+    void add(SourceEntry entry)
     {
         const mode_t type = entry.st.st_mode & S_IFMT;
         if (entry.st.st_dev == m_skipDevice && entry.st.st_ino == m_skipInode)
-            return true;  // the archive being written, inside a compressed folder
+            return;  // the archive being written, inside a compressed folder
         if (type == S_IFREG) {
             totalBytes += entry.st.st_size;
         } else if (type != S_IFDIR && type != S_IFLNK) {
-            return true;
+            return;
         }
         if (type != S_IFDIR) {
             entries.push_back(std::move(entry));
-            return true;
+            return;
         }
         entry.name.push_back('/');
         const std::string prefixName = entry.name;
@@ -148,7 +161,7 @@ private:
         // a deep tree holds one descriptor at a time.
         DIR* dir = ::opendir(prefixPath.c_str());
         if (dir == nullptr)
-            return false;
+            throwErrno("cannot compress", entries.back().path);
         std::vector<std::string> names;
         while (const dirent* d = ::readdir(dir)) {
             const char* n = d->d_name;
@@ -161,10 +174,10 @@ private:
             SourceEntry child;
             child.path = prefixPath + name;
             child.name = prefixName + name;
-            if (::lstat(child.path.c_str(), &child.st) != 0 || !add(std::move(child)))
-                return false;
+            if (::lstat(child.path.c_str(), &child.st) != 0)
+                throwErrno("cannot compress", child.path);
+            add(std::move(child));
         }
-        return true;
     }
 
     dev_t m_skipDevice;
@@ -204,8 +217,10 @@ public:
             return false;
         }
         m_fd = -2;
-        if (moveNoReplace(m_path, destination) != 0)
+        if (const int error = moveNoReplace(m_path, destination); error != 0) {
+            errno = error;
             return false;
+        }
         m_committed = true;
         return true;
     }
@@ -223,31 +238,39 @@ public:
     {
     }
 
-    // Writes every entry; false on any failure. Throws when cancelled.
-    bool write(archive* a, const SourceWalk& walk)
+    // Writes every entry. Throws on failure: the operating system's error
+    // naming the item or the archive where it is known.
+    void write(archive* a, const SourceWalk& walk)
     {
         Entry entry(archive_entry_new());
         for (const SourceEntry& source : walk.entries) {
             if (m_progress != nullptr && m_progress->cancelled())
                 throwCancelled(m_archivePath);
             archive_entry_clear(entry.get());
-            if (!writeEntry(a, entry.get(), source, walk.totalBytes))
-                return false;
+            writeEntry(a, entry.get(), source, walk.totalBytes);
         }
-        return true;
     }
 
 private:
-    bool writeHeader(archive* a, archive_entry* entry, const std::string& name)
+    [[noreturn]] void archiveFailed(archive* a) const
+    {
+        const int code = archive_errno(a);
+        if (code > 0)
+            throwError(std::error_code(code, std::generic_category()), "cannot compress", m_archivePath);
+        throwError(Error::fileWriteUnknown, "cannot compress", m_archivePath);
+    }
+
+    void writeHeader(archive* a, archive_entry* entry, const std::string& name)
     {
         archive_entry_copy_pathname(entry, name.c_str());
         // Only names that are valid UTF-8 are flagged as such.
         const bool utf8 = isAscii(name) || ZipNames::isValidUtf8(name);
         ThreadLocale locale(utf8 ? utf8Locale() : cLocale());
-        return archive_write_header(a, entry) >= ARCHIVE_WARN;
+        if (archive_write_header(a, entry) < ARCHIVE_WARN)
+            archiveFailed(a);
     }
 
-    bool writeEntry(archive* a, archive_entry* entry, const SourceEntry& source, std::int64_t total)
+    void writeEntry(archive* a, archive_entry* entry, const SourceEntry& source, std::int64_t total)
     {
         const struct stat& st = source.st;
         archive_entry_set_perm(entry, st.st_mode & 07777);
@@ -261,8 +284,10 @@ private:
         case S_IFLNK: {
             std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
             const ssize_t n = ::readlink(source.path.c_str(), target.data(), target.size());
-            if (n < 0 || static_cast<std::size_t>(n) >= target.size())
-                return false;
+            if (n < 0)
+                throwErrno("cannot compress", source.path);
+            if (static_cast<std::size_t>(n) >= target.size())
+                throwError(Error::fileWriteUnknown, "cannot compress", source.path);  // changed meanwhile
             target.resize(static_cast<std::size_t>(n));
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_copy_symlink(entry, target.c_str());
@@ -273,41 +298,40 @@ private:
         }
     }
 
-    bool writeFile(archive* a, archive_entry* entry, const SourceEntry& source, std::int64_t total)
+    void writeFile(archive* a, archive_entry* entry, const SourceEntry& source, std::int64_t total)
     {
         const int fd = ::open(source.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
-            return false;
+            throwErrno("cannot compress", source.path);
+        FileCloser closer(fd);
         struct stat st;
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (ok) {
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_size(entry, st.st_size);
-            ok = writeHeader(a, entry, source.name);
-        }
+        if (::fstat(fd, &st) != 0)
+            throwErrno("cannot compress", source.path);
+        if (!S_ISREG(st.st_mode))
+            throwError(Error::fileWriteUnknown, "cannot compress", source.path);  // replaced meanwhile
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, st.st_size);
+        writeHeader(a, entry, source.name);
         // The size in the header is what the archive promises: write exactly
         // that much, even if the file grows meanwhile.
         std::int64_t remaining = st.st_size;
-        while (ok && remaining > 0) {
-            if (m_progress != nullptr && m_progress->cancelled()) {
-                ::close(fd);
+        while (remaining > 0) {
+            if (m_progress != nullptr && m_progress->cancelled())
                 throwCancelled(m_archivePath);
-            }
             const ssize_t n = ::read(fd, m_buffer.get(), std::min<std::int64_t>(remaining, chunkSize));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
-                ok = false;  // shrank or unreadable
-                break;
-            }
-            ok = archive_write_data(a, m_buffer.get(), static_cast<std::size_t>(n)) == n;
+            if (n < 0)
+                throwErrno("cannot compress", source.path);
+            if (n == 0)
+                throwError(Error::fileWriteUnknown, "cannot compress", source.path);  // shrank meanwhile
+            if (archive_write_data(a, m_buffer.get(), static_cast<std::size_t>(n)) != n)
+                archiveFailed(a);
             remaining -= n;
             m_done += n;
             report(m_progress, m_done, total);
         }
-        ::close(fd);
-        return ok;
     }
 
     const Path& m_archivePath;
@@ -356,57 +380,84 @@ std::string normalizedName(std::string_view name)
 
 class Extractor {
 public:
-    Extractor(const Path& archivePath, std::string root, const FileSystemService::Progress* progress)
-        : m_archivePath(archivePath), m_root(std::move(root)), m_progress(progress)
+    Extractor(const Path& archivePath, std::string root, const std::vector<ZipDirectoryEntry>& directory,
+              LegacyNameEncoding legacy, const FileSystemService::Progress* progress)
+        : m_archivePath(archivePath), m_root(std::move(root)), m_directory(directory), m_legacy(legacy),
+          m_progress(progress)
     {
         if (m_root.back() != '/')
             m_root.push_back('/');
     }
 
-    [[noreturn]] void corrupt() const { throwError(Error::fileReadCorruptFile, "cannot extract", m_archivePath); }
+    [[noreturn]] void corrupt() const { corrupt(m_archivePath); }
+    [[noreturn]] static void corrupt(const Path& item)
+    {
+        throwError(Error::fileReadCorruptFile, "cannot extract", item);
+    }
 
+    // libarchive's entries come in the order of their places in the file,
+    // the order of `directory`.
     void run(archive* in, archive* out, std::int64_t archiveSize)
     {
         archive_entry* entry = nullptr;
+        std::size_t index = 0;
         for (;;) {
             if (m_progress != nullptr && m_progress->cancelled())
                 throwCancelled(m_archivePath);
             const int r = archive_read_next_header(in, &entry);
             if (r == ARCHIVE_EOF)
                 break;
-            if (r < ARCHIVE_WARN)
+            if (r < ARCHIVE_WARN || index >= m_directory.size())
                 corrupt();
-            const std::string relative = checkedName(entry);
+            const ZipDirectoryEntry& stored = m_directory[index++];
+            if (archive_entry_is_encrypted(entry))
+                throwError(Error::archiveEncrypted, "cannot extract", m_archivePath);
+            const std::string relative = checkedName(entry, stored);
             if (relative.empty())
                 continue;  // the destination itself
             const std::string full = m_root + relative;
             refuseTaken(full, archive_entry_filetype(entry) == AE_IFDIR);
             archive_entry_copy_pathname(entry, full.c_str());
             if (archive_write_header(out, entry) < ARCHIVE_WARN)
-                corrupt();
-            m_partial = archive_entry_filetype(entry) == AE_IFREG ? full : std::string();
-            copyData(in, out, archiveSize);
+                writeFailed(out, full, true);
+            const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
+            m_partial = isFile ? full : std::string();
+            if (isFile)
+                copyData(in, out, full, stored.size, archiveSize);
             if (archive_write_finish_entry(out) < ARCHIVE_WARN)
-                corrupt();
+                writeFailed(out, full, false);
             m_partial.clear();
         }
-        if (archive_write_close(out) != ARCHIVE_OK)
+        if (index != m_directory.size())
             corrupt();
+        if (archive_write_close(out) < ARCHIVE_WARN)
+            writeFailed(out, m_root, false);
     }
 
     // The file being written when a failure or cancellation struck.
     const std::string& partial() const { return m_partial; }
 
 private:
+    // The operating system's error when libarchive has one; a refusal of its
+    // own (a name through a link) is a corrupt archive.
+    [[noreturn]] void writeFailed(archive* out, const std::string& full, bool refusalIsCorrupt) const
+    {
+        const int code = archive_errno(out);
+        if (code > 0)
+            throwError(std::error_code(code, std::generic_category()), "cannot extract", full);
+        if (refusalIsCorrupt)
+            corrupt();
+        throwError(Error::fileWriteUnknown, "cannot extract", full);
+    }
+
     // The entry's name relative to the destination, or a refusal of the whole
     // archive when it could reach outside.
-    std::string checkedName(archive_entry* entry)
+    std::string checkedName(archive_entry* entry, const ZipDirectoryEntry& stored)
     {
-        const char* raw = archive_entry_pathname(entry);
-        if (raw == nullptr || archive_entry_hardlink(entry) != nullptr)
-            corrupt();  // a name that cannot be read; zip archives hold no hard links
-        const std::string name = ZipNames::decodeUnflagged(raw);
-        if (isRefusedName(name))
+        if (archive_entry_hardlink(entry) != nullptr)
+            corrupt();  // zip archives hold no hard links
+        std::string name;
+        if (!stored.extractName(m_legacy, name) || isRefusedName(name))
             corrupt();
         std::string relative = normalizedName(name);
         refuseLinkedParents(relative);
@@ -448,31 +499,53 @@ private:
         throwError(std::make_error_code(std::errc::file_exists), "cannot extract", full);
     }
 
-    void copyData(archive* in, archive* out, std::int64_t archiveSize)
+    // Any warning on the data (a bad CRC, more data than declared) and any
+    // difference from the declared size fail the entry: libarchive would
+    // otherwise cut or pad the file to that size and call it done.
+    void copyData(archive* in, archive* out, const std::string& full, std::uint64_t declared,
+                  std::int64_t archiveSize)
     {
         const void* block;
         size_t size;
         la_int64_t offset;
+        std::uint64_t delivered = 0;
         for (;;) {
             const int r = archive_read_data_block(in, &block, &size, &offset);
             if (r == ARCHIVE_EOF)
-                return;
-            if (r < ARCHIVE_WARN || archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
-                corrupt();
+                break;
+            if (r != ARCHIVE_OK || offset < 0 || static_cast<std::uint64_t>(offset) != delivered
+                || size > declared - delivered)
+                corrupt(full);
+            if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
+                writeFailed(out, full, false);
+            delivered += size;
             if (m_progress != nullptr) {
                 if (m_progress->cancelled())
                     throwCancelled(m_archivePath);
                 report(m_progress, std::min(archive_filter_bytes(in, -1), archiveSize), archiveSize);
             }
         }
+        if (delivered != declared)
+            corrupt(full);
     }
 
     const Path& m_archivePath;
     std::string m_root;
+    const std::vector<ZipDirectoryEntry>& m_directory;
+    LegacyNameEncoding m_legacy;
     const FileSystemService::Progress* m_progress;
     std::string m_checkedParent;
     std::string m_partial;
 };
+
+// What the entries declare they hold, saturating rather than wrapping.
+std::uint64_t declaredSize(const std::vector<ZipDirectoryEntry>& directory)
+{
+    std::uint64_t total = 0;
+    for (const ZipDirectoryEntry& e : directory)
+        total = e.size > UINT64_MAX - total ? UINT64_MAX : total + e.size;
+    return total;
+}
 
 }  // namespace
 
@@ -488,13 +561,12 @@ void FileSystemService::compress(const std::vector<Path>& items, const Path& arc
 
     PartialFile file(archivePath);
     if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0)
-        failed();
+        throwErrno("cannot compress", archivePath);  // a read-only folder, for example
     SourceWalk walk(st.st_dev, st.st_ino);
     for (const Path& item : items) {
         if (progress != nullptr && progress->cancelled())
             throwCancelled(archivePath);
-        if (!walk.addItem(item))
-            failed();
+        walk.addItem(item);
     }
 
     ThreadLocale locale(utf8Locale());
@@ -506,31 +578,51 @@ void FileSystemService::compress(const std::vector<Path>& items, const Path& arc
     if (archive_write_open_fd(a.get(), file.fd()) != ARCHIVE_OK)
         failed();
     Compressor compressor(archivePath, progress);
-    bool ok;
     try {
-        ok = compressor.write(a.get(), walk);
+        compressor.write(a.get(), walk);
     } catch (...) {
         archive_write_fail(a.get());
         throw;
     }
-    if (!ok) {
-        archive_write_fail(a.get());
+    if (archive_write_close(a.get()) != ARCHIVE_OK) {
+        errno = archive_errno(a.get());
+        if (errno > 0)
+            throwErrno("cannot compress", archivePath);
         failed();
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK || !file.commit(archivePath))
-        failed();
+    if (!file.commit(archivePath))
+        throwErrno("cannot compress", archivePath);
 }
 
-void FileSystemService::unzip(const Path& archivePath, const Path& destination, const Progress* progress) const
+void FileSystemService::unzip(const Path& archivePath, const Path& destination, const Progress* progress,
+                              LegacyNameEncoding legacyNames) const
 {
-    auto corrupt = [&]() { throwError(Error::fileReadCorruptFile, "cannot extract", archivePath); };
-    ThreadLocale locale(utf8Locale());
-    ReadArchive in(archive_read_new());
-    archive_read_support_format_zip(in.get());
-    if (archive_read_open_filename(in.get(), archivePath.c_str(), chunkSize) != ARCHIVE_OK)
-        corrupt();
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throwErrno("cannot extract", archivePath);
+    FileCloser closer(fd);
     struct stat st;
-    const std::int64_t archiveSize = ::stat(archivePath.c_str(), &st) == 0 ? st.st_size : -1;
+    if (::fstat(fd, &st) != 0)
+        throwErrno("cannot extract", archivePath);
+    if (!S_ISREG(st.st_mode))
+        Extractor::corrupt(archivePath);
+
+    // The central directory decides: an archive without one (cut off) is
+    // refused rather than read as a stream, which loses modes and links.
+    std::vector<ZipDirectoryEntry> directory;
+    switch (readZipDirectory(fd, directory)) {
+    case ZipDirectoryStatus::ok:
+        break;
+    case ZipDirectoryStatus::readError:
+        throwErrno("cannot extract", archivePath);
+    case ZipDirectoryStatus::malformed:
+    case ZipDirectoryStatus::overlapping:  // the same bytes extracted again and again
+        Extractor::corrupt(archivePath);
+    }
+    for (const ZipDirectoryEntry& e : directory) {
+        if (e.encrypted())
+            throwError(Error::archiveEncrypted, "cannot extract", archivePath);
+    }
 
     // libarchive resolves relative names against the process's working folder
     // and refuses any path through a symbolic link, including the
@@ -538,16 +630,35 @@ void FileSystemService::unzip(const Path& archivePath, const Path& destination, 
     // destination with its links resolved.
     std::error_code ec;
     std::filesystem::create_directories(destination, ec);
+    if (ec)
+        throw std::filesystem::filesystem_error("cannot extract", destination, ec);
     char resolved[PATH_MAX];
-    if (ec || ::realpath(destination.c_str(), resolved) == nullptr)
-        corrupt();
+    if (::realpath(destination.c_str(), resolved) == nullptr)
+        throwErrno("cannot extract", destination);
+
+    // A few bytes can declare gigabytes: what does not fit is not started.
+    struct statvfs volume;
+    if (::statvfs(resolved, &volume) == 0) {
+        const std::uint64_t available = std::uint64_t(volume.f_bavail) * volume.f_frsize;
+        const std::uint64_t needed = declaredSize(directory);
+        if (needed > available)
+            throw NotEnoughSpaceError("cannot extract", destination, needed, available);
+    }
+    if (directory.empty())
+        return;
+
+    ThreadLocale locale(utf8Locale());
+    ReadArchive in(archive_read_new());
+    archive_read_support_format_zip_seekable(in.get());
+    if (archive_read_open_fd(in.get(), fd, chunkSize) != ARCHIVE_OK)
+        Extractor::corrupt(archivePath);
 
     WriteArchive out(archive_write_disk_new());
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                                   | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    Extractor extractor(archivePath, resolved, progress);
+    Extractor extractor(archivePath, resolved, directory, legacyNames, progress);
     try {
-        extractor.run(in.get(), out.get(), archiveSize);
+        extractor.run(in.get(), out.get(), st.st_size);
     } catch (...) {
         // A file cut off in the middle would pass for a complete one.
         out.reset();

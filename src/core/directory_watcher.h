@@ -10,6 +10,13 @@ namespace corvane {
 
 // Tells its owner, after a quiet period, that the entries of one folder changed
 // (created, removed, renamed, written to, or the folder itself deleted/moved).
+// A folder that never falls quiet (a log rewritten without pause) is still
+// reported at least once a second, and a new or removed entry is reported
+// after its own quiet period however busy the files inside are.
+//
+// A watched folder that disappears is waited for: when a folder appears again
+// at the same path (made again, moved back, its parents made again), it is
+// watched from then on and the owner is told, so that it can list it again.
 //
 // All watchers of the process share one inotify instance and one thread (the
 // kernel allows only a few instances per user), with one watch per folder.
@@ -24,12 +31,14 @@ public:
     DirectoryWatcher(const DirectoryWatcher&) = delete;
     DirectoryWatcher& operator=(const DirectoryWatcher&) = delete;
 
-    // Stops any previous watch, then watches `folder`. A folder that cannot be
-    // watched (missing, no permission) leaves the watcher idle, silently.
+    // Stops any previous watch, then watches `folder`. A folder that does not
+    // exist yet is waited for (onChange once it appears); one that cannot be
+    // watched otherwise (no permission) leaves the watcher idle, silently.
     void start(const Path& folder, std::function<void()> onChange);
     // Ends watching and drops a pending notification. Safe when idle.
     void stop();
-    bool isWatching() const { return m_subscription != 0; }
+    // Whether the folder itself is watched right now (not while waiting for it).
+    bool isWatching() const;
     std::chrono::milliseconds debounce() const { return m_debounce; }
 
 private:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/file_item.h"
+#include "core/text_format.h"
 
 namespace corvane {
 
@@ -69,11 +70,25 @@ void throwError(std::error_code code, const char* what, const std::filesystem::p
     throw std::filesystem::filesystem_error(what, p, code);
 }
 
+NotEnoughSpaceError::NotEnoughSpaceError(const std::string& what, const std::filesystem::path& destination,
+                                         std::uint64_t needed, std::uint64_t available)
+    : std::filesystem::filesystem_error(what, destination, Error::notEnoughSpace),
+      m_needed(needed),
+      m_available(available)
+{
+}
+
 QString describeError(const std::filesystem::filesystem_error& error)
 {
     // The reason comes from the error code alone: what() repeats the paths in
     // a form meant for logs, not for people.
-    const QString reason = QString::fromLocal8Bit(error.code().message());
+    QString reason = QString::fromLocal8Bit(error.code().message());
+    if (auto space = dynamic_cast<const NotEnoughSpaceError*>(&error)) {
+        auto size = [](std::uint64_t bytes) {
+            return formatFileSize(static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX)));
+        };
+        reason += QStringLiteral(" The contents need %1; %2 are free.").arg(size(space->needed()), size(space->available()));
+    }
     if (error.path1().empty())
         return reason;
     const std::string name = lastComponent(error.path1());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -33,6 +34,20 @@ std::error_code make_error_code(Error e) noexcept;
                              const std::filesystem::path& p2);
 [[noreturn]] void throwError(std::error_code code, const char* what,
                              const std::filesystem::path& p);
+
+// Error::notEnoughSpace at `destination`, with both sizes in bytes for the
+// message.
+class NotEnoughSpaceError : public std::filesystem::filesystem_error {
+public:
+    NotEnoughSpaceError(const std::string& what, const std::filesystem::path& destination, std::uint64_t needed,
+                        std::uint64_t available);
+    std::uint64_t needed() const { return m_needed; }
+    std::uint64_t available() const { return m_available; }
+
+private:
+    std::uint64_t m_needed;
+    std::uint64_t m_available;
+};
 
 // The text shown to a user for a failure: names the item and the reason,
 // for example "“notes.txt”: Permission denied".

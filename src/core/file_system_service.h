@@ -11,6 +11,7 @@
 
 #include "core/file_item.h"
 #include "core/transfer_types.h"
+#include "core/zip_names.h"
 
 namespace corvane {
 
@@ -139,21 +140,34 @@ public:
     // The archive is written under a hidden temporary name next to it and
     // renamed into place at the end, so a failure or cancellation leaves no
     // partial archive. An existing item at `archive` is never replaced
-    // (EEXIST). Nothing happens for an empty list. Failures throw
-    // Error::fileWriteUnknown naming the archive (operation_canceled when
-    // cancelled).
+    // (EEXIST). Nothing happens for an empty list. A failure throws the
+    // operating system's error naming the item that could not be read or the
+    // archive that could not be written; Error::fileWriteUnknown (naming the
+    // archive, or an item that changed while it was read) only when nothing
+    // better is known; operation_canceled when cancelled.
     void compress(const std::vector<Path>& items, const Path& archive,
                   const Progress* progress = nullptr) const;
 
     // Extracts a zip archive into `destination` (created when missing). Never
     // writes outside it: an entry with an absolute name, a ".." component or a
     // path through a symbolic link stops the extraction with
-    // Error::fileReadCorruptFile, as does any unreadable archive. An existing
-    // item is never replaced: an entry whose name is taken (other than a
-    // folder onto a folder) stops it with EEXIST naming that item. Whatever was
-    // extracted before a failure stays, inside `destination`. Unflagged names
-    // that are not valid UTF-8 are read as CP437.
-    void unzip(const Path& archive, const Path& destination, const Progress* progress = nullptr) const;
+    // Error::fileReadCorruptFile. Before anything is written the archive's
+    // central directory is read: an archive without one (cut off), with
+    // entries that overlap in the file or that is otherwise malformed fails
+    // as corrupt; one with encrypted entries fails with
+    // Error::archiveEncrypted; one whose declared sizes add up to more than
+    // the destination's free space fails with NotEnoughSpaceError. An entry
+    // whose data is damaged (a CRC or size that does not match) fails as
+    // corrupt naming it. The operating system's errors (an unreadable
+    // archive, a read-only destination, a full disk) pass through naming the
+    // archive, the destination or the entry. The file being written when a
+    // failure strikes is removed; whatever was extracted before stays. An
+    // existing item is never replaced: an entry whose name is taken (other
+    // than a folder onto a folder) stops it with EEXIST naming that item.
+    // Names made on Unix keep their bytes; see ZipDirectoryEntry::extractName
+    // for the others, read with `legacyNames`.
+    void unzip(const Path& archive, const Path& destination, const Progress* progress = nullptr,
+               LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
 
     // Where compressing `items` into `folder` puts the archive: the single
     // item's name without its extension plus ".zip", or "Archive.zip" for

@@ -12,6 +12,9 @@ QString formatFileSize(std::int64_t bytes)
     QString text = locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
     const QString zeroDecimal = locale.decimalPoint() + locale.zeroDigit() + QLatin1Char(' ');
     text.replace(zeroDecimal, QStringLiteral(" "));
+    // Qt writes "1 bytes"; one byte is singular in English.
+    if ((bytes == 1 || bytes == -1) && text.endsWith(QLatin1String(" bytes")))
+        text.chop(1);
     return text;
 }
 

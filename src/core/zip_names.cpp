@@ -1,8 +1,16 @@
 #include "core/zip_names.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
-namespace corvane::ZipNames {
+#include <QStringDecoder>
+
+namespace corvane {
+
+namespace ZipNames {
 
 namespace {
 
@@ -89,9 +97,264 @@ std::string fromCp437(std::string_view bytes)
     return out;
 }
 
-std::string decodeUnflagged(std::string_view bytes)
+bool fromCp932(std::string_view bytes, std::string& out)
 {
-    return isValidUtf8(bytes) ? std::string(bytes) : fromCp437(bytes);
+    // Stateless, so that a lead byte cut off at the end counts as an error.
+    QStringDecoder decoder("CP932", QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0xE000 && u <= 0xF8FF))
+            return false;
+    }
+    out = text.toStdString();
+    return true;
 }
 
-}  // namespace corvane::ZipNames
+}  // namespace ZipNames
+
+bool ZipDirectoryEntry::madeOnDos() const
+{
+    // MS-DOS (FAT), OS/2 HPFS, Windows NTFS, VFAT.
+    return host == 0 || host == 6 || host == 10 || host == 14;
+}
+
+bool ZipDirectoryEntry::extractName(LegacyNameEncoding legacy, std::string& out) const
+{
+    if (rawName.find('\0') != std::string::npos)
+        return false;
+    if (!unicodeName.empty()) {
+        out = unicodeName;
+    } else if (utf8Flagged()) {
+        if (!ZipNames::isValidUtf8(rawName))
+            return false;
+        out = rawName;
+    } else if (!madeOnDos() || ZipNames::isValidUtf8(rawName)) {
+        // Unix tools store names unflagged as they are, UTF-8 or not.
+        out = rawName;
+    } else if (legacy != LegacyNameEncoding::cp932 || !ZipNames::fromCp932(rawName, out)) {
+        out = ZipNames::fromCp437(rawName);
+    }
+    // Only after decoding: in CP932 0x5C can be the second byte of a character.
+    if (madeOnDos())
+        std::replace(out.begin(), out.end(), '\\', '/');
+    return true;
+}
+
+namespace {
+
+std::uint64_t le(const unsigned char* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+bool readAt(int fd, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    auto* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = 0;  // shorter than the directory says: malformed
+            return false;
+        }
+        out += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr std::uint32_t endSignature = 0x06054b50;
+constexpr std::uint32_t end64Signature = 0x06064b50;
+constexpr std::uint32_t end64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t centralSignature = 0x02014b50;
+constexpr std::uint32_t localSignature = 0x04034b50;
+
+struct DirectoryPlace {
+    std::uint64_t count = 0;
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0;
+};
+
+ZipDirectoryStatus failed()
+{
+    return errno != 0 ? ZipDirectoryStatus::readError : ZipDirectoryStatus::malformed;
+}
+
+// Finds the end record (and its zip64 form) at the end of the file.
+ZipDirectoryStatus findDirectory(int fd, std::uint64_t fileSize, DirectoryPlace& place)
+{
+    const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, 22 + 0xFFFF);
+    std::vector<unsigned char> tail(tailSize);
+    if (!readAt(fd, fileSize - tailSize, tail.data(), tail.size()))
+        return failed();
+    if (tailSize < 22)
+        return ZipDirectoryStatus::malformed;
+    std::size_t at = tailSize - 22;
+    for (;; --at) {
+        if (le(&tail[at], 4) == endSignature && at + 22 + le(&tail[at + 20], 2) <= tailSize)
+            break;
+        if (at == 0)
+            return ZipDirectoryStatus::malformed;
+    }
+    const unsigned char* end = &tail[at];
+    if (le(end + 4, 2) != 0 || le(end + 6, 2) != 0)
+        return ZipDirectoryStatus::malformed;  // spanned over several disks
+    place = {le(end + 10, 2), le(end + 12, 4), le(end + 16, 4)};
+    const std::uint64_t endOffset = fileSize - tailSize + at;
+    unsigned char locator[20];
+    if (endOffset >= 20 && readAt(fd, endOffset - 20, locator, sizeof locator)
+        && le(locator, 4) == end64LocatorSignature) {
+        unsigned char end64[56];
+        if (!readAt(fd, le(locator + 8, 8), end64, sizeof end64))
+            return failed();
+        if (le(end64, 4) != end64Signature)
+            return ZipDirectoryStatus::malformed;
+        place = {le(end64 + 32, 8), le(end64 + 40, 8), le(end64 + 48, 8)};
+    }
+    if (place.offset > fileSize || place.size > fileSize - place.offset)
+        return ZipDirectoryStatus::malformed;
+    return ZipDirectoryStatus::ok;
+}
+
+std::uint32_t crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// Windows archivers that store a code page name add its UTF-8 form in an
+// Info-ZIP Unicode Path field (0x7075), tied to that name by its CRC: a
+// field left over from before a rename is ignored.
+std::string unicodePath(const unsigned char* extra, std::size_t length, std::string_view rawName)
+{
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint64_t id = le(extra + at, 2);
+        const std::size_t fieldLength = le(extra + at + 2, 2);
+        if (at + 4 + fieldLength > length)
+            break;
+        const unsigned char* field = extra + at + 4;
+        if (id == 0x7075 && fieldLength > 5 && field[0] == 1 && le(field + 1, 4) == crc32(rawName)) {
+            std::string name(reinterpret_cast<const char*>(field + 5), fieldLength - 5);
+            if (ZipNames::isValidUtf8(name) && name.find('\0') == std::string::npos)
+                return name;
+        }
+        at += 4 + fieldLength;
+    }
+    return {};
+}
+
+// The zip64 extra field holds, in this order, only the values whose 32-bit
+// fields are saturated.
+bool readZip64(const unsigned char* extra, std::size_t length, ZipDirectoryEntry& e, bool bigSize,
+               bool bigCompressed, bool bigOffset)
+{
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint64_t id = le(extra + at, 2);
+        const std::size_t fieldLength = le(extra + at + 2, 2);
+        const unsigned char* field = extra + at + 4;
+        if (at + 4 + fieldLength > length)
+            return false;
+        if (id == 0x0001) {
+            std::size_t f = 0;
+            for (auto [big, value] : {std::pair{bigSize, &e.size}, std::pair{bigCompressed, &e.compressedSize},
+                                      std::pair{bigOffset, &e.localHeader}}) {
+                if (!big)
+                    continue;
+                if (f + 8 > fieldLength)
+                    return false;
+                *value = le(field + f, 8);
+                f += 8;
+            }
+            return true;
+        }
+        at += 4 + fieldLength;
+    }
+    return !bigSize && !bigCompressed && !bigOffset;
+}
+
+}  // namespace
+
+ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries)
+{
+    entries.clear();
+    errno = 0;
+    const off_t fileEnd = ::lseek(fd, 0, SEEK_END);
+    if (fileEnd < 0)
+        return ZipDirectoryStatus::readError;
+    const auto fileSize = static_cast<std::uint64_t>(fileEnd);
+    DirectoryPlace place;
+    if (const ZipDirectoryStatus status = findDirectory(fd, fileSize, place); status != ZipDirectoryStatus::ok)
+        return status;
+
+    std::vector<unsigned char> directory(place.size);
+    if (!readAt(fd, place.offset, directory.data(), directory.size()))
+        return failed();
+    std::size_t at = 0;
+    while (at < directory.size()) {
+        if (directory.size() - at < 46 || le(&directory[at], 4) != centralSignature)
+            return ZipDirectoryStatus::malformed;
+        const unsigned char* h = &directory[at];
+        const std::size_t nameLength = le(h + 28, 2);
+        const std::size_t extraLength = le(h + 30, 2);
+        const std::size_t commentLength = le(h + 32, 2);
+        if (directory.size() - at - 46 < nameLength + extraLength + commentLength)
+            return ZipDirectoryStatus::malformed;
+        ZipDirectoryEntry e;
+        e.host = h[5];
+        e.flags = static_cast<std::uint16_t>(le(h + 8, 2));
+        e.compressedSize = le(h + 20, 4);
+        e.size = le(h + 24, 4);
+        e.localHeader = le(h + 42, 4);
+        e.rawName.assign(reinterpret_cast<const char*>(h + 46), nameLength);
+        e.unicodeName = unicodePath(h + 46 + nameLength, extraLength, e.rawName);
+        if (!readZip64(h + 46 + nameLength, extraLength, e, e.size == 0xFFFFFFFF,
+                       e.compressedSize == 0xFFFFFFFF, e.localHeader == 0xFFFFFFFF))
+            return ZipDirectoryStatus::malformed;
+        entries.push_back(std::move(e));
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    if (entries.size() != place.count)
+        return ZipDirectoryStatus::malformed;
+
+    // Every entry's data lies between its local header and the directory.
+    for (ZipDirectoryEntry& e : entries) {
+        unsigned char local[30];
+        if (e.localHeader > place.offset || place.offset - e.localHeader < sizeof local)
+            return ZipDirectoryStatus::malformed;
+        if (!readAt(fd, e.localHeader, local, sizeof local))
+            return failed();
+        if (le(local, 4) != localSignature)
+            return ZipDirectoryStatus::malformed;
+        const std::uint64_t dataBegin = e.localHeader + 30 + le(local + 26, 2) + le(local + 28, 2);
+        if (dataBegin > place.offset || e.compressedSize > place.offset - dataBegin)
+            return ZipDirectoryStatus::malformed;
+        e.dataEnd = dataBegin + e.compressedSize;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const ZipDirectoryEntry& a, const ZipDirectoryEntry& b) { return a.localHeader < b.localHeader; });
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].localHeader < entries[i - 1].dataEnd)
+            return ZipDirectoryStatus::overlapping;
+    }
+    return ZipDirectoryStatus::ok;
+}
+
+}  // namespace corvane

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace corvane::ZipNames {
+namespace corvane {
+
+// How names stored without the UTF-8 flag by DOS and Windows tools are read
+// when they are not UTF-8: those tools write the system's code page, which
+// the archive does not record.
+enum class LegacyNameEncoding {
+    cp437,  // the zip format's historic default
+    cp932,  // Japanese Windows (Shift_JIS); CP437 when a name is not clean CP932
+};
+
+namespace ZipNames {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
@@ -11,9 +23,48 @@ bool isValidUtf8(std::string_view bytes);
 // CP437, the zip format's historic default, decoded to UTF-8.
 std::string fromCp437(std::string_view bytes);
 
-// The UTF-8 name of an entry read without the UTF-8 flag: tools on Linux
-// store UTF-8 names unflagged, so a name that is valid UTF-8 is taken as it
-// is, anything else as CP437.
-std::string decodeUnflagged(std::string_view bytes);
+// CP932 decoded to UTF-8; false when the bytes are not clean CP932 (invalid
+// or cut-off sequences, control characters, user-defined characters).
+bool fromCp932(std::string_view bytes, std::string& out);
 
-}  // namespace corvane::ZipNames
+}  // namespace ZipNames
+
+// One entry of a zip archive's central directory, as stored.
+struct ZipDirectoryEntry {
+    std::string rawName;
+    std::string unicodeName;   // from an Info-ZIP Unicode Path field matching rawName, when present
+    std::uint8_t host = 0;     // high byte of "version made by"
+    std::uint16_t flags = 0;   // general purpose bits
+    std::uint64_t size = 0;    // declared uncompressed size
+    std::uint64_t compressedSize = 0;
+    std::uint64_t localHeader = 0;  // offset of the local header
+    std::uint64_t dataEnd = 0;      // end of the entry's compressed data
+
+    bool utf8Flagged() const { return (flags & 0x0800) != 0; }
+    // Bit 0: encrypted (traditional or AES); bit 6: strong encryption.
+    bool encrypted() const { return (flags & 0x0041) != 0; }
+    bool madeOnDos() const;
+
+    // The name to extract under, as bytes: entries made on Unix and other
+    // hosts keep their bytes exactly; a flagged name (or a Unicode Path
+    // field) must be UTF-8 and is never normalised; names from DOS and
+    // Windows hosts are decoded from their code page when they are not
+    // UTF-8, and their backslashes are separators. False when the name
+    // cannot be read.
+    bool extractName(LegacyNameEncoding legacy, std::string& out) const;
+};
+
+enum class ZipDirectoryStatus {
+    ok,
+    readError,    // errno tells
+    malformed,    // no end record, a directory that does not add up
+    overlapping,  // two entries share bytes of the file
+};
+
+// Reads the central directory of the zip archive open at `fd`, ordered by the
+// entries' places in the file (the order they are read in). Checks that
+// every entry's local header is where the directory says and that no two
+// entries' data overlap.
+ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries);
+
+}  // namespace corvane

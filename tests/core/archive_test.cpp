@@ -3,6 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/file_system_service.h"
+#include "core/text_format.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -159,6 +164,192 @@ std::string randomBytes(std::size_t n)
     return s;
 }
 
+
+// ---- Helpers: zip archives built byte by byte, for what libarchive's writer
+// will not make (other hosts, wrong sizes, shared data) ----
+
+std::uint32_t crc32(const std::string& data)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char ch : data) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+struct RawEntry {
+    std::string name;
+    std::string data;  // stored uncompressed
+    std::uint8_t host = 3;  // 3 Unix, 0 MS-DOS, 10 NTFS
+    bool utf8Flag = false;
+    std::int64_t declaredSize = -1;  // what the headers claim, when not the data's size
+    bool zip64 = false;              // sizes in a zip64 extra field
+    int sharesDataOf = -1;           // central entry pointing at another entry's local header
+    std::string extra = {};          // more extra fields for the central entry
+};
+
+
+void put(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// An Info-ZIP Unicode Path field giving `name` in UTF-8 for the stored bytes `raw`.
+std::string unicodePathField(const std::string& raw, const std::string& name)
+{
+    std::string field;
+    put(field, 0x7075, 2);
+    put(field, 5 + name.size(), 2);
+    put(field, 1, 1);
+    put(field, crc32(raw), 4);
+    return field + name;
+}
+
+std::string rawZip(const std::vector<RawEntry>& entries)
+{
+    std::string file, directory;
+    std::vector<std::uint64_t> offsets;
+    for (const RawEntry& e : entries) {
+        const bool folder = !e.name.empty() && e.name.back() == '/';
+        const std::uint64_t size = e.declaredSize >= 0 ? std::uint64_t(e.declaredSize) : e.data.size();
+        const std::uint16_t flags = e.utf8Flag ? 0x800 : 0;
+        const std::uint16_t version = e.zip64 ? 45 : 20;
+        std::string extra;
+        if (e.zip64) {
+            put(extra, 0x0001, 2);
+            put(extra, 16, 2);
+            put(extra, size, 8);
+            put(extra, e.data.size(), 8);
+        }
+        const std::uint32_t sizeField = e.zip64 ? 0xFFFFFFFF : std::uint32_t(size);
+        const std::uint32_t compressedField = e.zip64 ? 0xFFFFFFFF : std::uint32_t(e.data.size());
+        std::uint64_t offset = file.size();
+        if (e.sharesDataOf >= 0) {
+            offset = offsets.at(std::size_t(e.sharesDataOf));
+        } else {
+            put(file, 0x04034b50, 4);
+            put(file, version, 2);
+            put(file, flags, 2);
+            put(file, 0, 2);  // stored
+            put(file, 0, 4);  // time and date
+            put(file, crc32(e.data), 4);
+            put(file, compressedField, 4);
+            put(file, sizeField, 4);
+            put(file, e.name.size(), 2);
+            put(file, extra.size(), 2);
+            file += e.name + extra + e.data;
+        }
+        offsets.push_back(offset);
+        const std::string centralExtra = extra + e.extra;
+        const std::uint32_t mode = folder ? 040755 : 0100644;
+        const std::uint32_t attributes = e.host == 3 ? mode << 16 : (folder ? 0x10 : 0x20);
+        put(directory, 0x02014b50, 4);
+        put(directory, (std::uint16_t(e.host) << 8) | version, 2);
+        put(directory, version, 2);
+        put(directory, flags, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, crc32(e.data), 4);
+        put(directory, compressedField, 4);
+        put(directory, sizeField, 4);
+        put(directory, e.name.size(), 2);
+        put(directory, centralExtra.size(), 2);
+        put(directory, 0, 2);  // comment
+        put(directory, 0, 2);  // disk
+        put(directory, 0, 2);  // internal attributes
+        put(directory, attributes, 4);
+        put(directory, offset, 4);
+        directory += e.name + centralExtra;
+    }
+    const std::uint64_t directoryOffset = file.size();
+    file += directory;
+    put(file, 0x06054b50, 4);
+    put(file, 0, 4);
+    put(file, entries.size(), 2);
+    put(file, entries.size(), 2);
+    put(file, directory.size(), 4);
+    put(file, directoryOffset, 4);
+    put(file, 0, 2);
+    return file;
+}
+
+void writeBytes(const Path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The outcome of work done in a child process: under a file size limit, or
+// without root's right to ignore permissions.
+struct ChildOutcome {
+    std::string error;  // "generic:13", "corvane:259", or "" for success
+    std::string path;   // path1 of the error
+    bool operator==(const ChildOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ChildOutcome& o)
+{
+    return os << "{" << o.error << " " << o.path << "}";
+}
+
+std::string codeName(const std::error_code& code)
+{
+    return code ? std::string(code.category().name()) + ":" + std::to_string(code.value()) : std::string();
+}
+
+ChildOutcome inChild(const std::function<void()>& work, std::uint64_t fileSizeLimit = 0)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {"pipe failed", {}};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        if (fileSizeLimit > 0) {
+            // Past the limit write() fails with EFBIG, as it fails with ENOSPC on a full disk.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::string message;
+        try {
+            work();
+            message = "\n";
+        } catch (const fs::filesystem_error& e) {
+            message = codeName(e.code()) + "\n" + e.path1().native();
+        } catch (...) {
+            message = "other\n";
+        }
+        const ssize_t ignored = ::write(channel[1], message.data(), message.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, std::size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::size_t newline = message.find('\n');
+    if (newline == std::string::npos)
+        return {"child died", {}};
+    return {message.substr(0, newline), message.substr(newline + 1)};
+}
+
+// Lets the unprivileged child of inChild into the tree.
+void openToAll(const TempTree& tree)
+{
+    for (auto& entry : fs::recursive_directory_iterator(tree.root()))
+        ::chmod(entry.path().c_str(), entry.is_directory() && !entry.is_symlink() ? 0777 : 0666);
+    ::chmod(tree.root().c_str(), 0777);
+}
+
 const std::string cafe = "caf\xc3\xa9.txt";               // "café.txt"
 const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac.txt";  // "日本.txt"
 
@@ -212,8 +403,8 @@ TEST(ArchiveTest, FoldersLinksAndNamesSurviveARoundTrip)
     FileSystemService().unzip(zip, tree / "back");
     const std::vector<std::string> expected = {
         "Docs/", "Docs/deep/", "Docs/deep/" + japanese, "Docs/empty/", "Docs/link", "Docs/notes.txt", cafe,
-        // Unflagged bytes that are not UTF-8 are read as CP437: 0xE9 is Θ.
-        "caf\xce\x98.txt"};
+        // Names made on Unix keep their bytes, UTF-8 or not.
+        test::invalidUtf8Name()};
     EXPECT_EQ(listTree(tree / "back"), expected);
     EXPECT_EQ(fs::read_symlink(tree / "back/Docs/link"), "notes.txt");
     EXPECT_EQ(readFile(tree / ("back/Docs/deep/" + japanese)), "nihon");
@@ -237,7 +428,7 @@ TEST(ArchiveTest, CompressNeverReplacesAndLeavesNothingBehindOnFailure)
     EXPECT_EQ(readFile(tree / "taken.zip"), "precious");
 
     EXPECT_EQ(codeOf([&] { FileSystemService().compress({tree / "a.txt", tree / "missing"}, tree / "out.zip"); }),
-              std::error_code(Error::fileWriteUnknown));
+              std::errc::no_such_file_or_directory);
     EXPECT_EQ(listTree(tree.root()), (std::vector<std::string>{"a.txt", "taken.zip"}));
 }
 
@@ -302,7 +493,11 @@ TEST(ArchiveTest, ExtractOfWhatIsNotAZipFailsAsCorrupt)
     tree.file("fake.zip", "this is plain text, not an archive");
     const std::error_code corrupt = Error::fileReadCorruptFile;
     EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "fake.zip", tree / "out"); }), corrupt);
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "missing.zip", tree / "out"); }), corrupt);
+    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "missing.zip", tree / "out"); }),
+              std::errc::no_such_file_or_directory);
+    // A zip cut off before its central directory.
+    tree.file("cut.zip", std::string("PK\x03\x04", 4) + std::string(40, '\0'));
+    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "cut.zip", tree / "out"); }), corrupt);
 }
 
 TEST(ArchiveTest, ArchivesMadeByZipExtractWithNamesIntact)
@@ -353,8 +548,8 @@ TEST(ArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
     const Case cases[] = {
         {"dot-dot", {{ZipEntry::file, "ok.txt", "ok"}, {ZipEntry::file, "../evil", "x"}}, refused, {"ok.txt"}},
         {"nested dot-dot", {{ZipEntry::file, "a/../../evil", "x"}}, refused, {}},
-        // libarchive reads backslashes as separators.
-        {"backslashes", {{ZipEntry::file, "..\\evil", "x"}}, refused, {}},
+        // Made on Unix: a backslash is part of the name, not a separator.
+        {"backslashes", {{ZipEntry::file, "..\\evil", "x"}}, none, {"..\\evil"}},
         {"absolute", {{ZipEntry::file, "@OUT@/evil", "x"}}, refused, {}},
         {"absolute link target, then a file through it",
          {{ZipEntry::link, "link", "@OUT@"}, {ZipEntry::file, "link/evil", "x"}}, refused, {"link"}},
@@ -362,8 +557,8 @@ TEST(ArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
          {{ZipEntry::link, "up", ".."}, {ZipEntry::file, "up/outside/evil", "x"}}, refused, {"up"}},
         {"link, then a file of the same name",
          {{ZipEntry::link, "evil", "@OUT@/evil"}, {ZipEntry::file, "evil", "x"}}, taken, {"evil"}},
-        {"name too long", {{ZipEntry::file, longName, "x"}}, refused, {}},
-        {"unflagged non-UTF-8 name", {{ZipEntry::file, "caf\xe9", "x"}}, none, {"caf\xce\x98"}},
+        {"name too long", {{ZipEntry::file, longName, "x"}}, std::make_error_code(std::errc::filename_too_long), {}},
+        {"unflagged non-UTF-8 name", {{ZipEntry::file, "caf\xe9", "x"}}, none, {"caf\xe9"}},
         {"flagged non-UTF-8 name", {{ZipEntry::file, "caf\xe9", "x", true}}, refused, {}},
     };
     for (const Case& c : cases) {
@@ -415,6 +610,287 @@ TEST(ArchiveTest, ExtractReportsProgressAndACancelLeavesNoPartialFile)
     EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "big.zip", tree / "part", &progress); }),
               std::errc::operation_canceled);
     EXPECT_EQ(listTree(tree / "part"), (std::vector<std::string>{"first.txt"}));
+}
+
+
+// ---- Damaged, hostile and unusual archives ----
+
+TEST(ArchiveTest, AFullDiskStopsTheExtractionAndRemovesThePartialFile)
+{
+    TempTree tree;
+    // 20 MB of zeros, compressed to a few kilobytes, onto 8 MiB of room.
+    writeZip(tree / "big.zip", {{ZipEntry::file, "first.txt", "first"},
+                                {ZipEntry::file, "big.bin", std::string(20 << 20, '\0')},
+                                {ZipEntry::file, "last.txt", "last"}});
+    tree.folder("out");
+    openToAll(tree);
+    const ChildOutcome outcome = inChild([&] { FileSystemService().unzip(tree / "big.zip", tree / "out"); }, 8 << 20);
+    // The write's own error, naming the entry; the cut-off file is gone.
+    EXPECT_EQ(outcome, (ChildOutcome{codeName(std::make_error_code(std::errc::file_too_large)),
+                                     fs::canonical(tree / "out").native() + "/big.bin"}));
+    EXPECT_EQ(listTree(tree / "out"), (std::vector<std::string>{"first.txt"}));
+}
+
+TEST(ArchiveTest, DamagedEntriesFailAsCorruptAndLeaveNoFile)
+{
+    const std::string body = "0123456789abcdefghij";
+    std::string flipped = rawZip({{"ok.txt", "fine"}, {"data.txt", body}});
+    flipped[flipped.find(body) + 5] ^= 0x01;
+    struct Case {
+        const char* label;
+        std::string zip;
+    };
+    const std::int64_t fourGiB = std::int64_t(1) << 32;
+    const Case cases[] = {
+        {"one flipped data byte", flipped},
+        {"longer than declared", rawZip({{"ok.txt", "fine"}, {"data.txt", body, 3, false, 10}})},
+        {"shorter than declared", rawZip({{"ok.txt", "fine"}, {"data.txt", body, 3, false, 30}})},
+        {"zip64 size off by 4 GiB",
+         rawZip({{"ok.txt", "fine"}, {"data.txt", body, 3, false, std::int64_t(body.size()) + fourGiB, true}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        writeBytes(tree / "damaged.zip", c.zip);
+        try {
+            FileSystemService().unzip(tree / "damaged.zip", tree / "out");
+            ADD_FAILURE() << "extracted";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), std::error_code(Error::fileReadCorruptFile));
+            EXPECT_EQ(e.path1().filename(), "data.txt");
+        }
+        EXPECT_EQ(listTree(tree / "out"), (std::vector<std::string>{"ok.txt"}));
+    }
+}
+
+TEST(ArchiveTest, AnyFlippedDataByteEitherFailsOrChangesNothing)
+{
+    TempTree tree;
+    const std::string text = randomBytes(3000) + std::string(3000, 'a');
+    writeZip(tree / "good.zip", {{ZipEntry::file, "a.bin", text}, {ZipEntry::file, "b.txt", std::string(5000, 'b')}});
+    const std::string good = readFile(tree / "good.zip");
+    // The compressed data lies between the first local header's name and the central directory.
+    const std::size_t dataBegin = good.find("a.bin") + 5;
+    const std::size_t dataEnd = good.find(std::string("PK\x01\x02", 4));
+    std::mt19937 rng(11);
+    int failures = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string mutated = good;
+        const std::size_t at = dataBegin + rng() % (dataEnd - dataBegin);
+        mutated[at] = static_cast<char>(mutated[at] ^ (1 << (rng() % 8)));
+        writeBytes(tree / "mutated.zip", mutated);
+        const Path out = tree / ("out" + std::to_string(i));
+        if (codeOf([&] { FileSystemService().unzip(tree / "mutated.zip", out); })) {
+            ++failures;
+            continue;
+        }
+        // Whatever extracts without an error is exactly what was packed.
+        ASSERT_TRUE(readFile(out / "a.bin") == text) << "corrupted by byte " << at;
+        ASSERT_TRUE(readFile(out / "b.txt") == std::string(5000, 'b')) << "corrupted by byte " << at;
+    }
+    EXPECT_GT(failures, 250);
+}
+
+TEST(ArchiveTest, AnArchiveWithoutItsCentralDirectoryIsRefused)
+{
+    TempTree tree;
+    writeZip(tree / "whole.zip", {{ZipEntry::file, "notes.txt", "notes"}, {ZipEntry::link, "link", "notes.txt"}});
+    const std::string whole = readFile(tree / "whole.zip");
+    const std::size_t directory = whole.find(std::string("PK\x01\x02", 4));
+    const std::size_t end = whole.rfind(std::string("PK\x05\x06", 4));
+    const std::pair<const char*, std::string> cases[] = {
+        {"end record cut off", whole.substr(0, end)},
+        {"directory cut off", whole.substr(0, directory)},
+        {"cut in the directory", whole.substr(0, directory + 10)},
+    };
+    for (const auto& [label, bytes] : cases) {
+        SCOPED_TRACE(label);
+        writeBytes(tree / "cut.zip", bytes);
+        EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "cut.zip", tree / "out"); }),
+                  std::error_code(Error::fileReadCorruptFile));
+        EXPECT_FALSE(fs::exists(tree / "out/notes.txt"));
+        EXPECT_FALSE(fs::is_symlink(tree / "out/link"));
+    }
+}
+
+TEST(ArchiveTest, NamesSurviveOurOwnRoundTripByteForByte)
+{
+    TempTree tree;
+    const std::string nfc = "caf\xc3\xa9.txt";
+    const std::string nfd = "cafe\xcc\x81.txt";
+    const std::vector<std::string> names = {"back\\slash", "bad\xff", "caf\xe9", "lone\xc3", nfc, nfd};
+    for (const std::string& name : names)
+        tree.file("src/Names/" + name, name);
+    FileSystemService().compress({tree / "src/Names"}, tree / "names.zip");
+    FileSystemService().unzip(tree / "names.zip", tree / "back");
+    EXPECT_EQ(listTree(tree / "back/Names"), listTree(tree / "src/Names"));
+    for (const std::string& name : names)
+        EXPECT_EQ(readFile(tree / "back/Names" / name), name);
+}
+
+TEST(ArchiveTest, NamesFromOtherHostsAreDecodedByTheirHost)
+{
+    const std::string nihon = "\x93\xfa\x96\x7b.txt";     // "日本.txt" in CP932
+    const std::string hyou = "\x95\x5c\\\x95\x5c.txt";     // "表\表.txt": 0x5C as a second byte, then a separator
+    const std::string nfd = "cafe\xcc\x81.txt";
+    struct Case {
+        const char* label;
+        RawEntry entry;
+        LegacyNameEncoding legacy;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"DOS, backslash separators", {"Docs\\notes.txt", "x", 0}, LegacyNameEncoding::cp437, "Docs/notes.txt"},
+        {"NTFS, flagged, backslash separators", {"Docs\\" + nfd, "x", 10, true}, LegacyNameEncoding::cp437,
+         "Docs/" + nfd},
+        {"Unix, backslash kept", {"Docs\\notes.txt", "x", 3}, LegacyNameEncoding::cp437, "Docs\\notes.txt"},
+        {"Unix, flagged NFD kept", {nfd, "x", 3, true}, LegacyNameEncoding::cp437, nfd},
+        {"DOS, CP437", {"caf\x82.txt", "x", 0}, LegacyNameEncoding::cp437, "caf\xc3\xa9.txt"},
+        {"DOS, unflagged UTF-8 kept", {"caf\xc3\xa9.txt", "x", 0}, LegacyNameEncoding::cp932, "caf\xc3\xa9.txt"},
+        {"DOS, CP932 for Japanese users", {nihon, "x", 0}, LegacyNameEncoding::cp932,
+         "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+        {"DOS, CP932 read as CP437 otherwise", {nihon, "x", 0}, LegacyNameEncoding::cp437,
+         "\xc3\xb4\xc2\xb7\xc3\xbb{.txt"},
+        {"DOS, CP932 second byte 0x5C is no separator", {hyou, "x", 0}, LegacyNameEncoding::cp932,
+         "\xe8\xa1\xa8/\xe8\xa1\xa8.txt"},
+        {"DOS, not CP932, falls back to CP437", {"caf\x82.txt", "x", 0}, LegacyNameEncoding::cp932,
+         "caf\xc3\xa9.txt"},
+        {"Unix, CP932 bytes kept", {nihon, "x", 3}, LegacyNameEncoding::cp932, nihon},
+        {"DOS, Unicode Path field", {"caf\x82.txt", "x", 0, false, -1, false, -1, unicodePathField("caf\x82.txt", nfd)},
+         LegacyNameEncoding::cp437, nfd},
+        {"DOS, stale Unicode Path field ignored",
+         {"caf\x82.txt", "x", 0, false, -1, false, -1, unicodePathField("old.txt", nfd)}, LegacyNameEncoding::cp437,
+         "caf\xc3\xa9.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        writeBytes(tree / "names.zip", rawZip({c.entry}));
+        FileSystemService().unzip(tree / "names.zip", tree / "out", nullptr, c.legacy);
+        EXPECT_EQ(readFile(tree / "out" / c.expected), "x");
+    }
+
+    // A DOS name climbing out through backslashes is refused like any other.
+    TempTree tree({"out/"});
+    writeBytes(tree / "evil.zip", rawZip({{"..\\evil", "x", 0}}));
+    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "evil.zip", tree / "out"); }),
+              std::error_code(Error::fileReadCorruptFile));
+    EXPECT_FALSE(fs::exists(tree / "evil"));
+}
+
+TEST(ArchiveTest, EncryptedArchivesAreRefusedAsEncrypted)
+{
+    for (const char* method : {"traditional", "aes256"}) {
+        SCOPED_TRACE(method);
+        TempTree tree;
+        archive* a = archive_write_new();
+        archive_write_set_format_zip(a);
+        if (archive_write_set_options(a, (std::string("zip:encryption=") + method).c_str()) != ARCHIVE_OK) {
+            archive_write_free(a);
+            continue;  // this libarchive cannot encrypt that way
+        }
+        archive_write_set_passphrase(a, "secret");
+        ASSERT_EQ(archive_write_open_filename(a, (tree / "locked.zip").c_str()), ARCHIVE_OK);
+        archive_entry* entry = archive_entry_new();
+        archive_entry_copy_pathname(entry, "secret.txt");
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, 6);
+        archive_write_header(a, entry);
+        archive_write_data(a, "hidden", 6);
+        archive_entry_free(entry);
+        archive_write_close(a);
+        archive_write_free(a);
+        EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "locked.zip", tree / "out"); }),
+                  std::error_code(Error::archiveEncrypted));
+        EXPECT_FALSE(fs::exists(tree / "out/secret.txt"));
+    }
+}
+
+TEST(ArchiveTest, FailuresNameTheOperatingSystemsReasonAndPath)
+{
+    TempTree tree;
+    tree.file("src/a.txt", "a");
+    tree.file("src/locked.txt", "locked");
+    tree.file("src/Closed/inside.txt", "inside");
+    writeZip(tree / "ok.zip", {{ZipEntry::file, "a.txt", "a"}});
+    writeZip(tree / "private.zip", {{ZipEntry::file, "a.txt", "a"}});
+    tree.folder("readonly");
+    tree.file("plain", "a file, not a folder");
+    openToAll(tree);
+    ::chmod((tree / "readonly").c_str(), 0555);
+    ::chmod((tree / "src/locked.txt").c_str(), 0);
+    ::chmod((tree / "src/Closed").c_str(), 0);
+    ::chmod((tree / "private.zip").c_str(), 0);
+    const std::string denied = codeName(std::make_error_code(std::errc::permission_denied));
+    const FileSystemService service;
+    struct Case {
+        const char* label;
+        std::function<void()> work;
+        ChildOutcome expected;
+    };
+    const Case cases[] = {
+        {"extract into a read-only folder", [&] { service.unzip(tree / "ok.zip", tree / "readonly"); },
+         {denied, (tree / "readonly/a.txt").native()}},
+        {"extract below a file", [&] { service.unzip(tree / "ok.zip", tree / "plain/out"); },
+         {codeName(std::make_error_code(std::errc::not_a_directory)), (tree / "plain/out").native()}},
+        {"extract an unreadable archive", [&] { service.unzip(tree / "private.zip", tree / "out"); },
+         {denied, (tree / "private.zip").native()}},
+        {"compress into a read-only folder", [&] { service.compress({tree / "src/a.txt"}, tree / "readonly/a.zip"); },
+         {denied, (tree / "readonly/a.zip").native()}},
+        {"compress an unreadable file",
+         [&] { service.compress({tree / "src/a.txt", tree / "src/locked.txt"}, tree / "a.zip"); },
+         {denied, (tree / "src/locked.txt").native()}},
+        {"compress an unreadable folder", [&] { service.compress({tree / "src/Closed"}, tree / "b.zip"); },
+         {denied, (tree / "src/Closed").native()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(inChild(c.work), c.expected);
+    }
+    EXPECT_FALSE(fs::exists(tree / "a.zip"));
+    EXPECT_FALSE(fs::exists(tree / "b.zip"));
+}
+
+TEST(ArchiveTest, OverlappingEntriesAreRefused)
+{
+    TempTree tree;
+    // Three names for the bytes of one entry: a bomb's way to multiply its size.
+    std::vector<RawEntry> entries = {{"a.bin", std::string(4096, 'z')}, {"b.bin", "", 3}, {"c.bin", "", 3}};
+    entries[1].sharesDataOf = 0;
+    entries[1].data = entries[0].data;
+    entries[2].sharesDataOf = 0;
+    entries[2].data = entries[0].data;
+    writeBytes(tree / "bomb.zip", rawZip(entries));
+    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "bomb.zip", tree / "out"); }),
+              std::error_code(Error::fileReadCorruptFile));
+    EXPECT_FALSE(fs::exists(tree / "out/a.bin"));
+}
+
+TEST(ArchiveTest, ContentsLargerThanTheFreeSpaceAreRefusedBeforeWriting)
+{
+    TempTree tree;
+    struct statvfs volume;
+    ASSERT_EQ(::statvfs(tree.root().c_str(), &volume), 0);
+    const std::int64_t available = std::int64_t(volume.f_bavail) * std::int64_t(volume.f_frsize);
+    // Each entry alone would fit; together they do not.
+    const std::int64_t each = available / 2 + (std::int64_t(1) << 30);
+    writeBytes(tree / "bomb.zip", rawZip({{"small.txt", "small"},
+                                          {"one.bin", "x", 3, false, each, true},
+                                          {"two.bin", "y", 3, false, each, true}}));
+    try {
+        FileSystemService().unzip(tree / "bomb.zip", tree / "out");
+        FAIL() << "extracted";
+    } catch (const NotEnoughSpaceError& e) {
+        EXPECT_EQ(e.code(), std::error_code(Error::notEnoughSpace));
+        EXPECT_EQ(e.path1(), tree / "out");
+        EXPECT_EQ(e.needed(), std::uint64_t(2 * each + 5));
+        EXPECT_NEAR(double(e.available()), double(available), double(1 << 30));
+        const QString message = describeError(e);
+        EXPECT_TRUE(message.contains(formatFileSize(std::int64_t(e.needed())))) << message.toStdString();
+        EXPECT_TRUE(message.contains(formatFileSize(std::int64_t(e.available())))) << message.toStdString();
+    }
+    EXPECT_TRUE(fs::is_empty(tree / "out"));
 }
 
 }  // namespace corvane

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/directory_watcher.h"
@@ -96,6 +100,150 @@ TEST(DirectoryWatcherTest, TwoWatchersOnOneFolderAreIndependent)
     tree.file("x");
     ASSERT_TRUE(waitUntil([&] { return b == 1; }));
     EXPECT_EQ(a, 0);
+}
+
+namespace {
+
+// Rewrites one file in `folder` every `period` until stopped, as a log or a
+// download in progress does.
+class Rewriter {
+public:
+    Rewriter(std::filesystem::path file, std::chrono::milliseconds period)
+        : m_thread([this, file = std::move(file), period] {
+              while (!m_stop) {
+                  FILE* f = std::fopen(file.c_str(), "w");
+                  if (f) {
+                      std::fputs("tick", f);
+                      std::fclose(f);
+                  }
+                  std::this_thread::sleep_for(period);
+              }
+          })
+    {
+    }
+    ~Rewriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+TEST(DirectoryWatcherTest, ContentWritesNeitherSilenceNorStarveTheFolder)
+{
+    TempTree tree;
+    DirectoryWatcher watcher(150ms);
+    std::atomic<int> calls{0};
+    watcher.start(tree.root(), [&] { ++calls; });
+    Rewriter rewriter(tree / "busy.log", 50ms);
+
+    // Every rewrite would push a trailing quiet period back forever; a burst
+    // still reports at least once a second.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_GE(calls, 2) << "a folder written to every 50 ms went unreported for 2.5 s";
+
+    // A new entry among the writes is reported after the quiet period, not
+    // only when the once-a-second report comes round.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int before = calls;
+        const auto created = std::chrono::steady_clock::now();
+        tree.file("new" + std::to_string(attempt));
+        ASSERT_TRUE(waitUntil([&] { return calls > before; }, 2s));
+        EXPECT_LT(std::chrono::steady_clock::now() - created, 700ms) << attempt;
+        std::this_thread::sleep_for(330ms);
+    }
+}
+
+TEST(DirectoryWatcherTest, FolderThatComesBackIsWatchedAgain)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* watched;
+        std::function<void(const TempTree&)> remove, recreate;
+    };
+    const Case cases[] = {
+        {"deleted and made again", "dir",
+         [](const TempTree& t) { fs::remove_all(t / "dir"); },
+         [](const TempTree& t) { fs::create_directory(t / "dir"); }},
+        {"moved away, another moved in", "dir",
+         [](const TempTree& t) { fs::rename(t / "dir", t / "old"); },
+         [](const TempTree& t) {
+             fs::create_directory(t / "staging");
+             fs::rename(t / "staging", t / "dir");
+         }},
+        {"its parent deleted and both made again", "outer/inner",
+         [](const TempTree& t) { fs::remove_all(t / "outer"); },
+         [](const TempTree& t) {
+             fs::create_directory(t / "outer");
+             std::this_thread::sleep_for(50ms);
+             fs::create_directory(t / "outer/inner");
+         }},
+        {"replaced by a file, then a folder again", "dir",
+         [](const TempTree& t) {
+             fs::remove_all(t / "dir");
+             std::ofstream(t / "dir") << "x";
+         },
+         [](const TempTree& t) {
+             fs::remove(t / "dir");
+             fs::create_directory(t / "dir");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        tree.folder(c.watched);
+        DirectoryWatcher watcher(50ms);
+        std::atomic<int> calls{0};
+        watcher.start(tree / c.watched, [&] { ++calls; });
+        ASSERT_TRUE(watcher.isWatching());
+
+        c.remove(tree);
+        ASSERT_TRUE(waitUntil([&] { return calls >= 1; }));
+        std::this_thread::sleep_for(150ms);
+        const int afterRemoval = calls;
+
+        c.recreate(tree);
+        ASSERT_TRUE(waitUntil([&] { return calls > afterRemoval; }, 2s)) << "the folder's return went unnoticed";
+        std::this_thread::sleep_for(150ms);
+        const int afterReturn = calls;
+        EXPECT_TRUE(watcher.isWatching());
+
+        // And its own entries are watched again, not the old folder's.
+        tree.file(std::string(c.watched) + "/fresh");
+        ASSERT_TRUE(waitUntil([&] { return calls > afterReturn; }, 2s));
+        if (fs::exists(tree / "old")) {
+            std::this_thread::sleep_for(150ms);
+            const int settled = calls;
+            tree.file("old/stale");
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(calls, settled) << "the moved-away folder is no longer this watcher's";
+        }
+    }
+}
+
+TEST(DirectoryWatcherTest, FolderMissingAtStartIsWaitedFor)
+{
+    namespace fs = std::filesystem;
+    TempTree tree;
+    DirectoryWatcher watcher(50ms);
+    std::atomic<int> calls{0};
+    watcher.start(tree / "later" / "inner", [&] { ++calls; });
+    EXPECT_FALSE(watcher.isWatching());
+    tree.file("unrelated");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(calls, 0);
+
+    fs::create_directories(tree / "later" / "inner");
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, 2s));
+    EXPECT_TRUE(watcher.isWatching());
+    tree.file("later/inner/x");
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }, 2s));
 }
 
 }  // namespace corvane

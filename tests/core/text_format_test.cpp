@@ -35,6 +35,15 @@ TEST(TextFormatTest, MediumDatesAndSizesFollowTheLocale)
     }
 }
 
+TEST(TextFormatTest, OneByteIsSingular)
+{
+    LocaleScope locale("en_US");
+    struct Case { std::int64_t bytes; const char* text; };
+    const Case cases[] = {{0, "0 bytes"}, {1, "1 byte"}, {2, "2 bytes"}, {999, "999 bytes"}, {1'000, "1 kB"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFileSize(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
 TEST(TitleBarSummaryTest, JoinsTheKnownParts)
 {
     LocaleScope locale("en_US");

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QSettings>
 
 #include "app/models/settings/app_settings.h"
@@ -161,6 +162,83 @@ TEST_F(PaneActionsItemsTest, CompressNamesTheArchiveAndExtractIsOfferedForOneZip
     actions.extract(FileItem{tree / "work/fake.zip", "fake.zip", false, 0, {}, false}, tab());
     ASSERT_TRUE(idle());
     EXPECT_TRUE(actions.errorMessage().has_value());
+}
+
+namespace {
+
+// A one-entry zip as written on Japanese Windows: host MS-DOS, the name in
+// CP932 without the UTF-8 flag, the contents stored.
+std::string japaneseWindowsZip(const std::string& name, const std::string& contents)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char ch : contents) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    auto sizes = [&](std::string& out) {
+        put(out, crc, 4);
+        put(out, std::uint32_t(contents.size()), 4);
+        put(out, std::uint32_t(contents.size()), 4);
+        put(out, std::uint32_t(name.size()), 2);
+        put(out, 0, 2);
+    };
+    std::string zip;
+    put(zip, 0x04034b50, 4);
+    put(zip, 20, 2);
+    put(zip, 0, 2 + 2 + 4);  // flags, stored, time and date
+    sizes(zip);
+    zip += name + contents;
+    std::string directory;
+    put(directory, 0x02014b50, 4);
+    put(directory, 20, 2);  // made by MS-DOS
+    put(directory, 20, 2);
+    put(directory, 0, 2 + 2 + 4);
+    sizes(directory);
+    put(directory, 0, 2 + 2 + 2);
+    put(directory, 0x20, 4);
+    put(directory, 0, 4);
+    directory += name;
+    const std::uint32_t offset = std::uint32_t(zip.size());
+    zip += directory;
+    put(zip, 0x06054b50, 4);
+    put(zip, 0, 4);
+    put(zip, 1, 2);
+    put(zip, 1, 2);
+    put(zip, std::uint32_t(directory.size()), 4);
+    put(zip, offset, 4);
+    put(zip, 0, 2);
+    return zip;
+}
+
+}  // namespace
+
+TEST_F(PaneActionsItemsTest, ExtractReadsJapaneseWindowsNamesWhenTheLanguageIsJapanese)
+{
+    tree.file("work/jp.zip", japaneseWindowsZip("\x93\xfa\x96\x7b.txt", "nihon"));  // "日本.txt"
+    const FileItem archive{tree / "work/jp.zip", "jp.zip", false, 0, {}, false};
+    tree.folder("ja");
+    tab()->navigate(tree / "ja");
+    ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+    settings.setLanguage(AppLanguage::japanese);
+    actions.extract(archive, tab());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(test::readFile(tree / "ja/\xe6\x97\xa5\xe6\x9c\xac.txt"), "nihon");
+
+    if (QLocale::system().language() == QLocale::Japanese)
+        GTEST_SKIP() << "the system locale is Japanese";
+    tree.folder("en");
+    tab()->navigate(tree / "en");
+    ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+    settings.setLanguage(AppLanguage::english);
+    actions.extract(archive, tab());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(test::readFile(tree / "en/\xc3\xb4\xc2\xb7\xc3\xbb{.txt"), "nihon");  // CP437
 }
 
 TEST_F(PaneActionsItemsTest, CopyPathsPutsShellTextOnTheClipboard)

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 
+#include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
 #include "app/models/workspace/summaries.h"
 #include "support/locale_scope.h"
@@ -267,6 +268,46 @@ TEST(SummariesTest, ClosingTheInfoSheetStopsTheFolderWalk)
     EXPECT_TRUE(sawCancel);
 
     EXPECT_FALSE(readFileInfo("/no/such/item").has_value());
+}
+
+TEST(SummariesTest, CountsOfOneAreSingularInEnglish)
+{
+    TempTree tree;
+    tree.fileOfSize("only", 1);
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+
+    struct Case {
+        Language language;
+        const char* items;
+        const char* selected;
+        const char* trashOne;
+        const char* trashTwo;
+    };
+    const Case cases[] = {
+        {english, "1 item", "1 selected ・ 1 byte total", "Move 1 item to Trash?", "Move 2 items to Trash?"},
+        {japanese, "1 項目", nullptr, "1 項目をゴミ箱に入れますか？", "2 項目をゴミ箱に入れますか？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.locale);
+        LocaleScope locale(c.language.locale);
+        tab.setSelection({});
+        EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.items));
+        if (c.selected) {
+            tab.setSelection({tree / "only"});
+            EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.selected));
+        }
+        EXPECT_EQ(formatCount(c.language.loc, L10nKey::trashConfirmFormat, 1), QString::fromUtf8(c.trashOne));
+        EXPECT_EQ(formatCount(c.language.loc, L10nKey::trashConfirmFormat, 2), QString::fromUtf8(c.trashTwo));
+    }
+    // Zero, negative and large counts stay plural.
+    const Localization& en = Localization::english();
+    EXPECT_EQ(formatCount(en, L10nKey::itemCountFormat, 0), u"0 items");
+    EXPECT_EQ(formatCount(en, L10nKey::itemCountFormat, -1), u"-1 items");
+    EXPECT_EQ(formatCount(en, L10nKey::itemCountFormat, 11), u"11 items");
+    EXPECT_EQ(formatCount(en, L10nKey::itemsSelectedFormat, 1), u"1 item selected");
+    // A pattern without a singular form is used as it is.
+    EXPECT_EQ(formatCount(en, L10nKey::selectionSummaryFormat, 1, QStringLiteral("5 kB")), u"1 selected ・ 5 kB total");
 }
 
 }  // namespace corvane

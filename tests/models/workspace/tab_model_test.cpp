@@ -166,4 +166,38 @@ TEST(TabModelTest, ResultsForADestroyedTabAreDropped)
     SUCCEED();
 }
 
+TEST(TabModelTest, FolderThatComesBackIsListedAgain)
+{
+    namespace fs = std::filesystem;
+    TempTree tree({"shown/", "shown/before"});
+    TabModel tab(tree / "shown", false);
+    ASSERT_TRUE(settled(tab));
+    ASSERT_EQ(names(tab.items()), std::vector<std::string>{"before"});
+
+    fs::remove_all(tree / "shown");
+    ASSERT_TRUE(waitUntil([&] { return tab.loadError().has_value(); }));
+    EXPECT_TRUE(tab.items().empty());
+
+    fs::create_directory(tree / "shown");
+    tree.file("shown/after");
+    ASSERT_TRUE(waitUntil([&] { return names(tab.items()) == std::vector<std::string>{"after"}; }))
+        << "the tab stayed on its error after the folder came back";
+    EXPECT_FALSE(tab.loadError().has_value());
+
+    // Still watched: later changes keep arriving.
+    tree.file("shown/later");
+    ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 2; }));
+}
+
+TEST(TabModelTest, FolderMissingWhenOpenedIsListedOnceMade)
+{
+    TempTree tree;
+    TabModel tab(tree / "soon", false);
+    ASSERT_TRUE(settled(tab));
+    ASSERT_TRUE(tab.loadError().has_value());
+    tree.file("soon/first");
+    ASSERT_TRUE(waitUntil([&] { return names(tab.items()) == std::vector<std::string>{"first"}; }));
+    EXPECT_FALSE(tab.loadError().has_value());
+}
+
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
+#include "app/models/settings/error_messages.h"
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "core/file_system_service.h"
@@ -40,8 +41,21 @@ void NewItemController::setErrorMessage(std::optional<QString> value)
     assignIfChanged(this, m_errorMessage, std::move(value), &NewItemController::errorMessageChanged);
 }
 
-bool NewItemController::canCreateFolder() const { return !trimmedSpacesAndTabs(m_newFolderName).isEmpty(); }
-bool NewItemController::canCreateFile() const { return !trimmedSpacesAndTabs(m_newFileName).isEmpty(); }
+namespace {
+
+// A name the file system would refuse (or read as a path into another folder)
+// never gets as far as an error message.
+bool isCreatableName(const QString& typed)
+{
+    const QString name = trimmedSpacesAndTabs(typed);
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+bool NewItemController::canCreateFolder() const { return isCreatableName(m_newFolderName); }
+bool NewItemController::canCreateFile() const { return isCreatableName(m_newFileName); }
 
 void NewItemController::createFolder() { create(Kind::folder); }
 void NewItemController::createFile() { create(Kind::file); }
@@ -72,7 +86,7 @@ void NewItemController::create(Kind kind)
                      : fs.createFile(name.toStdString(), tab->newItemDirectory());
     } catch (const std::exception& e) {
         // The typed name stays for the next attempt.
-        setErrorMessage(describeError(e));
+        setErrorMessage(localizedErrorMessage(e));
         folder ? setNewFolderPresented(false) : setNewFilePresented(false);
         return;
     }

@@ -36,7 +36,8 @@ public:
     void setNewFileName(const QString& name);
     void setErrorMessage(std::optional<QString> message);
 
-    // Whether the sheet's create button is enabled (the trimmed name is not empty).
+    // Whether the sheet's create button is enabled: the trimmed name is not
+    // empty, not "." or "..", and holds no "/" (nor a NUL).
     bool canCreateFolder() const;
     bool canCreateFile() const;
     void createFolder();

@@ -2,6 +2,7 @@
 // reveal and copy paths.
 #include <memory>
 
+#include <QLocale>
 #include <QPointer>
 
 #include "app/models/settings/app_settings.h"
@@ -11,6 +12,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/settings/error_messages.h"
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "core/path_formatter.h"
@@ -86,7 +88,7 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
         try {
             trashed.emplace_back(item.url, m_fs.moveToTrash(item.url));
         } catch (const std::exception& e) {
-            setErrorMessage(describeError(e));
+            setErrorMessage(localizedErrorMessage(e));
             failed = true;
             break;
         }
@@ -129,7 +131,7 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     try {
         newURL = m_fs.rename(item.url, newName);
     } catch (const std::exception& e) {
-        setErrorMessage(describeError(e));
+        setErrorMessage(localizedErrorMessage(e));
         return;
     }
     setRenameTarget(std::nullopt);
@@ -159,7 +161,7 @@ void PaneActions::applyBulkRename(const std::vector<FileSystemService::RenamePai
     try {
         m_fs.applyBulkRename(pairs);
     } catch (const std::exception& e) {
-        setErrorMessage(describeError(e));
+        setErrorMessage(localizedErrorMessage(e));
         return;
     }
     std::vector<FileSystemService::RenamePair> inverse;
@@ -235,11 +237,15 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     const Path destination = tab->currentDirectory();
     const FileSystemService fs = m_fs;
     const Path source = archive.url;
+    // Zips from Japanese Windows carry unmarked Shift_JIS names.
+    const bool japanese = (m_settings != nullptr && m_settings->language() == AppLanguage::japanese)
+                          || QLocale::system().language() == QLocale::Japanese;
+    const LegacyNameEncoding legacy = japanese ? LegacyNameEncoding::cp932 : LegacyNameEncoding::cp437;
     runJob(
-        [fs, source, destination](const TransferControl& control) {
+        [fs, source, destination, legacy](const TransferControl& control) {
             std::int64_t reported = 0;
             const FileSystemService::Progress progress = progressFor(control, reported);
-            fs.unzip(source, destination, &progress);
+            fs.unzip(source, destination, &progress, legacy);
         },
         reloadWhenDone(tab));
 }

@@ -7,6 +7,7 @@
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/settings/error_messages.h"
 #include "core/path_components.h"
 
 namespace corvane {
@@ -105,6 +106,8 @@ TransferJob* PaneActions::startJob(TransferJob* job, std::function<void(const st
 void PaneActions::paste(const Path& directory)
 {
     const std::optional<FileClipboard> source = m_workspace->resolvePasteSource(true);
+    if (!source && m_workspace->clipboardDidNotRespond())
+        setErrorMessage(messageLocalization().text(L10nKey::errorClipboardNoResponse));
     if (!source || source->urls.empty())
         return;
     const bool cut = source->operation == ClipboardOperation::move;

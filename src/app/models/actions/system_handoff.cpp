@@ -12,7 +12,6 @@
 #include <cstring>
 #include <set>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -21,6 +20,7 @@
 #include <QUrl>
 
 #include "app/models/desktop/file_manager_service.h"
+#include "app/models/settings/error_messages.h"
 
 namespace corvane {
 
@@ -152,11 +152,6 @@ int startDetached(const std::vector<std::string>& command, const Path& folder)
     return n == sizeof error ? error : 0;
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SystemHandoff", text);
-}
-
 }  // namespace
 
 void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
@@ -200,12 +195,12 @@ std::optional<QString> SystemHandoff::openInTerminal(const Path& folder)
 {
     const auto command = findTerminal();
     if (!command) {
-        return tr("No terminal application was found. Install one (for example xterm), "
-                  "or set the TERMINAL environment variable to the terminal to use.");
+        return messageLocalization().text(L10nKey::errorNoTerminal);
     }
     if (const int error = startDetached(*command, folder)) {
-        return tr("The terminal “%1” could not be started: %2")
-            .arg(QString::fromLocal8Bit(command->front()), QString::fromLocal8Bit(std::strerror(error)));
+        const Localization loc = messageLocalization();
+        return loc.format(L10nKey::errorTerminalFailedFormat, QString::fromLocal8Bit(command->front()),
+                          localizedReason(std::error_code(error, std::generic_category()), loc));
     }
     return std::nullopt;
 }

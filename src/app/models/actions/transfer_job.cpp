@@ -1,4 +1,5 @@
 #include "app/models/actions/transfer_job.h"
+#include "app/models/settings/error_messages.h"
 
 #include <chrono>
 #include <mutex>
@@ -121,10 +122,10 @@ void TransferJob::start()
             } catch (const std::filesystem::filesystem_error& e) {
                 // A cancelled item is not a failure to report.
                 if (!(shared->cancel && e.code() == std::errc::operation_canceled))
-                    error = describeError(e);
+                    error = localizedErrorMessage(e);
                 break;
             } catch (const std::exception& e) {
-                error = describeError(e);
+                error = localizedErrorMessage(e);
                 break;
             }
             std::lock_guard lock(mutex);

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/error_messages.h"
 
 namespace corvane {
 
@@ -20,11 +21,13 @@ LocalizationProvider::LocalizationProvider(AppSettings& settings, QStringList pr
       m_current(Localization::resolve(settings.language(), m_preferredLanguages))
 {
     installQtTranslations(m_current.language() == AppLanguage::japanese);
+    setMessageLocalization(m_current);
     connect(&m_settings, &AppSettings::languageChanged, this, &LocalizationProvider::update);
 }
 
 LocalizationProvider::~LocalizationProvider()
 {
+    resetMessageLocalization();
     installQtTranslations(false);
 }
 
@@ -34,6 +37,7 @@ void LocalizationProvider::update()
     if (resolved == m_current)
         return;
     m_current = resolved;
+    setMessageLocalization(m_current);
     installQtTranslations(m_current.language() == AppLanguage::japanese);
     emit localizationChanged();
 }

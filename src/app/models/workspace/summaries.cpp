@@ -4,6 +4,7 @@
 
 #include <QMimeDatabase>
 
+#include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
 #include "core/file_system_service.h"
 #include "core/text_format.h"
@@ -80,7 +81,7 @@ QString WindowTitle::text(const TabModel& tab, const Localization& loc, const In
     }
     if (selection.size() == 1)
         return summary(selection.front().url, selection.front().isDirectory, loc, readInfo);
-    return loc.format(L10nKey::itemsSelectedFormat, static_cast<qlonglong>(selection.size()));
+    return formatCount(loc, L10nKey::itemsSelectedFormat, static_cast<std::int64_t>(selection.size()));
 }
 
 QString WindowTitle::summary(const Path& url, bool isDirectory, const Localization& loc, const InfoReader& readInfo)
@@ -118,7 +119,7 @@ QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
     if (!selected.empty())
         return loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.size()),
                           formatFileSize(SelectionSummary::totalSize(selected)));
-    return loc.format(L10nKey::itemCountFormat, static_cast<qlonglong>(tab.items().size()));
+    return formatCount(loc, L10nKey::itemCountFormat, static_cast<std::int64_t>(tab.items().size()));
 }
 
 std::optional<QString> StatusBarText::freeText(const TabModel& tab, const Localization& loc,

@@ -5,6 +5,7 @@
 
 #include "app/models/support/async.h"
 #include "app/models/items/item_filter.h"
+#include "app/models/settings/error_messages.h"
 #include "core/errors.h"
 #include "core/file_system_service.h"
 
@@ -113,7 +114,7 @@ void TabModel::reload()
             try {
                 return {FileSystemService().listDirectory(url, showHidden), std::nullopt};
             } catch (const std::exception& e) {
-                return {FileItemList{}, describeError(e)};
+                return {FileItemList{}, localizedErrorMessage(e)};
             }
         },
         [this, generation](Result result) { publish(generation, std::move(result.first), std::move(result.second)); });

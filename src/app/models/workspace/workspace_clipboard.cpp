@@ -84,29 +84,44 @@ void WorkspaceModel::copyActiveSelectionPaths()
 std::optional<FileClipboard> WorkspaceModel::resolvePasteSource(bool invalidatePendingOnFallback)
 {
     const int current = m_pasteboard->changeCount();
-    const FileUri::FileList onBoard = m_pasteboard->readFiles();
+    // Our own write still in place: no need to ask the clipboard anything.
+    if (m_clipboard && m_clipboardChangeCount == current)
+        return m_clipboard;
+    // Asked at most once per change of the clipboard (see Pasteboard). A copy:
+    // dropping our clipboard below notifies views, which may write it.
+    const Pasteboard::Contents onBoard = m_pasteboard->contents();
+    // Since our write the clipboard may have changed hands: the same files
+    // count as ours only when we wrote them again or the new owner marks them
+    // as we did. Another program's copy of files we cut must not move them.
+    auto ownSay = [&] {
+        return onBoard.ours || onBoard.files.cut == (m_clipboard->operation == ClipboardOperation::move);
+    };
 
-    if (m_pendingSelfPasteboardRewrites > 0 && m_clipboard && m_clipboardChangeCount != current
-        && mapped(onBoard.paths, lastComponent) == mapped(m_clipboard->urls, lastComponent)) {
+    // A command's second write of our own files.
+    if (m_pendingSelfPasteboardRewrites > 0 && m_clipboard && ownSay()
+        && mapped(onBoard.files.paths, lastComponent) == mapped(m_clipboard->urls, lastComponent)) {
         m_clipboardChangeCount = current;
         --m_pendingSelfPasteboardRewrites;
         return m_clipboard;
     }
     if (m_clipboard) {
-        if (m_clipboardChangeCount == current)
-            return m_clipboard;
         auto standardized = [](const Path& p) { return standardizedPath(p).native(); };
-        if (mapped(m_clipboard->urls, standardized) == mapped(onBoard.paths, standardized))
+        if (ownSay() && mapped(m_clipboard->urls, standardized) == mapped(onBoard.files.paths, standardized))
             return m_clipboard;
     }
     if (invalidatePendingOnFallback) {
         m_pendingSelfPasteboardRewrites = 0;
         setClipboard(std::nullopt);
     }
-    if (onBoard.paths.empty())
+    if (onBoard.files.paths.empty())
         return std::nullopt;
     // Another program's cut (marked in either Linux convention) pastes as a move.
-    return FileClipboard{onBoard.paths, onBoard.cut ? ClipboardOperation::move : ClipboardOperation::copy};
+    return FileClipboard{onBoard.files.paths, onBoard.files.cut ? ClipboardOperation::move : ClipboardOperation::copy};
+}
+
+bool WorkspaceModel::clipboardDidNotRespond() const
+{
+    return m_pasteboard->ownerDidNotAnswer();
 }
 
 void WorkspaceModel::clearCutAfterPaste()

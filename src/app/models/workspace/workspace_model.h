@@ -82,9 +82,13 @@ public:
     void copyActiveSelectionPaths();
     // What a paste would paste now: our own clipboard while the system
     // clipboard still holds it, otherwise the files another program put there
-    // (as a move only when that program marked them as cut). With
+    // (as a move only when that program marked them as cut, even when they are
+    // the files we cut). Asks the clipboard's owner at most once per change. With
     // `invalidatePendingOnFallback`, falling back also drops our own clipboard.
     std::optional<FileClipboard> resolvePasteSource(bool invalidatePendingOnFallback);
+    // The program owning the system clipboard did not answer when last asked
+    // (since the last change); a paste then has nothing to paste and says so.
+    bool clipboardDidNotRespond() const;
     void clearCutAfterPaste();
 
 signals:

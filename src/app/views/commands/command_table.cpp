@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/actions/system_handoff.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -54,6 +55,39 @@ void writeClipboard(const Context& c, ClipboardOperation operation)
         c.workspace->writeClipboard(urlsOf(c.items), operation);
 }
 
+bool hasTab(const Context& c)
+{
+    return c.pane != nullptr && c.tab != nullptr;
+}
+
+bool hasShell(const Context& c)
+{
+    return c.shell != nullptr;
+}
+
+// A folder opens in the tab; anything else with its default application.
+void openItem(const Context& c)
+{
+    const FileItem& item = c.items.front();
+    if (item.isDirectory && c.tab != nullptr)
+        c.tab->navigate(item.url);
+    else
+        SystemHandoff::open(item.url);
+}
+
+// Each pane's active tab goes to the other's folder; the histories stay, so
+// Back returns each pane to where it was.
+void swapPanes(WorkspaceModel& workspace)
+{
+    TabModel* left = workspace.panes()[0]->activeTab();
+    TabModel* right = workspace.panes()[1]->activeTab();
+    if (left == nullptr || right == nullptr)
+        return;
+    const Path leftFolder = left->currentDirectory();
+    left->navigate(right->currentDirectory());
+    right->navigate(leftFolder);
+}
+
 QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
 {
     return QList<QKeySequence>(list);
@@ -63,7 +97,7 @@ QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
 const std::vector<Command>& table()
 {
     static const std::vector<Command> commands = {
-        {CommandId::newFolder, L10nKey::newFolderTitle, {}, "folder-new", [](const Context& c) { return c.actions != nullptr; },
+        {CommandId::newFolder, L10nKey::newFolderTitle, keys({QKeySequence(Qt::Key_F7)}), "folder-new", [](const Context& c) { return c.actions != nullptr; },
          [](const Context& c) { c.actions->requestNewFolder(); }},
         {CommandId::newFile, L10nKey::newFileTitle, {}, "document-new",
          [](const Context& c) { return c.actions != nullptr; },
@@ -76,9 +110,11 @@ const std::vector<Command>& table()
          [](const Context& c) { writeClipboard(c, ClipboardOperation::move); }},
         {CommandId::paste, L10nKey::paste, keys({QKeySequence::Paste}), "edit-paste", canPaste,
          [](const Context& c) { c.actions->paste(c.directory); }},
-        {CommandId::copyToOtherPane, L10nKey::copyToOtherPane, {}, "edit-copy", hasOtherPane,
+        {CommandId::copyToOtherPane, L10nKey::copyToOtherPane, keys({QKeySequence(Qt::Key_F5)}), "edit-copy",
+         hasOtherPane,
          [](const Context& c) { transferToOtherPane(c, TransferOperation::copy); }},
-        {CommandId::moveToOtherPane, L10nKey::moveToOtherPane, {}, "go-next", hasOtherPane,
+        {CommandId::moveToOtherPane, L10nKey::moveToOtherPane, keys({QKeySequence(Qt::Key_F6)}), "go-next",
+         hasOtherPane,
          [](const Context& c) { transferToOtherPane(c, TransferOperation::move); }},
         {CommandId::duplicate, L10nKey::duplicate, keys({QKeySequence(Qt::CTRL | Qt::Key_D)}), "edit-duplicate",
          hasItems, [](const Context& c) { c.actions->duplicate(c.items, c.tab); }},
@@ -87,12 +123,13 @@ const std::vector<Command>& table()
         {CommandId::getInfo, L10nKey::getInfo, keys({QKeySequence(Qt::CTRL | Qt::Key_I)}), "document-properties",
          oneItem,
          [](const Context& c) { c.actions->setInfoTarget(InfoTarget{QUuid::createUuid(), c.items.front().url}); }},
-        {CommandId::preview, L10nKey::preview, keys({QKeySequence(Qt::Key_Space)}), "document-preview", oneItem,
+        {CommandId::preview, L10nKey::preview, keys({QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_F3)}), "document-preview", oneItem,
          [](const Context& c) { c.actions->setPreview(PreviewItem{QUuid::createUuid(), c.items.front().url}); }},
-        {CommandId::rename, L10nKey::rename, keys({QKeySequence(Qt::Key_F2)}), "edit-rename", oneItem,
+        {CommandId::rename, L10nKey::rename, keys({QKeySequence(Qt::Key_F2), QKeySequence(Qt::SHIFT | Qt::Key_F6)}), "edit-rename", oneItem,
          [](const Context& c) { c.actions->startRename(c.items.front()); }},
         {CommandId::moveToTrash, L10nKey::moveToTrash,
-         keys({QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)}), "user-trash", hasItems,
+         keys({QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)}),
+         "user-trash", hasItems,
          [](const Context& c) { c.actions->requestTrash(c.items, c.tab); }},
         {CommandId::compress, L10nKey::compress, {}, "package-x-generic", hasItems,
          [](const Context& c) { c.actions->compress(c.items, c.tab); }},
@@ -142,6 +179,41 @@ const std::vector<Command>& table()
         {CommandId::focusRightPane, L10nKey::focusRightPane, keys({QKeySequence(Qt::CTRL | Qt::Key_Right)}), "",
          [](const Context& c) { return c.workspace != nullptr; },
          [](const Context& c) { c.workspace->focusAdjacentPane(1); }, {}, {}, {}, ShortcutScope::window},
+
+        // Shown in the menus; the item views handle these keys themselves.
+        {CommandId::newTab, L10nKey::newTab, keys({QKeySequence(Qt::CTRL | Qt::Key_T)}), "tab-new", hasTab,
+         [](const Context& c) { c.pane->addTab(c.tab->currentDirectory(), c.tab->showHidden()); }},
+        {CommandId::closeTab, L10nKey::closeTab, keys({QKeySequence(Qt::CTRL | Qt::Key_W)}), "tab-close",
+         [](const Context& c) { return hasTab(c) && c.pane->tabs().size() > 1; },
+         [](const Context& c) { c.pane->closeTab(c.tab->id()); }},
+        {CommandId::goBack, L10nKey::goBack, keys({QKeySequence(Qt::ALT | Qt::Key_Left)}), "go-previous", hasTab,
+         [](const Context& c) { c.tab->goBack(); }, [](const Context& c) { return c.tab->history().canGoBack(); }},
+        {CommandId::goForward, L10nKey::goForward, keys({QKeySequence(Qt::ALT | Qt::Key_Right)}), "go-next",
+         hasTab, [](const Context& c) { c.tab->goForward(); },
+         [](const Context& c) { return c.tab->history().canGoForward(); }},
+        {CommandId::goUp, L10nKey::goUp, keys({QKeySequence(Qt::CTRL | Qt::Key_Up), QKeySequence(Qt::ALT | Qt::Key_Up)}),
+         "go-up", hasTab, [](const Context& c) { c.tab->navigate(c.tab->currentDirectory().parent_path()); },
+         [](const Context& c) { return c.tab->currentDirectory() != c.tab->currentDirectory().root_path(); }},
+        {CommandId::settings, L10nKey::settingsMenuItem, keys({QKeySequence(Qt::CTRL | Qt::Key_Comma)}),
+         "preferences-system", hasShell, [](const Context& c) { c.shell->openSettings(); }, {}, {}, {},
+         ShortcutScope::window},
+        {CommandId::about, L10nKey::aboutMenuItem, {}, "help-about", hasShell,
+         [](const Context& c) { c.shell->showAbout(); }, {}, {}, {}, ShortcutScope::window},
+        {CommandId::quit, L10nKey::quit, keys({QKeySequence(Qt::CTRL | Qt::Key_Q)}), "application-exit", hasShell,
+         [](const Context& c) { c.shell->quit(); }, {}, {}, {}, ShortcutScope::window},
+
+        {CommandId::openItem, L10nKey::openItem, keys({QKeySequence(Qt::Key_F4)}), "document-open", oneItem,
+         [](const Context& c) { openItem(c); }},
+        {CommandId::swapPanes, L10nKey::swapPanes, keys({QKeySequence(Qt::CTRL | Qt::Key_U)}), "view-refresh",
+         [](const Context& c) { return c.workspace != nullptr && c.workspace->panes().size() >= 2; },
+         [](const Context& c) { swapPanes(*c.workspace); }, {}, {}, {}, ShortcutScope::window},
+        {CommandId::switchPane, L10nKey::switchPane, keys({QKeySequence(Qt::Key_Tab)}), "",
+         [](const Context& c) { return c.workspace != nullptr && c.workspace->panes().size() >= 2; },
+         [](const Context& c) {
+             c.workspace->focusAdjacentPane(c.workspace->activePane() == c.workspace->panes().front() ? 1 : -1);
+             if (c.shell != nullptr)
+                 c.shell->focusActivePane();
+         }},
     };
     return commands;
 }
@@ -250,6 +322,20 @@ PaneModel* otherPane(const CommandContext& context)
         if (pane->id() != own)
             return pane;
     return nullptr;
+}
+
+std::optional<CommandId> commandForKey(const QKeyCombination& key, ShortcutScope scope)
+{
+    const QKeySequence pressed(key);
+    for (const Command& command : table()) {
+        if (command.scope != scope)
+            continue;
+        for (const QKeySequence& shortcut : command.shortcuts) {
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                return command.id;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace CommandTable

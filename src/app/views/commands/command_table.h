@@ -17,6 +17,17 @@ class QIcon;
 namespace corvane {
 
 class PaneActions;
+
+// What only the main window can do, for the application's own commands.
+class ShellActions {
+public:
+    virtual ~ShellActions() = default;
+    virtual void openSettings() = 0;
+    virtual void showAbout() = 0;
+    virtual void quit() = 0;
+    // Gives the keyboard focus to the active pane's item view.
+    virtual void focusActivePane() = 0;
+};
 class PaneModel;
 class TabModel;
 class WorkspaceModel;
@@ -54,6 +65,19 @@ enum class CommandId {
     toggleHidden,
     focusLeftPane,
     focusRightPane,
+    // The application's own menus.
+    newTab,
+    closeTab,
+    goBack,
+    goForward,
+    goUp,
+    settings,
+    about,
+    quit,
+    // Commander keys.
+    openItem,
+    swapPanes,
+    switchPane,
 };
 
 // Which menu a context menu is for.
@@ -74,6 +98,7 @@ struct CommandContext {
     Path directory;                // the folder the menu was opened in; Paste goes here
     MenuTarget target = MenuTarget::items;
     Localization loc = Localization::english();
+    ShellActions* shell = nullptr;  // only the main window's menus and keys set it
 };
 
 struct Command {
@@ -128,6 +153,10 @@ CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const st
 // The pane other than the context's, whose active tab receives Copy and Move
 // to Other Pane; null with a single pane.
 PaneModel* otherPane(const CommandContext& context);
+
+// The command of `scope` bound to the key (any of its shortcuts); item views
+// use it for the keys their own key map does not handle.
+std::optional<CommandId> commandForKey(const QKeyCombination& key, ShortcutScope scope);
 
 }  // namespace CommandTable
 

@@ -1,47 +1,231 @@
 #include "app/views/shell/main_window.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStyleFactory>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
+#include "app/models/settings/theme.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/summaries.h"
+#include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "app/models/settings/theme.h"
-#include "app/views/pane/simple_pane_view.h"
+#include "app/views/pane/pane_view.h"
+#include "app/views/pane/symbol_icon.h"
+#include "app/views/settings/settings_window.h"
+#include "app/views/shell/menu_bar.h"
+#include "app/views/shell/workspace_view.h"
+#include "app/views/sidebar/sidebar_view.h"
 
 namespace corvane {
 
-MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, LocalizationProvider* localization,
-                       QWidget* parent)
-    : QMainWindow(parent), m_workspace(workspace), m_localization(localization)
-{
-    setWindowTitle(QStringLiteral("Corvane"));
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    m_left = new SimplePaneView(workspace->panes()[0]->activeTab(), splitter);
-    m_right = new SimplePaneView(workspace->panes()[1]->activeTab(), splitter);
-    splitter->addWidget(m_left);
-    splitter->addWidget(m_right);
-    setCentralWidget(splitter);
-    resize(1100, 700);
+namespace {
 
-    // The window keeps the workspace's hidden-files flag equal to the setting.
-    workspace->applyShowHidden(settings->showHidden());
-    connect(settings, &AppSettings::showHiddenChanged, this,
-            [this, settings] { m_workspace->applyShowHidden(settings->showHidden()); });
+// The title in the toolbar: one line, cut in the middle, at most 480 wide.
+class TitleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        updateElided();
+    }
+    QSize sizeHint() const override { return {480, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        updateElided();
+    }
+
+private:
+    void updateElided() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width())); }
+    QString m_full;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites,
+                       LocalizationProvider* localization, QWidget* parent)
+    : QMainWindow(parent), m_workspace(workspace), m_settings(settings), m_localization(localization)
+{
+    setMinimumSize(900, 500);
+    resize(1280, 760);
+    m_left = new PaneView(workspace, workspace->panes()[0], settings, localization);
+    m_right = new PaneView(workspace, workspace->panes()[1], settings, localization);
+    m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
+    m_sidebar = new SidebarView(workspace, favorites, settings, localization);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(m_sidebar);
+    split->addWidget(m_workspaceView);
+    split->setCollapsible(0, false);
+    split->setCollapsible(1, false);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 1080});
+    setCentralWidget(split);
+
+    auto* toolbar = addToolBar(QString());
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    auto* badge = new QLabel(toolbar);
+    badge->setPixmap(windowIcon().pixmap(QSize(16, 16), devicePixelRatioF()));
+    auto* title = new TitleLabel(toolbar);
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    titleFont.setPointSize(12);
+    title->setFont(titleFont);
+    title->setMaximumWidth(480);
+    title->setMinimumWidth(80);
+    m_title = title;
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_rightPaneButton = new QToolButton(toolbar);
+    SymbolIcon::apply(m_rightPaneButton, QStringLiteral("sidebar.right"), Theme::standardDark().foreground);
+    toolbar->addWidget(badge);
+    toolbar->addWidget(title);
+    toolbar->addWidget(spacer);
+    toolbar->addWidget(m_rightPaneButton);
+    connect(m_rightPaneButton, &QToolButton::clicked, this,
+            [this] { m_settings->setRightPaneHidden(!m_settings->rightPaneHidden()); });
+
+    m_menus = new MenuBar(menuBar(), [this] { return commandContext(); }, this);
+    // Enabled states matter even with the menus closed: their shortcuts obey them.
+    connect(workspace->undo(), &UndoCoordinator::canUndoChanged, m_menus, &MenuBar::refresh);
+    connect(workspace->undo(), &UndoCoordinator::canRedoChanged, m_menus, &MenuBar::refresh);
+    for (auto signal : {&AppSettings::rightPaneHiddenChanged, &AppSettings::showHiddenChanged,
+                        &AppSettings::floatOnTopChanged})
+        connect(settings, signal, m_menus, &MenuBar::refresh);
+    connect(settings, &AppSettings::rightPaneHiddenChanged, this, &MainWindow::relabel);
+    connect(settings, &AppSettings::floatOnTopChanged, this, &MainWindow::applyFloatOnTop);
     connect(localization, &LocalizationProvider::localizationChanged, this, &MainWindow::relabel);
+    connect(workspace, &WorkspaceModel::activePaneIDChanged, this, &MainWindow::followActiveTab);
+    for (PaneModel* pane : workspace->panes())
+        connect(pane, &PaneModel::activeTabIDChanged, this, &MainWindow::followActiveTab);
+
+    followActiveTab();
     relabel();
+    if (settings->floatOnTop())
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+MainWindow::~MainWindow() { delete m_settingsWindow; }
+
+PaneView* MainWindow::activePaneView() const
+{
+    PaneModel* active = m_workspace->activePane();
+    return active == m_right->pane() ? m_right : m_left;
+}
+
+CommandContext MainWindow::commandContext()
+{
+    PaneView* pane = activePaneView();
+    TabModel* tab = pane->pane()->activeTab();
+    CommandContext context = tab ? CommandTable::contextForSelection(pane->actions(), tab, tab->selection(),
+                                                                      m_localization->current())
+                                 : CommandContext{};
+    context.workspace = m_workspace;
+    context.pane = pane->pane();
+    context.actions = pane->actions();
+    context.loc = m_localization->current();
+    context.shell = this;
+    return context;
+}
+
+void MainWindow::followActiveTab()
+{
+    for (const auto& connection : m_titleConnections)
+        disconnect(connection);
+    m_titleConnections.clear();
+    m_titleTab = m_workspace->activePane() ? m_workspace->activePane()->activeTab() : nullptr;
+    if (m_titleTab) {
+        for (auto signal : {&TabModel::selectionChanged, &TabModel::itemsChanged, &TabModel::historyChanged,
+                            &TabModel::columnSelectionChanged, &TabModel::columnFocusDirectoryChanged,
+                            &TabModel::viewModeChanged})
+            m_titleConnections.push_back(connect(m_titleTab, signal, this, &MainWindow::updateTitle));
+        m_titleConnections.push_back(connect(m_titleTab, &TabModel::historyChanged, m_menus, &MenuBar::refresh));
+    }
+    updateTitle();
+    m_menus->refresh();
+}
+
+void MainWindow::updateTitle()
+{
+    const QString text = m_titleTab ? WindowTitle::text(*m_titleTab, m_localization->current()) : QString();
+    setWindowTitle(text.isEmpty() ? QStringLiteral("Corvane") : text);
+    static_cast<TitleLabel*>(m_title)->setFullText(text);
+    m_title->setAccessibleName(m_localization->current().text(L10nKey::windowTitleLabel));
 }
 
 void MainWindow::relabel()
 {
-    const Localization& text = m_localization->current();
-    const QStringList titles{text.text(L10nKey::columnName), text.text(L10nKey::columnSize),
-                             text.text(L10nKey::columnModified)};
-    m_left->setHeaderTitles(titles);
-    m_right->setHeaderTitles(titles);
+    const Localization& tr = m_localization->current();
+    const QString paneText = tr.text(m_settings->rightPaneHidden() ? L10nKey::showRightPane : L10nKey::hideRightPane);
+    m_rightPaneButton->setToolTip(paneText);
+    m_rightPaneButton->setAccessibleName(paneText);
+    m_sidebar->setAccessibleName(tr.text(L10nKey::sidebarAccessible));
+    m_left->setAccessibleName(tr.text(L10nKey::leftPane));
+    m_right->setAccessibleName(tr.text(L10nKey::rightPane));
+    m_workspaceView->handle()->setAccessibleName(tr.text(L10nKey::paneDivider));
+    m_menus->refresh();
+    updateTitle();
+}
+
+void MainWindow::applyFloatOnTop()
+{
+    const bool on = m_settings->floatOnTop();
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing the flag re-creates the native window, which hides it; put it
+    // back where it was, with the focus it had.
+    const QRect geometry = this->geometry();
+    const bool wasVisible = isVisible();
+    QWidget* focused = QApplication::focusWidget();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    setGeometry(geometry);
+    if (wasVisible) {
+        show();
+        raise();
+        activateWindow();
+        if (focused)
+            focused->setFocus();
+    }
+}
+
+void MainWindow::openSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = new SettingsWindow(m_settings, m_localization);
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
+}
+
+void MainWindow::showAbout()
+{
+    const Localization& tr = m_localization->current();
+    QMessageBox::about(this, tr.text(L10nKey::aboutMenuItem),
+                       tr.format(L10nKey::aboutFormat, QCoreApplication::applicationVersion()));
+}
+
+void MainWindow::quit() { QApplication::quit(); }
+
+SettingsWindow* MainWindow::settingsWindow() const { return m_settingsWindow; }
+
+void MainWindow::focusActivePane()
+{
+    if (QWidget* content = activePaneView()->focusProxy())
+        content->setFocus(Qt::OtherFocusReason);
+    else
+        activePaneView()->setFocus(Qt::OtherFocusReason);
 }
 
 void applyDarkTheme()

@@ -1,33 +1,75 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include "app/views/commands/command_table.h"
+
+class QLabel;
+class QToolButton;
 
 namespace corvane {
 
 class AppSettings;
+class FavoritesStore;
 class LocalizationProvider;
-class SimplePaneView;
+class MenuBar;
+class PaneView;
+class SettingsWindow;
+class SidebarView;
+class TabModel;
 class WorkspaceModel;
+class WorkspaceView;
 
-// The main window: the workspace's two panes side by side (left on the home
-// folder, right on the Documents folder), each showing its active tab.
-// Re-labels itself when the language setting changes.
-class MainWindow : public QMainWindow {
+// The main window: the sidebar beside the two panes, a toolbar with the
+// title text and the right-pane button, and the menu bar built from the
+// command table. The window title follows the active tab's selection; the
+// window floats above others while the setting asks for it. Re-labels itself
+// live when the language changes. UI thread only.
+class MainWindow : public QMainWindow, public ShellActions {
     Q_OBJECT
 public:
-    MainWindow(WorkspaceModel* workspace, AppSettings* settings, LocalizationProvider* localization,
-               QWidget* parent = nullptr);
+    MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites,
+               LocalizationProvider* localization, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    SimplePaneView* leftPane() const { return m_left; }
-    SimplePaneView* rightPane() const { return m_right; }
+    PaneView* leftPane() const { return m_left; }
+    PaneView* rightPane() const { return m_right; }
+    PaneView* activePaneView() const;
+    SidebarView* sidebar() const { return m_sidebar; }
+    WorkspaceView* workspaceView() const { return m_workspaceView; }
+    MenuBar* menus() const { return m_menus; }
+    QLabel* titleLabel() const { return m_title; }
+    QToolButton* rightPaneButton() const { return m_rightPaneButton; }
+    SettingsWindow* settingsWindow() const;
+
+    // What the menu bar's commands act on now: the active pane and its tab's selection.
+    CommandContext commandContext();
+
+    void openSettings() override;
+    void showAbout() override;
+    void quit() override;
+    void focusActivePane() override;
 
 private:
     void relabel();
+    void updateTitle();
+    void followActiveTab();
+    void applyFloatOnTop();
 
     WorkspaceModel* m_workspace;
+    AppSettings* m_settings;
     LocalizationProvider* m_localization;
-    SimplePaneView* m_left;
-    SimplePaneView* m_right;
+    PaneView* m_left;
+    PaneView* m_right;
+    SidebarView* m_sidebar;
+    WorkspaceView* m_workspaceView;
+    QLabel* m_title;
+    QToolButton* m_rightPaneButton;
+    MenuBar* m_menus;
+    QPointer<SettingsWindow> m_settingsWindow;
+    QPointer<TabModel> m_titleTab;
+    std::vector<QMetaObject::Connection> m_titleConnections;
 };
 
 // Applies the dark palette through the Fusion style.

@@ -14,7 +14,8 @@
 #include "app/models/workspace/sidebar_item.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "app/views/support/symbols.h"
+#include "app/models/settings/theme.h"
+#include "app/views/pane/symbol_icon.h"
 
 namespace corvane {
 
@@ -36,6 +37,8 @@ L10nKey titleKey(SidebarLabel label)
     }
     return L10nKey::sidebarHome;
 }
+
+QIcon symbol(const QString& name) { return SymbolIcon::icon(name, Theme::standardDark().foreground); }
 
 QLabel* sectionTitle(QWidget* parent)
 {
@@ -107,7 +110,7 @@ SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, A
     configureList(m_bookmarks);
     m_bookmarks->setContextMenuPolicy(Qt::CustomContextMenu);
     m_add->setAutoRaise(true);
-    m_add->setIcon(Symbols::icon(QStringLiteral("plus")));
+    m_add->setIcon(symbol(QStringLiteral("plus")));
     m_pin->setAutoRaise(true);
     m_pin->setCheckable(true);
     m_pin->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -162,7 +165,7 @@ QMenu* SidebarView::bookmarkMenu(int row)
     if (row < 0 || row >= static_cast<int>(m_favorites->items().size()))
         return menu;
     const QUuid id = m_favorites->items()[row].id;
-    QAction* remove = menu->addAction(Symbols::icon(QStringLiteral("trash")), tr.text(L10nKey::removeBookmark));
+    QAction* remove = menu->addAction(symbol(QStringLiteral("trash")), tr.text(L10nKey::removeBookmark));
     connect(remove, &QAction::triggered, m_favorites, [this, id] { m_favorites->remove(id); });
     return menu;
 }
@@ -197,8 +200,8 @@ void SidebarView::rebuildPlaces()
     const Localization& tr = m_localization->current();
     m_places->clear();
     for (const SidebarItem& item : m_workspace->sidebarItems()) {
-        auto* row = new QListWidgetItem(Symbols::icon(item.systemImage), tr.text(titleKey(item.label)), m_places);
-        row->setToolTip(QString::fromStdString(item.url.native()));
+        auto* row = new QListWidgetItem(symbol(item.systemImage), tr.text(titleKey(item.label)), m_places);
+        row->setToolTip(QString::fromLocal8Bit(item.url.native()));
     }
     m_places->setFixedHeight(m_places->sizeHintForRow(0) * m_places->count() + 4);
 }
@@ -206,7 +209,7 @@ void SidebarView::rebuildPlaces()
 void SidebarView::rebuildBookmarks()
 {
     m_bookmarks->clear();
-    const QIcon star = Symbols::icon(QStringLiteral("star"));
+    const QIcon star = symbol(QStringLiteral("star"));
     for (const Favorite& favorite : m_favorites->items()) {
         auto* row = new QListWidgetItem(star, favorite.name, m_bookmarks);
         row->setToolTip(QString::fromLocal8Bit(favorite.path.native()));
@@ -218,7 +221,7 @@ void SidebarView::updatePin()
 {
     const bool on = m_settings->floatOnTop();
     m_pin->setChecked(on);
-    m_pin->setIcon(Symbols::icon(on ? QStringLiteral("pin.fill") : QStringLiteral("pin")));
+    m_pin->setIcon(symbol(on ? QStringLiteral("pin.fill") : QStringLiteral("pin")));
 }
 
 void SidebarView::relabel()

@@ -14,7 +14,8 @@
 
 #include "app/models/settings/localization_provider.h"
 #include "app/models/trash/trash_item_model.h"
-#include "app/views/support/symbols.h"
+#include "app/models/settings/theme.h"
+#include "app/views/pane/symbol_icon.h"
 #include "core/text_format.h"
 
 namespace corvane {
@@ -49,8 +50,8 @@ TrashView::TrashView(TrashModel* trash, LocalizationProvider* localization, QWid
     m_table->horizontalHeader()->setSectionResizeMode(TrashItemModel::name, QHeaderView::Stretch);
     m_table->setShowGrid(false);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_restore->setIcon(Symbols::icon(QStringLiteral("arrow.uturn.backward")));
-    m_empty->setIcon(Symbols::icon(QStringLiteral("trash")));
+    m_restore->setIcon(SymbolIcon::icon(QStringLiteral("arrow.uturn.backward"), Theme::standardDark().foreground));
+    m_empty->setIcon(SymbolIcon::icon(QStringLiteral("trash"), Theme::standardDark().foreground));
     m_emptyState->setAlignment(Qt::AlignCenter);
     m_emptyState->setForegroundRole(QPalette::PlaceholderText);
     m_progress->setTextVisible(true);

@@ -1,0 +1,189 @@
+#include "app/views/pane/pane_header.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "app/models/actions/new_item_controller.h"
+#include "app/models/actions/system_handoff.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/theme.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/views/pane/symbol_icon.h"
+#include "app/views/pane/tab_strip.h"
+
+namespace corvane {
+
+PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings,
+                       NewItemController* newItems, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_pane(pane), m_settings(settings), m_newItems(newItems),
+      m_openTerminal(SystemHandoff::openInTerminal), m_back(makeButton()), m_forward(makeButton()),
+      m_up(makeButton()), m_strip(new TabStrip(workspace, pane)), m_stripScroll(new QScrollArea(this)),
+      m_filter(makeButton()), m_hidden(makeButton()), m_newFolder(makeButton()), m_newFile(makeButton()),
+      m_viewMode(makeButton()), m_terminal(makeButton())
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(10);
+    auto group = [layout](std::initializer_list<QWidget*> widgets) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(2);
+        for (QWidget* widget : widgets)
+            row->addWidget(widget);
+        layout->addLayout(row);
+    };
+    group({m_back, m_forward, m_up});
+    m_stripScroll->setWidget(m_strip);
+    m_stripScroll->setFrameShape(QFrame::NoFrame);
+    m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setWidgetResizable(false);
+    m_stripScroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // setWidget turned the strip's background on; the header's colour shows through.
+    m_strip->setAutoFillBackground(false);
+    m_stripScroll->viewport()->setAutoFillBackground(false);
+    m_stripScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The strip sizes itself (fonts and tabs change); the area takes its height.
+    m_strip->installEventFilter(this);
+    m_stripScroll->setFixedHeight(m_strip->sizeHint().height());
+    layout->addWidget(m_stripScroll, 1);
+    group({m_filter, m_hidden, m_newFolder, m_newFile, m_viewMode, m_terminal});
+    connect(m_strip, &TabStrip::activeEntryChanged, this,
+            [this](QWidget* entry) { m_stripScroll->ensureWidgetVisible(entry, 0, 0); });
+
+    const QColor accent = Theme::standardDark().accent;
+    SymbolIcon::apply(m_back, QStringLiteral("chevron.left"), accent);
+    SymbolIcon::apply(m_forward, QStringLiteral("chevron.right"), accent);
+    SymbolIcon::apply(m_up, QStringLiteral("chevron.up"), accent);
+    SymbolIcon::apply(m_filter, QStringLiteral("line.3.horizontal.decrease.circle"), accent);
+    SymbolIcon::apply(m_newFolder, QStringLiteral("folder.badge.plus"), accent);
+    SymbolIcon::apply(m_newFile, QStringLiteral("doc.badge.plus"), accent);
+    SymbolIcon::apply(m_terminal, QStringLiteral("terminal"), accent);
+    m_filter->setCheckable(true);
+
+    connect(m_back, &QToolButton::clicked, this, [this] { m_pane->activeTab()->goBack(); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { m_pane->activeTab()->goForward(); });
+    connect(m_up, &QToolButton::clicked, this, [this] {
+        TabModel* tab = m_pane->activeTab();
+        tab->navigate(tab->currentDirectory().parent_path());
+    });
+    connect(m_filter, &QToolButton::clicked, this, &PaneHeader::toggleFilter);
+    connect(m_hidden, &QToolButton::clicked, this, [this] { m_settings->setShowHidden(!m_settings->showHidden()); });
+    connect(m_newFolder, &QToolButton::clicked, this, [this] { m_newItems->setNewFolderPresented(true); });
+    connect(m_newFile, &QToolButton::clicked, this, [this] { m_newItems->setNewFilePresented(true); });
+    connect(m_viewMode, &QToolButton::clicked, this, &PaneHeader::toggleViewMode);
+    connect(m_terminal, &QToolButton::clicked, this, &PaneHeader::openTerminal);
+
+    connect(pane, &PaneModel::activeTabIDChanged, this, &PaneHeader::followActiveTab);
+    connect(pane, &PaneModel::tabsChanged, this, &PaneHeader::followActiveTab);
+    connect(settings, &AppSettings::showHiddenChanged, this, &PaneHeader::updateButtons);
+    connect(settings, &AppSettings::uiFontChanged, this, [this] { m_strip->setTitleFont(m_settings->uiFont()); });
+    m_strip->setTitleFont(settings->uiFont());
+    followActiveTab();
+    setLocalization(m_loc);
+}
+
+QToolButton* PaneHeader::makeButton()
+{
+    auto* button = new QToolButton(this);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void PaneHeader::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    m_back->setAccessibleName(loc.text(L10nKey::goBack));
+    m_forward->setAccessibleName(loc.text(L10nKey::goForward));
+    m_up->setAccessibleName(loc.text(L10nKey::goUp));
+    m_newFolder->setAccessibleName(loc.text(L10nKey::newFolderTitle));
+    m_newFile->setAccessibleName(loc.text(L10nKey::newFileTitle));
+    m_terminal->setAccessibleName(loc.text(L10nKey::openInTerminal));
+    m_strip->setLocalization(loc);
+    updateButtons();
+}
+
+void PaneHeader::followActiveTab()
+{
+    TabModel* tab = m_pane->activeTab();
+    if (tab != m_tab) {
+        delete m_tabContext;
+        m_tabContext = new QObject(this);
+        m_tab = tab;
+        for (auto signal : {&TabModel::historyChanged, &TabModel::viewModeChanged, &TabModel::filterActiveChanged})
+            connect(tab, signal, m_tabContext, [this] { updateButtons(); });
+    }
+    updateButtons();
+}
+
+void PaneHeader::updateButtons()
+{
+    if (!m_tab)
+        return;
+    const QColor accent = Theme::standardDark().accent;
+    const bool list = m_tab->viewMode() == ViewMode::list;
+    m_back->setEnabled(m_tab->history().canGoBack());
+    m_forward->setEnabled(m_tab->history().canGoForward());
+
+    m_filter->setEnabled(list);
+    m_filter->setChecked(m_tab->filterActive());
+    const QString filterText = m_loc.text(list ? L10nKey::filterPlaceholder : L10nKey::filterOnlyInListView);
+    m_filter->setToolTip(filterText);
+    m_filter->setAccessibleName(m_loc.text(L10nKey::filterPlaceholder));
+    m_filter->setAccessibleDescription(list ? QString() : filterText);
+
+    // The hidden-files and view-mode buttons name what they will do.
+    const bool shown = m_settings->showHidden();
+    SymbolIcon::apply(m_hidden, shown ? QStringLiteral("eye") : QStringLiteral("eye.slash"), accent);
+    const QString hiddenText = m_loc.text(shown ? L10nKey::showHiddenHide : L10nKey::showHiddenShow);
+    m_hidden->setToolTip(hiddenText);
+    m_hidden->setAccessibleName(hiddenText);
+
+    SymbolIcon::apply(m_viewMode, list ? QStringLiteral("rectangle.split.3x1") : QStringLiteral("list.bullet"), accent);
+    const QString modeText = m_loc.text(list ? L10nKey::viewModeColumn : L10nKey::viewModeList);
+    m_viewMode->setToolTip(modeText);
+    m_viewMode->setAccessibleName(modeText);
+}
+
+void PaneHeader::toggleFilter()
+{
+    TabModel* tab = m_pane->activeTab();
+    const bool active = !tab->filterActive();
+    tab->setFilterActive(active);
+    if (!active)
+        tab->setFilterQuery(QString());
+    m_filter->setChecked(tab->filterActive());
+}
+
+void PaneHeader::toggleViewMode()
+{
+    TabModel* tab = m_pane->activeTab();
+    tab->setViewMode(tab->viewMode() == ViewMode::list ? ViewMode::column : ViewMode::list);
+}
+
+void PaneHeader::openTerminal()
+{
+    // No terminal installed is common on a fresh machine; say so rather than
+    // doing nothing.
+    if (const auto failure = m_openTerminal(m_pane->activeTab()->currentDirectory()))
+        m_newItems->setErrorMessage(*failure);
+}
+
+bool PaneHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_strip && event->type() == QEvent::Resize)
+        m_stripScroll->setFixedHeight(m_strip->height());
+    return QWidget::eventFilter(watched, event);
+}
+
+void PaneHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::standardDark().secondaryBackground);
+}
+
+}  // namespace corvane

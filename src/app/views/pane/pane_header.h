@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/models/settings/localization.h"
+#include "core/file_item.h"
+
+class QScrollArea;
+class QToolButton;
+
+namespace corvane {
+
+class AppSettings;
+class NewItemController;
+class PaneModel;
+class TabModel;
+class TabStrip;
+class WorkspaceModel;
+
+// The row at the top of a pane: back, forward and up for the active tab; the
+// tab strip; then filter, hidden files, new folder, new file, view mode and
+// terminal. Each button's symbol, tooltip and enabled state follow the active
+// tab and the settings. UI thread only.
+class PaneHeader : public QWidget {
+    Q_OBJECT
+public:
+    // Starts a terminal in a folder; returns the text to show when it could not.
+    using TerminalOpener = std::function<std::optional<QString>(const Path&)>;
+
+    PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, NewItemController* newItems,
+               QWidget* parent = nullptr);
+
+    void setLocalization(const Localization& loc);
+    void setTerminalOpener(TerminalOpener opener) { m_openTerminal = std::move(opener); }
+
+    QToolButton* backButton() const { return m_back; }
+    QToolButton* forwardButton() const { return m_forward; }
+    QToolButton* upButton() const { return m_up; }
+    QToolButton* filterButton() const { return m_filter; }
+    QToolButton* hiddenFilesButton() const { return m_hidden; }
+    QToolButton* newFolderButton() const { return m_newFolder; }
+    QToolButton* newFileButton() const { return m_newFile; }
+    QToolButton* viewModeButton() const { return m_viewMode; }
+    QToolButton* terminalButton() const { return m_terminal; }
+    TabStrip* tabStrip() const { return m_strip; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QToolButton* makeButton();
+    void followActiveTab();
+    void updateButtons();
+    void toggleFilter();
+    void toggleViewMode();
+    void openTerminal();
+
+    WorkspaceModel* m_workspace;
+    PaneModel* m_pane;
+    AppSettings* m_settings;
+    NewItemController* m_newItems;
+    QPointer<TabModel> m_tab;
+    QObject* m_tabContext = nullptr;
+    Localization m_loc;
+    TerminalOpener m_openTerminal;
+    QToolButton* m_back;
+    QToolButton* m_forward;
+    QToolButton* m_up;
+    TabStrip* m_strip;
+    QScrollArea* m_stripScroll;
+    QToolButton* m_filter;
+    QToolButton* m_hidden;
+    QToolButton* m_newFolder;
+    QToolButton* m_newFile;
+    QToolButton* m_viewMode;
+    QToolButton* m_terminal;
+};
+
+}  // namespace corvane

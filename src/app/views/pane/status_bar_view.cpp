@@ -1,0 +1,101 @@
+#include "app/views/pane/status_bar_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "app/models/settings/theme.h"
+#include "app/models/support/async.h"
+#include "app/models/workspace/tab_model.h"
+
+namespace corvane {
+
+StatusBarView::StatusBarView(QWidget* parent, CapacityReader readCapacity)
+    : QWidget(parent), m_readCapacity(std::move(readCapacity)), m_leading(new QLabel(this)), m_free(new QLabel(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 3, 8, 3);
+    layout->addWidget(m_leading);
+    layout->addStretch(1);
+    layout->addWidget(m_free);
+
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, Theme::standardDark().secondaryForeground);
+    for (QLabel* label : {m_leading, m_free}) {
+        label->setFont(caption);
+        label->setPalette(colours);
+    }
+    setLocalization(m_loc);
+}
+
+void StatusBarView::setTab(TabModel* tab)
+{
+    if (tab == m_tab)
+        return;
+    delete m_tabContext;
+    m_tabContext = new QObject(this);
+    m_tab = tab;
+    m_capacity.reset();
+    if (tab) {
+        connect(tab, &TabModel::itemsChanged, m_tabContext, [this] {
+            updateLeading();
+            requestCapacity();
+        });
+        connect(tab, &TabModel::selectionChanged, m_tabContext, [this] { updateLeading(); });
+        connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
+            // The old folder's free space may belong to another volume.
+            m_capacity.reset();
+            updateFree();
+            requestCapacity();
+        });
+    }
+    updateLeading();
+    updateFree();
+    requestCapacity();
+}
+
+void StatusBarView::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    setAccessibleName(loc.text(L10nKey::statusBar));
+    updateLeading();
+    updateFree();
+}
+
+QString StatusBarView::leadingText() const { return m_leading->text(); }
+QString StatusBarView::freeText() const { return m_free->text(); }
+
+void StatusBarView::updateLeading()
+{
+    m_leading->setText(m_tab ? StatusBarText::leading(*m_tab, m_loc) : QString());
+}
+
+void StatusBarView::updateFree()
+{
+    std::optional<QString> text;
+    if (m_tab && m_capacity) {
+        const std::int64_t capacity = *m_capacity;
+        text = StatusBarText::freeText(*m_tab, m_loc, [capacity](const Path&) { return capacity; });
+    }
+    m_free->setText(text.value_or(QString()));
+    m_free->setVisible(text.has_value());
+}
+
+void StatusBarView::requestCapacity()
+{
+    if (!m_tab)
+        return;
+    const std::uint64_t generation = ++m_generation;
+    const Path folder = m_tab->currentDirectory();
+    runInBackground(
+        this, [read = m_readCapacity, folder] { return read(folder); },
+        [this, generation, folder](std::optional<std::int64_t> capacity) {
+            if (generation != m_generation || !m_tab || m_tab->currentDirectory() != folder)
+                return;
+            m_capacity = capacity;
+            updateFree();
+        });
+}
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/models/settings/localization.h"
+#include "app/models/workspace/summaries.h"
+
+class QLabel;
+
+namespace corvane {
+
+class TabModel;
+
+// The line under a pane's content: the item count or the selection's size at
+// the start, the free space of the folder's volume at the end. The free space
+// is read on the background pool whenever the tab's folder or listing changes
+// (a file operation changes it), so a slow or hung mount never stalls the
+// window; an answer for a folder the tab has since left is dropped. UI thread
+// only.
+class StatusBarView : public QWidget {
+    Q_OBJECT
+public:
+    // `readCapacity` runs on background threads.
+    explicit StatusBarView(QWidget* parent = nullptr, CapacityReader readCapacity = readAvailableCapacity);
+
+    void setTab(TabModel* tab);
+    void setLocalization(const Localization& loc);
+
+    QString leadingText() const;
+    QString freeText() const;  // empty while unknown
+
+private:
+    void updateLeading();
+    void updateFree();
+    void requestCapacity();
+
+    QPointer<TabModel> m_tab;
+    QObject* m_tabContext = nullptr;  // parent of the connections to m_tab
+    Localization m_loc;
+    CapacityReader m_readCapacity;
+    std::optional<std::int64_t> m_capacity;
+    std::uint64_t m_generation = 0;
+    QLabel* m_leading;
+    QLabel* m_free;
+};
+
+}  // namespace corvane

@@ -1,0 +1,170 @@
+#include "app/views/pane/tab_strip.h"
+
+#include <QHBoxLayout>
+#include <QSpacerItem>
+#include <QPainter>
+#include <QToolButton>
+
+#include "app/models/settings/theme.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/pane/symbol_icon.h"
+
+namespace corvane {
+
+TabEntry::TabEntry(TabModel* tab, QWidget* parent)
+    : QAbstractButton(parent), m_tab(tab), m_titleSpace(new QSpacerItem(0, 0)), m_close(new QToolButton(this))
+{
+    // The title is drawn, not a child label, so that its colour follows the
+    // active state whatever the application's style sheet does to palettes,
+    // and clicks on it reach the entry.
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
+    layout->addItem(m_titleSpace);
+    layout->addWidget(m_close);
+    m_close->setAutoRaise(true);
+    m_close->setIconSize(QSize(10, 10));
+    m_close->setFocusPolicy(Qt::NoFocus);
+    SymbolIcon::apply(m_close, QStringLiteral("xmark"), Theme::standardDark().secondaryForeground);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(tab, &TabModel::historyChanged, this, &TabEntry::updateTitle);
+    updateTitle();
+}
+
+QString TabEntry::titleOf(const Path& folder)
+{
+    const Path name = folder.filename();
+    return name.empty() ? QStringLiteral("/") : displayName(name.native());
+}
+
+QString TabEntry::title() const { return text(); }
+
+void TabEntry::setActive(bool active)
+{
+    m_active = active;
+    update();
+}
+
+void TabEntry::setClosable(bool closable) { m_close->setVisible(closable); }
+
+void TabEntry::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    updateTitle();
+}
+
+void TabEntry::setTitleFont(const QFont& font)
+{
+    setFont(font);
+    updateTitle();
+}
+
+void TabEntry::updateTitle()
+{
+    if (!m_tab)
+        return;
+    const QString title = titleOf(m_tab->currentDirectory());
+    setText(title);
+    setAccessibleName(title);
+    m_close->setAccessibleName(m_loc.format(L10nKey::closeTabFormat, title));
+    const QFontMetrics metrics(font());
+    m_titleSpace->changeSize(metrics.horizontalAdvance(title), metrics.height(), QSizePolicy::Fixed,
+                             QSizePolicy::Fixed);
+    layout()->invalidate();
+    updateGeometry();
+    update();
+}
+
+QSize TabEntry::sizeHint() const { return layout()->sizeHint(); }
+
+void TabEntry::paintEvent(QPaintEvent*)
+{
+    const Theme& theme = Theme::standardDark();
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(m_active ? theme.foreground : theme.secondaryForeground);
+    painter.drawText(m_titleSpace->geometry(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (m_active)
+        painter.fillRect(QRect(0, height() - 2, width(), 2), theme.accent);
+}
+
+TabStrip::TabStrip(WorkspaceModel* workspace, PaneModel* pane, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_pane(pane), m_layout(new QHBoxLayout(this)),
+      m_add(new QToolButton(this))
+{
+    m_layout->setContentsMargins(0, 2, 0, 2);
+    m_layout->setSpacing(4);
+    m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_layout->addWidget(m_add);
+    m_add->setAutoRaise(true);
+    SymbolIcon::apply(m_add, QStringLiteral("plus"), Theme::standardDark().accent);
+    connect(m_add, &QToolButton::clicked, this, [this] {
+        const TabModel* active = m_pane->activeTab();
+        m_pane->addTab(active->currentDirectory(), active->showHidden());
+    });
+    connect(pane, &PaneModel::tabsChanged, this, &TabStrip::rebuild);
+    connect(pane, &PaneModel::activeTabIDChanged, this, &TabStrip::updateActive);
+    rebuild();
+    setLocalization(m_loc);
+}
+
+void TabStrip::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    setAccessibleName(loc.text(L10nKey::tabStrip));
+    m_add->setAccessibleName(loc.text(L10nKey::newTab));
+    for (TabEntry* entry : m_entries)
+        entry->setLocalization(loc);
+}
+
+void TabStrip::setTitleFont(const QFont& font)
+{
+    m_font = font;
+    for (TabEntry* entry : m_entries)
+        entry->setTitleFont(font);
+}
+
+void TabStrip::rebuild()
+{
+    // Later, not now: the click that got us here may come from an entry's
+    // own close button.
+    for (TabEntry* entry : m_entries) {
+        entry->hide();
+        m_layout->removeWidget(entry);
+        entry->deleteLater();
+    }
+    m_entries.clear();
+    const bool closable = m_pane->tabs().size() >= 2;
+    int index = 0;
+    for (TabModel* tab : m_pane->tabs()) {
+        auto* entry = new TabEntry(tab, this);
+        entry->setLocalization(m_loc);
+        if (m_font != QFont())
+            entry->setTitleFont(m_font);
+        entry->setClosable(closable);
+        const QUuid id = tab->id();
+        connect(entry, &TabEntry::clicked, this, [this, id] {
+            m_pane->setActiveTabID(id);
+            m_workspace->setActivePaneID(m_pane->id());
+        });
+        connect(entry->closeButton(), &QToolButton::clicked, this, [this, id] { m_pane->closeTab(id); });
+        m_layout->insertWidget(index++, entry);
+        m_entries.push_back(entry);
+    }
+    updateActive();
+}
+
+void TabStrip::updateActive()
+{
+    const TabModel* active = m_pane->activeTab();
+    for (TabEntry* entry : m_entries) {
+        entry->setActive(entry->tab() == active);
+        if (entry->tab() == active)
+            emit activeEntryChanged(entry);
+    }
+}
+
+}  // namespace corvane

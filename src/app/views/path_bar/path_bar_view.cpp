@@ -1,0 +1,213 @@
+#include "app/views/path_bar/path_bar_view.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "app/models/settings/theme.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/views/pane/symbol_icon.h"
+#include "core/path_components.h"
+
+namespace corvane {
+
+PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
+    : QWidget(parent), m_resolver(resolver), m_stack(new QStackedWidget(this)), m_scroll(new QScrollArea(this)),
+      m_crumbRow(new QWidget), m_crumbLayout(new QHBoxLayout(m_crumbRow)), m_field(new QLineEdit(this)),
+      m_modeButton(new QToolButton(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 2, 4, 2);
+    layout->setSpacing(4);
+    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_modeButton);
+
+    m_crumbLayout->setContentsMargins(0, 0, 0, 0);
+    m_crumbLayout->setSpacing(2);
+    m_crumbLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_scroll->setWidget(m_crumbRow);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // setWidget turned the row's background on; the pane's tint shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_crumbRow->setAutoFillBackground(false);
+    // The current folder sits at the trailing edge; whenever the row's width
+    // changes (new folder, resized pane) it is scrolled back into view.
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int max) { m_scroll->horizontalScrollBar()->setValue(max); });
+
+    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_field);
+    m_stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_field->setClearButtonEnabled(false);
+    connect(m_field, &QLineEdit::returnPressed, this, &PathBarView::submit);
+
+    m_modeButton->setAutoRaise(true);
+    connect(m_modeButton, &QToolButton::clicked, this, [this] {
+        if (m_tab)
+            m_tab->togglePathBarMode();
+    });
+    setLocalization(m_loc);
+}
+
+void PathBarView::setTab(TabModel* tab)
+{
+    if (tab == m_tab)
+        return;
+    delete m_tabContext;
+    m_tabContext = new QObject(this);
+    m_tab = tab;
+    if (tab) {
+        connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
+            rebuildCrumbs();
+            resetFieldText();
+        });
+        connect(tab, &TabModel::pathBarModeChanged, m_tabContext, [this] {
+            // Unsubmitted edits never survive a switch into the field.
+            if (m_tab->pathBarMode() == PathBarMode::text)
+                resetFieldText();
+            showMode();
+        });
+    }
+    rebuildCrumbs();
+    resetFieldText();
+    showMode();
+}
+
+void PathBarView::setLocalization(const Localization& loc)
+{
+    m_loc = loc;
+    setAccessibleName(loc.text(L10nKey::pathBar));
+    m_field->setPlaceholderText(loc.text(L10nKey::pathFieldPlaceholder));
+    m_field->setAccessibleName(loc.text(L10nKey::pathFieldPlaceholder));
+    m_scroll->setAccessibleName(loc.text(L10nKey::pathBar));
+    relabelModeButton();
+}
+
+void PathBarView::setUiFont(const QFont& font)
+{
+    m_font = font;
+    m_field->setFont(font);
+    rebuildCrumbs();
+}
+
+void PathBarView::editPath()
+{
+    if (!m_tab)
+        return;
+    m_tab->setPathBarMode(PathBarMode::text);
+    resetFieldText();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+}
+
+
+void PathBarView::submit()
+{
+    if (!m_tab)
+        return;
+    const QByteArray typed = m_field->text().toUtf8();
+    const auto resolution = m_resolver.resolve(std::string_view(typed.constData(), typed.size()));
+    using Kind = PathClipboardService::Resolution::Kind;
+    if (!resolution || resolution->kind() == Kind::notFound) {
+        resetFieldText();
+        return;
+    }
+    if (resolution->kind() == Kind::directory) {
+        m_tab->navigate(resolution->url());
+    } else {
+        m_tab->navigate(resolution->parent());
+        m_tab->setSelection({resolution->url()});
+    }
+    // Navigating to the folder already shown leaves the history alone, so
+    // the field would otherwise keep the typed text.
+    resetFieldText();
+}
+
+void PathBarView::showMode()
+{
+    const bool text = m_tab && m_tab->pathBarMode() == PathBarMode::text;
+    m_stack->setCurrentWidget(text ? static_cast<QWidget*>(m_field) : m_scroll);
+    // The stack would otherwise take the height of its tallest page.
+    m_stack->setFixedHeight(m_stack->currentWidget()->sizeHint().height());
+    relabelModeButton();
+}
+
+void PathBarView::relabelModeButton()
+{
+    const bool text = m_tab && m_tab->pathBarMode() == PathBarMode::text;
+    const QColor accent = Theme::standardDark().accent;
+    SymbolIcon::apply(m_modeButton, text ? QStringLiteral("rectangle.split.3x1") : QStringLiteral("character.cursor.ibeam"),
+                      accent);
+    const QString help = m_loc.text(text ? L10nKey::pathBarSwitchToBreadcrumb : L10nKey::pathBarSwitchToText);
+    m_modeButton->setToolTip(help);
+    m_modeButton->setAccessibleName(help);
+}
+
+void PathBarView::rebuildCrumbs()
+{
+    // Later, not now: the click that got us here may come from a crumb.
+    while (QLayoutItem* item = m_crumbLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_crumbs.clear();
+    if (!m_tab)
+        return;
+    const auto crumbs = PathComponentsBuilder::components(m_tab->currentDirectory());
+    for (std::size_t i = 0; i < crumbs.size(); ++i) {
+        if (i > 0) {
+            auto* chevron = new QLabel(m_crumbRow);
+            const QIcon icon = SymbolIcon::icon(QStringLiteral("chevron.right"), Theme::standardDark().secondaryForeground);
+            if (icon.isNull())
+                chevron->setText(SymbolIcon::glyph(QStringLiteral("chevron.right")));
+            else
+                chevron->setPixmap(icon.pixmap(QSize(10, 10), devicePixelRatioF()));
+            m_crumbLayout->addWidget(chevron);
+        }
+        const QString name = crumbs[i].displayName();
+        if (i + 1 == crumbs.size()) {
+            auto* current = new QLabel(name, m_crumbRow);
+            QFont bold = m_font;
+            bold.setWeight(QFont::DemiBold);
+            current->setFont(bold);
+            current->setAccessibleName(name);
+            current->setContentsMargins(4, 0, 0, 0);
+            m_crumbLayout->addWidget(current);
+            break;
+        }
+        auto* crumb = new QToolButton(m_crumbRow);
+        crumb->setText(name);
+        crumb->setAccessibleName(name);
+        crumb->setFont(m_font);
+        crumb->setAutoRaise(true);
+        crumb->setFocusPolicy(Qt::NoFocus);
+        const Path url = crumbs[i].url;
+        connect(crumb, &QToolButton::clicked, this, [this, url] {
+            if (m_tab)
+                m_tab->navigate(url);
+        });
+        m_crumbLayout->addWidget(crumb);
+        m_crumbs.append(crumb);
+    }
+    m_crumbRow->adjustSize();
+}
+
+void PathBarView::resetFieldText()
+{
+    m_field->setText(m_tab ? displayPath(m_tab->currentDirectory()) : QString());
+}
+
+}  // namespace corvane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/models/settings/localization.h"
+#include "core/path_clipboard_service.h"
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace corvane {
+
+class TabModel;
+
+// The bar above a pane's content for one tab's folder: a breadcrumb of
+// clickable folder names (scrolled so the current folder stays in view) or a
+// field to type or paste a path into, and a button switching between the two.
+// The mode belongs to the tab, so each tab keeps its own. UI thread only.
+class PathBarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PathBarView(QWidget* parent = nullptr, PathClipboardService resolver = PathClipboardService());
+
+    void setTab(TabModel* tab);
+    TabModel* tab() const { return m_tab; }
+    void setLocalization(const Localization& loc);
+    void setUiFont(const QFont& font);
+
+    // Switches the tab to the text field, with all of its text selected, and
+    // gives it the keyboard focus.
+    void editPath();
+
+    QLineEdit* field() const { return m_field; }
+    QToolButton* modeButton() const { return m_modeButton; }
+    QScrollArea* breadcrumb() const { return m_scroll; }
+    // The crumb buttons, root first; the current folder is a label, not a button.
+    const QList<QToolButton*>& crumbButtons() const { return m_crumbs; }
+
+    // Resolves the field's text: a folder opens, a file opens its folder with
+    // just that file selected, anything else puts the current path back.
+    void submit();
+
+private:
+    void showMode();
+    void rebuildCrumbs();
+    void resetFieldText();
+    void relabelModeButton();
+
+    QPointer<TabModel> m_tab;
+    QObject* m_tabContext = nullptr;
+    PathClipboardService m_resolver;
+    Localization m_loc;
+    QFont m_font;
+    QStackedWidget* m_stack;
+    QScrollArea* m_scroll;
+    QWidget* m_crumbRow;
+    QHBoxLayout* m_crumbLayout;
+    QList<QToolButton*> m_crumbs;
+    QLineEdit* m_field;
+    QToolButton* m_modeButton;
+};
+
+}  // namespace corvane

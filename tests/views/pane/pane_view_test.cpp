@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/models/actions/new_item_controller.h"
+#include "app/models/actions/pane_actions.h"
+#include "app/models/items/file_list_model.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/pane/pane_header.h"
+#include "app/views/pane/pane_view.h"
+#include "app/views/pane/placeholder_list_view.h"
+#include "app/views/pane/status_bar_view.h"
+#include "app/views/pane/tab_strip.h"
+#include "app/views/path_bar/path_bar_view.h"
+#include "app/views/sheets/new_item_sheet.h"
+#include "support/scoped_env.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::ScopedEnv;
+using test::TempTree;
+using test::waitUntil;
+
+namespace {
+
+// Two pane views side by side over a workspace whose home is a temporary tree.
+class PaneViewTest : public ::testing::Test {
+protected:
+    PaneViewTest()
+        : tree({"home/", "home/docs/", "home/docs/deep/", "home/docs/a.txt", "home/Documents/", "settings/"}),
+          home("HOME", (tree / "home").native()),
+          store(QString::fromStdString((tree / "settings/s.ini").native()), QSettings::IniFormat),
+          settings(store), localization(settings, {QStringLiteral("en-US")}), workspace(false)
+    {
+        auto* layout = new QHBoxLayout(&window);
+        left = new PaneView(&workspace, workspace.panes()[0], &settings, &localization);
+        right = new PaneView(&workspace, workspace.panes()[1], &settings, &localization);
+        layout->addWidget(left);
+        layout->addWidget(right);
+        window.resize(1000, 500);
+    }
+
+    TabModel* leftTab() const { return workspace.panes()[0]->activeTab(); }
+    const std::vector<TabEntry*>& leftEntries() const { return left->header()->tabStrip()->entries(); }
+    void showWindow()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    TempTree tree;
+    ScopedEnv home;
+    QSettings store;
+    AppSettings settings;
+    LocalizationProvider localization;
+    WorkspaceModel workspace;
+    QWidget window;
+    PaneView* left;
+    PaneView* right;
+};
+
+}  // namespace
+
+TEST_F(PaneViewTest, HeaderButtonsFollowTheActiveTab)
+{
+    const Path docs = tree / "home/docs";
+    struct Case {
+        const char* name;
+        std::function<void(TabModel&)> act;
+        bool back, forward, filterEnabled;
+        const char* filterTip;
+        const char* modeTip;
+    };
+    const Case cases[] = {
+        {"fresh tab", [](TabModel&) {}, false, false, true, "Filter", "Column View"},
+        {"after navigating", [&](TabModel& t) { t.navigate(docs); }, true, false, true, "Filter", "Column View"},
+        {"after going back", [](TabModel& t) { t.goBack(); }, false, true, true, "Filter", "Column View"},
+        {"column view", [](TabModel& t) { t.setViewMode(ViewMode::column); }, false, true, false,
+         "Only Available in List View", "List View"},
+        {"back to list", [](TabModel& t) { t.setViewMode(ViewMode::list); }, false, true, true, "Filter",
+         "Column View"},
+    };
+    PaneHeader* header = left->header();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(*leftTab());
+        EXPECT_EQ(header->backButton()->isEnabled(), c.back);
+        EXPECT_EQ(header->forwardButton()->isEnabled(), c.forward);
+        EXPECT_TRUE(header->upButton()->isEnabled());
+        EXPECT_EQ(header->filterButton()->isEnabled(), c.filterEnabled);
+        EXPECT_EQ(header->filterButton()->toolTip(), c.filterTip);
+        EXPECT_EQ(header->viewModeButton()->toolTip(), c.modeTip);
+        EXPECT_EQ(header->viewModeButton()->accessibleName(), c.modeTip);
+    }
+
+    // A second tab brings its own history: the buttons follow the new active tab.
+    leftTab()->navigate(docs);
+    EXPECT_TRUE(header->backButton()->isEnabled());
+    header->tabStrip()->addButton()->click();
+    EXPECT_FALSE(header->backButton()->isEnabled()) << "the new tab starts with a fresh history";
+    EXPECT_EQ(leftTab()->currentDirectory(), docs);
+}
+
+TEST_F(PaneViewTest, NavigationButtonsMoveTheActiveTab)
+{
+    PaneHeader* header = left->header();
+    leftTab()->navigate(tree / "home/docs/deep");
+    header->upButton()->click();
+    EXPECT_EQ(leftTab()->currentDirectory(), tree / "home/docs");
+    header->backButton()->click();
+    EXPECT_EQ(leftTab()->currentDirectory(), tree / "home/docs/deep");
+    header->forwardButton()->click();
+    EXPECT_EQ(leftTab()->currentDirectory(), tree / "home/docs");
+
+    // At the root the up button stays enabled and leaves the tab on the root.
+    leftTab()->navigate("/");
+    EXPECT_TRUE(header->upButton()->isEnabled());
+    header->upButton()->click();
+    EXPECT_EQ(leftTab()->currentDirectory(), Path("/"));
+}
+
+TEST_F(PaneViewTest, FilterButtonOpensAndClosesTheFilter)
+{
+    QToolButton* filter = left->header()->filterButton();
+    filter->click();
+    EXPECT_TRUE(leftTab()->filterActive());
+    EXPECT_TRUE(leftTab()->filterQuery().isEmpty()) << "opening keeps the empty text";
+    EXPECT_TRUE(filter->isChecked());
+
+    leftTab()->setFilterQuery("abc");
+    filter->click();
+    EXPECT_FALSE(leftTab()->filterActive());
+    EXPECT_TRUE(leftTab()->filterQuery().isEmpty()) << "closing empties the text";
+    EXPECT_FALSE(filter->isChecked());
+
+    // Switching to the column view hides an open filter and empties its text.
+    filter->click();
+    leftTab()->setFilterQuery("abc");
+    left->header()->viewModeButton()->click();
+    EXPECT_EQ(leftTab()->viewMode(), ViewMode::column);
+    EXPECT_FALSE(leftTab()->filterActive());
+    EXPECT_TRUE(leftTab()->filterQuery().isEmpty());
+    EXPECT_FALSE(filter->isChecked());
+    EXPECT_FALSE(filter->isEnabled());
+}
+
+TEST_F(PaneViewTest, HiddenFilesButtonTogglesTheSettingAndNamesWhatItWillDo)
+{
+    QToolButton* hidden = left->header()->hiddenFilesButton();
+    EXPECT_EQ(hidden->toolTip(), "Show Hidden Files");
+    hidden->click();
+    EXPECT_TRUE(settings.showHidden());
+    EXPECT_EQ(hidden->toolTip(), "Hide Hidden Files");
+    EXPECT_EQ(right->header()->hiddenFilesButton()->toolTip(), "Hide Hidden Files") << "one setting for the window";
+    hidden->click();
+    EXPECT_FALSE(settings.showHidden());
+    EXPECT_EQ(hidden->accessibleName(), "Show Hidden Files");
+}
+
+TEST_F(PaneViewTest, TabStripShowsCloseButtonsOnlyWithTwoOrMoreTabs)
+{
+    TabStrip* strip = left->header()->tabStrip();
+    auto closeButtonsShown = [&] {
+        std::vector<bool> shown;
+        for (TabEntry* entry : strip->entries())
+            shown.push_back(!entry->closeButton()->isHidden());
+        return shown;
+    };
+    ASSERT_EQ(strip->entries().size(), 1u);
+    EXPECT_EQ(closeButtonsShown(), std::vector<bool>{false});
+
+    leftTab()->navigate(tree / "home/docs");
+    strip->addButton()->click();
+    ASSERT_EQ(strip->entries().size(), 2u);
+    EXPECT_EQ(closeButtonsShown(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(strip->entries()[1]->tab(), leftTab()) << "the new tab is active";
+    EXPECT_TRUE(strip->entries()[1]->isActive());
+    EXPECT_FALSE(strip->entries()[0]->isActive());
+    EXPECT_EQ(strip->entries()[1]->title(), "docs");
+    EXPECT_EQ(strip->entries()[1]->closeButton()->accessibleName(), "Close docs");
+
+    strip->entries()[0]->closeButton()->click();
+    QCoreApplication::processEvents();  // the closed tab's entry goes on the next turn
+    ASSERT_EQ(strip->entries().size(), 1u);
+    EXPECT_EQ(closeButtonsShown(), std::vector<bool>{false});
+    EXPECT_EQ(workspace.panes()[0]->tabs().size(), 1u);
+}
+
+TEST_F(PaneViewTest, TabTitlesAndClicksOnEntries)
+{
+    EXPECT_EQ(TabEntry::titleOf("/"), "/");
+    EXPECT_EQ(TabEntry::titleOf(tree / "home/docs"), "docs");
+
+    TabStrip* strip = left->header()->tabStrip();
+    TabModel* first = leftTab();
+    strip->addButton()->click();
+    leftTab()->navigate("/");
+    EXPECT_EQ(strip->entries()[1]->title(), "/") << "titles follow their tab's folder";
+
+    // Clicking an entry of the inactive pane activates that tab and the pane.
+    workspace.setActivePaneID(workspace.panes()[1]->id());
+    QTest::mouseClick(strip->entries()[0], Qt::LeftButton);
+    EXPECT_EQ(leftTab(), first);
+    EXPECT_TRUE(left->isActivePane());
+    EXPECT_EQ(left->pathBar()->tab(), first) << "the path bar shows the active tab";
+    EXPECT_EQ(left->statusBar()->leadingText(), StatusBarText::leading(*first, localization.current()));
+}
+
+TEST_F(PaneViewTest, ClickAnywhereInAPaneMakesItActive)
+{
+    showWindow();
+    EXPECT_TRUE(left->isActivePane());
+    QTest::mouseClick(right->statusBar(), Qt::LeftButton);
+    EXPECT_TRUE(right->isActivePane());
+    EXPECT_FALSE(left->isActivePane());
+    QTest::mouseClick(left->header()->upButton(), Qt::LeftButton);
+    EXPECT_TRUE(left->isActivePane());
+}
+
+TEST_F(PaneViewTest, CtrlLEditsThePathOfTheActivePane)
+{
+    showWindow();
+    const struct {
+        PaneView* pane;
+        PaneView* other;
+    } cases[] = {{left, right}, {right, left}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane == left ? "left" : "right");
+        TabModel* tab = c.pane->pane()->activeTab();
+        tab->setPathBarMode(PathBarMode::breadcrumb);
+        c.other->pane()->activeTab()->setPathBarMode(PathBarMode::breadcrumb);
+        // The keyboard focus may stay in the other pane.
+        workspace.setActivePaneID(c.pane->pane()->id());
+        c.pane->pathBar()->field()->setText("stale edit");
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        EXPECT_EQ(tab->pathBarMode(), PathBarMode::text);
+        EXPECT_TRUE(c.pane->pathBar()->field()->hasFocus());
+        EXPECT_EQ(c.pane->pathBar()->field()->text(), displayPath(tab->currentDirectory()));
+        EXPECT_EQ(c.pane->pathBar()->field()->selectedText(), displayPath(tab->currentDirectory()));
+        EXPECT_EQ(c.other->pane()->activeTab()->pathBarMode(), PathBarMode::breadcrumb);
+    }
+}
+
+TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
+{
+    leftTab()->navigate(tree / "home/docs");
+    left->actions()->requestNewFolder();
+    ASSERT_NE(left->newFolderSheet(), nullptr);
+    EXPECT_TRUE(left->newFolderSheet()->isVisible());
+    QTest::keyClicks(left->newFolderSheet()->nameField(), "deep");
+    EXPECT_EQ(left->newItems()->newFolderName(), "deep");
+    QTest::keyClick(left->newFolderSheet()->nameField(), Qt::Key_Return);
+
+    // "deep" exists: the alert names the failure, the sheet closes, the name stays.
+    ASSERT_NE(left->errorAlert(), nullptr);
+    EXPECT_TRUE(left->errorAlert()->isVisible());
+    EXPECT_TRUE(left->errorAlert()->text().contains("deep")) << left->errorAlert()->text().toStdString();
+    EXPECT_EQ(left->errorAlert()->windowTitle(), "Error");
+    EXPECT_FALSE(left->newFolderSheet()->isVisible());
+    EXPECT_EQ(left->newItems()->newFolderName(), "deep");
+    left->errorAlert()->buttons().first()->click();
+    EXPECT_FALSE(left->newItems()->errorMessage().has_value());
+
+    // The header button reopens the sheet with the kept name; a free name creates.
+    left->header()->newFolderButton()->click();
+    EXPECT_TRUE(left->newFolderSheet()->isVisible());
+    EXPECT_EQ(left->newFolderSheet()->nameField()->text(), "deep");
+    left->newFolderSheet()->nameField()->selectAll();
+    QTest::keyClicks(left->newFolderSheet()->nameField(), "fresh");
+    left->newFolderSheet()->createButton()->click();
+    EXPECT_TRUE(std::filesystem::is_directory(tree / "home/docs/fresh"));
+    EXPECT_FALSE(left->newFolderSheet()->isVisible());
+
+    left->actions()->requestNewFile();
+    ASSERT_NE(left->newFileSheet(), nullptr);
+    EXPECT_TRUE(left->newFileSheet()->isVisible());
+    EXPECT_EQ(right->newFileSheet(), nullptr) << "only the asking pane opens its sheet";
+}
+
+TEST_F(PaneViewTest, TerminalFailureIsShownInThePaneAlert)
+{
+    std::vector<Path> asked;
+    std::optional<QString> answer = QStringLiteral("No terminal application was found.");
+    left->header()->setTerminalOpener([&](const Path& folder) {
+        asked.push_back(folder);
+        return answer;
+    });
+    leftTab()->navigate(tree / "home/docs");
+    left->header()->terminalButton()->click();
+    EXPECT_EQ(asked, std::vector<Path>{tree / "home/docs"});
+    ASSERT_NE(left->errorAlert(), nullptr);
+    EXPECT_EQ(left->errorAlert()->text(), *answer);
+    left->errorAlert()->buttons().first()->click();
+
+    answer.reset();
+    left->header()->terminalButton()->click();
+    EXPECT_FALSE(left->newItems()->errorMessage().has_value());
+}
+
+TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)
+{
+    leftTab()->navigate(tree / "home/docs");
+    left->header()->tabStrip()->addButton()->click();
+    left->actions()->requestNewFolder();
+    PaneHeader* header = left->header();
+    auto labels = [&] {
+        return QStringList{header->backButton()->accessibleName(),
+                           header->forwardButton()->accessibleName(),
+                           header->upButton()->accessibleName(),
+                           header->tabStrip()->addButton()->accessibleName(),
+                           header->tabStrip()->entries()[0]->closeButton()->accessibleName(),
+                           header->filterButton()->toolTip(),
+                           header->hiddenFilesButton()->toolTip(),
+                           header->newFolderButton()->accessibleName(),
+                           header->newFileButton()->accessibleName(),
+                           header->viewModeButton()->toolTip(),
+                           header->terminalButton()->accessibleName(),
+                           left->pathBar()->field()->placeholderText(),
+                           left->pathBar()->modeButton()->toolTip(),
+                           left->newFolderSheet()->createButton()->text(),
+                           left->listContent()->table()->model()->headerData(0, Qt::Horizontal).toString()};
+    };
+    EXPECT_EQ(labels(), (QStringList{"Back", "Forward", "Enclosing Folder", "New Tab", "Close docs", "Filter",
+                                     "Show Hidden Files", "New Folder", "New File", "Column View",
+                                     "Open in Terminal", "Path", "Switch to Text Editing", "Create", "Name"}));
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(labels(),
+              (QStringList{"戻る", "進む", "上のフォルダへ", "新規タブ", "docs を閉じる", "絞り込み",
+                           "隠しファイルを表示", "新規フォルダ", "新規ファイル", "カラム表示", "ターミナルで開く",
+                           "パス", "テキスト編集に切替", "作成", "名前"}));
+}
+
+TEST_F(PaneViewTest, PlaceholderListKeysNavigateTheTab)
+{
+    TempTree folder({"sub/", "sub/inner.txt"});
+    leftTab()->navigate(folder.root());
+    QTableView* table = left->listContent()->table();
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
+
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(leftTab()->currentDirectory(), folder / "sub");
+
+    QTest::keyClick(table, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(leftTab()->currentDirectory(), folder.root());
+    QTest::keyClick(table, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(leftTab()->currentDirectory(), folder / "sub");
+    QTest::keyClick(table, Qt::Key_Backspace);
+    EXPECT_EQ(leftTab()->currentDirectory(), folder.root());
+}
+
+TEST_F(PaneViewTest, ContentShowsTheSelectionOfTheTab)
+{
+    TempTree folder({"a.txt", "b.txt"});
+    leftTab()->navigate(folder.root());
+    QTableView* table = left->listContent()->table();
+    ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 2; }));
+    leftTab()->setSelection({folder / "b.txt"});
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 1);
+
+    table->selectRow(0);
+    EXPECT_EQ(leftTab()->selection(), UrlSet{folder / "a.txt"});
+}
+
+}  // namespace corvane

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "app/models/support/async.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/views/pane/status_bar_view.h"
+#include "support/locale_scope.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::LocaleScope;
+using test::TempTree;
+using test::waitUntil;
+
+TEST(StatusBarViewTest, TextsInBothLanguages)
+{
+    LocaleScope locale("en_US");
+    TempTree tree({"dir/", ".hidden"});
+    tree.fileOfSize("a.bin", 1000);
+    tree.fileOfSize("b.bin", 2000);
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 3; }));
+    tab.setFilterActive(true);
+    tab.setFilterQuery("a.bin");  // the count ignores the filter
+
+    StatusBarView bar(nullptr, [](const Path&) { return std::optional<std::int64_t>(1'234'567'890); });
+    bar.setTab(&tab);
+    struct Case {
+        const char* name;
+        const Localization& loc;
+        UrlSet selection;
+        const char* leading;
+        const char* free;
+    };
+    const Case cases[] = {
+        {"nothing selected, English", Localization::english(), {}, "3 items", "1.2 GB free"},
+        {"nothing selected, Japanese", Localization::japanese(), {}, "3 項目", "空き 1.2 GB"},
+        {"two files and a folder, English", Localization::english(),
+         {tree / "a.bin", tree / "b.bin", tree / "dir"}, "3 selected ・ 3 kB total", "1.2 GB free"},
+        {"two files and a folder, Japanese", Localization::japanese(),
+         {tree / "a.bin", tree / "b.bin", tree / "dir"}, "3 項目を選択 ・ 合計 3 kB", "空き 1.2 GB"},
+        {"a folder only", Localization::english(), {tree / "dir"}, "1 selected ・ 0 bytes total", "1.2 GB free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar.setLocalization(c.loc);
+        tab.setSelection(c.selection);
+        EXPECT_EQ(bar.leadingText(), QString::fromUtf8(c.leading));
+        ASSERT_TRUE(waitUntil([&] { return !bar.freeText().isEmpty(); }));
+        EXPECT_EQ(bar.freeText(), QString::fromUtf8(c.free));
+    }
+}
+
+TEST(StatusBarViewTest, UnknownCapacityShowsNoFreeText)
+{
+    TempTree tree({"a"});
+    TabModel tab(tree.root(), false);
+    std::atomic<int> asked = 0;
+    StatusBarView bar(nullptr, [&](const Path&) {
+        ++asked;
+        return std::optional<std::int64_t>();
+    });
+    bar.setTab(&tab);
+    ASSERT_TRUE(waitUntil([&] { return asked > 0 && !tab.isLoading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar.freeText().isEmpty());
+    EXPECT_FALSE(bar.findChildren<QLabel*>().last()->isVisibleTo(&bar));
+}
+
+// A slow volume must neither stall the window nor, answering late, show its
+// free space under another folder.
+TEST(StatusBarViewTest, SlowAnswersForAFolderLeftBehindAreDropped)
+{
+    LocaleScope locale("en_US");
+    TempTree tree({"slow/", "fast/"});
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    auto releaseSlow = [&] {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    };
+    // Declared before the bar so that it runs last: the slow reader must end
+    // before the things it waits on go, whatever the test's outcome.
+    const std::unique_ptr<void, std::function<void(void*)>> atEnd(&mutex, [&](void*) {
+        releaseSlow();
+        backgroundPool().waitForDone();
+    });
+    StatusBarView bar(nullptr, [&](const Path& folder) -> std::optional<std::int64_t> {
+        if (folder == tree / "slow") {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+            return 1'000'000'000;
+        }
+        return 2'000'000'000;
+    });
+    bar.setLocalization(Localization::english());
+    TabModel tab(tree / "slow", false);
+    const auto before = std::chrono::steady_clock::now();
+    bar.setTab(&tab);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+
+    tab.navigate(tree / "fast");
+    ASSERT_TRUE(waitUntil([&] { return bar.freeText() == "2 GB free"; })) << bar.freeText().toStdString();
+    releaseSlow();
+    // Give the late answer every chance to arrive.
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(bar.freeText(), "2 GB free");
+}
+
+}  // namespace corvane
