@@ -158,6 +158,9 @@ constexpr Entry entries[] = {
     ENTRY(openInTerminal, "Open in Terminal", "ターミナルで開く")
     ENTRY(pathBar, "Path Bar", "パスバー")
     ENTRY(statusBar, "Status Bar", "ステータスバー")
+    ENTRY(fileListAccessibleName, "Files", "ファイル一覧")
+    ENTRY(closeFilter, "Close Filter", "絞り込みを閉じる")
+    ENTRY(loadingFolder, "Loading…", "読み込み中…")
     // (end of section)
     // --- menus, sheets, preview and transfers
     ENTRY(trashConfirmOne, "Move 1 item to Trash?", "1 項目をゴミ箱に入れますか？")

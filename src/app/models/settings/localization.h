@@ -174,6 +174,9 @@ enum class L10nKey {
     openInTerminal,
     pathBar,
     statusBar,
+    fileListAccessibleName,
+    closeFilter,
+    loadingFolder,
     // (end of section)
     // --- menus, sheets, preview and transfers
     trashConfirmOne,
