@@ -1,5 +1,6 @@
-"""Launch with a path argument, then another application asks the desktop's
-file manager service to show /etc/passwd: it is shown selected in its folder."""
+"""Launch with a path argument, let another application ask the desktop's
+file manager service to show /etc/passwd, then switch the language in the
+Settings window and read a menu title in Japanese."""
 import subprocess
 
 from atspi import App, is_selected, run, wait_until
@@ -19,6 +20,14 @@ def journey(fixture):
                         "--method", "org.freedesktop.FileManager1.ShowItems",
                         "['file:///etc/passwd']", ""], check=True, capture_output=True, timeout=10)
         wait_until(lambda: "passwd" in selected_names(app), what="passwd selected after ShowItems")
+
+        app.key("ctrl+comma")
+        settings = app.find(role="frame", name="Settings")
+        picker = app.find(role="combo box", name="Language", root=settings)
+        app.click(picker)
+        app.click(app.find(name="日本語", predicate=lambda n: n.getRoleName() in ("list item", "menu item")))
+        wait_until(lambda: app.find_all(role="menu", name="編集(E)") or app.find_all(role="menu", name="編集"),
+                   what="the Edit menu titled in Japanese")
     finally:
         app.close()
 

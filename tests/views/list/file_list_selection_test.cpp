@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include "list_view_fixture.h"
@@ -124,12 +125,16 @@ TEST_F(FileListSelectionTest, TheSelectionSurvivesReloadsSortsAndFiltersWithoutB
     EXPECT_EQ(tableSelection(), Names{"b.txt"});
     EXPECT_EQ(table()->currentIndex().row(), row("b.txt")) << "the current row follows its item";
 
+    // Row inserts and removals re-mirror the selection once per event-loop turn.
     tab()->setSortOrder({SortComparator{SortComparator::Key::name, SortDirection::reverse}});
+    QCoreApplication::processEvents();
     EXPECT_EQ(tableSelection(), Names{"b.txt"});
     tab()->setFilterQuery("c");
+    QCoreApplication::processEvents();
     EXPECT_EQ(tableSelection(), Names{});
     EXPECT_EQ(tabSelection(), (Names{"b.txt", "d.txt"})) << "filtering out a row keeps it selected";
     tab()->setFilterQuery("");
+    QCoreApplication::processEvents();
     EXPECT_EQ(tableSelection(), Names{"b.txt"});
 }
 

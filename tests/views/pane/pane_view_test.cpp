@@ -20,7 +20,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_header.h"
 #include "app/views/pane/pane_view.h"
-#include "app/views/pane/placeholder_list_view.h"
+#include "app/views/list/file_list_view.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/pane/tab_strip.h"
 #include "app/views/path_bar/path_bar_view.h"
@@ -363,14 +363,14 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)
                            "パス", "テキスト編集に切替", "作成", "名前"}));
 }
 
-TEST_F(PaneViewTest, PlaceholderListKeysNavigateTheTab)
+TEST_F(PaneViewTest, ListKeysNavigateTheTab)
 {
     TempTree folder({"sub/", "sub/inner.txt"});
     leftTab()->navigate(folder.root());
     QTableView* table = left->listContent()->table();
     ASSERT_TRUE(waitUntil([&] { return table->model()->rowCount() == 1; }));
 
-    table->setCurrentIndex(table->model()->index(0, 0));
+    leftTab()->setSelection({folder / "sub"});
     QTest::keyClick(table, Qt::Key_Return);
     EXPECT_EQ(leftTab()->currentDirectory(), folder / "sub");
 
@@ -392,7 +392,8 @@ TEST_F(PaneViewTest, ContentShowsTheSelectionOfTheTab)
     ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 1);
 
-    table->selectRow(0);
+    // A keyboard move in the table is written back to the tab.
+    QTest::keyClick(table, Qt::Key_Up);
     EXPECT_EQ(leftTab()->selection(), UrlSet{folder / "a.txt"});
 }
 

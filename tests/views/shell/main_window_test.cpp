@@ -11,7 +11,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_header.h"
 #include "app/views/pane/pane_view.h"
-#include "app/views/pane/placeholder_list_view.h"
+#include "app/views/list/file_list_view.h"
 #include "app/models/settings/favorites_store.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/views/shell/main_window.h"

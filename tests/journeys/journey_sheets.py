@@ -1,0 +1,38 @@
+"""Right-click a file, rename it through the sheet, trash it with the
+confirmation, then undo: the file is back under its new name."""
+import os
+
+from atspi import App, run, wait_until
+
+
+def journey(fixture):
+    fixture.make(["work/", "work/draft.txt", "work/keep.txt"])
+    app = App(fixture, args=[fixture.path("work")])
+    try:
+        left = app.find(name="Left Pane")
+        cell = app.find(role="table cell", name="draft.txt", root=left)
+        app.click(cell, button=3)
+        app.click(app.find(role="menu item", name="Rename"))
+        field = app.find(role="text", predicate=lambda n: n.queryText().getText(0, -1) == "draft.txt")
+        app.key("ctrl+a")
+        app.type("final.txt")
+        app.key("Return")
+        wait_until(lambda: os.path.exists(fixture.path("work/final.txt")), what="the file renamed on disk")
+        assert not os.path.exists(fixture.path("work/draft.txt"))
+
+        app.click(app.find(role="table cell", name="final.txt", root=left))
+        app.key("Delete")
+        app.click(app.find(role="push button", name="Move to Trash"))
+        wait_until(lambda: not os.path.exists(fixture.path("work/final.txt")), what="the file trashed")
+        trashed = fixture.path(".local/share/Trash/files/final.txt")
+        wait_until(lambda: os.path.exists(trashed), what="the file in the trash")
+
+        app.key("ctrl+z")
+        wait_until(lambda: os.path.exists(fixture.path("work/final.txt")), what="the trash undone")
+        assert not os.path.exists(trashed)
+        wait_until(lambda: app.find_all(role="table cell", name="final.txt", root=left), what="the file listed again")
+    finally:
+        app.close()
+
+
+run(journey)
