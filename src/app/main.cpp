@@ -11,6 +11,7 @@
 #include "app/models/desktop/open_locations.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/views/shell/main_window.h"
+#include "app/startup_trace.h"
 
 #include <filesystem>
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     QObject::connect(&fileManager, &corvane::FileManagerService::itemsRequested, showRequested);
     QObject::connect(&fileManager, &corvane::FileManagerService::itemPropertiesRequested, showRequested);
     fileManager.registerOnSessionBus();
+    corvane::StartupTrace::watch(window, workspace);
     window.show();
     return app.exec();
 }
