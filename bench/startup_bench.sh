@@ -5,6 +5,7 @@
 # a small folder. Each run gets a fresh HOME and XDG folders, so no user state
 # leaks in; the two programs alternate which one goes first.
 # Usage: bench/startup_bench.sh [RUNS]   (build first: scripts/build.sh)
+# The figures swing with other work on the machine: run it on a quiet one.
 set -eu
 runs=${1:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -117,4 +118,5 @@ if "corvane" in rows and "pcmanfm-qt" in rows:
         print("corvane listed / pcmanfm-qt mapped: %.2fx" % ratio)
 print("pcmanfm-qt 'listed' is not measured (no trace of its own); its mapped time is the reference.")
 print("Times are from fork to the event, in ms; RSS and PSS after 2 s idle, medians.")
+print("runs counts the successful runs; a failed one is shown with its output above.")
 PY
