@@ -1,8 +1,8 @@
 #!/bin/sh
 # Start-up of Corvane side by side with pcmanfm-qt under Xvfb: time to the
 # first mapped window (watched from outside, the same way for both), time to
-# both panes listed (Corvane's CORVANE_TRACE), and resident memory at idle on
-# a small folder. Each run gets a fresh HOME and XDG folders, so no user state
+# both panes listed (Corvane's CORVANE_STARTUP_TRACE file), and resident
+# memory at idle on a small folder. Each run gets a fresh HOME and XDG folders, so no user state
 # leaks in; the two programs alternate which one goes first.
 # Usage: bench/startup_bench.sh [RUNS]   (build first: scripts/build.sh)
 # The figures swing with other work on the machine: run it on a quiet one.
@@ -62,7 +62,7 @@ run() {
         XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
         XDG_RUNTIME_DIR="$home/runtime"
     if [ "$name" = corvane ]; then
-        set -- "$@" CORVANE_TRACE="$home/trace" "$work/startup_watch" --trace "$home/trace" -- "$corvane"
+        set -- "$@" CORVANE_STARTUP_TRACE="$home/trace" "$work/startup_watch" --trace "$home/trace" -- "$corvane"
     else
         set -- "$@" "$work/startup_watch" -- pcmanfm-qt "$home"
     fi

@@ -130,7 +130,7 @@ private:
 
 void StartupTrace::watch(QWidget& window, WorkspaceModel& workspace)
 {
-    const QByteArray path = qgetenv("CORVANE_TRACE");
+    const QByteArray path = qgetenv("CORVANE_STARTUP_TRACE");
     if (path.isEmpty())
         return;
     std::FILE* file = std::fopen(path.constData(), "a");
