@@ -1,6 +1,8 @@
-// corvane-bench copy SRC DESTDIR
+// corvane-bench copy [--move] SRC DESTDIR
 // Copies SRC into the folder DESTDIR under its own name, as Corvane's copy
-// does (no conflict handling: a taken name fails). Prints nothing on success.
+// does (no conflict handling: a taken name fails); with --move, moves it as
+// Corvane's move does (a rename, or across file systems a copy made durable
+// on the destination, then removal of SRC). Prints nothing on success.
 #include "bench/commands.h"
 #include "core/errors.h"
 #include "core/file_system_service.h"
@@ -9,10 +11,15 @@ namespace corvane::bench {
 
 int copyCommand(const Args& args)
 {
-    if (args.size() != 2)
-        return fail("usage: corvane-bench copy SRC DESTDIR");
+    const bool move = !args.empty() && args[0] == "--move";
+    const std::size_t first = move ? 1 : 0;
+    if (args.size() != first + 2)
+        return fail("usage: corvane-bench copy [--move] SRC DESTDIR");
     try {
-        FileSystemService().copy(args[0], args[1]);
+        if (move)
+            FileSystemService().move(args[first], args[first + 1]);
+        else
+            FileSystemService().copy(args[first], args[first + 1]);
     } catch (const std::exception& e) {
         return fail(describeError(e).toStdString());
     }

@@ -10,15 +10,7 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvane-list-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 dir="$work/many"
 mkdir "$dir"
-python3 - "$dir" "$count" <<'PY'
-import os, sys
-d, n = sys.argv[1], int(sys.argv[2])
-for i in range(n):
-    # Mixed case and digit runs exercise the numeric, case-insensitive order.
-    name = ("File%d.txt" if i % 3 == 0 else "file%d.dat") % i
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(b"x" * (i % 97))
-PY
+python3 "$root/bench/make_many_files.py" "$dir" "$count"
 echo "fixture: $count files in $dir"
 # Let the fixture's writes reach the disk so that writeback does not run
 # during the measurement, then warm the caches.

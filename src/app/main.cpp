@@ -10,6 +10,7 @@
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/trace.h"
 #include "app/views/shell/main_window.h"
 #include "app/startup_trace.h"
 
@@ -43,6 +44,7 @@ std::vector<corvane::Path> locationsFromArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    corvane::installTrace(app);  // only with CORVANE_TRACE set
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));

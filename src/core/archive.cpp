@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/file_system_service.h"
 #include "core/move_no_replace.h"
+#include "core/name_parts.h"
 #include "core/zip_names.h"
 
 namespace corvane {
@@ -672,10 +673,7 @@ Path FileSystemService::archiveDestination(const std::vector<Path>& items, const
 {
     std::string base = "Archive";
     if (items.size() == 1) {
-        base = lastComponent(items.front());
-        const std::size_t dot = base.rfind('.');
-        if (dot != std::string::npos && dot != 0)
-            base.resize(dot);
+        base = splitExtension(lastComponent(items.front())).stem;
     }
     return folder / uniqueDestinationName(base + ".zip", folder);
 }

@@ -91,7 +91,8 @@ QString describeError(const std::filesystem::filesystem_error& error)
     }
     if (error.path1().empty())
         return reason;
-    const std::string name = lastComponent(error.path1());
+    const auto* entry = dynamic_cast<const ItemEntryError*>(&error);
+    const std::string name = entry ? entry->shownPath() : lastComponent(error.path1());
     const QString item = QStringLiteral("“%1”").arg(displayName(name.empty() ? error.path1().native() : name));
     return QStringLiteral("%1: %2").arg(item, reason);
 }

@@ -28,6 +28,21 @@ enum class Error {
 const std::error_category& corvaneCategory() noexcept;
 std::error_code make_error_code(Error e) noexcept;
 
+// A failure on an entry inside an item being copied or moved. A bare name
+// may occur many times in a tree, so the entry is shown by its path from the
+// item's folder ("docs/2019/f5"); path1() keeps the full path.
+class ItemEntryError : public std::filesystem::filesystem_error {
+public:
+    ItemEntryError(const std::filesystem::filesystem_error& error, std::string shownPath)
+        : std::filesystem::filesystem_error(error), m_shownPath(std::move(shownPath))
+    {
+    }
+    const std::string& shownPath() const { return m_shownPath; }
+
+private:
+    std::string m_shownPath;
+};
+
 // Throws filesystem_error for the current errno (or the given code).
 [[noreturn]] void throwErrno(const char* what, const std::filesystem::path& p);
 [[noreturn]] void throwErrno(const char* what, const std::filesystem::path& p1,

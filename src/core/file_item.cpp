@@ -25,6 +25,23 @@ std::string lastComponent(const Path& path)
     return s.substr(begin, end - begin);
 }
 
+bool sameRecord(const FileItem& x, const FileItem& y)
+{
+    return x.size == y.size && x.modificationDate == y.modificationDate && x.isDirectory == y.isDirectory
+        && x.isSymbolicLink == y.isSymbolicLink && x.name == y.name && x.url.native() == y.url.native();
+}
+
+bool sameListing(const FileItemList& a, const FileItemList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!sameRecord(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
 std::vector<Path> urlsOf(const FileItemList& items)
 {
     std::vector<Path> urls;

@@ -46,6 +46,12 @@ using FileItemList = std::vector<FileItem>;
 // The records' locations, in order.
 std::vector<Path> urlsOf(const FileItemList& items);
 
+// The same as a == b, but comparing locations by their bytes: FileItem's
+// equality compares paths component by component, which for two listings of
+// 100,000 entries costs tens of milliseconds.
+bool sameRecord(const FileItem& a, const FileItem& b);
+bool sameListing(const FileItemList& a, const FileItemList& b);
+
 // Details shown by the info sheet.
 struct FileInfo {
     std::string name;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -77,9 +78,17 @@ std::string freeName(const std::string& name, const Path& folder)
 {
     if (!holdsName(folder / name))
         return name;
-    const ItemTransfer::NameParts parts = ItemTransfer::splitExtension(name);
+    ItemTransfer::NameParts parts = ItemTransfer::splitExtension(name);
+    // An extension too long to keep beside any stem is part of the stem.
+    if (parts.extension.size() + 32 >= NAME_MAX) {
+        parts.stem = name;
+        parts.extension.clear();
+    }
+    // Long names lose the end of their stem, never the suffix or the
+    // extension, so that every candidate still fits in a file name.
     const auto candidate = [&parts](const std::string& suffix) {
-        return parts.extension.empty() ? parts.stem + suffix : parts.stem + suffix + "." + parts.extension;
+        const std::string tail = parts.extension.empty() ? suffix : suffix + "." + parts.extension;
+        return ItemTransfer::shortenedStem(parts.stem, NAME_MAX - tail.size()) + tail;
     };
     std::string name2 = candidate(" copy");
     for (std::uint64_t n = 2; holdsName(folder / name2); ++n)
@@ -87,12 +96,12 @@ std::string freeName(const std::string& name, const Path& folder)
     return name2;
 }
 
-void transferItem(Operation operation, const Path& source, const Path& destination, const CopyControl* control)
+Path transferItem(Operation operation, const Path& source, const Path& destination, const CopyControl* control,
+                  const ItemTransfer::FreeDestination& freeDestination = {})
 {
     if (operation == Operation::copy)
-        ItemTransfer::copyItem(source, destination, control);
-    else
-        ItemTransfer::moveItem(source, destination, control);
+        return ItemTransfer::copyItem(source, destination, control, freeDestination);
+    return ItemTransfer::moveItem(source, destination, control, freeDestination);
 }
 
 TransferOutcome replaceItem(Operation operation, const Path& source, const Path& destination,
@@ -133,20 +142,20 @@ TransferOutcome transfer(Operation operation, const Path& item, const Path& fold
     ItemTransfer::checkCancelled(control, source);
 
     const std::string name = lastComponent(source);
-    Path destination = folder / name;
+    const Path destination = folder / name;
     if (holdsName(destination)) {
-        switch (resolution) {
-        case ConflictResolution::skip:
+        if (resolution == ConflictResolution::skip)
             return TransferOutcome::skipped();
-        case ConflictResolution::keepBoth:
-            destination = folder / freeName(name, folder);
-            break;
-        case ConflictResolution::replace:
+        if (resolution == ConflictResolution::replace)
             return replaceItem(operation, source, destination, control);
-        }
     }
-    transferItem(operation, source, destination, control);
-    return TransferOutcome::completed(destination);
+    // Under keepBoth a name taken while the item was on its way (a second
+    // transfer into this folder placed its item first) gives way to the next
+    // free one; the other resolutions were decided on what the folder held.
+    ItemTransfer::FreeDestination freeDestination;
+    if (resolution == ConflictResolution::keepBoth)
+        freeDestination = [&] { return folder / freeName(name, folder); };
+    return TransferOutcome::completed(transferItem(operation, source, destination, control, freeDestination));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/handles.h"
 #include "core/name_collation.h"
 
 namespace corvane {
@@ -83,14 +84,14 @@ struct RawEntries {
 std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bool showHidden) const
 {
     const Path folder = folderToRead(directory);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    const DirHandle dir(::opendir(folder.c_str()));
+    if (!dir)
         throwErrno("cannot list folder", directory);
-    const int fd = ::dirfd(dir);
+    const int fd = ::dirfd(dir.get());
 
     RawEntries raw;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const char* name = entry->d_name;
         if (name[0] == '.') {
             if (!showHidden)
@@ -104,7 +105,6 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     }
     const int readError = errno;
     if (readError != 0) {
-        ::closedir(dir);
         errno = readError;
         throwErrno("cannot list folder", directory);
     }
@@ -133,7 +133,6 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
         for (std::thread& worker : workers)
             worker.join();
     }
-    ::closedir(dir);
     sortFoldersFirstByName(items);
     return items;
 }

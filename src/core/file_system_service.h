@@ -193,7 +193,7 @@ public:
     // What the collecting walk found.
     struct RecursiveScanResult {
         std::vector<FileItem> items;  // in walk order
-        bool truncated = false;       // the walk stopped before the end (limit or cancellation)
+        bool truncated = false;       // the walk stopped before the end or left something out
 
         bool operator==(const RecursiveScanResult&) const = default;
     };
@@ -219,8 +219,11 @@ public:
     // `isSymbolicLink` false. `shouldContinue` is asked once per entry before any
     // work on it. `onBatch` gets each `batchSize` entries as they fill, and a
     // last call with the rest (possibly none): that last call alone may carry
-    // `truncated` true, when `shouldContinue` answered false or `limit` entries
-    // had been delivered with entries left. A root that cannot be opened gives
+    // `truncated` true, when `shouldContinue` answered false, `limit` entries
+    // had been delivered with entries left, or part of the tree was left out
+    // (a folder deeper than the descriptors the walk may hold open, a folder
+    // whose reading failed half-way). Depth is otherwise unlimited: folders
+    // are opened relative to their parent, never by a long path. A root that cannot be opened gives
     // one empty, non-truncated batch. Both callbacks run on the calling thread
     // and are not kept after the call returns; folders are read on a helper
     // thread at most a few thousand entries ahead, stopped when the walk ends.

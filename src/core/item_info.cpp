@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/file_system_service.h"
+#include "core/handles.h"
 
 namespace corvane {
 
@@ -51,13 +52,13 @@ std::int64_t FileSystemService::directorySize(const Path& folder, const Progress
             break;
         std::string path = std::move(pending.back());
         pending.pop_back();
-        DIR* dir = ::opendir(path.c_str());
-        if (dir == nullptr)
+        const DirHandle dir(::opendir(path.c_str()));
+        if (!dir)
             continue;  // unreadable or gone: passed over
-        const int fd = ::dirfd(dir);
+        const int fd = ::dirfd(dir.get());
         if (path.back() != '/')
             path.push_back('/');
-        while (const dirent* entry = ::readdir(dir)) {
+        while (const dirent* entry = ::readdir(dir.get())) {
             if (entry->d_name[0] == '.')
                 continue;  // hidden, and "." and ".."
             unsigned char type = entry->d_type;
@@ -72,7 +73,6 @@ std::int64_t FileSystemService::directorySize(const Path& folder, const Progress
             else if (type == DT_DIR)
                 pending.push_back(path + entry->d_name);
         }
-        ::closedir(dir);
         if (progress != nullptr && progress->report)
             progress->report(total, -1);
     }

@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include "core/errors.h"
+#include "core/handles.h"
 
 namespace corvane::ItemTransfer {
 
@@ -33,32 +34,6 @@ namespace fs = std::filesystem;
 constexpr off_t chunkSize = off_t(16) << 20;
 constexpr off_t uncontrolledChunkSize = off_t(1) << 30;
 constexpr std::size_t fallbackBufferSize = std::size_t(1) << 20;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    // Some file systems (NFS, FUSE) report write errors only when closing.
-    int close() { return m_fd >= 0 ? ::close(std::exchange(m_fd, -1)) : 0; }
-
-private:
-    int m_fd;
-};
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 bool isDotOrDotDot(const char* name)
 {
@@ -506,6 +481,43 @@ std::int64_t byteCountAt(int parentFd, const char* name)
     return total;
 }
 
+// The entry's path from the folder holding `item` ("item/docs/f5"), when the
+// entry lies inside the item; empty otherwise.
+std::string pathWithin(const Path& entry, const Path& item)
+{
+    const std::string& e = entry.native();
+    const std::string& i = item.native();
+    if (i.empty() || e.size() <= i.size() + 1 || e.compare(0, i.size(), i) != 0 || e[i.size()] != '/')
+        return {};
+    return lastComponent(item) + e.substr(i.size());
+}
+
+// Throws `error` again, as an ItemEntryError when it names an entry inside
+// the source or the destination item, so that the user learns which of
+// many equal names failed.
+[[noreturn]] void throwNamedWithin(const fs::filesystem_error& error, const Path& source, const Path& destination)
+{
+    for (const Path* item : {&source, &destination}) {
+        if (std::string shown = pathWithin(error.path1(), *item); !shown.empty())
+            throw ItemEntryError(error, std::move(shown));
+    }
+    throw error;
+}
+
+// Makes what was written to the file system holding `item` durable: its
+// data, its folders' entries and its name. One syncfs per item costs one
+// flush, where fsync of each file would cost one per file.
+void makeDurable(const Path& item)
+{
+    FileDescriptor folder(::open(parentOf(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid() || ::syncfs(folder.get()) != 0)
+        throwErrno("cannot write", item);
+}
+
+// How often a placement takes the next free name before giving up: only a
+// folder filling with that very name faster than we look could exhaust it.
+constexpr int maxPlacementAttempts = 1000;
+
 }  // namespace
 
 std::optional<std::string> resolvedPath(const Path& path)
@@ -518,12 +530,14 @@ std::optional<std::string> resolvedPath(const Path& path)
     return result;
 }
 
-NameParts splitExtension(std::string_view name)
+std::string shortenedStem(std::string_view stem, std::size_t room)
 {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
-        return {std::string(name), {}};
-    return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+    if (stem.size() <= room)
+        return std::string(stem);
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(stem.substr(0, cut));
 }
 
 Path withoutTrailingSlash(const Path& path)
@@ -597,6 +611,9 @@ Path copyToTemporary(const Path& source, const Path& destination, const CopyCont
     Copier copier(control, temporaryPath, destination);
     try {
         copier.copyEntry(srcDir.get(), name.c_str(), st, dstDir.get(), temporary.c_str(), src, temporaryPath);
+    } catch (const fs::filesystem_error& error) {
+        removeQuietly(temporaryPath);
+        throwNamedWithin(error, src, destination);
     } catch (...) {
         removeQuietly(temporaryPath);
         throw;
@@ -604,42 +621,76 @@ Path copyToTemporary(const Path& source, const Path& destination, const CopyCont
     return temporaryPath;
 }
 
-void placeTemporary(const Path& temporary, const Path& destination)
+Path placeTemporary(const Path& temporary, const Path& destination, const FreeDestination& freeDestination)
 {
-    try {
-        renameNoReplace(temporary, destination);
-    } catch (const fs::filesystem_error& error) {
-        removeQuietly(temporary);
-        throw fs::filesystem_error("cannot copy", destination, error.code());
+    Path target = destination;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            renameNoReplace(temporary, target);
+            return target;
+        } catch (const fs::filesystem_error& error) {
+            if (error.code() == std::errc::file_exists && freeDestination && attempt < maxPlacementAttempts) {
+                target = freeDestination();
+                continue;
+            }
+            removeQuietly(temporary);
+            throw fs::filesystem_error("cannot copy", target, error.code());
+        }
     }
 }
 
-void copyItem(const Path& source, const Path& destination, const CopyControl* control)
+Path copyItem(const Path& source, const Path& destination, const CopyControl* control,
+              const FreeDestination& freeDestination)
 {
     // Fail before copying anything when the name is already taken.
+    Path target = destination;
     struct stat st;
-    if (::lstat(destination.c_str(), &st) == 0) {
-        errno = EEXIST;
-        throwErrno("cannot copy", destination);
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!freeDestination) {
+            errno = EEXIST;
+            throwErrno("cannot copy", target);
+        }
+        target = freeDestination();
     }
-    placeTemporary(copyToTemporary(source, destination, control), destination);
+    return placeTemporary(copyToTemporary(source, target, control), target, freeDestination);
 }
 
-void moveItem(const Path& source, const Path& destination, const CopyControl* control)
+Path moveItem(const Path& source, const Path& destination, const CopyControl* control,
+              const FreeDestination& freeDestination)
 {
     const Path src = withoutTrailingSlash(source);
     checkNotIntoItself(src, parentOf(destination));
     checkCancelled(control, src);
-    try {
-        renameNoReplace(src, destination);
-        return;
-    } catch (const fs::filesystem_error& error) {
-        if (error.code() != std::errc::cross_device_link)
+    Path target = destination;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            renameNoReplace(src, target);
+            return target;
+        } catch (const fs::filesystem_error& error) {
+            if (error.code() == std::errc::cross_device_link)
+                break;
+            if (error.code() == std::errc::file_exists && freeDestination && attempt < maxPlacementAttempts) {
+                target = freeDestination();
+                continue;
+            }
             throw;
+        }
     }
-    // Another file system: the source goes only once the copy is complete.
-    copyItem(src, destination, control);
-    removeTree(src);
+    // Another file system: the source goes only once the copy is complete
+    // and on the disk, not merely in the page cache.
+    const Path placed = copyItem(src, target, control, freeDestination);
+    try {
+        makeDurable(placed);
+    } catch (...) {
+        removeQuietly(placed);
+        throw;
+    }
+    try {
+        removeTree(src);
+    } catch (const fs::filesystem_error& error) {
+        throwNamedWithin(error, src, src);
+    }
+    return placed;
 }
 
 void removeTree(const Path& path, Permissions permissions)

@@ -3,11 +3,13 @@
 // entry (only for the rare file system that reports no type).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -28,10 +30,26 @@ namespace {
 
 constexpr std::size_t readBufferSize = 32 * 1024;
 
-// Folders at this depth and below are read whole and closed before their
-// contents are walked, so that a very deep tree cannot exhaust the process's
-// descriptors; their subfolders are then opened by full path.
-constexpr std::size_t maxHeldDescriptors = 64;
+// Folders at this depth and below are read whole into memory sized to them
+// instead of through a buffer of their own per level, so that a deep chain of
+// small folders costs little memory. Their descriptors stay open all the same:
+// every folder is reached relative to its parent's, so no path is ever longer
+// than one name.
+constexpr std::size_t streamedDepth = 64;
+
+// Descriptors the rest of the process keeps for itself while a walk runs.
+constexpr rlim_t reservedDescriptors = 128;
+
+// How many folders one walk may hold open at once: the deepest level it can
+// reach. Most of the soft limit, so that only absurd depths are cut off.
+std::size_t descriptorBudget()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    const rlim_t current = limit.rlim_cur;
+    return static_cast<std::size_t>(current > 2 * reservedDescriptors ? current - reservedDescriptors : current / 2);
+}
 
 bool isDotOrDotDot(const char* name)
 {
@@ -39,7 +57,8 @@ bool isDotOrDotDot(const char* name)
 }
 
 // A reader over the records of one folder, either streamed through a fixed
-// buffer while the folder stays open, or read whole and closed at once.
+// buffer, or read whole at once (through `buffer`) into memory of its own.
+// The folder stays open either way; its descriptor is closed with the reader.
 class FolderReader {
 public:
     FolderReader(int fd, char* buffer, bool readWhole) : m_fd(fd), m_buffer(buffer)
@@ -47,31 +66,37 @@ public:
         if (!readWhole)
             return;
         for (;;) {
-            m_whole.resize(m_end + readBufferSize);
-            const ssize_t n = ::getdents64(m_fd, m_whole.data() + m_end, readBufferSize);
-            if (n <= 0)
+            const ssize_t n = ::getdents64(m_fd, buffer, readBufferSize);
+            if (n <= 0) {
+                m_failed = n < 0;
                 break;
-            m_end += static_cast<std::size_t>(n);
+            }
+            m_whole.insert(m_whole.end(), buffer, buffer + n);
         }
         m_buffer = m_whole.data();
-        close();
+        m_end = m_whole.size();
         m_exhausted = true;
     }
-    ~FolderReader() { close(); }
+    ~FolderReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    // The open descriptor, or -1 once the folder was read whole.
     int fd() const { return m_fd; }
+    // A read of the folder failed: entries after what was read are missing.
+    bool failed() const { return m_failed; }
 
     const dirent64* next()
     {
         if (m_offset >= m_end) {
             if (m_exhausted)
                 return nullptr;
-            // A failed read ends the folder silently: what was read is kept.
             const ssize_t n = ::getdents64(m_fd, m_buffer, readBufferSize);
             if (n <= 0) {
+                m_failed = n < 0;
                 m_exhausted = true;
                 return nullptr;
             }
@@ -84,19 +109,13 @@ public:
     }
 
 private:
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
     int m_fd;
     char* m_buffer;
     std::vector<char> m_whole;
     std::size_t m_offset = 0;
     std::size_t m_end = 0;
     bool m_exhausted = false;
+    bool m_failed = false;
 };
 
 // Entries read from disk, in walk order, with their full paths back to back.
@@ -209,17 +228,27 @@ public:
         return walkFolder(rootFd, 0) && (m_chunk->entries.empty() || m_sink(m_chunk));
     }
 
+    // Something below the root was left out for lack of descriptors or
+    // memory, or a folder could not be read to its end (an unreadable folder
+    // is not counted: there is nothing in it the user could search).
+    bool skippedAny() const { return m_skipped; }
+    void markSkipped() { m_skipped = true; }
+
 private:
     // Walks the folder whose path is m_path; takes ownership of `fd`.
     bool walkFolder(int fd, std::size_t depth)
     {
-        while (m_buffers.size() <= depth)
+        const bool streamed = depth < streamedDepth;
+        const std::size_t bufferIndex = streamed ? depth : streamedDepth;
+        while (m_buffers.size() <= bufferIndex)
             m_buffers.push_back(std::make_unique<char[]>(readBufferSize));
-        FolderReader reader(fd, m_buffers[depth].get(), depth >= maxHeldDescriptors);
+        FolderReader reader(fd, m_buffers[bufferIndex].get(), !streamed);
         while (const dirent64* entry = reader.next()) {
             if (!visit(reader.fd(), entry->d_name, entry->d_type, depth))
                 return false;
         }
+        if (reader.failed())
+            m_skipped = true;
         return true;
     }
 
@@ -229,15 +258,11 @@ private:
             return true;
         const std::size_t base = m_path.size();
         m_path.append(name);
-        // With an open folder the entry is reached relative to it; a folder
-        // read whole is closed, so its entries are reached by full path.
-        const int atFd = dirFd >= 0 ? dirFd : AT_FDCWD;
-        const char* at = dirFd >= 0 ? name : m_path.c_str();
 
         bool isDirectory = type == DT_DIR;
         if (type == DT_UNKNOWN) {
             struct stat st;
-            isDirectory = ::fstatat(atFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            isDirectory = ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         const bool ignored = isDirectory && m_ignored.find(std::string_view(name)) != m_ignored.end();
         if (!addEntry(base, isDirectory, ignored)) {
@@ -247,12 +272,19 @@ private:
 
         bool goOn = true;
         if (isDirectory && !ignored) {
-            // O_NOFOLLOW: the entry may have been replaced by a link since it
-            // was read. An unreadable folder is skipped silently.
-            const int child = ::openat(atFd, at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                m_path.push_back('/');
-                goOn = walkFolder(child, depth + 1);
+            // The root and every folder down to this one are open.
+            if (depth + 2 > m_descriptorBudget) {
+                m_skipped = true;
+            } else {
+                // O_NOFOLLOW: the entry may have been replaced by a link since
+                // it was read.
+                const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0) {
+                    m_path.push_back('/');
+                    goOn = walkFolder(child, depth + 1);
+                } else if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+                    m_skipped = true;
+                }
             }
         }
         m_path.resize(base);
@@ -275,8 +307,11 @@ private:
     const FileSystemService::NameSet m_ignored;
     const Sink m_sink;
     std::string m_path;  // the folder being read, ending with "/", plus the current entry's name
-    std::vector<std::unique_ptr<char[]>> m_buffers;  // one read buffer per depth
+    // One read buffer per streamed depth, then one shared by the deeper ones.
+    std::vector<std::unique_ptr<char[]>> m_buffers;
     std::unique_ptr<EntryChunk> m_chunk;
+    const std::size_t m_descriptorBudget = descriptorBudget();
+    bool m_skipped = false;
 };
 
 // Turns the entries into batches of FileItems on the calling thread, while
@@ -317,7 +352,7 @@ public:
             return goOn;
         });
         if (reader.run(fd))
-            deliver(false);
+            deliver(reader.skippedAny());
     }
 
 private:
@@ -333,7 +368,9 @@ private:
                 try {
                     reader.run(fd);
                 } catch (const std::bad_alloc&) {
-                    // Out of memory: the entries read so far are delivered.
+                    // Out of memory: the entries read so far are delivered,
+                    // and the walk says it is incomplete.
+                    reader.markSkipped();
                 }
                 queue.finish();
             });
@@ -359,7 +396,8 @@ private:
             }
             queue.recycle(std::move(chunk));
         }
-        deliver(false);
+        // The reader has finished (the queue said so under its lock).
+        deliver(reader.skippedAny());
         return true;
     }
 

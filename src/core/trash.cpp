@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/item_transfer.h"
@@ -93,6 +96,84 @@ Path mountTop(const Path& folder, dev_t device)
     return top;
 }
 
+using Identity = std::pair<dev_t, ino_t>;
+
+// `path` absolute, without "." and ".." components or a trailing slash: a
+// spelling to compare, not to operate on (".." after a link means another
+// folder to the kernel).
+Path plainAbsolute(const Path& path)
+{
+    return ItemTransfer::withoutTrailingSlash(std::filesystem::absolute(path).lexically_normal());
+}
+
+// `ancestor` is `path` or one of the folders above it, by their spelling.
+bool lexicallyHolds(const Path& ancestor, const Path& path)
+{
+    const std::string& a = ancestor.native();
+    const std::string& p = path.native();
+    return p.compare(0, a.size(), a) == 0 && (p.size() == a.size() || a == "/" || p[a.size()] == '/');
+}
+
+// The folders that hold `path` (itself included), as the path spells them
+// and with links resolved, so that a link or a second mount of one of them
+// is recognised too. Parts that do not exist yet are left out.
+std::set<Identity> foldersHolding(const Path& path)
+{
+    std::set<Identity> found;
+    const auto addWithAncestors = [&found](Path folder) {
+        for (;;) {
+            struct stat st;
+            if (::stat(folder.c_str(), &st) == 0)
+                found.emplace(st.st_dev, st.st_ino);
+            if (!folder.has_relative_path())
+                break;
+            folder = folder.parent_path();
+        }
+    };
+    const Path plain = plainAbsolute(path);
+    addWithAncestors(plain);
+    Path existing = plain;
+    struct stat st;
+    while (::stat(existing.c_str(), &st) != 0 && existing.has_relative_path())
+        existing = existing.parent_path();
+    if (const auto resolved = ItemTransfer::resolvedPath(existing))
+        addWithAncestors(*resolved);
+    return found;
+}
+
+// Refuses, before anything is created or moved, what must never go to the
+// trash: "/" (whose entry would be named after an empty name), the home
+// folder and the folders above it (the whole home would move), and a folder
+// holding the trash that would receive it or the home trash (it would have
+// to move into itself, or take the trash with it).
+void refuseProtected(const Path& path, const struct stat& st, const std::vector<Path>& trashes)
+{
+    std::vector<Path> homes{homeDirectory()};
+    passwd entry;
+    passwd* account = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 && account && entry.pw_dir)
+        homes.emplace_back(entry.pw_dir);
+
+    const bool isFolder = S_ISDIR(st.st_mode);
+    const Identity identity{st.st_dev, st.st_ino};
+    const Path spelling = plainAbsolute(path);
+    const auto holds = [&](const Path& inside) {
+        return lexicallyHolds(spelling, plainAbsolute(inside)) || (isFolder && foldersHolding(inside).count(identity));
+    };
+    struct stat root;
+    bool refused = !path.has_relative_path()
+        || (isFolder && ::stat("/", &root) == 0 && Identity{root.st_dev, root.st_ino} == identity);
+    for (const Path& home : homes)
+        refused = refused || holds(home);
+    if (refused)
+        throwError(make_error_code(Error::trashRefusedProtected), trashWhat, path);
+    for (const Path& trash : trashes) {
+        if (holds(trash))
+            throwError(make_error_code(Error::trashRefusedHoldsTrash), trashWhat, path);
+    }
+}
+
 std::string localDeletionDate()
 {
     const std::time_t now = std::time(nullptr);
@@ -117,14 +198,7 @@ std::string trashName(std::string_view name, long n)
         parts.stem = std::string(name);
         suffix = n > 1 ? "." + std::to_string(n) : std::string();
     }
-    if (parts.stem.size() + suffix.size() > limit) {
-        std::size_t cut = limit - suffix.size();
-        // Cut at a character boundary so that a UTF-8 name stays readable.
-        while (cut > 0 && (static_cast<unsigned char>(parts.stem[cut]) & 0xC0) == 0x80)
-            --cut;
-        parts.stem.resize(cut);
-    }
-    return parts.stem + suffix;
+    return ItemTransfer::shortenedStem(parts.stem, limit - suffix.size()) + suffix;
 }
 
 void writeAll(int fd, std::string_view text)
@@ -236,11 +310,29 @@ Path moveToTrash(const Path& item)
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         throwErrno(trashWhat, path);
+    if (const std::string name = lastComponent(path); name == "." || name == "..") {
+        errno = EINVAL;
+        throwErrno(trashWhat, path);
+    }
 
     const Path home = homeTrashDirectory();
+    const bool toHomeTrash = deviceOf(home) == st.st_dev;
+    std::vector<Path> trashes{home};
+    if (!toHomeTrash && path.has_relative_path()) {
+        // Either of the two trash folders a mount may have.
+        struct stat parent;
+        if (::stat(path.parent_path().c_str(), &parent) == 0 && parent.st_dev == st.st_dev) {
+            const Path top = mountTop(path.parent_path(), st.st_dev);
+            const std::string uid = std::to_string(::getuid());
+            trashes.push_back(top / ".Trash" / uid);
+            trashes.push_back(top / (".Trash-" + uid));
+        }
+    }
+    refuseProtected(path, st, trashes);
+
     Path trash;
     Path recorded;
-    if (deviceOf(home) == st.st_dev) {
+    if (toHomeTrash) {
         makeDirectories(home / "files");
         makeDirectories(home / "info");
         trash = home;

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <map>
+#include <optional>
+#include <fstream>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/file_system_service.h"
@@ -58,6 +65,30 @@ struct stat lstatOf(const Path& path)
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
+}
+
+// Whether some of the file's data still waits in the page cache for its
+// place on disk (an extent the file system has not allocated yet); nothing
+// when the file system does not tell.
+std::optional<bool> awaitsWriteback(const Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    constexpr unsigned maxExtents = 32;
+    std::vector<char> buffer(sizeof(fiemap) + maxExtents * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = maxExtents;
+    const int result = ::ioctl(fd, FS_IOC_FIEMAP, map);  // no FIEMAP_FLAG_SYNC: look, don't flush
+    ::close(fd);
+    if (result != 0)
+        return std::nullopt;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+        if (map->fm_extents[i].fe_flags & (FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN))
+            return true;
+    }
+    return false;
 }
 
 const std::error_code fileExists = std::make_error_code(std::errc::file_exists);
@@ -513,6 +544,140 @@ TEST_F(FileOperationsTest, MoveAcrossFileSystemsCopiesThenRemoves)
     EXPECT_EQ(snapshot(tree / "folder"), before);
 }
 
+// A move to another file system removes the source only once the copy is on
+// the disk: a power cut or a pulled drive right after the move must not take
+// both. Seen through the file system's own account of unwritten data (ext4's
+// delayed allocation); skipped where the file system gives none.
+TEST_F(FileOperationsTest, MoveAcrossFileSystemsIsDurableBeforeTheSourceGoes)
+{
+    TempTree tree({"dst/"});
+    const test::OtherFileSystemFolder otherFolder(tree.root());
+    if (otherFolder.path().empty())
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    const std::string data(std::size_t(1) << 20, 'd');
+    const Path probe = tree.file("probe.bin", data);
+    if (awaitsWriteback(probe) != true)
+        GTEST_SKIP() << "the file system does not report data waiting for writeback";
+
+    const Path other = otherFolder.path();
+    fs::create_directories(other / "folder/inner");
+    for (const Path& file : {other / "file.bin", other / "folder/inner/deep.bin"})
+        std::ofstream(file, std::ios::binary) << data;
+
+    for (const std::string name : {"file.bin", "folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(m_fs.move(other / name, tree / "dst", ConflictResolution::keepBoth),
+                  TransferOutcome::completed(tree / "dst" / name));
+        EXPECT_FALSE(fs::exists(other / name));
+    }
+    EXPECT_EQ(awaitsWriteback(tree / "dst/file.bin"), false);
+    EXPECT_EQ(awaitsWriteback(tree / "dst/folder/inner/deep.bin"), false);
+    EXPECT_EQ(readFile(tree / "dst/folder/inner/deep.bin"), data);
+
+    // Within one file system a move stays a rename: the same file, nothing copied.
+    const ino_t inode = lstatOf(tree / "dst/file.bin").st_ino;
+    EXPECT_EQ(m_fs.move(tree / "dst/file.bin", tree.root()), tree / "file.bin");
+    EXPECT_EQ(lstatOf(tree / "file.bin").st_ino, inode);
+}
+
+// Two keep-both transfers into one folder, the second started while the
+// first is still copying: the second places its item first, and the first,
+// finding its chosen name taken, takes the next free one. Neither is lost.
+TEST_F(FileOperationsTest, KeepBothTakesTheNextFreeNameWhenItsNameIsTakenOnTheWay)
+{
+    TempTree tree;
+    const test::OtherFileSystemFolder otherFolder(tree.root());
+    struct Case {
+        const char* label;
+        Op op;
+        bool fromOtherFileSystem;  // so that the move copies
+        bool folder;
+        std::vector<std::string> taken;  // names the destination holds from the start
+        std::string expected;            // where the first transfer's item ends up
+    };
+    const std::vector<Case> cases = {
+        {"copy of a file", Op::copy, false, false, {}, "same copy.bin"},
+        {"copy of a folder", Op::copy, false, true, {"same copy.bin"}, "same copy 2.bin"},
+        {"move from another file system", Op::move, true, false, {}, "same copy.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.fromOtherFileSystem && otherFolder.path().empty())
+            continue;
+        const Path from = c.fromOtherFileSystem ? otherFolder.path() / "first" : tree / "first";
+        if (c.folder) {
+            fs::create_directories(from / "same.bin");
+            std::ofstream(from / "same.bin/inside.txt") << "first";
+        } else {
+            fs::create_directories(from);
+            std::ofstream(from / "same.bin") << "first";
+        }
+        const Path second = tree.file("second/same.bin", "second");
+        const Path dst = tree.folder("dst");
+        for (const std::string& name : c.taken)
+            tree.file("dst/" + name, "taken");
+
+        std::optional<TransferOutcome> secondOutcome;
+        CopyControl control;
+        control.onBytes = [&](std::int64_t) {
+            if (!secondOutcome)
+                secondOutcome = m_fs.copy(second, dst, ConflictResolution::keepBoth);
+        };
+        const TransferOutcome first = run(c.op, from / "same.bin", dst, ConflictResolution::keepBoth, &control);
+
+        ASSERT_TRUE(secondOutcome.has_value());
+        EXPECT_EQ(*secondOutcome, TransferOutcome::completed(dst / "same.bin"));
+        EXPECT_EQ(readFile(dst / "same.bin"), "second");
+        EXPECT_EQ(first, TransferOutcome::completed(dst / c.expected));
+        EXPECT_EQ(readFile(c.folder ? dst / c.expected / "inside.txt" : dst / c.expected), "first");
+        EXPECT_EQ(fs::exists(from / "same.bin"), c.op == Op::copy);
+        EXPECT_EQ(m_fs.listDirectory(dst, true).size(), c.taken.size() + 2);  // no temporary copy left
+
+        fs::remove_all(dst);
+        fs::remove_all(from);
+    }
+}
+
+// A bare name may occur in many folders of a tree: a failure inside a copied
+// item names the entry by its path from the item's folder.
+TEST_F(FileOperationsTest, CopyErrorsNameTheEntryByItsPathWithinTheItem)
+{
+    TempTree tree({"empty/", "dst/"});
+    for (const char* year : {"2017", "2018", "2019", "2020"}) {
+        tree.file(std::string("src/project/docs/") + year + "/f5", "small");
+        tree.file(std::string("src/project/notes/") + year + "/f5", "small");
+    }
+    tree.file("src/project/docs/2019/f5", std::string(std::size_t(2) << 20, 'x'));
+    tree.folder("dst/project");
+
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::vector<std::pair<Path, std::string>> failures;
+    for (const Path& folder : {tree / "empty", tree / "dst"}) {
+        try {
+            m_fs.copy(tree / "src/project", folder, ConflictResolution::keepBoth);
+        } catch (const fs::filesystem_error& error) {
+            failures.emplace_back(error.path1(), describeError(error).toStdString());
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].first, tree / "empty/project/docs/2019/f5");  // the full path stays for the program
+    EXPECT_EQ(failures[0].second, "“project/docs/2019/f5”: " + std::string(std::strerror(EFBIG)));
+    EXPECT_TRUE(failures[1].second.starts_with("“project copy/docs/2019/f5”: ")) << failures[1].second;
+    // A failure on the item itself still names just the item.
+    try {
+        m_fs.copy(tree / "src/missing", tree / "empty");
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_TRUE(describeError(error).startsWith(QString::fromUtf8("“missing”: "))) << describeError(error).toStdString();
+    }
+}
+
 TEST_F(FileOperationsTest, DuplicateNumbersCopiesBesideTheItem)
 {
     TempTree tree;
@@ -524,6 +689,56 @@ TEST_F(FileOperationsTest, DuplicateNumbersCopiesBesideTheItem)
     EXPECT_EQ(readFile(tree / "notes copy 2.txt"), "n");
     EXPECT_EQ(m_fs.duplicate(tree / "folder/"), tree / "folder copy");
     EXPECT_EQ(readFile(tree / "folder copy/inner.txt"), "i");
+}
+
+// A 255-byte name has no room for " copy": the stem gives way, cut between
+// characters, and the suffix and extension stay.
+TEST_F(FileOperationsTest, CopiesOfNamesOfTheLongestLengthFitInAName)
+{
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac";  // two 3-byte characters
+    struct Case {
+        std::string name;
+        std::string stem;  // what the copies' names start with, before the cut
+        std::string tail;  // what they end with after " copy" or " copy 2"
+    };
+    std::string longJapanese;
+    while (longJapanese.size() + japanese.size() <= 251)
+        longJapanese += japanese;
+    longJapanese += std::string(251 - longJapanese.size(), 'a');
+    const std::vector<Case> cases = {
+        {std::string(251, 'n') + ".txt", std::string(251, 'n'), ".txt"},
+        {longJapanese + ".txt", longJapanese, ".txt"},
+        {"a" + japanese + std::string(248, 'b'), "a" + japanese + std::string(248, 'b'), ""},
+        {"." + std::string(254, 'd'), "." + std::string(254, 'd'), ""},
+        {"x." + std::string(253, 'e'), "x." + std::string(253, 'e'), ""},  // no room to keep the extension
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 12) + "... " + std::to_string(c.name.size()) + " bytes");
+        ASSERT_EQ(c.name.size(), std::size_t(NAME_MAX));
+        TempTree tree;
+        const Path item = tree.file("folder/" + c.name, "long");
+        tree.file("elsewhere/" + c.name, "other");
+
+        const Path first = m_fs.duplicate(item);
+        const Path second = m_fs.duplicate(item);
+        const TransferOutcome kept = m_fs.copy(item, tree / "elsewhere", ConflictResolution::keepBoth);
+        EXPECT_EQ(kept, TransferOutcome::completed(tree / "elsewhere" / first.filename()));
+        const std::string third = m_fs.uniqueDestinationName(c.name, tree / "folder");
+        EXPECT_LE(third.size(), std::size_t(NAME_MAX));
+        EXPECT_TRUE(third.ends_with(" copy 3" + c.tail)) << third;
+        for (const auto& [copy, suffix] :
+             {std::pair{first, std::string(" copy")}, std::pair{second, std::string(" copy 2")}}) {
+            const std::string name = copy.filename().native();
+            EXPECT_LE(name.size(), std::size_t(NAME_MAX));
+            EXPECT_TRUE(name.ends_with(suffix + c.tail)) << name;
+            const std::string stem = name.substr(0, name.size() - suffix.size() - c.tail.size());
+            EXPECT_GE(stem.size(), std::size_t(NAME_MAX) - 32);
+            EXPECT_TRUE(c.stem.starts_with(stem)) << name;
+            EXPECT_EQ(QString::fromUtf8(name).toUtf8().toStdString(), name);  // no character split
+            EXPECT_EQ(readFile(copy), "long");
+        }
+        EXPECT_EQ(readFile(tree / "elsewhere" / c.name), "other");
+    }
 }
 
 TEST_F(FileOperationsTest, EveryOperationKeepsNamesThatAreNotUtf8)

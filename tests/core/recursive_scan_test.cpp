@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "core/file_system_service.h"
+#include "core/item_transfer.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -96,6 +99,40 @@ private:
     __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
     bool m_active = false;
+};
+
+// A chain of `levels` folders named `name` below `root`, built through folder
+// descriptors since its full path is longer than any path the kernel accepts;
+// every folder whose depth is a multiple of 100 also holds a file "mark", and
+// the deepest holds "leaf". Removed (through descriptors too) with the object.
+class DeepChain {
+public:
+    DeepChain(const Path& root, int levels, const std::string& name) : m_top(root / name)
+    {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int depth = 1; depth <= levels && fd >= 0; ++depth) {
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = child;
+            m_path /= name;
+            const char* file = depth == levels ? "leaf" : depth % 100 == 0 ? "mark" : nullptr;
+            if (file != nullptr && fd >= 0)
+                ::close(::openat(fd, file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~DeepChain() { ItemTransfer::removeTree(m_top); }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+    // The chain's folders below the root, joined.
+    const Path& relativePath() const { return m_path; }
+
+private:
+    Path m_top;
+    Path m_path;
 };
 
 }  // namespace
@@ -264,6 +301,55 @@ TEST(RecursiveScanTest, NonUtf8NamesAndVeryDeepTreesAreWalked)
             chainOrder.push_back(path);
     EXPECT_TRUE(std::is_sorted(chainOrder.begin(), chainOrder.end(),
                                [](const std::string& a, const std::string& b) { return a.size() < b.size(); }));
+}
+
+// Far below the length a path may have (300 levels of 20-byte names, over
+// 6,000 bytes): every entry is found and the walk says it is complete.
+TEST(RecursiveScanTest, TreesDeeperThanTheLongestPathAreWalkedWhole)
+{
+    TempTree tree;
+    const DeepChain chain(tree.root(), 300, "level-of-a-deep-tree");
+    ASSERT_GT((tree.root() / chain.relativePath()).native().size(), std::size_t(PATH_MAX));
+
+    const Recorder r = walk(tree.root(), false, 1000, 64);
+    EXPECT_EQ(r.items.size(), 300u + 2u + 1u);  // folders, two marks, the leaf
+    ASSERT_FALSE(r.deliveries.empty());
+    EXPECT_FALSE(r.deliveries.back().truncated);
+    const auto leaf = std::find_if(r.items.begin(), r.items.end(),
+                                   [](const FileItem& item) { return item.name == "leaf"; });
+    ASSERT_NE(leaf, r.items.end());
+    EXPECT_TRUE(leaf->url == tree.root() / chain.relativePath() / "leaf");  // too long to print
+}
+
+// With only a few descriptors to spare the walk cannot reach the bottom of
+// the chain: what it left out makes the result say so.
+TEST(RecursiveScanTest, WalkThatLeavesFoldersOutSaysTruncated)
+{
+    TempTree tree;
+    const DeepChain chain(tree.root(), 300, "d");
+    tree.file("top.txt");
+
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const struct rlimit few = {100, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const Recorder cut = walk(tree.root(), false, 1000, 10);
+    const auto collected = FileSystemService().enumerateRecursively(
+        tree.root(), false, 1000, FileSystemService::defaultIgnoredDirectoryNames, [] { return true; });
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    EXPECT_GT(cut.items.size(), 10u);
+    EXPECT_LT(cut.items.size(), 300u);
+    ASSERT_FALSE(cut.deliveries.empty());
+    EXPECT_TRUE(cut.deliveries.back().truncated);
+    for (std::size_t i = 0; i + 1 < cut.deliveries.size(); ++i)
+        EXPECT_FALSE(cut.deliveries[i].truncated) << i;
+    EXPECT_TRUE(collected.truncated);
+    EXPECT_EQ(collected.items.size(), cut.items.size());
+
+    const Recorder whole = walk(tree.root(), false, 1000, 10);
+    EXPECT_EQ(whole.items.size(), 300u + 2u + 1u + 1u);
+    EXPECT_FALSE(whole.deliveries.back().truncated);
 }
 
 TEST(RecursiveScanTest, UnreadableFolderIsDeliveredButNotEntered)

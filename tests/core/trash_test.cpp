@@ -8,6 +8,7 @@
 #include <ctime>
 #include <regex>
 
+#include "core/errors.h"
 #include "core/file_system_service.h"
 #include "core/trash.h"
 #include "support/other_file_system.h"
@@ -51,6 +52,27 @@ std::string shellQuoted(const std::string& text)
     for (const char c : text)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+std::error_code trashError(const Path& item)
+{
+    try {
+        Trash::moveToTrash(item);
+    } catch (const fs::filesystem_error& error) {
+        return error.code();
+    }
+    return {};
+}
+
+// Entries of a trash's info/ folder: none may appear for a refused item.
+std::size_t entryCount(const Path& trash)
+{
+    std::error_code ignored;
+    std::size_t count = 0;
+    for (auto it = fs::directory_iterator(trash / "info", ignored); !ignored && it != fs::directory_iterator();
+         it.increment(ignored))
+        ++count;
+    return count;
 }
 
 }  // namespace
@@ -253,6 +275,97 @@ TEST_F(TrashTest, ItemsOnAnotherMountGoToItsTrash)
         std::error_code ignored;
         for (const char* sub : {"files", "info", ""})
             fs::remove(ownTrash / sub, ignored);
+    }
+}
+
+// The home folder lies on another file system than the home trash (a fake
+// HOME under /dev/shm where possible): neither it nor any folder above it,
+// nor "/", may move anywhere, whatever trash would receive it.
+TEST_F(TrashTest, RootHomeAndTheFoldersAboveItAreRefusedUntouched)
+{
+    const test::OtherFileSystemFolder other(m_data.root());
+    TempTree sameFileSystem;
+    const Path base = other.path().empty() ? sameFileSystem.root() : other.path();
+    const Path homeFolder = base / "users/me";
+    fs::create_directories(homeFolder / "docs");
+    fs::create_symlink(base / "users", base / "link to users");
+    const test::ScopedEnv fakeHome("HOME", homeFolder.native());
+    const Path mountTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    const bool hadMountTrash = fs::exists(mountTrash);
+    const std::size_t mountEntries = entryCount(mountTrash);
+
+    const std::error_code refused = make_error_code(Error::trashRefusedProtected);
+    for (const Path& item : {homeFolder, Path(homeFolder.native() + "/"), base / "link to users/me", base / "users", base,
+                             Path("/"), Path("//")}) {
+        SCOPED_TRACE(item.native());
+        EXPECT_EQ(trashError(item), refused);
+    }
+    EXPECT_TRUE(fs::is_directory(homeFolder / "docs"));
+    EXPECT_FALSE(fs::exists(homeFolder.parent_path() / ".trashinfo"));
+    EXPECT_FALSE(fs::exists(home()));
+    EXPECT_EQ(entryCount(mountTrash), mountEntries);
+
+    // The message says why.
+    try {
+        Trash::moveToTrash(homeFolder);
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_NE(describeError(error).indexOf("home folder"), -1) << describeError(error).toStdString();
+    }
+    // Beside the home folder and inside it, trashing works as ever; a link
+    // to the home folder is only a link.
+    fs::create_directory(base / "users/other");
+    fs::create_directory_symlink(homeFolder, base / "users/link to me");
+    for (const Path& item : {base / "users/other", homeFolder / "docs", base / "users/link to me"}) {
+        SCOPED_TRACE(item.native());
+        const Path trashed = Trash::moveToTrash(item);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+        Trash::restore(trashed, item);
+    }
+    EXPECT_TRUE(fs::is_directory(homeFolder / "docs"));
+    if (!hadMountTrash) {
+        std::error_code ignored;
+        for (const char* sub : {"files", "info", ""})
+            fs::remove(mountTrash / sub, ignored);
+    }
+}
+
+// A folder holding the trash would have to move into itself, or take the
+// trash with it.
+TEST_F(TrashTest, FoldersHoldingTheTrashAreRefusedUntouched)
+{
+    TempTree tree;
+    fs::create_directories(tree / "real/data");
+    fs::create_directory_symlink(tree / "real", tree / "link");
+    // The home trash spelled through a link: the real folders hold it too.
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", (tree / "link/data").native());
+    Trash::moveToTrash(tree.file("first.txt"));  // the trash now exists
+    const Path trash = tree / "real/data/Trash";
+    ASSERT_TRUE(fs::is_directory(trash / "files"));
+
+    const std::error_code refused = make_error_code(Error::trashRefusedHoldsTrash);
+    for (const Path& item : {trash, trash / "", tree / "real/data", tree / "real", tree / "link/data", tree / "link",
+                             tree.root()}) {
+        SCOPED_TRACE(item.native());
+        EXPECT_EQ(trashError(item), refused);
+    }
+    EXPECT_TRUE(fs::is_directory(trash / "files"));
+    EXPECT_EQ(entryCount(trash), 1u);
+    EXPECT_TRUE(fs::is_directory(tree / "real/data"));
+
+    // The trash of another mount cannot go into itself either.
+    const test::OtherFileSystemFolder other(tree.root());
+    if (other.path().empty())
+        return;
+    const Path mountTrash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    const bool hadMountTrash = fs::exists(mountTrash);
+    Trash::topDirectoryTrash("/dev/shm");
+    const std::size_t mountEntries = entryCount(mountTrash);
+    EXPECT_EQ(trashError(mountTrash), refused);
+    EXPECT_EQ(entryCount(mountTrash), mountEntries);
+    if (!hadMountTrash) {
+        std::error_code ignored;
+        for (const char* sub : {"files", "info", ""})
+            fs::remove(mountTrash / sub, ignored);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -162,6 +163,25 @@ TEST_F(PaneActionsTransferTest, TwoTransfersKeepTheirOwnProgressAndCancel)
     ASSERT_TRUE(idle());
     EXPECT_FALSE(actions.transferProgress().has_value());
     EXPECT_TRUE(fs::exists(tree / "left" / "dir" / "a"));
+}
+
+// Two pastes of one large file started back to back copy side by side; the
+// one that finishes second finds the name taken and keeps both.
+TEST_F(PaneActionsTransferTest, TwoPastesOfOneNameBothComplete)
+{
+    ASSERT_NO_FATAL_FAILURE(addBigFile());
+    workspace.writeClipboard({tree / "left" / "big"}, ClipboardOperation::copy);
+    actions.paste(tree / "right");
+    actions.paste(tree / "right");
+    EXPECT_FALSE(actions.pendingTransfer().has_value());
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(actions.errorMessage().has_value()) << actions.errorMessage()->toStdString();
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tree / "right")) {
+        names.insert(entry.path().filename());
+        EXPECT_EQ(entry.file_size(), std::uintmax_t(256) << 20) << entry.path();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"big", "big copy"}));
 }
 
 TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)

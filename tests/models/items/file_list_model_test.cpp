@@ -1,14 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
 
 #include "app/models/items/file_list_model.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
 
+using test::names;
 using test::TempTree;
 using test::waitUntil;
+
+namespace {
+
+std::vector<std::string> rowNames(const FileListModel& model)
+{
+    std::vector<std::string> out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out.push_back(model.itemAt(row)->name);
+    return out;
+}
+
+// Waits for the reload the change asked for and for the adapter to match it.
+bool reloaded(TabModel& tab, const FileListModel& model)
+{
+    return waitUntil([&] { return !tab.isLoading() && rowNames(model) == names(tab.visibleItems()); });
+}
+
+}  // namespace
 
 TEST(FileListModelTest, RowsFollowTheTabAndHeaderSortSetsTheSortOrder)
 {
@@ -33,6 +60,163 @@ TEST(FileListModelTest, RowsFollowTheTabAndHeaderSortSetsTheSortOrder)
     tab.setFilterQuery("LARGE");
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.rowOf(tree / "large"), 0);
+}
+
+// A reload, a sort or a filter keystroke must not reset the list: the view's
+// current row and selection are persistent indexes, and they must still name
+// the same files afterwards (or nothing, for a file that went away).
+TEST(FileListModelTest, RoutineChangesMoveRowsByPathWithoutReset)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TempTree&, TabModel&)> change;
+        std::vector<std::string> expected;  // rows afterwards
+    };
+    const std::vector<Case> cases{
+        {"insert", [](TempTree& t, TabModel& tab) { t.file("c2"); tab.reload(); },
+         {"dir", "a", "b", "c", "c2", "d", "e"}},
+        {"remove", [](TempTree& t, TabModel& tab) { std::filesystem::remove(t / "b"); tab.reload(); },
+         {"dir", "a", "c", "d", "e"}},
+        {"rename", [](TempTree& t, TabModel& tab) { std::filesystem::rename(t / "a", t / "z"); tab.reload(); },
+         {"dir", "b", "c", "d", "e", "z"}},
+        {"record changes in place", [](TempTree& t, TabModel& tab) { t.fileOfSize("c", 9000); tab.reload(); },
+         {"dir", "a", "b", "c", "d", "e"}},
+        {"resort by size, largest first",
+         [](TempTree&, TabModel& tab) {
+             tab.setSortOrder({SortComparator{SortComparator::Key::size, SortDirection::reverse}});
+         },
+         {"dir", "e", "d", "c", "b", "a"}},
+        {"filter keystroke", [](TempTree&, TabModel& tab) { tab.setFilterQuery("D"); },
+         {"dir", "d"}},
+        {"insert, remove and resort at once",
+         [](TempTree& t, TabModel& tab) {
+             t.fileOfSize("big", 100000);
+             std::filesystem::remove(t / "a");
+             tab.setSortOrder({SortComparator{SortComparator::Key::size, SortDirection::reverse}});
+             tab.reload();
+         },
+         {"dir", "big", "e", "d", "c", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree({"dir/"});
+        int size = 100;
+        for (const char* name : {"a", "b", "c", "d", "e"})
+            tree.fileOfSize(name, size += 100);
+        TabModel tab(tree.root(), false);
+        FileListModel model(&tab);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 6; }));
+        QItemSelectionModel selection(&model);
+        selection.setCurrentIndex(model.index(model.rowOf(tree / "d"), 0), QItemSelectionModel::NoUpdate);
+        selection.select(model.index(model.rowOf(tree / "b"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        std::vector<std::pair<Path, QPersistentModelIndex>> held;
+        for (int row = 0; row < model.rowCount(); ++row)
+            held.emplace_back(model.itemAt(row)->url, QPersistentModelIndex(model.index(row, 1)));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+
+        c.change(tree, tab);
+        ASSERT_TRUE(reloaded(tab, model));
+
+        EXPECT_EQ(rowNames(model), c.expected);
+        EXPECT_EQ(resets.count(), 0);
+        for (const auto& [url, index] : held) {
+            const int row = model.rowOf(url);
+            if (row < 0) {
+                EXPECT_FALSE(index.isValid()) << url;
+            } else {
+                EXPECT_EQ(index.row(), row) << url;
+                EXPECT_EQ(index.column(), 1) << url;
+            }
+        }
+        if (model.rowOf(tree / "d") >= 0) {
+            EXPECT_EQ(model.itemAt(selection.currentIndex().row())->name, "d");
+        }
+        if (model.rowOf(tree / "b") >= 0) {
+            ASSERT_EQ(selection.selectedRows().size(), 1);
+            EXPECT_EQ(model.itemAt(selection.selectedRows()[0].row())->name, "b");
+        }
+    }
+}
+
+TEST(FileListModelTest, ChangedRecordsReportDataChanged)
+{
+    TempTree tree({"a", "b"});
+    TabModel tab(tree.root(), false);
+    FileListModel model(&tab);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    tree.fileOfSize("b", 4000);
+    tab.reload();
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading() && model.itemAt(1)->size == 4000; }));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_LE(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_GE(changed[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(model.data(model.index(1, FileListModel::SizeColumn), Qt::DisplayRole).toString(), "4 kB");
+}
+
+// A busy folder (many files coming and going between two reloads) scatters
+// the changes over more ranges than row signals are worth; the adapter then
+// moves every row in one layout change, still by path.
+TEST(FileListModelTest, BusyFolderKeepsCurrentRowAndSelection)
+{
+    TempTree tree;
+    for (int i = 0; i < 300; ++i)
+        tree.file("f" + std::to_string(1000 + i * 2));
+    TabModel tab(tree.root(), false);
+    FileListModel model(&tab);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 300; }));
+    QItemSelectionModel selection(&model);
+    const Path current = tree / "f1400";
+    const Path gone = tree / "f1402";
+    selection.setCurrentIndex(model.index(model.rowOf(current), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPersistentModelIndex goneIndex(model.index(model.rowOf(gone), 0));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+
+    for (int i = 0; i < 300; i += 2) {
+        tree.file("f" + std::to_string(1001 + i * 2));  // between two existing names
+        std::filesystem::remove(tree / ("f" + std::to_string(1002 + i * 2)));
+    }
+    tab.reload();
+    ASSERT_TRUE(reloaded(tab, model));
+
+    EXPECT_EQ(model.rowCount(), 300);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(layouts.count(), 1);
+    EXPECT_EQ(selection.currentIndex().row(), model.rowOf(current));
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows()[0].row(), model.rowOf(current));
+    EXPECT_FALSE(goneIndex.isValid());
+}
+
+// Only a listing of another folder resets the rows; typing a filter after it
+// narrows the same rows again.
+TEST(FileListModelTest, NavigationResetsAndFilterNarrowsByRows)
+{
+    TempTree tree({"one/", "one/apple", "one/banana", "one/cherry", "two/", "two/x"});
+    TabModel tab(tree / "one", false);
+    FileListModel model(&tab);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    tab.setFilterQuery("an");
+    EXPECT_EQ(rowNames(model), (std::vector<std::string>{"banana"}));
+    tab.setFilterQuery("ana");
+    tab.setFilterQuery("a");
+    EXPECT_EQ(rowNames(model), (std::vector<std::string>{"apple", "banana"}));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(removed.count(), 1);
+
+    tab.navigate(tree / "two");
+    ASSERT_TRUE(reloaded(tab, model));
+    EXPECT_EQ(rowNames(model), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(resets.count(), 1);
 }
 
 }  // namespace corvane

@@ -111,6 +111,22 @@ TEST(ErrorMessagesTest, ExactTextsAndHowItemsAreNamed)
     EXPECT_EQ(localizedErrorMessage(std::runtime_error("plain"), ja), u"plain");
 }
 
+TEST(ErrorMessagesTest, EntriesInsideAnItemAndMissingSpaceAreSpelledOut)
+{
+    const std::filesystem::filesystem_error denied("copy", Path("/src/project/docs/2019/f5"),
+                                                   std::make_error_code(std::errc::permission_denied));
+    const ItemEntryError entry(denied, "project/docs/2019/f5");
+    EXPECT_TRUE(localizedErrorMessage(entry, Localization::english()).startsWith(QStringLiteral("“project/docs/2019/f5”")))
+        << localizedErrorMessage(entry, Localization::english()).toStdString();
+
+    const NotEnoughSpaceError space("extract", Path("/data/big.zip"), 2'000'000'000, 8'000'000);
+    const QString english = localizedErrorMessage(space, Localization::english());
+    EXPECT_TRUE(english.contains("2 GB") && english.contains("8 MB") && english.contains("big.zip"))
+        << english.toStdString();
+    const QString japanese = localizedErrorMessage(space, Localization::japanese());
+    EXPECT_TRUE(japanese.contains("2 GB") && japanese.contains(QStringLiteral("空き"))) << japanese.toStdString();
+}
+
 TEST(ErrorMessagesTest, CommandsReportInTheChosenLanguage)
 {
     TempTree tree({"dir/", "dir/sub/", "dir/a"});

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "app/models/items/item_filter.h"
 #include "app/models/workspace/tab_model.h"
 #include "support/temp_tree.h"
 
@@ -81,6 +82,39 @@ TEST(TabModelTest, SelectionSurvivesReloadButSelectedItemsFollowsTheListing)
     ASSERT_TRUE(settled(tab));
     EXPECT_EQ(tab.selection().size(), 2u);
     EXPECT_EQ(names(tab.selectedItems()), std::vector<std::string>{"a"});
+}
+
+// The sorted, filtered order is cached: reading it twice does no work, and it
+// follows every change of the items, the sort order and the query. Typing
+// that narrows the query refines the previous matches; the result must be
+// what filtering the whole listing gives.
+TEST(TabModelTest, VisibleOrderIsCachedAndFollowsEveryChange)
+{
+    TempTree tree({"dir/", "Read me.txt", "rEadme.md", "Réadme.txt", "ready", "notes"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    const auto first = tab.visibleOrder();
+    EXPECT_EQ(tab.visibleOrder(), first) << "a second read recomputes nothing";
+
+    const char* queries[] = {"r", "re", "rea", "read", "readm", "readme", "rea", "", "  e  ", "ready", "x"};
+    for (const char* query : queries) {
+        SCOPED_TRACE(query);
+        tab.setFilterQuery(query);
+        EXPECT_EQ(names(tab.visibleItems()),
+                  names(ItemFilter::apply(ItemSorter::sort(tab.items(), tab.sortOrder()), query)));
+    }
+
+    tab.setFilterQuery("read");
+    const auto filtered = tab.visibleOrder();
+    tab.setSortOrder({{SortComparator::Key::name, SortDirection::reverse}});
+    EXPECT_NE(tab.visibleOrder(), filtered);
+    EXPECT_EQ(names(tab.visibleItems()), (std::vector<std::string>{"ready", "Réadme.txt", "rEadme.md", "Read me.txt"}));
+
+    tree.file("readable");
+    tab.reload();
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(names(tab.visibleItems()), (std::vector<std::string>{"ready", "Réadme.txt", "rEadme.md", "readable", "Read me.txt"}));
+    EXPECT_EQ(tab.listedDirectory(), tree.root());
 }
 
 TEST(TabModelTest, RevealSelectsTheItemOnlyOnceItsFolderIsListed)

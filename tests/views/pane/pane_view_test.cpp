@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -24,7 +24,9 @@
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/pane/tab_strip.h"
 #include "app/views/path_bar/path_bar_view.h"
+#include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/new_item_sheet.h"
+#include "app/views/sheets/sheet_host.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -72,6 +74,15 @@ protected:
     PaneView* left;
     PaneView* right;
 };
+
+// Every text the pane's own alert shows, one per line.
+QString alertText(const PaneView* pane)
+{
+    QStringList texts;
+    for (const QLabel* label : pane->errorAlert()->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join('\n');
+}
 
 }  // namespace
 
@@ -268,11 +279,11 @@ TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
     // "deep" exists: the alert names the failure, the sheet closes, the name stays.
     ASSERT_NE(left->errorAlert(), nullptr);
     EXPECT_TRUE(left->errorAlert()->isVisible());
-    EXPECT_TRUE(left->errorAlert()->text().contains("deep")) << left->errorAlert()->text().toStdString();
+    EXPECT_TRUE(alertText(left).contains("deep")) << alertText(left).toStdString();
     EXPECT_EQ(left->errorAlert()->windowTitle(), "Error");
     EXPECT_FALSE(left->newFolderSheet()->isVisible());
     EXPECT_EQ(left->newItems()->newFolderName(), "deep");
-    left->errorAlert()->buttons().first()->click();
+    left->errorAlert()->okButton()->click();
     EXPECT_FALSE(left->newItems()->errorMessage().has_value());
 
     // The header button reopens the sheet with the kept name; a free name creates.
@@ -291,6 +302,14 @@ TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
     EXPECT_EQ(right->newFileSheet(), nullptr) << "only the asking pane opens its sheet";
 }
 
+TEST_F(PaneViewTest, ActionControllerDialogsOpenFromTheirState)
+{
+    left->actions()->setErrorMessage(QStringLiteral("“a.txt” could not be moved: permission denied"));
+    ASSERT_NE(left->sheetHost()->sheet(SheetHost::Kind::error), nullptr);
+    EXPECT_EQ(right->sheetHost()->sheet(SheetHost::Kind::error), nullptr);
+    EXPECT_EQ(left->errorAlert(), nullptr) << "the pane's own alert is for new items only";
+}
+
 TEST_F(PaneViewTest, TerminalFailureIsShownInThePaneAlert)
 {
     std::vector<Path> asked;
@@ -303,8 +322,8 @@ TEST_F(PaneViewTest, TerminalFailureIsShownInThePaneAlert)
     left->header()->terminalButton()->click();
     EXPECT_EQ(asked, std::vector<Path>{tree / "home/docs"});
     ASSERT_NE(left->errorAlert(), nullptr);
-    EXPECT_EQ(left->errorAlert()->text(), *answer);
-    left->errorAlert()->buttons().first()->click();
+    EXPECT_TRUE(alertText(left).contains(*answer)) << alertText(left).toStdString();
+    left->errorAlert()->okButton()->click();
 
     answer.reset();
     left->header()->terminalButton()->click();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/name_parts.h"
+
 namespace corvane {
 
 namespace {
@@ -24,16 +26,6 @@ std::string replaceAll(const std::string& name, const std::string& find, const s
     return out;
 }
 
-// The text after the last dot; empty without a dot or when the only dot
-// starts the name (a hidden file such as ".profile").
-std::string extension(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return {};
-    return name.substr(dot + 1);
-}
-
 std::string sequenceName(const std::string& oldName, const std::string& base, long long number, int padding)
 {
     // Wider than any file name allows; keeps a typo from asking for a huge string.
@@ -41,7 +33,7 @@ std::string sequenceName(const std::string& oldName, const std::string& base, lo
     char digits[300];
     std::snprintf(digits, sizeof digits, "%0*lld", width, number);
     std::string name = base + ' ' + digits;
-    const std::string ext = extension(oldName);
+    const std::string ext = splitExtension(oldName).extension;
     if (!ext.empty())
         name.append(".").append(ext);
     return name;

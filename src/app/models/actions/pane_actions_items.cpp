@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "core/path_formatter.h"
+#include "core/name_parts.h"
 
 namespace corvane {
 
@@ -223,11 +224,7 @@ bool PaneActions::canExtract(const FileItemList& items)
 {
     if (items.size() != 1)
         return false;
-    const std::string name = items.front().name;
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return false;
-    return QString::fromStdString(name.substr(dot + 1)).toLower() == QLatin1String("zip");
+    return QString::fromStdString(splitExtension(items.front().name).extension).toLower() == QLatin1String("zip");
 }
 
 void PaneActions::extract(const FileItem& archive, TabModel* tab)

@@ -21,17 +21,11 @@
 
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/settings/error_messages.h"
+#include "core/file_uri.h"
 
 namespace corvane {
 
 namespace {
-
-// A file URI built from the path's bytes, so that names that are not valid
-// UTF-8 survive.
-QByteArray fileUri(const Path& path)
-{
-    return "file://" + QByteArray::fromStdString(path.native()).toPercentEncoding("/");
-}
 
 void openParentFolders(const std::vector<Path>& urls)
 {
@@ -39,7 +33,7 @@ void openParentFolders(const std::vector<Path>& urls)
     for (const Path& url : urls) {
         const Path parent = url.parent_path();
         if (opened.insert(parent).second)
-            QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(parent)));
+            QDesktopServices::openUrl(QUrl::fromEncoded(FileUri::encode(parent)));
     }
 }
 
@@ -171,7 +165,7 @@ void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
     }
     QStringList uris;
     for (const Path& url : urls)
-        uris << QString::fromLatin1(fileUri(url));
+        uris << QString::fromLatin1(FileUri::encode(url));
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -188,7 +182,7 @@ void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
 
 void SystemHandoff::open(const Path& url)
 {
-    QDesktopServices::openUrl(QUrl::fromEncoded(fileUri(url)));
+    QDesktopServices::openUrl(QUrl::fromEncoded(FileUri::encode(url)));
 }
 
 std::optional<QString> SystemHandoff::openInTerminal(const Path& folder)

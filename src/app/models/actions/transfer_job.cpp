@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "app/models/support/async.h"
 #include "core/errors.h"
 
 namespace corvane {
@@ -83,10 +84,7 @@ void TransferJob::start()
     m_running = true;
     QPointer<TransferJob> self(this);
     auto shared = m_shared;
-    auto post = [self](auto f) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, f]() { if (self) f(self.data()); }, Qt::QueuedConnection);
-    };
+    auto post = [self](auto f) { postToUi(self, std::move(f)); };
     shared->thread = std::thread([items = m_items, work = m_work, measure = m_measure, shared, post]() {
         TransferProgress progress;
         progress.total = static_cast<int>(items.size());

@@ -115,9 +115,11 @@ void ColumnBrowserModel::publish(int index, const Path& url, std::uint64_t gener
     if (column.url != url || column.loadGeneration != generation)
         return;
 
-    const bool itemsChanged = column.items != items;
+    const bool itemsChanged = !sameListing(column.items, items);
     if (itemsChanged)
-        column.items = std::move(items);
+        std::swap(column.items, items);
+    // Freeing a large listing takes tens of milliseconds; not on this thread.
+    releaseInBackground(std::move(items));
     const bool loadingChanged = column.isLoading;
     column.isLoading = false;
     UrlSet kept;

@@ -32,7 +32,8 @@ public:
 
     int columnIndex() const { return m_columnIndex; }
     const FileItem* itemAt(int row) const;
-    int rowOf(const Path& url) const;  // -1 when not listed
+    // -1 when not listed; `hint` is a row to try first.
+    int rowOf(const Path& url, int hint = -1) const;
 
     // With a cache, rows have a DecorationRole: the item's icon, or the
     // placeholder while it is being looked up (the row updates when it comes).
@@ -44,15 +45,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    void refresh();
+    void refresh(bool itemsChanged);
+    const FileItemList* rows() const;  // the column's listing; null outside the chain
     QVariant decoration(const FileItem& item) const;
-    void iconArrived(const Path& url);
+    void iconArrived(const Path& url, int rowHint);
 
     QPointer<ColumnBrowserModel> m_browser;
     const int m_columnIndex;
     std::optional<Path> m_folder;  // of the column shown; absent outside the chain
-    FileItemList m_rows;
-    std::unordered_map<std::string, int> m_rowByPath;
+    int m_rowCount = 0;  // as of the last reset
     QPointer<IconCache> m_icons;
     mutable std::unordered_set<std::string> m_pendingIcons;  // repaints ask again
 };

@@ -4,36 +4,242 @@
 
 namespace corvane {
 
+namespace {
+
+// Beyond this many separate row ranges one layout change is cheaper for the
+// views than a signal per range: a filter keystroke in a large folder can
+// scatter tens of thousands of them.
+constexpr int maxRanges = 64;
+
+std::string_view pathKey(const FileItem* item)
+{
+    return item->url.native();
+}
+
+}  // namespace
+
 FileListModel::FileListModel(TabModel* tab, QObject* parent) : QAbstractTableModel(parent), m_tab(tab)
 {
     connect(tab, &TabModel::itemsChanged, this, &FileListModel::refresh);
     connect(tab, &TabModel::sortOrderChanged, this, &FileListModel::refresh);
     connect(tab, &TabModel::filterQueryChanged, this, &FileListModel::refresh);
-    m_rows = tab->visibleItems();
+    m_snapshot = tab->itemsSnapshot();
+    m_folder = tab->listedDirectory();
+    for (std::uint32_t index : *tab->visibleOrder())
+        m_rows.push_back(&(*m_snapshot)[index]);
 }
 
 void FileListModel::refresh()
 {
     if (!m_tab)
         return;
+    std::shared_ptr<const FileItemList> snapshot = m_tab->itemsSnapshot();
+    const std::shared_ptr<const ItemOrder> order = m_tab->visibleOrder();
+    Rows next;
+    next.reserve(order->size());
+    for (std::uint32_t index : *order)
+        next.push_back(&(*snapshot)[index]);
+    m_rowByPath.clear();
+
+    if (m_tab->listedDirectory() == m_folder) {
+        update(std::move(snapshot), std::move(next));
+        return;
+    }
+    // Another folder: nothing of the old rows carries over.
     beginResetModel();
-    m_rows = m_tab->visibleItems();
+    m_snapshot = std::move(snapshot);
+    m_rows = std::move(next);
+    m_folder = m_tab->listedDirectory();
     endResetModel();
+}
+
+// Matches the current rows to `next` by path (a reload's new listing). False
+// when `next` holds a path twice.
+bool FileListModel::matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const
+{
+    std::unordered_map<std::string_view, int> newRowOf;
+    newRowOf.reserve(next.size());
+    for (std::size_t j = 0; j < next.size(); ++j)
+        newRowOf.emplace(pathKey(next[j]), static_cast<int>(j));
+    if (newRowOf.size() != next.size())
+        return false;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto found = newRowOf.find(pathKey(m_rows[i]));
+        if (found != newRowOf.end()) {
+            oldToNew[i] = found->second;
+            isNew[static_cast<std::size_t>(found->second)] = 0;
+        }
+    }
+    return true;
+}
+
+// Old rows are matched to new ones by path (by listing position when the
+// listing is the same), so a change costs O(n) however the rows moved. Removals go first (bottom up, so the rows
+// above keep their numbers), then one move of the survivors into their new
+// order, then insertions (top down, so the rows above are already final),
+// then data changes for survivors whose record changed.
+void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows next)
+{
+    const int oldCount = static_cast<int>(m_rows.size());
+    const int newCount = static_cast<int>(next.size());
+    std::vector<int> oldToNew(oldCount, -1);
+    std::vector<char> isNew(newCount, 1);
+    if (snapshot == m_snapshot) {
+        // A sort or a filter change: both row lists point into one listing,
+        // so a record's position in it identifies it without hashing.
+        const FileItem* base = snapshot->data();
+        std::vector<int> newRowOfItem(snapshot->size(), -1);
+        for (int j = 0; j < newCount; ++j)
+            newRowOfItem[static_cast<std::size_t>(next[j] - base)] = j;
+        for (int i = 0; i < oldCount; ++i) {
+            const int j = newRowOfItem[static_cast<std::size_t>(m_rows[i] - base)];
+            if (j >= 0) {
+                oldToNew[i] = j;
+                isNew[j] = 0;
+            }
+        }
+    } else if (!matchByPath(next, oldToNew, isNew)) {
+        // Two rows with one path cannot be matched; a listing never has them.
+        beginResetModel();
+        m_rows = std::move(next);
+        m_snapshot = std::move(snapshot);
+        endResetModel();
+        return;
+    }
+
+    int ranges = 0;
+    bool reordered = false;
+    for (int i = 0, lastNew = -1; i < oldCount; ++i) {
+        if (oldToNew[i] < 0) {
+            ranges += (i == 0 || oldToNew[i - 1] >= 0) ? 1 : 0;
+        } else {
+            reordered = reordered || oldToNew[i] < lastNew;
+            lastNew = oldToNew[i];
+        }
+    }
+    for (int j = 0; j < newCount; ++j)
+        ranges += (isNew[j] && (j == 0 || !isNew[j - 1])) ? 1 : 0;
+    if (ranges > maxRanges) {
+        relayout(std::move(snapshot), std::move(next), oldToNew);
+        return;
+    }
+
+    for (int i = oldCount - 1; i >= 0;) {
+        if (oldToNew[i] >= 0) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && oldToNew[first - 1] < 0)
+            --first;
+        beginRemoveRows({}, first, i);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
+        m_rowByPath.clear();
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    if (reordered) {
+        std::vector<int> survivorNewRow;  // by current row
+        survivorNewRow.reserve(m_rows.size());
+        for (int i = 0; i < oldCount; ++i)
+            if (oldToNew[i] >= 0)
+                survivorNewRow.push_back(oldToNew[i]);
+        std::vector<int> rankOfNewRow(newCount, -1);  // a survivor's row once the move is done
+        for (int j = 0, rank = 0; j < newCount; ++j)
+            if (!isNew[j])
+                rankOfNewRow[j] = rank++;
+        Rows moved(m_rows.size());
+        for (std::size_t s = 0; s < m_rows.size(); ++s)
+            moved[rankOfNewRow[survivorNewRow[s]]] = m_rows[s];
+
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from)
+            to.push_back(createIndex(rankOfNewRow[survivorNewRow[index.row()]], index.column()));
+        m_rows = std::move(moved);
+        m_rowByPath.clear();
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    for (int j = 0; j < newCount;) {
+        if (!isNew[j]) {
+            ++j;
+            continue;
+        }
+        int last = j;
+        while (last + 1 < newCount && isNew[last + 1])
+            ++last;
+        beginInsertRows({}, j, last);
+        m_rows.insert(m_rows.begin() + j, next.begin() + j, next.begin() + last + 1);
+        m_rowByPath.clear();
+        endInsertRows();
+        j = last + 1;
+    }
+
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int j = 0; j < newCount; ++j) {
+        if (!isNew[j] && !sameRecord(*m_rows[j], *next[j])) {
+            firstChanged = firstChanged < 0 ? j : firstChanged;
+            lastChanged = j;
+        }
+    }
+    m_rows = std::move(next);
+    m_snapshot = std::move(snapshot);
+    m_rowByPath.clear();
+    // One span: views repaint only what is on screen anyway.
+    if (firstChanged >= 0)
+        emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
+}
+
+// Too scattered for row signals: one layout change that carries every
+// persistent index (current row, selection) to its path's new row.
+void FileListModel::relayout(std::shared_ptr<const FileItemList> snapshot, Rows next, const std::vector<int>& oldToNew)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int row = oldToNew[index.row()];
+        to.push_back(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
+    }
+    m_rows = std::move(next);
+    m_snapshot = std::move(snapshot);
+    m_rowByPath.clear();
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+}
+
+FileItemList FileListModel::rows() const
+{
+    FileItemList rows;
+    rows.reserve(m_rows.size());
+    for (const FileItem* item : m_rows)
+        rows.push_back(*item);
+    return rows;
 }
 
 const FileItem* FileListModel::itemAt(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return nullptr;
-    return &m_rows[static_cast<std::size_t>(row)];
+    return m_rows[static_cast<std::size_t>(row)];
 }
 
 int FileListModel::rowOf(const Path& url) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].url == url)
-            return static_cast<int>(i);
-    return -1;
+    if (m_rowByPath.empty() && !m_rows.empty()) {
+        m_rowByPath.reserve(m_rows.size());
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_rowByPath.emplace(pathKey(m_rows[i]), static_cast<int>(i));
+    }
+    const auto found = m_rowByPath.find(url.native());
+    return found == m_rowByPath.end() ? -1 : found->second;
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const

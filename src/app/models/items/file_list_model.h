@@ -1,5 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
@@ -7,9 +12,14 @@
 
 namespace corvane {
 
-// Table adapter over a tab's visibleItems (Name, Size, Date Modified) for the
-// list view. Refreshes whenever the listing, sort order or filter changes;
-// sorting by a header sets the tab's sort order.
+// Table adapter over a tab's visible items (Name, Size, Date Modified) for the
+// list view; sorting by a header sets the tab's sort order.
+//
+// Rows point into the tab's shared listing snapshot, so the adapter holds no
+// copy of the records. A reload, a sort or a filter change is applied as row
+// changes matched by path (removals, a move, insertions, data changes), so the
+// current row, the selection and the scroll position survive a busy folder.
+// Only a listing of another folder resets the model.
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -19,7 +29,7 @@ public:
     explicit FileListModel(TabModel* tab, QObject* parent = nullptr);
 
     TabModel* tab() const { return m_tab; }
-    const FileItemList& rows() const { return m_rows; }
+    FileItemList rows() const;  // a copy of the shown records, in row order
     const FileItem* itemAt(int row) const;
     int rowOf(const Path& url) const;  // -1 when not shown
 
@@ -35,10 +45,17 @@ public:
     static QString dateText(const FileItem& item);
 
 private:
+    using Rows = std::vector<const FileItem*>;
     void refresh();
+    void update(std::shared_ptr<const FileItemList> snapshot, Rows next);
+    bool matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const;
+    void relayout(std::shared_ptr<const FileItemList> snapshot, Rows next, const std::vector<int>& oldToNew);
 
     QPointer<TabModel> m_tab;
-    FileItemList m_rows;
+    std::shared_ptr<const FileItemList> m_snapshot;  // keeps m_rows' records alive
+    Rows m_rows;
+    Path m_folder;  // the folder m_snapshot was listed from
+    mutable std::unordered_map<std::string_view, int> m_rowByPath;  // built on the first rowOf() after a change
     QStringList m_titles{tr("Name"), tr("Size"), tr("Date Modified")};
 };
 

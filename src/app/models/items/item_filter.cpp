@@ -19,18 +19,65 @@ QString fold(const QString& text)
     return out.toCaseFolded();
 }
 
+QString needle(const QString& query)
+{
+    const QString trimmed = trimmedSpacesAndTabs(query);
+    return trimmed.isEmpty() ? QString() : fold(trimmed);
+}
+
+namespace {
+
+bool isAscii(std::string_view bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `needle` is folded, so for an ASCII name folding is just lower case.
+bool asciiContains(std::string_view name, const QString& needle)
+{
+    const auto length = static_cast<std::size_t>(needle.size());
+    if (length > name.size())
+        return false;
+    for (std::size_t start = 0; start + length <= name.size(); ++start) {
+        std::size_t i = 0;
+        while (i < length && needle[static_cast<qsizetype>(i)].unicode() == static_cast<unsigned char>(asciiLower(name[start + i])))
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool matches(const FileItem& item, const QString& foldedNeedle)
+{
+    // Most names are plain ASCII, which folds to its lower case: skipping the
+    // normalization keeps a keystroke in a 100,000-entry folder fast.
+    if (isAscii(item.name))
+        return asciiContains(item.name, foldedNeedle);
+    return fold(item.displayName()).contains(foldedNeedle);
+}
+
 FileItemList apply(const FileItemList& items, const QString& query)
 {
-    const QString needle = trimmedSpacesAndTabs(query);
-    if (needle.isEmpty())
+    const QString foldedNeedle = needle(query);
+    if (foldedNeedle.isEmpty())
         return items;
-    const QString foldedNeedle = fold(needle);
-    FileItemList matches;
+    FileItemList found;
     for (const FileItem& item : items) {
-        if (fold(item.displayName()).contains(foldedNeedle))
-            matches.push_back(item);
+        if (matches(item, foldedNeedle))
+            found.push_back(item);
     }
-    return matches;
+    return found;
 }
 
 }  // namespace corvane::ItemFilter

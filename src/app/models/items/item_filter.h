@@ -11,6 +11,11 @@ namespace corvane::ItemFilter {
 // Only spaces and tabs are trimmed, not line breaks. Any thread.
 FileItemList apply(const FileItemList& items, const QString& query);
 
+// The query as apply() looks for it: trimmed and folded; empty when blank.
+QString needle(const QString& query);
+// Whether the item's name contains `foldedNeedle` (a needle() result).
+bool matches(const FileItem& item, const QString& foldedNeedle);
+
 // Case- and diacritic-insensitive form used for containment: NFKD, combining
 // marks dropped, case-folded.
 QString fold(const QString& text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/file_item.h"
@@ -24,9 +25,15 @@ inline SortOrder defaultSortOrder()
     return {SortComparator{SortComparator::Key::name, SortDirection::forward}};
 }
 
+// Positions into a listing, in display order. 32 bits keep a 100,000-entry
+// order at 400 kB.
+using ItemOrder = std::vector<std::uint32_t>;
+
 namespace ItemSorter {
 // Folders first, then by `order`; a stable sort. Any thread.
 FileItemList sort(const FileItemList& items, const SortOrder& order);
+// The same order as positions into `items`, without copying a record.
+ItemOrder order(const FileItemList& items, const SortOrder& order);
 }  // namespace ItemSorter
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "app/models/settings/error_messages.h"
 
+#include "core/text_format.h"
+
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -141,6 +143,14 @@ QString localizedErrorMessage(const std::exception& error, const Localization& l
         return QString::fromLocal8Bit(error.what());
     }
     const std::error_code code = fsError->code();
+    if (const auto* space = dynamic_cast<const NotEnoughSpaceError*>(fsError)) {
+        return loc.format(L10nKey::errorNotEnoughSpaceSizesFormat, itemNameForMessage(space->path1()),
+                          formatFileSize(static_cast<std::int64_t>(space->needed())),
+                          formatFileSize(static_cast<std::int64_t>(space->available())));
+    }
+    // An entry inside a copied item is named by its path within that item.
+    if (const auto* entry = dynamic_cast<const ItemEntryError*>(fsError); entry && code.category() != corvaneCategory())
+        return loc.format(L10nKey::errorItemFormat, displayName(entry->shownPath()), localizedReason(code, loc));
     if (code.category() == corvaneCategory())
         return localizedErrorMessage(static_cast<Error>(code.value()), fsError->path1(), loc, fsError->path2());
     const QString reason = localizedReason(code, loc);

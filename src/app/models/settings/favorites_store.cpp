@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QSettings>
 
+#include "core/file_uri.h"
+
 namespace corvane {
 
 namespace {
@@ -32,7 +34,7 @@ QString pathText(const Path& path)
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() == bytes)
         return text;
-    return fileUriPrefix + QString::fromLatin1(bytes.toPercentEncoding("/"));
+    return QString::fromLatin1(FileUri::encode(path));
 }
 
 Path pathFromText(const QString& text)

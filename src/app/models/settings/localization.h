@@ -129,6 +129,7 @@ enum class L10nKey {
     trashConfirmFormat,
     itemsSelectedFormat,
     // --- core errors and plural forms
+    errorNotEnoughSpaceSizesFormat,
     itemCountOneFormat,
     trashConfirmOneFormat,
     itemsSelectedOneFormat,
@@ -173,18 +174,28 @@ enum class L10nKey {
     openInTerminal,
     pathBar,
     statusBar,
+    fileListAccessibleName,
+    closeFilter,
+    loadingFolder,
     // (end of section)
     // --- menus, sheets, preview and transfers
     trashConfirmOne,
     bulkRenameMode,
     bulkRenamePlan,
-    previewTextTruncated,
+    previewTruncatedFormat,
     previewUnreadable,
     previewLoading,
     transfersTitle,
     transferBytesFormat,
     // (end of section)
     // --- columns and fuzzy finder palette
+    columnBrowserName,
+    columnNameFormat,
+    columnLoading,
+    columnPreviewPanel,
+    fuzzyFinderName,
+    fuzzyResultsName,
+    fuzzyScanning,
     // (end of section)
     // --- application shell, sidebar and settings window
     closeTab,

@@ -15,6 +15,21 @@ namespace corvane {
 // starve other users of that pool.
 QThreadPool& backgroundPool();
 
+// Queues `f` on the UI thread from any thread; it runs only while `receiver`
+// still exists. The QPointer is created by the caller on the UI thread. The
+// one way results reach the UI thread.
+template <typename T, typename F>
+void postToUi(QPointer<T> receiver, F f)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver, f = std::move(f)]() mutable {
+            if (receiver)
+                f(receiver.data());
+        },
+        Qt::QueuedConnection);
+}
+
 // Runs `work()` on the background pool and then `publish(result)` on the UI
 // thread, but only while `receiver` still exists. `publish` should also check
 // a generation number when newer requests may have superseded this one.
@@ -26,28 +41,27 @@ void runInBackground(QObject* receiver, Work work, Publish publish)
     auto shared = std::make_shared<Publish>(std::move(publish));
     backgroundPool().start([guard, work = std::move(work), shared]() mutable {
         auto result = std::make_shared<decltype(work())>(work());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, shared, result]() {
-                if (guard)
-                    (*shared)(std::move(*result));
-            },
-            Qt::QueuedConnection);
+        postToUi(guard, [shared, result](QObject*) { (*shared)(std::move(*result)); });
     });
 }
 
-// Queues `f` on the UI thread from any thread; it runs only while `receiver`
-// still exists. The QPointer is created by the caller on the UI thread.
-template <typename T, typename F>
-void postToUi(QPointer<T> receiver, F f)
+// Drops `value` on the background pool when this is its last owner: freeing
+// a 100,000-record listing takes longer than a frame, and the UI thread need
+// not wait for it.
+template <typename T>
+void releaseInBackground(std::shared_ptr<T> value)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver, f = std::move(f)]() mutable {
-            if (receiver)
-                f(receiver.data());
-        },
-        Qt::QueuedConnection);
+    if (value && value.use_count() == 1)
+        backgroundPool().start([value = std::move(value)]() mutable { value.reset(); });
+}
+
+// The same for a container held by value (a superseded listing).
+template <typename T>
+void releaseInBackground(T value)
+{
+    if (value.empty())
+        return;
+    backgroundPool().start([doomed = std::make_shared<T>(std::move(value))]() mutable { doomed.reset(); });
 }
 
 }  // namespace corvane

@@ -357,17 +357,12 @@ void IconCache::icon(const Path& url, QObject* receiver, Done done)
     backgroundPool().start(
         [self, guard, hasReceiver, url, provider = m_provider, done = std::move(done)]() mutable {
             auto box = std::make_shared<IconBox>(provider(url));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, guard, hasReceiver, url, box, done = std::move(done)]() {
-                    if (!self)
-                        return;
-                    const QIcon icon = self->iconFor(*box);
-                    self->m_cache[url.native()] = icon;
-                    if (!hasReceiver || guard)
-                        done(icon);
-                },
-                Qt::QueuedConnection);
+            postToUi(self, [guard, hasReceiver, url, box, done = std::move(done)](IconCache* cache) {
+                const QIcon icon = cache->iconFor(*box);
+                cache->m_cache[url.native()] = icon;
+                if (!hasReceiver || guard)
+                    done(icon);
+            });
         },
         iconLookupPriority);
 }
@@ -388,16 +383,41 @@ QIcon IconCache::iconFor(const IconBox& box)
 
 QIcon IconCache::placeholder()
 {
+    // Drawn rather than looked up, so the first row painted never waits on the
+    // theme's files; one picture per common size keeps it sharp at any scale.
     // Never destroyed: pixmaps must not outlive the application object.
     static const QIcon* icon = [] {
-        installIconTheme();
-        const QIcon document = QIcon::fromTheme(QStringLiteral("text-x-generic"));
         auto* dimmed = new QIcon;
-        for (int size : {16, 32, 64})
-            dimmed->addPixmap(document.pixmap(QSize(size, size), QIcon::Disabled));
+        for (int size : {16, 24, 32, 48, 64, 128})
+            dimmed->addPixmap(QPixmap::fromImage(placeholderImage(size)));
         return dimmed;
     }();
     return *icon;
+}
+
+QImage placeholderImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = size / 16.0;
+    // A page with a folded corner, in a mid grey at half strength: the
+    // secondary style of a document symbol.
+    const QRectF page(3.5 * unit, 1.5 * unit, 9 * unit, 13 * unit);
+    const qreal fold = 3 * unit;
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    painter.setOpacity(0.5);
+    painter.setPen(QPen(QColor(150, 150, 150), std::max(1.0, unit)));
+    painter.setBrush(QColor(150, 150, 150, 60));
+    painter.drawPath(outline);
+    return image;
 }
 
 }  // namespace corvane

@@ -51,7 +51,8 @@ public:
     std::optional<QIcon> cachedIcon(const Path& url) const;
     std::size_t size() const { return m_cache.size(); }
 
-    // The dimmed document icon rows draw until their icon has arrived.
+    // The dimmed document icon rows draw until their icon has arrived. Drawn
+    // in code (no theme lookup), at several sizes.
     static QIcon placeholder();
 
 private:
@@ -63,6 +64,9 @@ private:
     // and so one set of pixmaps.
     QHash<qint64, QIcon> m_iconsByImage;
 };
+
+// The placeholder's picture at `size` × `size` pixels; any thread.
+QImage placeholderImage(int size);
 
 // Selects an icon theme that exists on this machine, for QIcon and for
 // themeIconProvider(): adds the standard icon folders (/usr/share/icons and the

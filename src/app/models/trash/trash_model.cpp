@@ -27,6 +27,8 @@ bool taken(const Path& location)
 
 TrashModel::TrashModel(QObject* parent) : QObject(parent) { reload(); }
 
+Path TrashModel::placeLocation() { return Trash::homeTrashDirectory() / "files"; }
+
 TrashModel::~TrashModel()
 {
     if (m_job)

@@ -40,6 +40,10 @@ public:
 
     void reload();
 
+    // Where a tab goes to show the trash: the home trash's files folder, so
+    // that history, the path bar and reloads treat it as a real folder.
+    static Path placeLocation();
+
     // The items whose original location is taken now (the conflict question).
     std::vector<Item> conflicts(const std::vector<Item>& items) const;
     // Puts each item back where it came from, recreating missing folders; a

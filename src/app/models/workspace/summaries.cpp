@@ -7,6 +7,7 @@
 #include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
 #include "core/file_system_service.h"
+#include "core/name_parts.h"
 #include "core/text_format.h"
 #include "core/title_bar_summary.h"
 
@@ -44,10 +45,7 @@ std::int64_t measureDirectorySize(const Path& folder, const std::atomic<bool>* c
 
 QString pathExtension(const QString& name)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1);
+    return QString::fromStdString(splitExtension(name.toStdString()).extension);
 }
 
 std::int64_t SelectionSummary::totalSize(const FileItemList& items)

@@ -25,7 +25,7 @@ FileItemList TabModel::selectedItems() const
     FileItemList selected;
     if (m_selection.empty())
         return selected;
-    for (const FileItem& item : m_items)
+    for (const FileItem& item : *m_items)
         if (m_selection.count(item.url))
             selected.push_back(item);
     return selected;
@@ -33,7 +33,38 @@ FileItemList TabModel::selectedItems() const
 
 FileItemList TabModel::visibleItems() const
 {
-    return ItemFilter::apply(ItemSorter::sort(m_items, m_sortOrder), m_filterQuery);
+    const std::shared_ptr<const ItemOrder> order = visibleOrder();
+    FileItemList visible;
+    visible.reserve(order->size());
+    for (std::uint32_t index : *order)
+        visible.push_back((*m_items)[index]);
+    return visible;
+}
+
+std::shared_ptr<const ItemOrder> TabModel::visibleOrder() const
+{
+    if (!m_sorted) {
+        m_sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*m_items, m_sortOrder));
+        m_visible.reset();
+    }
+    const QString needle = ItemFilter::needle(m_filterQuery);
+    if (m_visible && needle == m_visibleNeedle)
+        return m_visible;
+    if (needle.isEmpty()) {
+        m_visible = m_sorted;
+    } else {
+        // Typing narrows the filter: a needle that contains the previous one
+        // only needs to look at the previous matches.
+        const bool narrows = m_visible && !m_visibleNeedle.isEmpty() && needle.contains(m_visibleNeedle);
+        const ItemOrder& candidates = narrows ? *m_visible : *m_sorted;
+        ItemOrder found;
+        for (std::uint32_t index : candidates)
+            if (ItemFilter::matches((*m_items)[index], needle))
+                found.push_back(index);
+        m_visible = std::make_shared<const ItemOrder>(std::move(found));
+    }
+    m_visibleNeedle = needle;
+    return m_visible;
 }
 
 Path TabModel::newItemDirectory() const
@@ -65,6 +96,7 @@ void TabModel::setColumnFocusDirectory(std::optional<Path> directory)
 
 void TabModel::setFilterQuery(const QString& query)
 {
+    // The cached filtered order stays: visibleOrder() compares needles.
     assignIfChanged(this, m_filterQuery, query, &TabModel::filterQueryChanged);
 }
 
@@ -75,7 +107,12 @@ void TabModel::setFilterActive(bool active)
 
 void TabModel::setSortOrder(SortOrder order)
 {
-    assignIfChanged(this, m_sortOrder, std::move(order), &TabModel::sortOrderChanged);
+    if (m_sortOrder == order)
+        return;
+    m_sortOrder = std::move(order);
+    m_sorted.reset();
+    m_visible.reset();
+    emit sortOrderChanged();
 }
 
 void TabModel::setViewMode(ViewMode mode)
@@ -122,16 +159,26 @@ void TabModel::reload()
 
 void TabModel::publish(std::uint64_t generation, FileItemList items, std::optional<QString> error)
 {
-    if (generation != m_loadGeneration)
+    if (generation != m_loadGeneration) {
+        releaseInBackground(std::make_shared<const FileItemList>(std::move(items)));  // superseded
         return;
-    assignIfChanged(this, m_items, std::move(items), &TabModel::itemsChanged);
+    }
+    m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
+    auto listing = std::make_shared<const FileItemList>(std::move(items));
+    if (!sameListing(*m_items, *listing)) {
+        std::swap(m_items, listing);
+        m_sorted.reset();
+        m_visible.reset();
+        emit itemsChanged();  // the adapters move to the new listing here
+    }
+    releaseInBackground(std::move(listing));  // the unused one
     assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
     setLoading(false);
     if (!m_pendingReveal.empty()) {
         const UrlSet wanted(m_pendingReveal.begin(), m_pendingReveal.end());
         m_pendingReveal.clear();
         UrlSet listed;
-        for (const FileItem& item : m_items) {
+        for (const FileItem& item : *m_items) {
             if (wanted.contains(item.url))
                 listed.insert(item.url);
         }

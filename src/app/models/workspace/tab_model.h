@@ -39,7 +39,7 @@ public:
     const QUuid& id() const { return m_id; }
     const NavigationHistory& history() const { return m_history; }
     const Path& currentDirectory() const { return m_history.current(); }
-    const FileItemList& items() const { return m_items; }
+    const FileItemList& items() const { return *m_items; }
     const UrlSet& selection() const { return m_selection; }
     PathBarMode pathBarMode() const { return m_pathBarMode; }
     ViewMode viewMode() const { return m_viewMode; }
@@ -55,8 +55,19 @@ public:
 
     // Derived on every read.
     FileItemList selectedItems() const;  // in items order; ignores URLs no longer listed
-    FileItemList visibleItems() const;   // sorted, then filtered by filterQuery
+    FileItemList visibleItems() const;   // sorted, then filtered by filterQuery (a copy)
     Path newItemDirectory() const;
+
+    // Shared, immutable forms of the listing for adapters that must not copy
+    // it: a new snapshot replaces the old one on every change, so a holder may
+    // keep one across changes (and diff against it). visibleOrder() holds
+    // positions into itemsSnapshot(); it is cached and recomputed only after
+    // the items, the sort order or the filter query change.
+    std::shared_ptr<const FileItemList> itemsSnapshot() const { return m_items; }
+    std::shared_ptr<const ItemOrder> visibleOrder() const;
+    // The folder `items` was listed from; differs from currentDirectory()
+    // while a navigation's first load is still running.
+    const Path& listedDirectory() const { return m_listedDirectory; }
 
     void setSelection(UrlSet selection);
     void setPathBarMode(PathBarMode mode);
@@ -106,7 +117,13 @@ private:
 
     const QUuid m_id = QUuid::createUuid();
     NavigationHistory m_history;
-    FileItemList m_items;
+    std::shared_ptr<const FileItemList> m_items = std::make_shared<const FileItemList>();
+    Path m_listedDirectory;
+    // The sorted listing (valid for m_items and m_sortOrder) and the filtered
+    // one (valid for m_sorted and m_visibleNeedle); null when stale.
+    mutable std::shared_ptr<const ItemOrder> m_sorted;
+    mutable std::shared_ptr<const ItemOrder> m_visible;
+    mutable QString m_visibleNeedle;
     UrlSet m_selection;
     std::vector<Path> m_pendingReveal;
     PathBarMode m_pathBarMode = PathBarMode::breadcrumb;

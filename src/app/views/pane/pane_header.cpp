@@ -12,7 +12,7 @@
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 #include "app/views/pane/tab_strip.h"
 
 namespace corvane {

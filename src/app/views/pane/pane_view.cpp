@@ -1,12 +1,13 @@
 #include "app/views/pane/pane_view.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QTableView>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include "app/models/actions/new_item_controller.h"
@@ -18,10 +19,20 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_header.h"
-#include "app/views/pane/placeholder_list_view.h"
+#include "app/models/trash/trash_model.h"
+#include "app/models/workspace/summaries.h"
+#include "app/views/columns/column_browser_view.h"
+#include "app/views/commands/command_table.h"
+#include "app/views/commands/context_menu.h"
+#include "app/views/list/file_list_view.h"
+#include "app/views/palette/fuzzy_finder_palette.h"
+#include "app/views/transfers/transfer_overlay.h"
+#include "app/views/trash/trash_view.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/path_bar/path_bar_view.h"
+#include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/new_item_sheet.h"
+#include "app/views/sheets/sheet_host.h"
 
 namespace corvane {
 
@@ -46,7 +57,8 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
       m_actions(new PaneActions(workspace, pane, settings, this)),
       m_newItems(new NewItemController(pane, workspace->undo(), this)),
       m_header(new PaneHeader(workspace, pane, settings, m_newItems, this)), m_pathBar(new PathBarView(this)),
-      m_content(new QStackedWidget(this)), m_list(new PlaceholderListView(m_content)),
+      m_content(new QStackedWidget(this)), m_list(new FileListView(m_actions, m_content)),
+      m_columns(new ColumnBrowserView(m_actions, m_content)),
       m_statusBar(new StatusBarView(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -58,16 +70,32 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     layout->addWidget(m_content, 1);
     layout->addWidget(divider(this));
     layout->addWidget(m_statusBar);
-    // Both view modes show the list until the column browser exists.
     m_content->addWidget(m_list);
+    m_content->addWidget(m_columns);
+    m_transfers = new TransferOverlay(m_actions, m_content);
 
-    connect(m_list, &PlaceholderListView::activated, this, &PaneView::activate);
+    connect(m_list, &FileListView::activated, this, &PaneView::activate);
+    connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
+    connect(m_list, &FileListView::paletteRequested, this, &PaneView::openPalette);
+    connect(m_columns, &ColumnBrowserView::paletteRequested, this, &PaneView::openPalette);
+    connect(m_list, &FileListView::previewRequested, this, &PaneView::showPreviewOfSelection);
+    connect(m_list, &FileListView::contextMenuRequested, this, [this](const QPoint& globalPos) {
+        if (m_tab)
+            showContextMenu(globalPos, m_tab->selectedItems(), m_tab->currentDirectory());
+    });
+    connect(m_columns, &ColumnBrowserView::contextMenuRequested, this,
+            [this](const QPoint& globalPos, const Path& directory, bool onItem) {
+                showContextMenu(globalPos, onItem ? m_columns->contextMenuItems() : FileItemList{}, directory);
+            });
     connect(m_actions, &PaneActions::newFolderRequested, m_newItems,
             [this] { m_newItems->setNewFolderPresented(true); });
     connect(m_actions, &PaneActions::newFileRequested, m_newItems, [this] { m_newItems->setNewFilePresented(true); });
     connect(m_newItems, &NewItemController::newFolderPresentedChanged, this, [this] { showNewItemSheet(true); });
     connect(m_newItems, &NewItemController::newFilePresentedChanged, this, [this] { showNewItemSheet(false); });
     connect(m_newItems, &NewItemController::errorMessageChanged, this, &PaneView::showError);
+    // The controller's own dialogs (its error alert, rename, trash, info...).
+    m_sheetHost = new SheetHost(m_actions, this, this);
+    m_sheetHost->followLocalization(localization);
 
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneView::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneView::followActiveTab);
@@ -105,9 +133,150 @@ void PaneView::followActiveTab()
     if (tab == m_tab)
         return;
     m_tab = tab;
+    for (const auto& connection : m_tabConnections)
+        disconnect(connection);
+    m_tabConnections.clear();
+    if (m_palette)
+        m_palette->dismiss();
     m_pathBar->setTab(tab);
     m_list->setTab(tab);
+    m_columns->setTab(tab);
     m_statusBar->setTab(tab);
+    if (tab) {
+        m_tabConnections << connect(tab, &TabModel::viewModeChanged, this, &PaneView::updateContentPage)
+                         << connect(tab, &TabModel::historyChanged, this, &PaneView::updateContentPage);
+    }
+    updateContentPage();
+}
+
+QWidget* PaneView::currentContent() const { return m_content->currentWidget(); }
+
+FuzzyFinderPalette* PaneView::palette() const { return m_palette; }
+
+void PaneView::setTrash(TrashModel* trash)
+{
+    m_trash = trash;
+    m_trashView = new TrashView(trash, m_localization, m_content);
+    m_content->addWidget(m_trashView);
+    updateContentPage();
+}
+
+void PaneView::updateContentPage()
+{
+    QWidget* page = m_list;
+    if (m_tab && m_trashView && m_tab->currentDirectory() == TrashModel::placeLocation())
+        page = m_trashView;
+    else if (m_tab && m_tab->viewMode() == ViewMode::column)
+        page = m_columns;
+    if (m_content->currentWidget() == page)
+        return;
+    const bool hadFocus = m_content->isAncestorOf(QApplication::focusWidget());
+    m_content->setCurrentWidget(page);
+    setFocusProxy(page == m_list ? static_cast<QWidget*>(m_list->table()) : page);
+    if (hadFocus)
+        focusContent();
+}
+
+void PaneView::focusContent()
+{
+    QWidget* page = m_content->currentWidget();
+    if (page == m_list)
+        m_list->table()->setFocus(Qt::OtherFocusReason);
+    else if (page)
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+void PaneView::openPalette()
+{
+    if (!m_tab || m_content->currentWidget() == m_trashView)
+        return;
+    activate();
+    if (!m_palette) {
+        m_palette = new FuzzyFinderPalette(m_tab, m_settings, m_content);
+        m_palette->setLocalization(m_localization->current());
+        connect(m_palette, &FuzzyFinderPalette::chosen, this, &PaneView::activate);
+        connect(m_palette, &FuzzyFinderPalette::revealed, this, [this](const Path& url) {
+            if (m_content->currentWidget() == m_columns) {
+                m_columns->revealItem(url);
+                return;
+            }
+            // The selection is in place; show its row and give the list the focus.
+            QTableView* table = m_list->table();
+            const QModelIndexList rows = table->selectionModel()->selectedRows();
+            if (!rows.isEmpty()) {
+                table->setCurrentIndex(rows.front());
+                table->scrollTo(rows.front());
+            }
+            table->setFocus(Qt::OtherFocusReason);
+        });
+        // Each opening is a new palette; nothing is remembered between them.
+        connect(m_palette, &FuzzyFinderPalette::closed, this, [this] {
+            if (m_palette)
+                m_palette->deleteLater();
+            m_palette = nullptr;
+        });
+    }
+    m_palette->open();
+}
+
+void PaneView::showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory)
+{
+    activate();
+    CommandContext context =
+        CommandTable::contextFor(m_actions, m_tab, std::move(items), directory, m_localization->current());
+    popUpContextMenu(context, this, globalPos);
+}
+
+void PaneView::showPreviewOfSelection()
+{
+    if (!m_tab)
+        return;
+    if (const auto url = QuickLookSelection::previewURL(m_tab->selection(), m_tab->visibleItems()))
+        m_actions->setPreview(PreviewItem{QUuid::createUuid(), *url});
+}
+
+// The commander keys (F3 to F8, Shift+F6, Tab) act on the view's selection
+// through the command table; the views' own key maps leave these keys alone.
+bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
+{
+    static const QList<QKeyCombination> commanderKeys = {
+        QKeyCombination(Qt::Key_F3), QKeyCombination(Qt::Key_F4), QKeyCombination(Qt::Key_F5),
+        QKeyCombination(Qt::Key_F6), QKeyCombination(Qt::SHIFT | Qt::Key_F6), QKeyCombination(Qt::Key_F7),
+        QKeyCombination(Qt::Key_F8), QKeyCombination(Qt::Key_Tab)};
+    const QKeyCombination combination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key()));
+    if (!commanderKeys.contains(combination) || !m_tab)
+        return false;
+    // Only from the item views: Tab in a text field keeps moving the focus.
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    const bool inList = widget && (widget == m_list->table() || m_list->table()->isAncestorOf(widget));
+    const bool inColumns = widget && (widget == m_columns || m_columns->isAncestorOf(widget));
+    if (!inList && !inColumns)
+        return false;
+    const auto id = CommandTable::commandForKey(combination, ShortcutScope::itemView);
+    if (!id)
+        return false;
+    FileItemList items;
+    Path directory = m_tab->currentDirectory();
+    if (inColumns) {
+        const std::vector<Path> urls = m_columns->activeColumnSelection();
+        items = m_actions->fileItems(urls);
+        if (!items.empty())
+            directory = items.front().url.parent_path();
+    } else {
+        items = m_tab->selectedItems();
+    }
+    CommandContext context = CommandTable::contextFor(m_actions, m_tab, std::move(items), directory,
+                                                      m_localization->current());
+    context.target = MenuTarget::items;
+    if (!CommandTable::isPresent(*id, context))
+        return true;
+    if (*id == CommandId::switchPane) {
+        // The other pane becomes active and its view takes the focus.
+        m_workspace->focusAdjacentPane(m_workspace->activePane() == m_workspace->panes().front() ? 1 : -1);
+        return true;
+    }
+    CommandTable::command(*id).run(context);
+    return true;
 }
 
 void PaneView::relabel()
@@ -116,16 +285,15 @@ void PaneView::relabel()
     m_header->setLocalization(loc);
     m_pathBar->setLocalization(loc);
     m_statusBar->setLocalization(loc);
-    m_list->setHeaderTitles(
-        {loc.text(L10nKey::columnName), loc.text(L10nKey::columnSize), loc.text(L10nKey::columnModified)});
+    m_list->setLocalization(loc);
+    m_columns->setLocalization(loc);
+    if (m_palette)
+        m_palette->setLocalization(loc);
     for (NewItemSheet* sheet : {m_newFolderSheet, m_newFileSheet})
         if (sheet)
             sheet->setLocalization(loc);
-    if (m_errorAlert) {
-        m_errorAlert->setWindowTitle(loc.text(L10nKey::errorTitle));
-        if (!m_errorAlert->buttons().isEmpty())
-            m_errorAlert->buttons().first()->setText(loc.text(L10nKey::ok));
-    }
+    if (m_errorAlert)
+        m_errorAlert->relabel(loc);
 }
 
 void PaneView::showNewItemSheet(bool folder)
@@ -140,22 +308,22 @@ void PaneView::showNewItemSheet(bool folder)
 
 void PaneView::showError()
 {
+    // A new message replaces the open alert rather than changing its text.
+    if (m_errorAlert) {
+        ErrorAlert* old = m_errorAlert;
+        m_errorAlert = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
     const auto& message = m_newItems->errorMessage();
-    if (!message) {
-        if (m_errorAlert && m_errorAlert->isVisible())
-            m_errorAlert->done(0);
+    if (!message)
         return;
-    }
-    if (!m_errorAlert) {
-        m_errorAlert = new QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::NoButton, this);
-        m_errorAlert->setWindowModality(Qt::WindowModal);
-        m_errorAlert->addButton(m_localization->current().text(L10nKey::ok), QMessageBox::RejectRole);
-        connect(m_errorAlert, &QMessageBox::finished, m_newItems, [this] { m_newItems->setErrorMessage(std::nullopt); });
-        relabel();
-    }
-    m_errorAlert->setText(*message);
-    if (!m_errorAlert->isVisible())
-        m_errorAlert->open();
+    m_errorAlert = new ErrorAlert(*message, m_localization->current(), this);
+    connect(m_errorAlert, &QDialog::finished, m_newItems, [this, alert = m_errorAlert] {
+        if (alert == m_errorAlert)
+            m_newItems->setErrorMessage(std::nullopt);
+    });
+    m_errorAlert->open();
 }
 
 void PaneView::paintEvent(QPaintEvent*)
@@ -180,6 +348,8 @@ bool PaneView::eventFilter(QObject* watched, QEvent* event)
     // ambiguous even while one of them is disabled.
     if (event->type() == QEvent::KeyPress && isActivePane() && widget->window() == window()) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (runCommanderKey(watched, *key))
+            return true;
         if (key->key() == Qt::Key_L && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
             editPath();
             return true;

@@ -3,14 +3,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/file_item.h"
+
 #include "app/models/settings/localization.h"
 
-class QMessageBox;
+class QKeyEvent;
 class QStackedWidget;
 
 namespace corvane {
 
 class AppSettings;
+class ErrorAlert;
 class LocalizationProvider;
 class NewItemController;
 class NewItemSheet;
@@ -18,15 +21,22 @@ class PaneActions;
 class PaneHeader;
 class PaneModel;
 class PathBarView;
-class PlaceholderListView;
+class ColumnBrowserView;
+class FileListView;
+class FuzzyFinderPalette;
+class TransferOverlay;
+class TrashModel;
+class TrashView;
+class SheetHost;
 class StatusBarView;
 class TabModel;
 class WorkspaceModel;
 
 // One pane of the main window: the header (navigation, tab strip, actions),
 // the path bar, the active tab's content and the status bar, all following
-// the pane's active tab. Owns the pane's action controller and new-item
-// controller (with their sheets and the pane's own error alert). The active
+// the pane's active tab. Owns the pane's action controller (with the host of
+// its dialogs) and the new-item controller (with its sheets and the pane's own
+// error alert). The active
 // pane is drawn with the theme's tint; a click or focus anywhere in the pane
 // makes it the active one. UI thread only; the models must outlive the view.
 class PaneView : public QWidget {
@@ -46,11 +56,27 @@ public:
     PaneHeader* header() const { return m_header; }
     PathBarView* pathBar() const { return m_pathBar; }
     StatusBarView* statusBar() const { return m_statusBar; }
-    PlaceholderListView* listContent() const { return m_list; }
+    FileListView* listContent() const { return m_list; }
+    ColumnBrowserView* columnContent() const { return m_columns; }
+    TrashView* trashContent() const { return m_trashView; }
+    // The content page shown now: the list, the columns or the trash.
+    QWidget* currentContent() const;
+    // The palette while it is open (or closing); null otherwise.
+    FuzzyFinderPalette* palette() const;
+
+    // Shows the trash place in this pane when the tab is at
+    // TrashModel::placeLocation(). The model must outlive the view.
+    void setTrash(TrashModel* trash);
+    // Opens the fuzzy finder over the content (Ctrl+P).
+    void openPalette();
+    // Gives the keyboard focus to the content page (list or columns).
+    void focusContent();
     // Open only while the controller presents them; created on first use.
     NewItemSheet* newFolderSheet() const { return m_newFolderSheet; }
     NewItemSheet* newFileSheet() const { return m_newFileSheet; }
-    QMessageBox* errorAlert() const { return m_errorAlert; }
+    ErrorAlert* errorAlert() const { return m_errorAlert; }
+    // Opens the action controller's dialogs while their properties are present.
+    SheetHost* sheetHost() const { return m_sheetHost; }
 
     // The path field of the active tab, focused (Ctrl+L, while this pane is active).
     void editPath();
@@ -65,6 +91,10 @@ private:
     void activate();
     void showNewItemSheet(bool folder);
     void showError();
+    void updateContentPage();
+    void showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory);
+    void showPreviewOfSelection();
+    bool runCommanderKey(QObject* receiver, const QKeyEvent& key);
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
@@ -76,11 +106,18 @@ private:
     PaneHeader* m_header;
     PathBarView* m_pathBar;
     QStackedWidget* m_content;
-    PlaceholderListView* m_list;
+    FileListView* m_list;
+    ColumnBrowserView* m_columns;
+    TrashView* m_trashView = nullptr;
+    TrashModel* m_trash = nullptr;
+    QPointer<FuzzyFinderPalette> m_palette;
+    TransferOverlay* m_transfers = nullptr;
+    QList<QMetaObject::Connection> m_tabConnections;
     StatusBarView* m_statusBar;
     NewItemSheet* m_newFolderSheet = nullptr;
     NewItemSheet* m_newFileSheet = nullptr;
-    QMessageBox* m_errorAlert = nullptr;
+    ErrorAlert* m_errorAlert = nullptr;
+    SheetHost* m_sheetHost = nullptr;
 };
 
 }  // namespace corvane

@@ -9,7 +9,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 
 namespace corvane {
 

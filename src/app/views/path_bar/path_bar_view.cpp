@@ -11,7 +11,7 @@
 
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/tab_model.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 #include "core/path_components.h"
 
 namespace corvane {

@@ -131,7 +131,7 @@ void PreviewWidget::relabel()
     m_imageLabel->setAccessibleName(m_content.name);
 
     m_notice->setVisible(m_content.kind == PreviewKind::text && m_content.truncated);
-    m_notice->setText(m_loc.format(L10nKey::previewTextTruncated, formatFileSize(previewTextLimit),
+    m_notice->setText(m_loc.format(L10nKey::previewTruncatedFormat, formatFileSize(previewTextLimit),
                                    formatFileSize(m_content.size)));
 
     QStringList lines{m_content.name};

@@ -13,13 +13,14 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/summaries.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_view.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
 #include "app/views/shell/menu_bar.h"
 #include "app/views/shell/workspace_view.h"
@@ -65,6 +66,10 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     m_right = new PaneView(workspace, workspace->panes()[1], settings, localization);
     m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
     m_sidebar = new SidebarView(workspace, favorites, settings, localization);
+    m_trash = new TrashModel(this);
+    m_sidebar->setTrash(m_trash);
+    m_left->setTrash(m_trash);
+    m_right->setTrash(m_trash);
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(m_sidebar);
     split->addWidget(m_workspaceView);
@@ -108,6 +113,7 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     connect(settings, &AppSettings::floatOnTopChanged, this, &MainWindow::applyFloatOnTop);
     connect(localization, &LocalizationProvider::localizationChanged, this, &MainWindow::relabel);
     connect(workspace, &WorkspaceModel::activePaneIDChanged, this, &MainWindow::followActiveTab);
+    connect(workspace, &WorkspaceModel::activePaneIDChanged, this, &MainWindow::followActivePaneWithFocus);
     for (PaneModel* pane : workspace->panes())
         connect(pane, &PaneModel::activeTabIDChanged, this, &MainWindow::followActiveTab);
 
@@ -220,12 +226,20 @@ void MainWindow::quit() { QApplication::quit(); }
 
 SettingsWindow* MainWindow::settingsWindow() const { return m_settingsWindow; }
 
-void MainWindow::focusActivePane()
+void MainWindow::focusActivePane() { activePaneView()->focusContent(); }
+
+void MainWindow::followActivePaneWithFocus()
 {
-    if (QWidget* content = activePaneView()->focusProxy())
-        content->setFocus(Qt::OtherFocusReason);
-    else
-        activePaneView()->setFocus(Qt::OtherFocusReason);
+    // Keys that switch panes (Tab, Ctrl+Left/Right) carry the focus along;
+    // a click already put it where it belongs.
+    QWidget* focused = QApplication::focusWidget();
+    PaneView* active = activePaneView();
+    for (PaneView* pane : {m_left, m_right}) {
+        if (pane != active && focused && pane->isAncestorOf(focused)) {
+            focusActivePane();
+            return;
+        }
+    }
 }
 
 void applyDarkTheme()

@@ -18,6 +18,7 @@ class PaneView;
 class SettingsWindow;
 class SidebarView;
 class TabModel;
+class TrashModel;
 class WorkspaceModel;
 class WorkspaceView;
 
@@ -39,6 +40,7 @@ public:
     SidebarView* sidebar() const { return m_sidebar; }
     WorkspaceView* workspaceView() const { return m_workspaceView; }
     MenuBar* menus() const { return m_menus; }
+    TrashModel* trash() const { return m_trash; }
     QLabel* titleLabel() const { return m_title; }
     QToolButton* rightPaneButton() const { return m_rightPaneButton; }
     SettingsWindow* settingsWindow() const;
@@ -56,6 +58,7 @@ private:
     void updateTitle();
     void followActiveTab();
     void applyFloatOnTop();
+    void followActivePaneWithFocus();
 
     WorkspaceModel* m_workspace;
     AppSettings* m_settings;
@@ -67,6 +70,7 @@ private:
     QLabel* m_title;
     QToolButton* m_rightPaneButton;
     MenuBar* m_menus;
+    TrashModel* m_trash;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;

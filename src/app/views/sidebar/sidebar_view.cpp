@@ -10,12 +10,13 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/favorites_store.h"
 #include "app/models/settings/localization_provider.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/sidebar_item.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/theme.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 
 namespace corvane {
 
@@ -170,9 +171,21 @@ QMenu* SidebarView::bookmarkMenu(int row)
     return menu;
 }
 
+void SidebarView::setTrash(TrashModel* trash)
+{
+    m_trash = trash;
+    connect(m_trash, &TrashModel::itemsChanged, this, &SidebarView::rebuildPlaces);
+    rebuildPlaces();
+}
+
 void SidebarView::choosePlace(int row)
 {
     const auto& items = m_workspace->sidebarItems();
+    if (m_trash && row == static_cast<int>(items.size())) {
+        if (TabModel* tab = m_workspace->activePane()->activeTab())
+            tab->navigate(TrashModel::placeLocation());
+        return;
+    }
     if (row < 0 || row >= static_cast<int>(items.size()))
         return;
     if (TabModel* tab = m_workspace->activePane()->activeTab())
@@ -202,6 +215,10 @@ void SidebarView::rebuildPlaces()
     for (const SidebarItem& item : m_workspace->sidebarItems()) {
         auto* row = new QListWidgetItem(symbol(item.systemImage), tr.text(titleKey(item.label)), m_places);
         row->setToolTip(QString::fromLocal8Bit(item.url.native()));
+    }
+    if (m_trash) {
+        const QString icon = m_trash->isEmpty() ? QStringLiteral("trash") : QStringLiteral("trash.full");
+        new QListWidgetItem(symbol(icon), tr.text(L10nKey::trashPlace), m_places);
     }
     m_places->setFixedHeight(m_places->sizeHintForRow(0) * m_places->count() + 4);
 }

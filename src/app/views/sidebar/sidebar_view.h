@@ -13,6 +13,7 @@ namespace corvane {
 class AppSettings;
 class FavoritesStore;
 class LocalizationProvider;
+class TrashModel;
 class WorkspaceModel;
 
 // The bookmarks list: dragging rows reorders the store's list (the store is
@@ -45,6 +46,10 @@ public:
     QToolButton* addButton() const { return m_add; }
     QToolButton* pinButton() const { return m_pin; }
 
+    // Adds the Trash place after the standard places: choosing it opens the
+    // trash in the active tab; its icon shows whether the trash holds anything.
+    void setTrash(TrashModel* trash);
+
     // The bookmark row's context menu (one entry: remove), for the row at `row`.
     QMenu* bookmarkMenu(int row);
 
@@ -61,6 +66,7 @@ private:
     FavoritesStore* m_favorites;
     AppSettings* m_settings;
     LocalizationProvider* m_localization;
+    TrashModel* m_trash = nullptr;
     QLabel* m_placesTitle;
     QLabel* m_bookmarksTitle;
     QListWidget* m_places;

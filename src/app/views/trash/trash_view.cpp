@@ -15,7 +15,7 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/settings/theme.h"
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 #include "core/text_format.h"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "app/views/pane/symbol_icon.h"
+#include "app/views/support/symbol_icon.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -16,8 +16,9 @@ struct SymbolEntry {
     std::initializer_list<const char*> names;
 };
 
-// Several names per symbol because the installed themes disagree (one names a
-// filter "view-filter", another only has a search glass).
+// The theme names for each symbol, most fitting first, because the installed
+// themes disagree: one names a filter "view-filter", another only has a
+// search glass.
 const SymbolEntry symbolTable[] = {
     {"chevron.left", "‹", {"go-previous"}},
     {"chevron.right", "›", {"go-next"}},
@@ -105,16 +106,17 @@ private:
 
 QStringList SymbolIcon::themeNames(const QString& symbol)
 {
+    QStringList bases;
+    if (const SymbolEntry* entry = find(symbol))
+        for (const char* name : entry->names)
+            if (!bases.contains(QLatin1String(name)))
+                bases << QString::fromLatin1(name);
+    // Symbolic (one-colour) variants first: tinting a full-colour icon leaves
+    // a solid blot.
     QStringList names;
-    if (const SymbolEntry* entry = find(symbol)) {
-        // Symbolic (one-colour) variants first: tinting a full-colour icon
-        // leaves a solid blot.
-        for (const char* name : entry->names)
-            names << QString::fromLatin1(name) + QStringLiteral("-symbolic");
-        for (const char* name : entry->names)
-            names << QString::fromLatin1(name);
-    }
-    return names;
+    for (const QString& name : bases)
+        names << name + QStringLiteral("-symbolic");
+    return names + bases;
 }
 
 QIcon SymbolIcon::icon(const QString& symbol, const QColor& tint)

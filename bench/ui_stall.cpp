@@ -1,0 +1,227 @@
+// corvane-ui-stall [DIR]
+// Drives the column browser and the fuzzy finder palette offscreen while a
+// 2 ms timer measures how long the UI event loop ever waits:
+//  - columns: a tab in column view on a folder of 100,000 files, from the
+//    moment the browser is given the tab until the column (and the tab's own
+//    listing) are in and drawn; then a reload of that tab;
+//  - palette: the palette over a tree of 200,000 entries, typing one
+//    character every 150 ms while the scan runs and after it has ended; each
+//    keystroke's stall is the longest wait from its key press until the next.
+// Fixtures are created in DIR (default: the temporary folder) and removed.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTimer>
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/finder/fuzzy_finder_model.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/columns/column_browser_view.h"
+#include "app/views/palette/fuzzy_finder_palette.h"
+
+using namespace corvane;
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(SteadyClock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
+}
+
+// The UI thread's own CPU time, to tell work on it from waiting for a core.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The longest gap between two turns of the event loop, seen by a 2 ms timer,
+// and how much of that gap the UI thread spent computing (the rest it waited
+// for a core: on a loaded machine that part is not the program's).
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_ticker.setInterval(2);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const auto now = SteadyClock::now();
+            const double cpu = threadCpuMs();
+            const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+            if (gap > m_max) {
+                m_max = gap;
+                m_maxCpu = cpu - m_lastCpu;
+            }
+            m_worstCpu = std::max(m_worstCpu, cpu - m_lastCpu);
+            m_last = now;
+            m_lastCpu = cpu;
+        });
+        m_ticker.start();
+    }
+    void reset()
+    {
+        m_max = m_maxCpu = m_worstCpu = 0;
+        m_last = SteadyClock::now();
+        m_lastCpu = threadCpuMs();
+    }
+    double max() const { return m_max; }
+    // The UI thread's CPU time within the longest gap.
+    double maxCpu() const { return m_maxCpu; }
+    // The most CPU time the UI thread spent between two turns.
+    double worstCpu() const { return m_worstCpu; }
+
+private:
+    QTimer m_ticker;
+    SteadyClock::time_point m_last = SteadyClock::now();
+    double m_lastCpu = threadCpuMs();
+    double m_max = 0;
+    double m_maxCpu = 0;
+    double m_worstCpu = 0;
+};
+
+template <typename Condition>
+bool spinUntil(Condition condition, double timeoutMs)
+{
+    const auto begin = SteadyClock::now();
+    while (!condition()) {
+        if (msSince(begin) > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+void spinFor(double ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+void makeEmptyFiles(const Path& folder, int count, const char* stem)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        std::ofstream(folder / (std::string(stem) + std::to_string(i) + ".txt"));
+}
+
+void columnsRun(const Path& work)
+{
+    const Path folder = work / "column";
+    makeEmptyFiles(folder, 100000, "entry");
+    QSettings store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat);
+    AppSettings settings(store);
+    WorkspaceModel workspace(false);
+    PaneModel* pane = workspace.panes()[0];
+    PaneActions actions(&workspace, pane, &settings);
+    TabModel* tab = pane->addTab(folder, false);
+    pane->setActiveTabID(tab->id());
+    tab->setViewMode(ViewMode::column);
+    spinUntil([&] { return !tab->isLoading(); }, 30000);
+
+    ColumnBrowserView view(&actions);
+    view.resize(1200, 700);
+    view.show();
+    spinFor(200);
+
+    StallMeter meter;
+    meter.reset();
+    const auto begin = SteadyClock::now();
+    view.setTab(tab);
+    tab->reload();  // the tab lists the same folder alongside, as on a navigation
+    auto loaded = [&] {
+        const auto* column = view.model() ? view.model()->column(0) : nullptr;
+        return column && !column->isLoading && !tab->isLoading();
+    };
+    spinUntil(loaded, 30000);
+    const double loadMs = msSince(begin);
+    spinFor(300);
+    std::printf("columns: a column of %zu entries loaded in %.0f ms; longest UI stall %.1f ms "
+                "(%.1f ms of it computing); longest UI computation between two turns %.1f ms\n",
+                view.model()->column(0)->items.size(), loadMs, meter.max(), meter.maxCpu(), meter.worstCpu());
+
+    meter.reset();
+    tab->reload();
+    spinUntil([&] { return view.model()->column(0)->isLoading; }, 1000);
+    spinUntil(loaded, 30000);
+    spinFor(300);
+    std::printf("columns: reload of that tab (chain kept); longest UI stall %.1f ms (%.1f ms computing); "
+                "longest computation %.1f ms\n",
+                meter.max(), meter.maxCpu(), meter.worstCpu());
+}
+
+void typeAndMeasure(FuzzyFinderPalette& palette, StallMeter& meter, const QString& text, const char* phase)
+{
+    double worst = 0;
+    double worstCpuInStall = 0;
+    double worstCpu = 0;
+    for (const QChar c : text) {
+        meter.reset();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(palette.searchField(), &press);
+        spinFor(150);
+        if (meter.max() > worst) {
+            worst = meter.max();
+            worstCpuInStall = meter.maxCpu();
+        }
+        worstCpu = std::max(worstCpu, meter.worstCpu());
+    }
+    std::printf("palette: typing \"%s\" %s (one key per 150 ms): worst keystroke UI stall %.1f ms "
+                "(%.1f ms of it computing); longest UI computation %.1f ms; %zu results\n",
+                qPrintable(text), phase, worst, worstCpuInStall, worstCpu, palette.model()->results().size());
+}
+
+void paletteRun(const Path& work)
+{
+    const Path tree = work / "tree";
+    // 400 folders of 499 files: 200,000 entries.
+    for (int d = 0; d < 400; ++d)
+        makeEmptyFiles(tree / ("module" + std::to_string(d)), 499, d % 2 ? "view_model_" : "column_widget_");
+    QSettings store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat);
+    AppSettings settings(store);
+    TabModel tab(tree, false);
+    spinUntil([&] { return !tab.isLoading(); }, 30000);
+    QWidget overlay;
+    overlay.resize(1000, 700);
+    overlay.show();
+    FuzzyFinderPalette palette(&tab, &settings, &overlay);
+    StallMeter meter;
+
+    meter.reset();
+    palette.open();
+    typeAndMeasure(palette, meter, QStringLiteral("mod7vie"), "while the scan runs");
+    spinUntil([&] { return !palette.model()->isScanning(); }, 60000);
+    std::printf("palette: scan ended with %zu entries indexed (truncated: %s)\n", palette.model()->indexed().size(),
+                palette.model()->truncated() ? "yes" : "no");
+    palette.searchField()->clear();
+    palette.model()->setQuery({});
+    typeAndMeasure(palette, meter, QStringLiteral("colwid12"), "after the scan");
+    palette.dismiss();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const Path base = argc > 1 ? Path(argv[1]) : fs::temp_directory_path();
+    const Path work = base / ("corvane-ui-stall-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    columnsRun(work);
+    paletteRun(work);
+    fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,10 @@
+#!/bin/sh
+# The longest UI event-loop stalls of the column browser loading a column of
+# 100,000 entries and of typing in the fuzzy finder palette over a tree of
+# 200,000 entries, measured offscreen by corvane-ui-stall (budget: 50 ms).
+# Usage: bench/ui_stall_bench.sh [DIR]   (build first: scripts/build.sh)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench="$root/build/bench/corvane-ui-stall"
+[ -x "$bench" ] || { echo "ui_stall_bench.sh: build corvane-ui-stall first" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$bench" "${1:-${TMPDIR:-/var/tmp}}"

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/models/items/column_browser_model.h"
+#include "app/models/settings/localization.h"
+
+class QLabel;
+class QListView;
+class QMimeData;
+class QScrollArea;
+
+namespace corvane {
+
+class ColumnWidget;
+class PaneActions;
+class TabModel;
+
+// A tab shown as columns: the chain of a ColumnBrowserModel side by side in a
+// horizontally scrolling strip (each column 240 wide, the last one kept in
+// view as the chain grows), followed by a 260-wide preview panel while exactly
+// one file is selected in the deepest column with a selection.
+//
+// The browser owns its ColumnBrowserModel. It builds one when it is given a
+// tab in column mode, rebuilds it whenever the tab's folder changes, and drops
+// it when the tab switches to the list view. Any other reload of the tab (a
+// file operation, the watcher) reloads every column in place, keeping the
+// chain and the selections. It keeps the tab's columnSelection and
+// columnFocusDirectory in step with the model.
+//
+// Keys, while the browser has the focus (auto-repeat ignored): Up/Down move
+// the selection in the active column (Shift extends), Left/Right change the
+// active column, Return opens, Space asks for the preview; Copy, Cut and Paste
+// work on the active column's selection and the deepest folder; Ctrl+P asks
+// for the fuzzy finder. UI thread only.
+class ColumnBrowserView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int columnWidth = 240;
+    static constexpr int previewWidth = 260;
+
+    // `actions` is the pane's controller; it must outlive the browser.
+    explicit ColumnBrowserView(PaneActions* actions, QWidget* parent = nullptr);
+    ~ColumnBrowserView() override;
+
+    // Shows `tab` (null shows nothing). A tab not in column mode gets no model
+    // until it switches to columns.
+    void setTab(TabModel* tab);
+    TabModel* tab() const { return m_tab; }
+    ColumnBrowserModel* model() const { return m_model; }
+    // The texts in force; by default those resolved from the settings' language.
+    void setLocalization(const Localization& localization);
+    // Opening a file; by default the system's default application.
+    void setOpenFileHandler(std::function<void(const Path&)> handler);
+
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    ColumnWidget* columnWidget(int index) const;
+    QWidget* previewPanel() const { return m_preview; }
+    QScrollArea* strip() const { return m_scroll; }
+    // The row keyboard moves start from; view state only.
+    const std::optional<Path>& cursor() const { return m_cursor; }
+    // The URLs of the active column's selected items, in listing order.
+    std::vector<Path> activeColumnSelection() const;
+    // The items the last contextMenuRequested was for (empty for an empty area).
+    const FileItemList& contextMenuItems() const { return m_contextItems; }
+    // What dragging the row carries: the row alone when it is not selected,
+    // otherwise the column's whole selection. Records them as the workspace's
+    // dragging URLs. The caller owns the result.
+    QMimeData* dragData(int column, int row);
+
+public slots:
+    void copySelection();
+    void cutSelection();
+    void paste();
+    // Selects `url` alone in the first column once that column has loaded
+    // (after the fuzzy finder chose a file here), then takes the focus. For
+    // the browser's own folder it only takes the focus.
+    void revealItem(const Path& url);
+
+signals:
+    // A click made this pane active and gave the browser the focus.
+    void activated();
+    // A context menu was asked for at `globalPos`. On a row (`onItem`): the
+    // items are contextMenuItems() (the column's selection in listing order
+    // when the row is selected, otherwise the row alone) and `directory` is
+    // the items' parent folder, i.e. the folder that column lists. On the
+    // empty part of a column: no items, `directory` is that column's folder.
+    // Beyond the last column: no items, the deepest column's folder.
+    void contextMenuRequested(const QPoint& globalPos, const Path& directory, bool onItem);
+    // Ctrl+P: the pane should open the fuzzy finder over itself.
+    void paletteRequested();
+    // Space with exactly one selected row: actions()->preview() now names it.
+    void previewRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void rebuild();
+    void discard();
+    void followTabFolder();
+    void syncColumns();
+    void syncTab();
+    void updatePreview();
+    void relabel();
+    void keepLastColumnInView();
+    void tryReveal();
+    bool handleKey(const QKeyEvent& event);
+    bool isMapKey(const QKeyEvent& event) const;
+    void moveSelection(int column, int delta, bool extend);
+    void scrollToCursor(int column);
+    void activate();
+    void writeClipboard(bool cut);
+    void startDrag(int column, int row);
+
+    // Viewport events of column `column`.
+    bool columnMouseEvent(int column, QEvent* event);
+    bool columnDropEvent(int column, QEvent* event);
+    int columnOfViewport(QObject* viewport) const;
+    int rowAt(int column, const QPoint& pos) const;
+
+    PaneActions* m_actions;
+    QPointer<TabModel> m_tab;
+    ColumnBrowserModel* m_model = nullptr;  // a child; replaced on navigation
+    bool m_skipNextReload = false;  // the reload that follows a navigation
+    std::function<void(const Path&)> m_openFile;
+    Localization m_loc;
+    bool m_locFromSettings = true;
+
+    QScrollArea* m_scroll;
+    QWidget* m_stripContent;
+    std::vector<ColumnWidget*> m_columns;
+    QWidget* m_preview;
+    QLabel* m_previewIcon;
+    QLabel* m_previewName;
+    QLabel* m_previewSize;
+    QLabel* m_previewDate;
+    std::optional<Path> m_previewUrl;
+
+    std::optional<Path> m_cursor;
+    std::optional<Path> m_pendingReveal;
+    FileItemList m_contextItems;
+    // A press on a row of a multi-selection selects it alone only at release,
+    // so the whole selection can be dragged.
+    struct Press {
+        int column = -1;
+        int row = -1;
+        QPoint pos;
+        bool deferredSingle = false;
+    };
+    std::optional<Press> m_press;
+};
+
+}  // namespace corvane

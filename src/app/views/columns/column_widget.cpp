@@ -1,0 +1,116 @@
+#include "app/views/columns/column_widget.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "app/models/settings/theme.h"
+#include "app/models/support/icon_cache.h"
+
+namespace corvane {
+
+namespace {
+constexpr int chevronWidth = 14;
+}
+
+ColumnRowDelegate::ColumnRowDelegate(QColor selection, QObject* parent)
+    : QStyledItemDelegate(parent), m_selection(std::move(selection))
+{
+}
+
+void ColumnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    if (index.data(ColumnItemModel::SelectedRole).toBool())
+        painter->fillRect(opt.rect, m_selection);
+    const bool folder = index.data(ColumnItemModel::IsDirectoryRole).toBool();
+    const QRect full = opt.rect;
+    opt.rect.adjust(0, 0, -chevronWidth, 0);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (folder) {
+        QStyleOption arrow;
+        arrow.rect = QRect(full.right() - chevronWidth + 2, full.top(), chevronWidth - 4, full.height());
+        arrow.palette = option.palette;
+        arrow.state = QStyle::State_Enabled;
+        style->drawPrimitive(QStyle::PE_IndicatorArrowRight, &arrow, painter, widget);
+    }
+}
+
+QSize ColumnRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+    return size;
+}
+
+ColumnWidget::ColumnWidget(ColumnBrowserModel* browser, int index, QWidget* parent)
+    : QWidget(parent), m_browser(browser), m_index(index)
+{
+    m_rows = new ColumnItemModel(browser, index, this);
+    m_rows->setIconCache(&IconCache::shared());
+
+    m_list = new QListView(this);
+    m_list->setModel(m_rows);
+    // Rows are all one height, so a column of 100,000 entries lays out at once.
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setDragEnabled(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setItemDelegate(new ColumnRowDelegate(Theme::standardDark().selection, m_list));
+    m_list->viewport()->setAcceptDrops(true);
+
+    m_loading = new QProgressBar(this);
+    m_loading->setRange(0, 0);
+    m_loading->setTextVisible(false);
+    m_loading->setMaximumHeight(4);
+
+    m_empty = new QLabel(this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_empty->setFont(caption);
+    QPalette pal = m_empty->palette();
+    pal.setColor(QPalette::WindowText, Theme::standardDark().secondaryForeground);
+    m_empty->setPalette(pal);
+    // Drops on the text land on the column underneath.
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 1, 0);  // one pixel of divider between columns
+    layout->addWidget(m_list, 0, 0);
+    layout->addWidget(m_loading, 0, 0, Qt::AlignTop);
+    layout->addWidget(m_empty, 0, 0, Qt::AlignCenter);
+    updateState();
+}
+
+void ColumnWidget::updateState()
+{
+    const auto* column = m_browser ? m_browser->column(m_index) : nullptr;
+    const bool loading = column != nullptr && column->isLoading;
+    m_loading->setVisible(loading);
+    m_empty->setVisible(column != nullptr && !loading && column->items.empty());
+}
+
+void ColumnWidget::setTexts(const QString& emptyText, const QString& loadingText, const QString& accessibleName)
+{
+    m_empty->setText(emptyText);
+    m_loading->setAccessibleName(loadingText);
+    m_list->setAccessibleName(accessibleName);
+}
+
+void ColumnWidget::setRowFont(const QFont& font)
+{
+    m_list->setFont(font);
+}
+
+}  // namespace corvane

@@ -1,0 +1,811 @@
+#include "app/views/list/file_list_view.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+#include "app/models/actions/pane_actions.h"
+#include "app/models/actions/system_handoff.h"
+#include "app/models/items/file_list_model.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/support/icon_cache.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/summaries.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/views/list/file_icon_delegate.h"
+#include "app/views/list/file_table.h"
+#include "app/views/list/filter_bar.h"
+#include "app/views/list/list_state_view.h"
+#include "core/file_uri.h"
+#include "core/layout_helpers.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int rowIconSize = 16;
+
+int columnOf(SortComparator::Key key)
+{
+    switch (key) {
+    case SortComparator::Key::size: return FileListModel::SizeColumn;
+    case SortComparator::Key::modificationDate: return FileListModel::ModifiedColumn;
+    default: return FileListModel::NameColumn;
+    }
+}
+
+}  // namespace
+
+FileListView::FileListView(PaneActions* actions, QWidget* parent)
+    : QWidget(parent), m_actions(actions), m_icons(nullptr), m_filterBar(new FilterBar(this)),
+      m_table(new FileTable(this)), m_openFile(&SystemHandoff::open)
+{
+    m_stateView = new ListStateView(m_table->viewport());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_table, 1);
+    m_filterBar->hide();
+
+    setUpTable();
+    connectInput();
+    followSettingsLanguage();
+    relabel();
+}
+
+void FileListView::setUpTable()
+{
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setWordWrap(false);
+    m_table->setIconSize(QSize(rowIconSize, rowIconSize));
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(std::max(22, fontMetrics().height() + 6));
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    m_table->installEventFilter(this);
+    m_table->viewport()->installEventFilter(this);
+}
+
+void FileListView::connectInput()
+{
+    m_table->keyHook = [this](const QKeyEvent& event) { return keyCommand(event, Perform::yes); };
+    m_table->claimsKeyHook = [this](const QKeyEvent& event) { return keyCommand(event, Perform::no); };
+    m_table->pressHook = [this](const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+        pressRow(index, button, mods);
+    };
+    m_table->dragHook = [this](const QModelIndex& index) { startDrag(index); };
+    m_table->canDropHook = [this](const QMimeData* mime, const QModelIndex& target) { return canDrop(mime, target); };
+    m_table->dropHook = [this](const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers mods) {
+        drop(mime, target, mods);
+    };
+
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const FileItem* item = m_model ? m_model->itemAt(index.row()) : nullptr)
+            openItem(*item);
+    });
+    connect(m_table, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { emit contextMenuRequested(m_table->viewport()->mapToGlobal(pos)); });
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) {
+                if (m_model)
+                    m_model->sort(section, order);
+            });
+
+    connect(m_filterBar, &FilterBar::textEdited, this, [this](const QString& text) {
+        if (m_tab)
+            m_tab->setFilterQuery(text);
+    });
+    connect(m_filterBar, &FilterBar::submitted, this, [this] { m_table->setFocus(Qt::OtherFocusReason); });
+    connect(m_filterBar, &FilterBar::closeRequested, this, &FileListView::closeFilter);
+
+    connect(m_actions->workspace(), &WorkspaceModel::activePaneIDChanged, this, [this] {
+        if (m_actions->workspace()->activePaneID() != m_actions->pane()->id())
+            return;
+        // Follow the active pane, but never take focus from a field the user
+        // is typing in (the path bar, a filter).
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || qobject_cast<FileTable*>(focus) != nullptr)
+            m_table->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void FileListView::followSettingsLanguage()
+{
+    // Without settings the system's language decides.
+    auto language = [this] {
+        const AppSettings* settings = m_actions->settings();
+        return settings != nullptr ? settings->language() : AppLanguage::system;
+    };
+    m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
+    if (AppSettings* settings = m_actions->settings())
+        connect(settings, &AppSettings::languageChanged, this, [this, language] {
+            if (m_ownLocalization)
+                return;
+            m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
+            relabel();
+        });
+}
+
+FileListView::~FileListView()
+{
+    unbindTab();
+}
+
+QTableView* FileListView::table() const
+{
+    return m_table;
+}
+
+void FileListView::setLocalization(const Localization& loc)
+{
+    m_ownLocalization = true;
+    m_loc = loc;
+    relabel();
+}
+
+void FileListView::followLocalization(const LocalizationProvider* provider)
+{
+    setLocalization(provider->current());
+    connect(provider, &LocalizationProvider::localizationChanged, this,
+            [this, provider] { setLocalization(provider->current()); });
+}
+
+void FileListView::setIconCache(IconCache* cache)
+{
+    m_icons = cache;
+    if (m_delegate != nullptr) {
+        m_table->setItemDelegate(nullptr);
+        delete m_delegate;
+        m_delegate = nullptr;
+    }
+    if (m_icons != nullptr) {
+        m_delegate = new FileIconDelegate(m_icons, m_table, FileListModel::NameColumn);
+        m_table->setItemDelegateForColumn(FileListModel::NameColumn, m_delegate);
+    }
+}
+
+void FileListView::relabel()
+{
+    m_table->setAccessibleName(m_loc.text(L10nKey::fileListAccessibleName));
+    m_filterBar->relabel(m_loc);
+    if (m_model)
+        m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
+                                  m_loc.text(L10nKey::columnModified)});
+    updateState();
+}
+
+// --- Binding to the tab.
+
+void FileListView::setTab(TabModel* tab)
+{
+    // (A destroyed tab already reads as null here, and must still unbind.)
+    if (tab != nullptr && tab == m_tab && m_model != nullptr)
+        return;
+    unbindTab();
+    m_tab = tab;
+    if (m_tab)
+        bindTab();
+    updateFilterBar();
+    updateState();
+}
+
+void FileListView::unbindTab()
+{
+    for (const auto& connection : m_tabConnections)
+        disconnect(connection);
+    m_tabConnections.clear();
+    QItemSelectionModel* oldSelection = m_table->selectionModel();
+    m_table->setModel(nullptr);
+    delete oldSelection;
+    delete m_model;
+    m_model = nullptr;
+    m_currentUrl.reset();
+}
+
+void FileListView::bindTab()
+{
+    if (m_delegate == nullptr)
+        setIconCache(m_icons != nullptr ? m_icons : &IconCache::shared());
+    m_model = new FileListModel(m_tab, this);
+    m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
+                              m_loc.text(L10nKey::columnModified)});
+    // The table never deletes a selection model it replaces.
+    QItemSelectionModel* placeholderSelection = m_table->selectionModel();
+    m_table->setModel(m_model);
+    delete placeholderSelection;
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
+    header->resizeSection(FileListModel::SizeColumn, 90);
+    header->resizeSection(FileListModel::ModifiedColumn, 170);
+    syncSortIndicator();
+
+    TabModel* tab = m_tab;
+    auto& c = m_tabConnections;
+    c << connect(tab, &TabModel::selectionChanged, this, &FileListView::syncSelectionToTable);
+    c << connect(tab, &TabModel::sortOrderChanged, this, &FileListView::syncSortIndicator);
+    c << connect(tab, &TabModel::filterActiveChanged, this, [this] {
+        updateFilterBar();
+        if (m_tab && m_tab->filterActive())
+            m_filterBar->field()->setFocus(Qt::OtherFocusReason);
+        else if (m_filterBar->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == nullptr)
+            m_table->setFocus(Qt::OtherFocusReason);
+        updateState();
+    });
+    c << connect(tab, &TabModel::filterQueryChanged, this, [this] {
+        m_filterBar->setText(m_tab ? m_tab->filterQuery() : QString());
+        updateState();
+    });
+    for (auto signal : {&TabModel::itemsChanged, &TabModel::loadErrorChanged, &TabModel::isLoadingChanged})
+        c << connect(tab, signal, this, &FileListView::updateState);
+    c << connect(tab, &QObject::destroyed, this, [this] { setTab(nullptr); });
+
+    // Whatever way the adapter reports a change, the table's selection and
+    // current row are rebuilt from the tab afterwards.
+    auto resync = [this] {
+        syncSelectionToTable();
+        restoreCurrentRow();
+        updateState();
+    };
+    c << connect(m_model, &QAbstractItemModel::modelReset, this, resync);
+    c << connect(m_model, &QAbstractItemModel::layoutChanged, this, resync);
+    // A busy folder may report many small inserts and removals in one turn;
+    // each rebuild walks every row, so they are gathered into one.
+    auto queueResync = [this, resync] {
+        if (m_resyncQueued)
+            return;
+        m_resyncQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, resync] {
+                m_resyncQueued = false;
+                if (m_model)
+                    resync();
+            },
+            Qt::QueuedConnection);
+    };
+    c << connect(m_model, &QAbstractItemModel::rowsInserted, this, queueResync);
+    c << connect(m_model, &QAbstractItemModel::rowsRemoved, this, queueResync);
+    c << connect(m_model, &QAbstractItemModel::rowsMoved, this, queueResync);
+    QItemSelectionModel* selection = m_table->selectionModel();
+    c << connect(selection, &QItemSelectionModel::selectionChanged, this, &FileListView::tableSelectionEdited);
+    c << connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        const FileItem* item = m_model ? m_model->itemAt(current.row()) : nullptr;
+        if (item != nullptr)
+            m_currentUrl = item->url;
+    });
+    syncSelectionToTable();
+}
+
+void FileListView::syncSortIndicator()
+{
+    if (!m_tab)
+        return;
+    const SortOrder& order = m_tab->sortOrder();
+    const int column = order.empty() ? FileListModel::NameColumn : columnOf(order.front().key);
+    const bool reverse = !order.empty() && order.front().order == SortDirection::reverse;
+    const QSignalBlocker blocker(m_table->horizontalHeader());
+    m_table->horizontalHeader()->setSortIndicator(column, reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void FileListView::updateFilterBar()
+{
+    const bool active = m_tab && m_tab->filterActive();
+    m_filterBar->setText(m_tab ? m_tab->filterQuery() : QString());
+    m_filterBar->setVisible(active);
+}
+
+void FileListView::updateState()
+{
+    if (!m_tab || !m_model) {
+        m_stateView->show(ListState::rows, {});
+        return;
+    }
+    if (const auto& error = m_tab->loadError())
+        m_stateView->show(ListState::error, m_loc.text(L10nKey::cannotOpen), *error);
+    else if (m_tab->isLoading() && m_tab->items().empty())
+        m_stateView->show(ListState::loading, m_loc.text(L10nKey::loadingFolder));
+    else if (m_model->rowCount() == 0 && m_tab->filterActive())
+        m_stateView->show(ListState::noMatches, m_loc.text(L10nKey::noMatches));
+    else if (m_model->rowCount() == 0)
+        m_stateView->show(ListState::empty, m_loc.text(L10nKey::emptyFolder));
+    else
+        m_stateView->show(ListState::rows, {});
+    placeStateView();
+}
+
+void FileListView::placeStateView()
+{
+    m_stateView->setGeometry(m_table->viewport()->rect());
+}
+
+void FileListView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown as the active pane: the keyboard goes to its rows.
+    if (m_actions->workspace()->activePaneID() == m_actions->pane()->id() && QApplication::focusWidget() == nullptr)
+        m_table->setFocus(Qt::OtherFocusReason);
+}
+
+void FileListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeStateView();
+}
+
+// --- The one selection.
+
+void FileListView::syncSelectionToTable()
+{
+    if (!m_tab || !m_model || m_syncingSelection)
+        return;
+    QItemSelection selection;
+    const UrlSet& urls = m_tab->selection();
+    if (!urls.empty()) {
+        // By the bytes of the path, without copying them: this walks every
+        // row of the folder.
+        std::unordered_set<std::string_view> wanted;
+        wanted.reserve(urls.size());
+        for (const Path& url : urls)
+            wanted.insert(url.native());
+        const FileItemList& rows = m_model->rows();
+        const int last = FileListModel::ColumnCount - 1;
+        int runStart = -1;
+        for (int row = 0; row <= static_cast<int>(rows.size()); ++row) {
+            const bool selected = row < static_cast<int>(rows.size())
+                                  && wanted.count(rows[static_cast<std::size_t>(row)].url.native()) > 0;
+            if (selected && runStart < 0)
+                runStart = row;
+            if (!selected && runStart >= 0) {
+                selection.select(m_model->index(runStart, 0), m_model->index(row - 1, last));
+                runStart = -1;
+            }
+        }
+    }
+    m_syncingSelection = true;
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_syncingSelection = false;
+}
+
+void FileListView::tableSelectionEdited()
+{
+    // Only the user's own edits in the table go back to the tab; changes the
+    // selection model makes while rows come and go must not prune it.
+    if (m_syncingSelection || !m_tab || !m_model || !m_table->isHandlingUserInput())
+        return;
+    UrlSet urls;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        if (const FileItem* item = m_model->itemAt(index.row()))
+            urls.insert(item->url);
+    // Moving without Shift makes the new row the anchor of later shift-clicks.
+    // (The selection model moves its current row before reporting a change.)
+    const FileItem* current = m_model->itemAt(m_table->selectionModel()->currentIndex().row());
+    if (urls.size() == 1 && current != nullptr && *urls.begin() == current->url)
+        m_anchor = current->url;
+    m_syncingSelection = true;
+    m_tab->setSelection(std::move(urls));
+    m_syncingSelection = false;
+}
+
+void FileListView::restoreCurrentRow()
+{
+    if (!m_model || !m_currentUrl)
+        return;
+    const QModelIndex current = m_table->currentIndex();
+    const FileItem* item = current.isValid() ? m_model->itemAt(current.row()) : nullptr;
+    if (item != nullptr && item->url == *m_currentUrl)
+        return;
+    const int row = m_model->rowOf(*m_currentUrl);
+    if (row >= 0) {
+        m_syncingSelection = true;
+        m_table->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+        m_syncingSelection = false;
+    }
+}
+
+void FileListView::selectItem(const Path& url, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_tab)
+        return;
+    makeActive();
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        UrlSet selection = m_tab->selection();
+        if (!selection.erase(url))
+            selection.insert(url);
+        m_anchor = url;
+        m_tab->setSelection(std::move(selection));
+        return;
+    }
+    if (modifiers.testFlag(Qt::ShiftModifier) && m_anchor && m_model) {
+        const int from = m_model->rowOf(*m_anchor);
+        const int to = m_model->rowOf(url);
+        if (from >= 0 && to >= 0) {
+            UrlSet selection;
+            for (int row = std::min(from, to); row <= std::max(from, to); ++row)
+                selection.insert(m_model->itemAt(row)->url);
+            m_tab->setSelection(std::move(selection));
+            return;
+        }
+    }
+    m_anchor = url;
+    m_tab->setSelection(UrlSet{url});
+}
+
+void FileListView::selectAll()
+{
+    // The rows share one folder, so byte order of the whole path is the set's
+    // own order; a presorted range fills the set in linear time, which matters
+    // in a folder of a hundred thousand files.
+    std::vector<Path> urls;
+    urls.reserve(m_model->rows().size());
+    for (const FileItem& item : m_model->rows())
+        urls.push_back(item.url);
+    std::sort(urls.begin(), urls.end(), [](const Path& a, const Path& b) { return a.native() < b.native(); });
+    UrlSet all;
+    for (Path& url : urls)
+        all.emplace_hint(all.end(), std::move(url));
+    m_tab->setSelection(std::move(all));
+}
+
+void FileListView::pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_tab || !m_model)
+        return;
+    const FileItem* item = m_model->itemAt(index.row());
+    m_deferredClick.reset();
+    if (button == Qt::LeftButton) {
+        const bool plain = !modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::ShiftModifier);
+        if (item == nullptr) {
+            // A plain click on the empty area below the rows clears the selection.
+            makeActive();
+            if (plain)
+                m_tab->setSelection({});
+        } else if (plain && m_tab->selection().size() > 1 && m_tab->selection().count(item->url) > 0) {
+            makeActive();
+            m_deferredClick = item->url;
+        } else {
+            selectItem(item->url, modifiers);
+        }
+        return;
+    }
+    if (button == Qt::RightButton) {
+        makeActive();
+        // The menu acts on what it was opened on: a row outside the selection
+        // becomes the selection; the empty area means no items.
+        if (item == nullptr) {
+            m_tab->setSelection({});
+        } else if (m_tab->selection().count(item->url) == 0) {
+            m_anchor = item->url;
+            m_tab->setSelection(UrlSet{item->url});
+        }
+    }
+}
+
+bool FileListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table && event->type() == QEvent::FocusIn)
+        makeActive();
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        placeStateView();
+    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonRelease && m_deferredClick) {
+        const Path url = *m_deferredClick;
+        m_deferredClick.reset();
+        selectItem(url, Qt::NoModifier);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FileListView::makeActive()
+{
+    m_actions->workspace()->setActivePaneID(m_actions->pane()->id());
+    emit activated();
+}
+
+// --- Commands.
+
+void FileListView::openItem(const FileItem& item)
+{
+    if (!m_tab)
+        return;
+    makeActive();
+    m_table->setFocus(Qt::OtherFocusReason);
+    if (item.isDirectory) {
+        m_tab->navigate(item.url);
+        return;
+    }
+    m_openFile(item.url);
+}
+
+void FileListView::openSelection()
+{
+    const FileItemList selected = m_tab->selectedItems();
+    if (selected.size() == 1 && m_model->rowOf(selected.front().url) >= 0)
+        openItem(selected.front());
+}
+
+void FileListView::goToParent()
+{
+    const Path& current = m_tab->currentDirectory();
+    // The root has no parent: stay there.
+    m_tab->navigate(current.has_relative_path() ? current.parent_path() : current);
+}
+
+void FileListView::trashSelection()
+{
+    const FileItemList selected = m_tab->selectedItems();
+    if (!selected.empty())
+        m_actions->requestTrash(selected, m_tab);
+}
+
+void FileListView::renameSelection()
+{
+    const FileItemList selected = m_tab->selectedItems();
+    if (selected.size() == 1) {
+        m_actions->startRename(selected.front());
+        return;
+    }
+    if (const FileItem* item = m_model->itemAt(m_table->currentIndex().row()))
+        m_actions->startRename(*item);
+}
+
+void FileListView::closeFilter()
+{
+    if (!m_tab)
+        return;
+    m_tab->setFilterQuery(QString());
+    m_tab->setFilterActive(false);
+    m_table->setFocus(Qt::OtherFocusReason);
+}
+
+void FileListView::focusFilter()
+{
+    if (!m_tab)
+        return;
+    if (!m_tab->filterActive())
+        m_tab->setFilterActive(true);  // which focuses the field
+    else
+        m_filterBar->field()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void FileListView::copy()
+{
+    if (!m_tab)
+        return;
+    WorkspaceModel* workspace = m_actions->workspace();
+    workspace->writeClipboard(urlsOf(m_tab->selectedItems()), ClipboardOperation::copy);
+    workspace->expectSelfPasteboardRewrite();
+}
+
+void FileListView::cut()
+{
+    if (!m_tab)
+        return;
+    WorkspaceModel* workspace = m_actions->workspace();
+    workspace->writeClipboard(urlsOf(m_tab->selectedItems()), ClipboardOperation::move);
+    workspace->expectSelfPasteboardRewrite();
+}
+
+void FileListView::paste()
+{
+    if (m_tab)
+        m_actions->paste(m_tab->currentDirectory());
+}
+
+bool FileListView::handleKeyPress(const QKeyEvent& event)
+{
+    return keyCommand(event, Perform::yes);
+}
+
+bool FileListView::keyCommand(const QKeyEvent& event, Perform perform)
+{
+    if (!m_tab || !m_model)
+        return false;
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (mods.testFlag(Qt::ControlModifier) && commandKey(event, perform))
+        return true;
+    return plainKey(event, perform);
+}
+
+bool FileListView::plainKey(const QKeyEvent& event, Perform perform)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    const bool run = perform == Perform::yes;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const FileItemList selected = m_tab->selectedItems();
+        if (selected.size() != 1 || m_model->rowOf(selected.front().url) < 0)
+            return false;
+        if (run)
+            openSelection();
+        return true;
+    }
+    case Qt::Key_Backspace:
+        if (run)
+            ctrl ? trashSelection() : goToParent();
+        return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::NoModifier)
+            return false;
+        if (run)
+            trashSelection();
+        return true;
+    case Qt::Key_Up:
+        if (!ctrl && mods != Qt::AltModifier)
+            return false;
+        if (run)
+            goToParent();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (mods != Qt::AltModifier)
+            return false;
+        if (run)
+            event.key() == Qt::Key_Left ? m_tab->goBack() : m_tab->goForward();
+        return true;
+    case Qt::Key_Space:
+        if (!QuickLookSelection::previewURL(m_tab->selection(), m_model->rows()))
+            return false;
+        if (run)
+            emit previewRequested();
+        return true;
+    case Qt::Key_F2:
+        if (mods != Qt::NoModifier || m_tab->selection().empty())
+            return false;
+        if (run)
+            renameSelection();
+        return true;
+    }
+    return false;
+}
+
+bool FileListView::commandKey(const QKeyEvent& event, Perform perform)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool run = perform == Perform::yes;
+    // New folder and new file take Shift or Alt with N.
+    if (event.key() == Qt::Key_N && (mods == (Qt::ControlModifier | Qt::ShiftModifier)
+                                     || mods == (Qt::ControlModifier | Qt::AltModifier))) {
+        if (run)
+            mods.testFlag(Qt::ShiftModifier) ? m_actions->requestNewFolder() : m_actions->requestNewFile();
+        return true;
+    }
+    // The letter commands are lowercase letters: Shift or Alt make another key.
+    if (mods != Qt::ControlModifier)
+        return false;
+    WorkspaceModel* workspace = m_actions->workspace();
+    PaneModel* pane = m_actions->pane();
+    TabModel* tab = m_tab;
+    switch (event.key()) {
+    case Qt::Key_C:
+        if (run)
+            workspace->copySelection();
+        return true;
+    case Qt::Key_X:
+        if (run)
+            workspace->cutSelection();
+        return true;
+    case Qt::Key_V:
+        if (run)
+            paste();
+        return true;
+    case Qt::Key_D:
+        if (run && !tab->selectedItems().empty())
+            m_actions->duplicate(tab->selectedItems(), tab);
+        return true;
+    case Qt::Key_I:
+        if (run)
+            if (auto url = QuickLookSelection::previewURL(tab->selection(), m_model->rows()))
+                m_actions->setInfoTarget(InfoTarget{QUuid::createUuid(), *url});
+        return true;
+    case Qt::Key_A:
+        if (run)
+            selectAll();
+        return true;
+    case Qt::Key_T:
+        if (run) {
+            pane->addTab(tab->currentDirectory(), tab->showHidden());
+            makeActive();
+        }
+        return true;
+    case Qt::Key_W:
+        if (run)
+            pane->closeTab(tab->id());
+        return true;
+    case Qt::Key_F:
+        if (run)
+            focusFilter();
+        return true;
+    case Qt::Key_P:
+        if (run)
+            emit paletteRequested();
+        return true;
+    }
+    return false;
+}
+
+// --- Drag and drop.
+
+QMimeData* FileListView::dragData(const Path& url) const
+{
+    if (!m_tab)
+        return nullptr;
+    const FileItemList& items = m_tab->items();
+    FileItem dragged;
+    dragged.url = url;
+    for (const FileItem& item : items)
+        if (item.url == url) {
+            dragged = item;
+            break;
+        }
+    const std::vector<Path> urls = urlsOf(DragSelection::resolve(dragged, m_tab->selection(), items));
+    m_actions->workspace()->setDraggingURLs(urls);
+    // Other programs read the URI list; its bytes carry names that are not
+    // UTF-8 unchanged.
+    auto* mime = new QMimeData;
+    QByteArray uriList;
+    QByteArray plain;
+    for (const Path& path : urls) {
+        uriList += FileUri::encode(path) + "\r\n";
+        if (!plain.isEmpty())
+            plain += '\n';
+        plain += QByteArray::fromStdString(path.native());
+    }
+    mime->setData(QStringLiteral("text/uri-list"), uriList);
+    mime->setText(QString::fromUtf8(plain));
+    return mime;
+}
+
+void FileListView::startDrag(const QModelIndex& index)
+{
+    const FileItem* item = m_model ? m_model->itemAt(index.row()) : nullptr;
+    if (item == nullptr)
+        return;
+    m_deferredClick.reset();
+    auto* drag = new QDrag(m_table);
+    drag->setMimeData(dragData(item->url));
+    const QIcon icon = m_delegate ? m_delegate->iconFor(*item) : QIcon();
+    if (!icon.isNull())
+        drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+bool FileListView::canDrop(const QMimeData* mime, const QModelIndex&) const
+{
+    return m_tab && mime != nullptr && !FileUri::readFiles(*mime).paths.empty();
+}
+
+void FileListView::drop(const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_tab || mime == nullptr)
+        return;
+    const std::vector<Path> urls = FileUri::readFiles(*mime).paths;
+    if (urls.empty())
+        return;
+    makeActive();
+    const FileItem* row = m_model ? m_model->itemAt(target.row()) : nullptr;
+    if (row != nullptr && row->isDirectory)
+        m_actions->handleDropIntoFolder(urls, *row, m_tab, modifiers);
+    else
+        m_actions->handleDrop(urls, m_tab->currentDirectory(), modifiers);
+}
+
+}  // namespace corvane

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/models/settings/localization.h"
+#include "app/models/workspace/tab_model.h"
+
+class QItemSelection;
+class QKeyEvent;
+class QMimeData;
+class QModelIndex;
+class QTableView;
+
+namespace corvane {
+
+class FileIconDelegate;
+class FileListModel;
+class FileTable;
+class FilterBar;
+class IconCache;
+class LocalizationProvider;
+class ListStateView;
+class PaneActions;
+
+// One tab's folder as a sortable table (name, size, modified) with its filter
+// bar and its empty, loading and error states; the keyboard and mouse
+// commands of the list act on the tab, the pane, the workspace and the pane's
+// actions.
+//
+// The tab's selection is the only selection: the table's selection model
+// mirrors it and writes back only what the user changed there (keyboard
+// movement, type-ahead), so a reload never loses or prunes it. The view keeps
+// only the anchor of shift-click ranges and the current row's path.
+// UI thread only; `actions` must outlive the view.
+class FileListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileListView(PaneActions* actions, QWidget* parent = nullptr);
+    ~FileListView() override;
+
+    // The pane's active tab; a new tab rebinds the table, filter and states.
+    void setTab(TabModel* tab);
+    TabModel* tab() const { return m_tab; }
+    QTableView* table() const;
+    // Opens the filter bar (when closed) and focuses its field.
+    void focusFilter();
+
+    // The texts in force; by default the language of the pane's settings.
+    // Either call replaces that default.
+    void setLocalization(const Localization& loc);
+    void followLocalization(const LocalizationProvider* provider);
+    // The row icons' cache; by default the process-wide one. Call before setTab.
+    void setIconCache(IconCache* cache);
+
+    // The Edit menu's commands while the table has focus.
+    void copy();
+    void cut();
+    void paste();
+
+    // What opens a file with its default application (tests replace it).
+    void setFileOpener(std::function<void(const Path&)> open) { m_openFile = std::move(open); }
+
+    // Internals exposed for tests.
+    FilterBar* filterBar() const { return m_filterBar; }
+    ListStateView* stateView() const { return m_stateView; }
+    FileListModel* listModel() const { return m_model; }
+    FileIconDelegate* iconDelegate() const { return m_delegate; }
+    const std::optional<Path>& anchor() const { return m_anchor; }
+    // Runs the key's command; false when the key is left to the table.
+    bool handleKeyPress(const QKeyEvent& event);
+    // The click rules for the row of `url` with the given modifiers.
+    void selectItem(const Path& url, Qt::KeyboardModifiers modifiers);
+    // The drag payload for a drag started on `url`.
+    QMimeData* dragData(const Path& url) const;
+
+signals:
+    void activated();
+    void contextMenuRequested(const QPoint& globalPos);
+    void paletteRequested();
+    void previewRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setUpTable();
+    void connectInput();
+    void followSettingsLanguage();
+
+    enum class Perform { no, yes };
+    bool keyCommand(const QKeyEvent& event, Perform perform);
+    bool commandKey(const QKeyEvent& event, Perform perform);
+    bool plainKey(const QKeyEvent& event, Perform perform);
+
+    void bindTab();
+    void unbindTab();
+    void makeActive();
+    void openItem(const FileItem& item);
+    void openSelection();
+    void goToParent();
+    void trashSelection();
+    void renameSelection();
+    void selectAll();
+    void closeFilter();
+    void pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void startDrag(const QModelIndex& index);
+    bool canDrop(const QMimeData* mime, const QModelIndex& target) const;
+    void drop(const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers modifiers);
+
+    void syncSelectionToTable();
+    void tableSelectionEdited();
+    void restoreCurrentRow();
+    void syncSortIndicator();
+    void updateFilterBar();
+    void updateState();
+    void relabel();
+    void placeStateView();
+
+    PaneActions* m_actions;
+    QPointer<TabModel> m_tab;
+    Localization m_loc;
+    bool m_ownLocalization = false;  // set once someone calls setLocalization
+    IconCache* m_icons;
+    FilterBar* m_filterBar;
+    FileTable* m_table;
+    ListStateView* m_stateView;
+    FileListModel* m_model = nullptr;
+    FileIconDelegate* m_delegate = nullptr;
+    QList<QMetaObject::Connection> m_tabConnections;
+    std::function<void(const Path&)> m_openFile;
+
+    std::optional<Path> m_anchor;
+    // A plain press on a row of a larger selection selects it alone only on
+    // release, so that dragging it carries the whole selection.
+    std::optional<Path> m_deferredClick;
+    std::optional<Path> m_currentUrl;  // the current row's item, to survive a model reset
+    bool m_syncingSelection = false;
+    bool m_resyncQueued = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,355 @@
+#include "app/views/palette/fuzzy_finder_palette.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "app/models/finder/fuzzy_finder_model.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/theme.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/views/palette/fuzzy_results_model.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr auto queryDebounce = std::chrono::milliseconds(120);
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::WindowText, Theme::standardDark().divider);
+    line->setPalette(pal);
+    return line;
+}
+
+QLabel* secondaryLabel(QWidget* parent, qreal scale)
+{
+    auto* label = new QLabel(parent);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Theme::standardDark().secondaryForeground);
+    label->setPalette(pal);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+    return label;
+}
+
+// Waits for the tab's listing of the chosen file's folder and then selects
+// the file alone in it. Lives on the tab, so it finishes even when the palette
+// is gone; gives up when the tab goes to another folder first.
+class RevealWaiter : public QObject {
+public:
+    RevealWaiter(TabModel* tab, Path file, std::function<void(const Path&)> done)
+        : QObject(tab), m_tab(tab), m_file(std::move(file)), m_done(std::move(done))
+    {
+        connect(tab, &TabModel::isLoadingChanged, this, &RevealWaiter::check);
+        connect(tab, &TabModel::historyChanged, this, [this] {
+            if (m_tab->currentDirectory() != m_file.parent_path())
+                deleteLater();
+        });
+        check();
+    }
+
+private:
+    void check()
+    {
+        if (m_finished || m_tab->isLoading() || m_tab->currentDirectory() != m_file.parent_path())
+            return;
+        m_finished = true;
+        m_tab->setSelection({m_file});
+        m_done(m_file);
+        deleteLater();
+    }
+
+    TabModel* m_tab;
+    Path m_file;
+    std::function<void(const Path&)> m_done;
+    bool m_finished = false;
+};
+
+}  // namespace
+
+FuzzyFinderPalette::FuzzyFinderPalette(TabModel* tab, AppSettings* settings, QWidget* overlayArea)
+    : QFrame(overlayArea), m_tab(tab), m_settings(settings), m_overlayArea(overlayArea),
+      m_loc(Localization::resolve(settings ? settings->language() : AppLanguage::system,
+                                  QLocale::system().uiLanguages()))
+{
+    const Theme& theme = Theme::standardDark();
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme.background);
+    setPalette(pal);
+    setFixedWidth(paletteWidth);
+    // The rounded panel; the style sheet touches only this frame.
+    setObjectName(QStringLiteral("fuzzyFinderPalette"));
+    setStyleSheet(QStringLiteral("#fuzzyFinderPalette { border: 1px solid %1; border-radius: 10px; background: %2; }")
+                      .arg(theme.divider.name(QColor::HexArgb), theme.background.name()));
+
+    m_symbol = new QLabel(this);
+    m_symbol->setPixmap(QIcon::fromTheme(QStringLiteral("edit-find")).pixmap(16, 16));
+    m_field = new QLineEdit(this);
+    m_field->setFrame(false);
+    m_field->installEventFilter(this);
+    m_spinner = new QProgressBar(this);
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(40, 6);
+    m_count = secondaryLabel(this, 0.85);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 10, 12, 10);
+    header->addWidget(m_symbol);
+    header->addWidget(m_field, 1);
+    header->addWidget(m_spinner);
+    header->addWidget(m_count);
+
+    m_rows = new FuzzyResultsModel(this);
+    m_delegate = new FuzzyResultDelegate(this);
+    m_results = new QListView(this);
+    m_results->setModel(m_rows);
+    m_results->setItemDelegate(m_delegate);
+    m_results->setFocusPolicy(Qt::NoFocus);
+    m_results->setSelectionMode(QAbstractItemView::NoSelection);
+    m_results->setUniformItemSizes(true);
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setFixedHeight(resultsHeight);
+    connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (const FileItem* item = m_rows->itemAt(index.row()))
+            choose(*item);
+    });
+    m_placeholder = secondaryLabel(this, 1.0);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* resultsArea = new QGridLayout;
+    resultsArea->addWidget(m_results, 0, 0);
+    resultsArea->addWidget(m_placeholder, 0, 0, Qt::AlignCenter);
+
+    m_truncatedDivider = divider(this);
+    m_truncated = secondaryLabel(this, 0.85);
+    m_truncated->setAlignment(Qt::AlignCenter);
+    m_truncated->setContentsMargins(0, 6, 0, 6);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(divider(this));
+    layout->addLayout(resultsArea);
+    layout->addWidget(m_truncatedDivider);
+    layout->addWidget(m_truncated);
+
+    if (m_settings) {
+        connect(m_settings, &AppSettings::languageChanged, this, [this] {
+            if (m_locFromSettings) {
+                m_loc = Localization::resolve(m_settings->language(), QLocale::system().uiLanguages());
+                relabel();
+            }
+        });
+        connect(m_settings, &AppSettings::uiFontChanged, this, &FuzzyFinderPalette::relabel);
+    }
+    overlayArea->installEventFilter(this);
+    relabel();
+    hide();
+}
+
+FuzzyFinderPalette::~FuzzyFinderPalette()
+{
+    if (m_model)
+        m_model->cancel();
+}
+
+void FuzzyFinderPalette::setLocalization(const Localization& localization)
+{
+    m_locFromSettings = false;
+    m_loc = localization;
+    relabel();
+}
+
+void FuzzyFinderPalette::relabel()
+{
+    const QFont font = m_settings ? m_settings->uiFont() : QFont();
+    m_field->setFont(font);
+    m_delegate->setNameFont(font);
+    m_field->setPlaceholderText(m_loc.text(L10nKey::fuzzyFinderPlaceholder));
+    m_field->setAccessibleName(m_loc.text(L10nKey::fuzzyFinderPlaceholder));
+    m_results->setAccessibleName(m_loc.text(L10nKey::fuzzyResultsName));
+    m_spinner->setAccessibleName(m_loc.text(L10nKey::fuzzyScanning));
+    m_truncated->setText(m_loc.text(L10nKey::fuzzyTruncated));
+    setAccessibleName(m_loc.text(L10nKey::fuzzyFinderName));
+    updateHeader();
+    updateResults();
+    m_results->doItemsLayout();
+}
+
+void FuzzyFinderPalette::open()
+{
+    if (isOpen())
+        dismiss();
+    if (!m_tab)
+        return;
+    m_model = new FuzzyFinderModel(m_tab->currentDirectory(), m_tab->showHidden(), queryDebounce, this);
+    connect(m_model, &FuzzyFinderModel::isScanningChanged, this, [this] {
+        updateHeader();
+        updateResults();
+    });
+    connect(m_model, &FuzzyFinderModel::resultsChanged, this, [this] {
+        m_rows->setResults(m_model->results(), m_model->rootPrefix());
+        updateHeader();
+        updateResults();
+    });
+    connect(m_model, &FuzzyFinderModel::truncatedChanged, this, &FuzzyFinderPalette::updateResults);
+    connect(m_model, &FuzzyFinderModel::selectedIndexChanged, this, &FuzzyFinderPalette::updateHighlight);
+    m_field->clear();
+    connect(m_field, &QLineEdit::textEdited, m_model, [this](const QString& text) {
+        m_model->setQuery(text);
+        m_model->rank(true);
+        updateResults();
+    });
+    m_rows->setResults({}, {});
+    place();
+    show();
+    raise();
+    m_field->setFocus(Qt::PopupFocusReason);
+    m_model->start();
+    updateHeader();
+    updateResults();
+}
+
+void FuzzyFinderPalette::dismiss()
+{
+    if (!m_model)
+        return;
+    m_model->cancel();
+    m_model->disconnect(this);
+    m_field->disconnect(m_model);
+    m_model->deleteLater();
+    m_model = nullptr;
+    m_rows->setResults({}, {});
+    hide();
+    emit closed();
+}
+
+void FuzzyFinderPalette::choose(const FileItem& item)
+{
+    const FileItem chosenItem = item;  // the rows go when the palette closes
+    reveal(chosenItem);
+    dismiss();
+}
+
+void FuzzyFinderPalette::reveal(const FileItem& item)
+{
+    if (!m_tab)
+        return;
+    emit chosen(item.url);
+    if (item.isDirectory) {
+        m_tab->navigate(item.url);
+        emit revealed(item.url);
+        return;
+    }
+    m_tab->navigate(item.url.parent_path());
+    QPointer<FuzzyFinderPalette> self = this;
+    new RevealWaiter(m_tab, item.url, [self](const Path& url) {
+        if (self)
+            emit self->revealed(url);
+    });
+}
+
+void FuzzyFinderPalette::place()
+{
+    adjustSize();
+    const int x = std::max(0, (m_overlayArea->width() - paletteWidth) / 2);
+    const int y = std::min(48, std::max(0, m_overlayArea->height() - height()) / 2);
+    move(x, y);
+}
+
+void FuzzyFinderPalette::updateHeader()
+{
+    const bool scanning = m_model && m_model->isScanning();
+    m_spinner->setVisible(scanning);
+    m_count->setVisible(!scanning);
+    m_count->setText(m_loc.format(L10nKey::itemCountFormat, m_model ? static_cast<int>(m_model->results().size()) : 0));
+}
+
+void FuzzyFinderPalette::updateResults()
+{
+    const bool empty = !m_model || m_model->results().empty();
+    const bool scanning = m_model && m_model->isScanning();
+    QString text;
+    if (empty && !scanning)
+        text = m_field->text().isEmpty() ? m_loc.text(L10nKey::fuzzyTypeToSearch) : m_loc.text(L10nKey::noMatches);
+    m_placeholder->setText(text);
+    m_placeholder->setVisible(!text.isEmpty());
+    const bool truncated = m_model && m_model->truncated();
+    m_truncatedDivider->setVisible(truncated);
+    m_truncated->setVisible(truncated);
+    updateHighlight();
+    if (isVisible())
+        place();
+}
+
+void FuzzyFinderPalette::updateHighlight()
+{
+    if (!m_model || !m_model->selectedItem()) {
+        m_rows->setHighlighted(-1);
+        return;
+    }
+    const int row = m_model->selectedIndex();
+    m_rows->setHighlighted(row);
+    m_results->scrollTo(m_rows->index(row), QAbstractItemView::EnsureVisible);
+}
+
+bool FuzzyFinderPalette::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_overlayArea && event->type() == QEvent::Resize && isVisible()) {
+        place();
+        return false;
+    }
+    if (watched != m_field || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QFrame::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ours = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Return
+        || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+    if (!ours)
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // These keys belong to the palette, whatever the window's commands say.
+        event->accept();
+        return true;
+    }
+    if (!m_model)
+        return true;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        m_model->moveSelection(-1);
+        break;
+    case Qt::Key_Down:
+        m_model->moveSelection(1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const std::optional<FileItem> item = m_model->selectedItem())
+            choose(*item);
+        break;
+    case Qt::Key_Escape:
+        dismiss();
+        break;
+    }
+    return true;
+}
+
+}  // namespace corvane

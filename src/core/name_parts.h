@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// A name split at its extension: the text after the last ".", unless that
+// dot is the name's first character (a dot-file) or its last. The stem is the
+// name without the extension and without that dot. The one rule for every
+// place that looks at extensions (copy names, archive names, kinds, renames).
+struct NameParts {
+    std::string stem;
+    std::string extension;  // empty when the name has none
+};
+NameParts splitExtension(std::string_view name);
+
+}  // namespace corvane
