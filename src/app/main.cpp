@@ -10,9 +10,9 @@
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/startup_trace.h"
 #include "app/trace.h"
 #include "app/views/shell/main_window.h"
-#include "app/startup_trace.h"
 
 #include <filesystem>
 
