@@ -10,6 +10,7 @@
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/startup_trace.h"
 #include "app/trace.h"
 #include "app/views/shell/main_window.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     QObject::connect(&fileManager, &corvane::FileManagerService::itemsRequested, showRequested);
     QObject::connect(&fileManager, &corvane::FileManagerService::itemPropertiesRequested, showRequested);
     fileManager.registerOnSessionBus();
+    corvane::StartupTrace::watch(window, workspace);
     window.show();
     return app.exec();
 }
