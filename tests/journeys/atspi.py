@@ -185,12 +185,11 @@ class App:
 
     # --- Acting.
     def key(self, *keys):
-        """Sends key chords such as "ctrl+l", "Return", "alt+Left"."""
-        self.focus_window()
+        """Sends key chords such as "ctrl+l", "Return", "alt+Left" to the
+        window that has the focus (a dialog, once one is open)."""
         xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
 
     def type(self, text):
-        self.focus_window()
         xdotool("type", "--delay", "30", text)
 
     def centre(self, node):
@@ -211,10 +210,21 @@ class App:
                 return
         raise JourneyFailure(f"{node.name!r} has no action {name!r}")
 
+    def choose_menu_entry(self, position):
+        """Picks the entry at `position` (1 for the first, separators not
+        counted) of the context menu just opened, with the keyboard: Qt does
+        not put popup menus in the accessibility tree."""
+        time.sleep(0.3)  # the menu takes the keyboard once it is mapped
+        xdotool("key", "--delay", "60", *(["Down"] * position), "Return")
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], check=True)
 
     def close(self):
+        # Called from a journey's `finally`: keep a picture of a failure first.
+        shot = os.environ.get("CORVANE_JOURNEY_SHOT")
+        if shot and sys.exc_info()[0] is not None and self.process.poll() is None:
+            subprocess.run(["import", "-window", "root", shot])
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -230,9 +240,6 @@ def run(journey):
         journey(fixture)
     except Exception as error:
         print(f"journey failed: {error}", file=sys.stderr)
-        dump = os.environ.get("CORVANE_JOURNEY_SHOT")
-        if dump:
-            subprocess.run(["import", "-window", "root", dump])
         sys.exit(1)
     finally:
         fixture.cleanup()

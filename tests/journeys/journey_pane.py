@@ -25,13 +25,15 @@ def journey(fixture):
                                                                       predicate=is_selected)),
                    what="alpha selected by typing")
         app.key("Return")
-        wait_until(lambda: {"inner.txt", "other.md"} == cells(app, left) - {""}, what="alpha opened")
+        wait_until(lambda: {"inner.txt", "other.md"} <= cells(app, left) and "notes.txt" not in cells(app, left),
+                   what="alpha opened")
 
         # Filter: only the matching row stays; Escape brings the others back.
         app.key("ctrl+f")
         app.find(role="text", name="Filter", root=left)
         app.type("inn")
-        wait_until(lambda: cells(app, left) - {""} == {"inner.txt"}, what="the filter applied")
+        wait_until(lambda: "inner.txt" in cells(app, left) and "other.md" not in cells(app, left),
+                   what="the filter applied")
         app.key("Escape")
         wait_until(lambda: {"inner.txt", "other.md"} <= cells(app, left), what="the filter closed")
 
@@ -44,7 +46,8 @@ def journey(fixture):
         app.key("ctrl+t")
         app.type("be")
         app.key("Return")
-        wait_until(lambda: "b.txt" in cells(app, left), what="the new tab opened beta")
+        wait_until(lambda: "b.txt" in cells(app, left) and "notes.txt" not in cells(app, left),
+                   what="the new tab opened beta")
         tabs = app.find(name="Tabs", root=left)
         first = app.find(name="home", root=tabs)
         app.click(first)

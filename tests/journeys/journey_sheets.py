@@ -12,8 +12,11 @@ def journey(fixture):
         left = app.find(name="Left Pane")
         cell = app.find(role="table cell", name="draft.txt", root=left)
         app.click(cell, button=3)
-        app.click(app.find(role="menu item", name="Rename"))
-        field = app.find(role="text", predicate=lambda n: n.queryText().getText(0, -1) == "draft.txt")
+        # The item menu of one file with an empty clipboard: Copy Path, Copy,
+        # Cut, Copy to Other Pane, Move to Other Pane, Duplicate, Bulk Rename,
+        # Get Info, Preview, Rename...
+        app.choose_menu_entry(10)
+        app.find(role="dialog")
         app.key("ctrl+a")
         app.type("final.txt")
         app.key("Return")
@@ -27,6 +30,8 @@ def journey(fixture):
         trashed = fixture.path(".local/share/Trash/files/final.txt")
         wait_until(lambda: os.path.exists(trashed), what="the file in the trash")
 
+        # Without a window manager nothing gives the focus back once a dialog closes.
+        app.focus_window()
         app.key("ctrl+z")
         wait_until(lambda: os.path.exists(fixture.path("work/final.txt")), what="the trash undone")
         assert not os.path.exists(trashed)

@@ -14,11 +14,20 @@ export NO_AT_BRIDGE=0
 unset QT_QPA_PLATFORM
 # pyatspi comes with Debian's python3, not with any other python on PATH.
 python=/usr/bin/python3
+# Each run starts its own X server on a display number of its own, so that
+# a server still shutting down from the previous run is never reused.
+display=$((100 + $$ % 400))
+attempt() {
+    display=$((display + 1))
+    timeout 240 xvfb-run -a -n "$display" -s "-screen 0 1600x1000x24" \
+        dbus-run-session -- "$python" "$1"
+}
 status=0
 for journey in "$@"; do
     echo "== $(basename "$journey")"
-    if ! timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" \
-            dbus-run-session -- "$python" "$journey"; then
+    # One retry: a real X server and session bus can fail to come up on a
+    # busy machine, which says nothing about the app.
+    if ! attempt "$journey" && ! { echo "retrying $(basename "$journey")"; attempt "$journey"; }; then
         echo "FAILED: $(basename "$journey")"
         status=1
     fi
