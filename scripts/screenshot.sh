@@ -39,5 +39,5 @@ import -window "\$win" "$out"
 kill \$app
 SHOT
 chmod +x "$fixture/shoot.sh"
-xvfb-run -a -s "-screen 0 $((1400 * scale))x$((900 * scale))x24" dbus-run-session -- "$fixture/shoot.sh"
+xvfb-run -a -s "-noreset -screen 0 $((1400 * scale))x$((900 * scale))x24" dbus-run-session -- "$fixture/shoot.sh"
 echo "$out"

@@ -125,6 +125,9 @@ class App:
             environment["LANGUAGE"] = language
         if env:
             environment.update(env)
+        # The X server of xvfb-run may still be coming up on a busy machine.
+        wait_until(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0,
+                   timeout=20, what="the X server")
         binary = os.environ["CORVANE_BIN"]
         self.process = subprocess.Popen([binary, *map(str, args)], env=environment, cwd=fixture.home)
         self.node = wait_until(self._find_app, timeout=30, what="the app on the accessibility bus")

@@ -1,6 +1,11 @@
 """Switch a pane to columns, walk three levels with the arrow keys, then
 Ctrl+P to a deep file: Return selects it in its folder."""
-from atspi import App, is_selected, run, wait_until
+from atspi import App, run, wait_until
+
+
+def title(app):
+    """The window title names the selected item of the active tab."""
+    return app.find(role="frame").name
 
 
 def journey(fixture):
@@ -14,20 +19,18 @@ def journey(fixture):
         # The first column lists the folder; Down selects "one", Right walks in.
         wait_until(lambda: app.find_all(role="list item", name="one", root=left), what="the column view")
         app.click(app.find(role="list item", name="one", root=left))
+        wait_until(lambda: title(app).startswith("one ·"), what="one selected")
         for level in ("two", "three", "deep-note.txt"):
             app.key("Right")
-            wait_until(lambda: any(i.name == level for i in app.find_all(role="list item", root=left,
-                                                                       predicate=is_selected)),
-                       what=f"{level} selected after Right")
+            wait_until(lambda: title(app).startswith(level + " ·"), what=f"{level} selected after Right")
 
         app.key("ctrl+p")
-        app.find(role="text", name="Find", root=left)
+        app.find(role="text", name="Search files (under current folder)", root=left)
         app.type("othertxt")
-        wait_until(lambda: app.find_all(name="other.txt", root=left, predicate=lambda n: n.getRoleName() == "list item"),
-                   what="the result listed")
+        # The count follows the ranking of the whole query, which runs off the UI thread.
+        wait_until(lambda: app.find_all(role="label", name="1 item", root=left), what="the one result ranked")
         app.key("Return")
-        wait_until(lambda: any(i.name == "other.txt" for i in app.find_all(root=left, predicate=is_selected)),
-                   what="other.txt selected in its folder")
+        wait_until(lambda: title(app).startswith("other.txt ·"), what="other.txt selected in its folder")
     finally:
         app.close()
 

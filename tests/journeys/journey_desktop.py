@@ -19,8 +19,10 @@ def journey(fixture):
                         "--object-path", "/org/freedesktop/FileManager1",
                         "--method", "org.freedesktop.FileManager1.ShowItems",
                         "['file:///etc/passwd']", ""], check=True, capture_output=True, timeout=10)
-        wait_until(lambda: "passwd" in selected_names(app), what="passwd selected after ShowItems")
+        # /etc has more rows than the tree is read for; the title names the selection.
+        wait_until(lambda: app.find(role="frame").name.startswith("passwd ·"), what="passwd selected after ShowItems")
 
+        app.focus_window()
         app.key("ctrl+comma")
         settings = app.find(role="frame", name="Settings")
         picker = app.find(role="combo box", name="Language", root=settings)

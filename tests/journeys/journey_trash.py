@@ -16,7 +16,9 @@ def journey(fixture):
 
         sidebar = app.find(name="Sidebar")
         app.click(app.find(name="Trash", root=sidebar, predicate=lambda n: n.getRoleName() == "list item"))
-        trashed = app.find(role="table cell", name="letter.txt", root=left)
+        # The tab's own list of the trash folder stays in the tree, hidden.
+        table = app.find(role="table", name="Trashed Items", root=left)
+        trashed = app.find(role="table cell", name="letter.txt", root=table)
         app.click(trashed)
         app.click(app.find(role="push button", name="Restore", root=left))
         wait_until(lambda: os.path.exists(fixture.path("docs/letter.txt")), what="the file restored")

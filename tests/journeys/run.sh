@@ -15,11 +15,13 @@ unset QT_QPA_PLATFORM
 # pyatspi comes with Debian's python3, not with any other python on PATH.
 python=/usr/bin/python3
 # Each run starts its own X server on a display number of its own, so that
-# a server still shutting down from the previous run is never reused.
+# a server still shutting down from the previous run is never reused; it
+# must not reset when its last client leaves, or a client connecting just
+# then is turned away.
 display=$((100 + $$ % 400))
 attempt() {
     display=$((display + 1))
-    timeout 240 xvfb-run -a -n "$display" -s "-screen 0 1600x1000x24" \
+    timeout 240 xvfb-run -a -n "$display" -s "-noreset -screen 0 1600x1000x24" \
         dbus-run-session -- "$python" "$1"
 }
 status=0

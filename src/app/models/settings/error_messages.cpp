@@ -1,12 +1,12 @@
 #include "app/models/settings/error_messages.h"
 
-#include "core/text_format.h"
-
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 
 #include <QLocale>
+
+#include "core/text_format.h"
 
 namespace corvane {
 

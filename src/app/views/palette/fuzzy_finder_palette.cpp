@@ -17,6 +17,7 @@
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/palette/fuzzy_results_model.h"
+#include "app/models/settings/counted_text.h"
 
 namespace corvane {
 
@@ -271,8 +272,10 @@ void FuzzyFinderPalette::reveal(const FileItem& item)
 
 void FuzzyFinderPalette::place()
 {
+    // 560 wide, but never wider than the pane it lies over.
+    setFixedWidth(std::min(paletteWidth, std::max(240, m_overlayArea->width() - 16)));
     adjustSize();
-    const int x = std::max(0, (m_overlayArea->width() - paletteWidth) / 2);
+    const int x = std::max(0, (m_overlayArea->width() - width()) / 2);
     const int y = std::min(48, std::max(0, m_overlayArea->height() - height()) / 2);
     move(x, y);
 }
@@ -282,7 +285,7 @@ void FuzzyFinderPalette::updateHeader()
     const bool scanning = m_model && m_model->isScanning();
     m_spinner->setVisible(scanning);
     m_count->setVisible(!scanning);
-    m_count->setText(m_loc.format(L10nKey::itemCountFormat, m_model ? static_cast<int>(m_model->results().size()) : 0));
+    m_count->setText(formatCount(m_loc, L10nKey::itemCountFormat, m_model ? static_cast<int>(m_model->results().size()) : 0));
 }
 
 void FuzzyFinderPalette::updateResults()

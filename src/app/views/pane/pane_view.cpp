@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -67,12 +68,20 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     layout->addWidget(m_header);
     layout->addWidget(m_pathBar);
     layout->addWidget(divider(this));
-    layout->addWidget(m_content, 1);
+    // Overlays (the palette, transfer progress) lie over the content as
+    // siblings of the page stack, which shows only its current page to
+    // accessibility tools.
+    m_contentArea = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(m_contentArea);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(m_content);
+    m_content->setParent(m_contentArea);
+    layout->addWidget(m_contentArea, 1);
     layout->addWidget(divider(this));
     layout->addWidget(m_statusBar);
     m_content->addWidget(m_list);
     m_content->addWidget(m_columns);
-    m_transfers = new TransferOverlay(m_actions, m_content);
+    m_transfers = new TransferOverlay(m_actions, m_contentArea);
 
     connect(m_list, &FileListView::activated, this, &PaneView::activate);
     connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
@@ -115,7 +124,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
 
 PaneView::~PaneView() = default;
 
-QWidget* PaneView::overlayArea() const { return m_content; }
+QWidget* PaneView::overlayArea() const { return m_contentArea; }
 
 bool PaneView::isActivePane() const { return m_workspace->activePaneID() == m_pane->id(); }
 
@@ -144,7 +153,8 @@ void PaneView::followActiveTab()
     m_statusBar->setTab(tab);
     if (tab) {
         m_tabConnections << connect(tab, &TabModel::viewModeChanged, this, &PaneView::updateContentPage)
-                         << connect(tab, &TabModel::historyChanged, this, &PaneView::updateContentPage);
+                         << connect(tab, &TabModel::historyChanged, this, &PaneView::updateContentPage)
+                         << connect(tab, &TabModel::revealed, this, &PaneView::showRevealed);
     }
     updateContentPage();
 }
@@ -192,7 +202,7 @@ void PaneView::openPalette()
         return;
     activate();
     if (!m_palette) {
-        m_palette = new FuzzyFinderPalette(m_tab, m_settings, m_content);
+        m_palette = new FuzzyFinderPalette(m_tab, m_settings, m_contentArea);
         m_palette->setLocalization(m_localization->current());
         connect(m_palette, &FuzzyFinderPalette::chosen, this, &PaneView::activate);
         connect(m_palette, &FuzzyFinderPalette::revealed, this, [this](const Path& url) {
@@ -200,14 +210,8 @@ void PaneView::openPalette()
                 m_columns->revealItem(url);
                 return;
             }
-            // The selection is in place; show its row and give the list the focus.
-            QTableView* table = m_list->table();
-            const QModelIndexList rows = table->selectionModel()->selectedRows();
-            if (!rows.isEmpty()) {
-                table->setCurrentIndex(rows.front());
-                table->scrollTo(rows.front());
-            }
-            table->setFocus(Qt::OtherFocusReason);
+            showRevealed(url);
+            m_list->table()->setFocus(Qt::OtherFocusReason);
         });
         // Each opening is a new palette; nothing is remembered between them.
         connect(m_palette, &FuzzyFinderPalette::closed, this, [this] {
@@ -217,6 +221,20 @@ void PaneView::openPalette()
         });
     }
     m_palette->open();
+}
+
+void PaneView::showRevealed(const Path&)
+{
+    // The table mirrors the tab's selection on the next turn of the event
+    // loop; then its first row is brought into view.
+    QTimer::singleShot(0, this, [this] {
+        if (m_content->currentWidget() != m_list)
+            return;
+        QTableView* table = m_list->table();
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            table->scrollTo(rows.front(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 void PaneView::showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory)

@@ -94,6 +94,7 @@ private:
     void updateContentPage();
     void showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory);
     void showPreviewOfSelection();
+    void showRevealed(const Path& item);
     bool runCommanderKey(QObject* receiver, const QKeyEvent& key);
 
     WorkspaceModel* m_workspace;
@@ -105,6 +106,7 @@ private:
     QPointer<TabModel> m_tab;
     PaneHeader* m_header;
     PathBarView* m_pathBar;
+    QWidget* m_contentArea = nullptr;
     QStackedWidget* m_content;
     FileListView* m_list;
     ColumnBrowserView* m_columns;
