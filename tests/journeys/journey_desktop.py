@@ -24,11 +24,14 @@ def journey(fixture):
 
         app.focus_window()
         app.key("ctrl+comma")
-        settings = app.find(role="frame", name="Settings")
-        picker = app.find(role="combo box", name="Language", root=settings)
+        settings = app.find(role="dialog", name="Settings")
+        # A combo box is named by its current entry; the language one lists 日本語.
+        picker = app.find(role="combo box", root=settings,
+                          predicate=lambda n: bool(app.find_all(role="list item", name="日本語", root=n)))
         app.click(picker)
-        app.click(app.find(name="日本語", predicate=lambda n: n.getRoleName() in ("list item", "menu item")))
-        wait_until(lambda: app.find_all(role="menu", name="編集(E)") or app.find_all(role="menu", name="編集"),
+        app.choose_menu_entry(1)  # the open list starts on "System"; 日本語 is next
+        bar = app.find(role="menu bar")
+        wait_until(lambda: "編集(E)" in [bar.getChildAtIndex(i).name for i in range(bar.childCount)],
                    what="the Edit menu titled in Japanese")
     finally:
         app.close()

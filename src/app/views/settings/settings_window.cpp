@@ -44,7 +44,7 @@ QStringList SettingsWindow::fixedPitchFamilies()
 }
 
 SettingsWindow::SettingsWindow(AppSettings* settings, LocalizationProvider* localization, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QDialog(parent),
       m_settings(settings),
       m_localization(localization),
       m_fontSection(sectionTitle(this)),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +16,7 @@ class LocalizationProvider;
 // interface language and the trash confirmation. Every control writes
 // AppSettings at once, so the main window follows while this one is open.
 // A fixed 420 × 300 window. UI thread only.
-class SettingsWindow : public QWidget {
+class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
     SettingsWindow(AppSettings* settings, LocalizationProvider* localization, QWidget* parent = nullptr);
