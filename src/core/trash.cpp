@@ -370,11 +370,10 @@ Path moveToTrash(const Path& item)
     return destination;
 }
 
-std::optional<Path> originalLocation(const Path& trashedItem)
+InfoEntry readInfoEntry(const Path& infoFile)
 {
-    std::ifstream in(infoPathOf(trashedItem), std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    InfoEntry entry;
+    std::ifstream in(infoFile, std::ios::binary);
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {
@@ -384,17 +383,25 @@ std::optional<Path> originalLocation(const Path& trashedItem)
             inGroup = line == "[Trash Info]";
             continue;
         }
-        if (!inGroup || line.rfind("Path=", 0) != 0)
+        if (!inGroup)
             continue;
-        const Path recorded = decodePath(std::string_view(line).substr(5));
-        if (recorded.is_absolute())
-            return recorded;
-        const Path trash = ItemTransfer::withoutTrailingSlash(trashedItem).parent_path().parent_path();
-        if (const auto base = relativeBase(trash))
-            return *base / recorded;
-        return std::nullopt;
+        if (line.rfind("Path=", 0) == 0 && !entry.path) {
+            Path recorded = decodePath(std::string_view(line).substr(5));
+            const Path trash = infoFile.parent_path().parent_path();
+            if (recorded.is_absolute())
+                entry.path = std::move(recorded);
+            else if (const auto base = relativeBase(trash); base && !recorded.empty())
+                entry.path = *base / recorded;
+        } else if (line.rfind("DeletionDate=", 0) == 0 && entry.deletionDate.empty()) {
+            entry.deletionDate = line.substr(13);
+        }
     }
-    return std::nullopt;
+    return entry;
+}
+
+std::optional<Path> originalLocation(const Path& trashedItem)
+{
+    return readInfoEntry(infoPathOf(trashedItem)).path;
 }
 
 void restore(const Path& trashedItem, const Path& originalPath, const CopyControl* control)

@@ -33,6 +33,15 @@ Path moveToTrash(const Path& item);
 // chosen as above and created when missing.
 Path topDirectoryTrash(const Path& topDirectory);
 
+// What a .trashinfo entry records: where the item came from (absolute;
+// relative Path= values resolved against the trash's mount) and when it was
+// trashed (DeletionDate= as written, local time). Missing parts stay empty.
+struct InfoEntry {
+    std::optional<Path> path;
+    std::string deletionDate;
+};
+InfoEntry readInfoEntry(const Path& infoFile);
+
 // The original location recorded for a trashed item ("TRASH/files/NAME"),
 // absolute; nullopt when its entry is missing or unreadable.
 std::optional<Path> originalLocation(const Path& trashedItem);

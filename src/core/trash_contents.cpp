@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
 #include <set>
 
 #include "core/errors.h"
@@ -36,45 +35,6 @@ std::vector<Path> mountTops()
         tops.emplace_back(entry->mnt_dir);
     ::endmntent(mounts);
     return tops;
-}
-
-// The folder relative Path= values of a trash folder start from.
-std::optional<Path> relativeBase(const Path& trash)
-{
-    const std::string name = trash.filename().native();
-    if (name.rfind(".Trash-", 0) == 0)
-        return trash.parent_path();
-    if (trash.parent_path().filename() == ".Trash")
-        return trash.parent_path().parent_path();
-    return std::nullopt;
-}
-
-struct Entry {
-    std::optional<Path> path;
-    std::string date;
-};
-
-Entry readEntry(const Path& infoFile)
-{
-    Entry entry;
-    std::ifstream in(infoFile, std::ios::binary);
-    std::string line;
-    bool inGroup = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inGroup = line == "[Trash Info]";
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        if (line.rfind("Path=", 0) == 0 && !entry.path)
-            entry.path = Path(decodePath(std::string_view(line).substr(5)));
-        else if (line.rfind("DeletionDate=", 0) == 0 && entry.date.empty())
-            entry.date = line.substr(13);
-    }
-    return entry;
 }
 
 // Bytes below a folder, without following links; what cannot be read counts 0.
@@ -182,18 +142,12 @@ std::vector<TrashedItem> listFolder(const Path& trash)
             continue;
         TrashedItem item;
         item.infoFile = trash / "info" / std::string(infoName);
-        Entry recorded = readEntry(item.infoFile);
-        if (!recorded.path || recorded.path->empty())
+        InfoEntry recorded = readInfoEntry(item.infoFile);
+        if (!recorded.path)
             continue;
-        if (recorded.path->is_relative()) {
-            const auto base = relativeBase(trash);
-            if (!base)
-                continue;
-            recorded.path = *base / *recorded.path;
-        }
         item.location = trash / "files" / name;
         item.originalPath = std::move(*recorded.path);
-        item.deletionDate = std::move(recorded.date);
+        item.deletionDate = std::move(recorded.deletionDate);
         item.isDirectory = S_ISDIR(st.st_mode);
         item.size = item.isDirectory ? treeSize(filesFd, name.c_str()) : st.st_size;
         items.push_back(std::move(item));

@@ -23,15 +23,22 @@ namespace corvane {
 
 using test::TempTree;
 
-TEST(MainWindowTest, ShowsTheWorkspacePanesAndRelabelsOnLanguageChange)
+namespace {
+// The window on its own preferences store, in English.
+class MainWindowTest : public ::testing::Test {
+protected:
+    TempTree settingsDir{"left/", "right/", "right/file.txt"};
+    QSettings store{QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    WorkspaceModel workspace{false};
+    FavoritesStore favorites{store};
+    MainWindow window{&workspace, &settings, &favorites, &localization};
+};
+}  // namespace
+
+TEST_F(MainWindowTest, ShowsTheWorkspacePanesAndRelabelsOnLanguageChange)
 {
-    TempTree settingsDir;
-    QSettings store(QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat);
-    AppSettings settings(store);
-    LocalizationProvider localization(settings, {QStringLiteral("en-US")});
-    WorkspaceModel workspace(false);
-    FavoritesStore favorites(store);
-    MainWindow window(&workspace, &settings, &favorites, &localization);
 
     EXPECT_EQ(window.leftPane()->pane(), workspace.panes()[0]);
     EXPECT_EQ(window.rightPane()->pane(), workspace.panes()[1]);
@@ -50,15 +57,8 @@ TEST(MainWindowTest, ShowsTheWorkspacePanesAndRelabelsOnLanguageChange)
     EXPECT_TRUE(workspace.panes()[1]->activeTab()->showHidden());
 }
 
-TEST(MainWindowTest, MenusFollowUndoStateSettingsAndLanguage)
+TEST_F(MainWindowTest, MenusFollowUndoStateSettingsAndLanguage)
 {
-    TempTree settingsDir;
-    QSettings store(QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat);
-    AppSettings settings(store);
-    LocalizationProvider localization(settings, {QStringLiteral("en-US")});
-    WorkspaceModel workspace(false);
-    FavoritesStore favorites(store);
-    MainWindow window(&workspace, &settings, &favorites, &localization);
     MenuBar* menus = window.menus();
 
     QAction* undo = menus->action(CommandId::undo);
@@ -97,15 +97,8 @@ TEST(MainWindowTest, MenusFollowUndoStateSettingsAndLanguage)
     EXPECT_EQ(undo->text(), QStringLiteral("取り消す"));
 }
 
-TEST(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
+TEST_F(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
 {
-    TempTree settingsDir({"left/", "right/", "right/file.txt"});
-    QSettings store(QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat);
-    AppSettings settings(store);
-    LocalizationProvider localization(settings, {QStringLiteral("en-US")});
-    WorkspaceModel workspace(false);
-    FavoritesStore favorites(store);
-    MainWindow window(&workspace, &settings, &favorites, &localization);
     workspace.panes()[0]->activeTab()->navigate(settingsDir / "left");
     workspace.panes()[1]->activeTab()->navigate(settingsDir / "right");
     window.menus()->action(CommandId::focusRightPane)->trigger();
