@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -20,6 +23,8 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_header.h"
 #include "app/views/pane/pane_view.h"
+#include "app/models/items/column_browser_model.h"
+#include "app/views/columns/column_browser_view.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/pane/tab_strip.h"
@@ -395,6 +400,65 @@ TEST_F(PaneViewTest, ContentShowsTheSelectionOfTheTab)
     // A keyboard move in the table is written back to the tab.
     QTest::keyClick(table, Qt::Key_Up);
     EXPECT_EQ(leftTab()->selection(), UrlSet{folder / "a.txt"});
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// The commander keys act on the selection of whichever view shows the tab.
+TEST_F(PaneViewTest, CommanderKeysActInTheListAndTheColumns)
+{
+    const Path docs = tree / "home/docs";
+    const Path other = tree / "home/Documents";
+    workspace.panes()[1]->activeTab()->navigate(other);
+    struct Case {
+        const char* name;
+        QKeyCombination key;
+        std::function<bool(PaneView*)> happened;
+    };
+    const std::vector<Case> cases = {
+        {"F3 previews", QKeyCombination(Qt::Key_F3), [](PaneView* p) { return p->actions()->preview().has_value(); }},
+        {"Shift+F6 renames", QKeyCombination(Qt::SHIFT | Qt::Key_F6),
+         [](PaneView* p) { return p->actions()->renameTarget().has_value(); }},
+        {"F7 asks for a new folder", QKeyCombination(Qt::Key_F7),
+         [](PaneView* p) { return p->newItems()->newFolderPresented(); }},
+        {"F8 asks before trashing", QKeyCombination(Qt::Key_F8),
+         [](PaneView* p) { return p->actions()->pendingTrash().has_value(); }},
+        {"F5 copies to the other pane", QKeyCombination(Qt::Key_F5),
+         [&](PaneView*) { return waitUntil([&] { return std::filesystem::exists(other / "a.txt"); }); }},
+        {"Tab activates the other pane", QKeyCombination(Qt::Key_Tab),
+         [&](PaneView*) { return workspace.activePane() == workspace.panes()[1]; }},
+    };
+    showWindow();
+    for (const ViewMode mode : {ViewMode::list, ViewMode::column}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == ViewMode::list ? " in the list" : " in the columns"));
+            std::filesystem::remove(other / "a.txt");
+            workspace.setActivePaneID(workspace.panes()[0]->id());
+            left->actions()->setPreview(std::nullopt);
+            left->actions()->cancelRename();
+            left->actions()->cancelPendingTrash();
+            left->newItems()->setNewFolderPresented(false);
+            leftTab()->setViewMode(ViewMode::list);
+            leftTab()->navigate(docs);
+            ASSERT_TRUE(waitUntil([&] { return !leftTab()->isLoading(); }));
+            QWidget* target = nullptr;
+            if (mode == ViewMode::list) {
+                leftTab()->setSelection({docs / "a.txt"});
+                target = left->listContent()->table();
+            } else {
+                leftTab()->setViewMode(ViewMode::column);
+                ColumnBrowserModel* browser = left->columnContent()->model();
+                ASSERT_TRUE(waitUntil([&] { return !browser->columns().empty() && !browser->columns()[0].isLoading; }));
+                browser->select(docs / "a.txt", 0, ColumnBrowserModel::SelectMode::single);
+                target = left->columnContent();
+            }
+            target->setFocus();
+            QTest::keyClick(target, c.key.key(), c.key.keyboardModifiers());
+            EXPECT_TRUE(c.happened(left));
+        }
+    }
 }
 
 }  // namespace corvane
