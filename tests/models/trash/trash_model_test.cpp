@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QSignalSpy>
 
 #include "app/models/trash/trash_model.h"
 #include "core/trash.h"
+#include "support/other_file_system.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -103,6 +106,41 @@ TEST_F(TrashModelTest, EraseDeletesTheRestAndNamesWhatFailed)
     ASSERT_TRUE(model.errorMessage().has_value());
     EXPECT_TRUE(model.errorMessage()->contains("version")) << model.errorMessage()->toStdString();
     ASSERT_TRUE(waitUntil([&] { return model.isEmpty(); }));
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// What another trash tool put in the trash, here and on another mount, lists
+// and restores; afterwards that tool no longer lists it either.
+TEST_F(TrashModelTest, ItemsTrashedByAnotherToolOnAnyMountRestore)
+{
+    if (std::system("command -v trash-put >/dev/null && command -v trash-list >/dev/null") != 0)
+        GTEST_SKIP() << "trash-cli is not installed";
+    const test::OtherFileSystemFolder mount(m_tree.root());
+    std::vector<Path> originals{m_tree.file("local note.txt", "here")};
+    if (!mount.path().empty()) {
+        originals.push_back(mount.path() / "on mount.txt");
+        std::ofstream(originals.back()) << "there";
+    }
+    for (const Path& original : originals)
+        ASSERT_EQ(std::system(("trash-put '" + original.native() + "'").c_str()), 0);
+
+    TrashModel model;
+    ASSERT_TRUE(waitUntil([&] { return model.items().size() >= originals.size(); }));
+    std::vector<TrashModel::Item> ours;
+    for (const Path& original : originals)
+        ours.push_back(itemFor(model, original));
+    QSignalSpy finished(&model, &TrashModel::finished);
+    model.restore(ours, ConflictResolution::skip);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_FALSE(model.errorMessage().has_value());
+    for (const Path& original : originals) {
+        EXPECT_TRUE(fs::exists(original)) << original;
+        EXPECT_NE(std::system(("trash-list 2>/dev/null | grep -qF '" + original.native() + "'").c_str()), 0)
+            << "still listed by trash-list: " << original;
+    }
 }
 
 }  // namespace corvane
