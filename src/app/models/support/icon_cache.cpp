@@ -99,6 +99,14 @@ struct IconFile {
     int maxSize = 0;
 };
 
+// Asking loads every image-format plugin, so it is asked once, on first need
+// (an icon lookup on a background thread), not while the window starts.
+bool svgSupported()
+{
+    static const bool svg = QImageReader::supportedImageFormats().contains("svg");
+    return svg;
+}
+
 // The selected theme, the themes it inherits, then hicolor, with the pictures
 // already loaded by icon name. Immutable after construction except for that
 // memo, which has its own lock, so any thread may use it.
@@ -106,7 +114,6 @@ class IconTheme {
 public:
     IconTheme(const QString& selected, const QStringList& searchPaths)
     {
-        m_svg = QImageReader::supportedImageFormats().contains("svg");
         QStringList pending{selected};
         QStringList seen;
         while (!pending.isEmpty()) {
@@ -135,7 +142,7 @@ public:
                 for (const QString& root : theme.roots) {
                     const QString stem = root + QLatin1Char('/') + folder.relative + QLatin1Char('/') + name;
                     if (folder.scalable) {
-                        if (m_svg && QFileInfo::exists(stem + QStringLiteral(".svg")))
+                        if (svgSupported() && QFileInfo::exists(stem + QStringLiteral(".svg")))
                             scalable.append({stem + QStringLiteral(".svg"), folder.size, true, folder.minSize,
                                              folder.maxSize});
                         continue;
@@ -189,7 +196,6 @@ private:
     }
 
     std::vector<Theme> m_chain;
-    bool m_svg = false;
     mutable std::mutex m_mutex;
     mutable std::map<QString, IconBox> m_images;
 };
