@@ -27,7 +27,7 @@ cat > "$fixture/shoot.sh" <<SHOT
 #!/bin/sh
 set -eu
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-QT_SCALE_FACTOR=$scale "$root/build/src/app/corvane" &
+QT_SCALE_FACTOR=$scale "$root/build/src/app/corvane" ${CORVANE_SHOT_ARGS:-} &
 app=\$!
 for i in \$(seq 1 100); do
     win=\$(xdotool search --onlyvisible --pid \$app 2>/dev/null | head -1) && [ -n "\$win" ] && break

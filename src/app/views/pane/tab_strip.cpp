@@ -58,7 +58,7 @@ void TabEntry::setLocalization(const Localization& loc)
 
 void TabEntry::setTitleFont(const QFont& font)
 {
-    setFont(font);
+    m_titleFont = font;
     updateTitle();
 }
 
@@ -70,7 +70,7 @@ void TabEntry::updateTitle()
     setText(title);
     setAccessibleName(title);
     m_close->setAccessibleName(m_loc.format(L10nKey::closeTabFormat, title));
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(m_titleFont.value_or(font()));
     m_titleSpace->changeSize(metrics.horizontalAdvance(title), metrics.height(), QSizePolicy::Fixed,
                              QSizePolicy::Fixed);
     layout()->invalidate();
@@ -84,7 +84,7 @@ void TabEntry::paintEvent(QPaintEvent*)
 {
     const Theme& theme = Theme::standardDark();
     QPainter painter(this);
-    painter.setFont(font());
+    painter.setFont(m_titleFont.value_or(font()));
     painter.setPen(m_active ? theme.foreground : theme.secondaryForeground);
     painter.drawText(m_titleSpace->geometry(), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (m_active)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QAbstractButton>
@@ -49,6 +50,9 @@ private:
 
     QPointer<TabModel> m_tab;
     QSpacerItem* m_titleSpace;  // where the title is drawn
+    // Kept apart from font(): the application's style sheet re-polishes
+    // buttons and would put its own font back.
+    std::optional<QFont> m_titleFont;
     QToolButton* m_close;
     Localization m_loc;
     bool m_active = false;
