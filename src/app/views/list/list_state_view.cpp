@@ -16,7 +16,9 @@ ListStateView::ListStateView(QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_explanation, 0, Qt::AlignHCenter);
+    // The full width, text centred: a centred word-wrapped label is given its
+    // one-line height and loses the rest of a long reason.
+    layout->addWidget(m_explanation);
     layout->addWidget(m_busy, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
