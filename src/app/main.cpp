@@ -1,20 +1,23 @@
+#include <filesystem>
+
 #include <QApplication>
 #include <QIcon>
 #include <QSettings>
+#include <QUuid>
 
-#include "app/models/settings/app_settings.h"
-#include "app/models/settings/favorites_store.h"
-#include "app/models/support/icon_cache.h"
-#include "app/models/settings/localization_provider.h"
-#include "app/models/workspace/workspace_model.h"
+#include "app/models/actions/pane_actions.h"
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/favorites_store.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/support/icon_cache.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/workspace_model.h"
 #include "app/startup_trace.h"
 #include "app/trace.h"
+#include "app/views/pane/pane_view.h"
 #include "app/views/shell/main_window.h"
-
-#include <filesystem>
 
 namespace {
 
@@ -75,13 +78,20 @@ int main(int argc, char** argv)
     const auto showRequested = [&](const std::vector<corvane::Path>& locations) {
         corvane::OpenLocations::show(*workspace.activePane(), locations, workspace.showHidden(),
                                      Placement::newTabs);
-        window.showNormal();
+        // Out of the minimized state, but a maximized window stays maximized.
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
         window.raise();
         window.activateWindow();
     };
     QObject::connect(&fileManager, &corvane::FileManagerService::foldersRequested, showRequested);
     QObject::connect(&fileManager, &corvane::FileManagerService::itemsRequested, showRequested);
-    QObject::connect(&fileManager, &corvane::FileManagerService::itemPropertiesRequested, showRequested);
+    QObject::connect(&fileManager, &corvane::FileManagerService::itemPropertiesRequested, &window,
+                     [&](const std::vector<corvane::Path>& items) {
+                         showRequested(items);
+                         window.activePaneView()->actions()->setInfoTarget(
+                             corvane::InfoTarget{QUuid::createUuid(), items.front()});
+                     });
     fileManager.registerOnSessionBus();
     corvane::StartupTrace::watch(window, workspace);
     window.show();
