@@ -145,8 +145,12 @@ void PaneView::followActiveTab()
     for (const auto& connection : m_tabConnections)
         disconnect(connection);
     m_tabConnections.clear();
-    if (m_palette)
+    // The palette searches one tab; another tab gets its own.
+    if (m_palette) {
         m_palette->dismiss();
+        m_palette->deleteLater();
+        m_palette = nullptr;
+    }
     m_pathBar->setTab(tab);
     m_list->setTab(tab);
     m_columns->setTab(tab);
@@ -213,12 +217,9 @@ void PaneView::openPalette()
             showRevealed(url);
             m_list->table()->setFocus(Qt::OtherFocusReason);
         });
-        // Each opening is a new palette; nothing is remembered between them.
-        connect(m_palette, &FuzzyFinderPalette::closed, this, [this] {
-            if (m_palette)
-                m_palette->deleteLater();
-            m_palette = nullptr;
-        });
+        // The palette stays for the pane's life: a chosen file is revealed
+        // after it closes, once the folder is listed. Every opening starts a
+        // fresh search with nothing remembered.
     }
     m_palette->open();
 }

@@ -61,7 +61,7 @@ public:
     TrashView* trashContent() const { return m_trashView; }
     // The content page shown now: the list, the columns or the trash.
     QWidget* currentContent() const;
-    // The palette while it is open (or closing); null otherwise.
+    // The palette of the active tab, once opened; null before.
     FuzzyFinderPalette* palette() const;
 
     // Shows the trash place in this pane when the tab is at
