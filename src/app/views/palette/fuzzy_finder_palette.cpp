@@ -48,39 +48,6 @@ QLabel* secondaryLabel(QWidget* parent, qreal scale)
     return label;
 }
 
-// Waits for the tab's listing of the chosen file's folder and then selects
-// the file alone in it. Lives on the tab, so it finishes even when the palette
-// is gone; gives up when the tab goes to another folder first.
-class RevealWaiter : public QObject {
-public:
-    RevealWaiter(TabModel* tab, Path file, std::function<void(const Path&)> done)
-        : QObject(tab), m_tab(tab), m_file(std::move(file)), m_done(std::move(done))
-    {
-        connect(tab, &TabModel::isLoadingChanged, this, &RevealWaiter::check);
-        connect(tab, &TabModel::historyChanged, this, [this] {
-            if (m_tab->currentDirectory() != m_file.parent_path())
-                deleteLater();
-        });
-        check();
-    }
-
-private:
-    void check()
-    {
-        if (m_finished || m_tab->isLoading() || m_tab->currentDirectory() != m_file.parent_path())
-            return;
-        m_finished = true;
-        m_tab->setSelection({m_file});
-        m_done(m_file);
-        deleteLater();
-    }
-
-    TabModel* m_tab;
-    Path m_file;
-    std::function<void(const Path&)> m_done;
-    bool m_finished = false;
-};
-
 }  // namespace
 
 FuzzyFinderPalette::FuzzyFinderPalette(TabModel* tab, AppSettings* settings, QWidget* overlayArea)
@@ -129,6 +96,14 @@ FuzzyFinderPalette::FuzzyFinderPalette(TabModel* tab, AppSettings* settings, QWi
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_results->setFixedHeight(resultsHeight);
+    if (m_tab) {
+        connect(m_tab, &TabModel::revealed, this, [this](const Path& url) {
+            if (m_revealing == url) {
+                m_revealing.reset();
+                emit revealed(url);
+            }
+        });
+    }
     connect(m_results, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const FileItem* item = m_rows->itemAt(index.row()))
             choose(*item);
@@ -262,12 +237,10 @@ void FuzzyFinderPalette::reveal(const FileItem& item)
         emit revealed(item.url);
         return;
     }
-    m_tab->navigate(item.url.parent_path());
-    QPointer<FuzzyFinderPalette> self = this;
-    new RevealWaiter(m_tab, item.url, [self](const Path& url) {
-        if (self)
-            emit self->revealed(url);
-    });
+    // The tab selects the file once its folder is listed (and gives up if it
+    // moves elsewhere first); revealed follows from there.
+    m_revealing = item.url;
+    m_tab->reveal(item.url);
 }
 
 void FuzzyFinderPalette::place()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QFrame>
 #include <QPointer>
 
@@ -87,6 +89,7 @@ private:
     void updateHighlight();
 
     QPointer<TabModel> m_tab;
+    std::optional<Path> m_revealing;  // the file chosen, until the tab has selected it
     AppSettings* m_settings;
     QWidget* m_overlayArea;
     Localization m_loc;
