@@ -6,12 +6,6 @@
 
 namespace corvane {
 
-namespace {
-
-QString display(const Path& path) { return QString::fromLocal8Bit(path.native()); }
-
-}  // namespace
-
 TrashItemModel::TrashItemModel(TrashModel* trash, QObject* parent) : QAbstractTableModel(parent), m_trash(trash)
 {
     // The trash changes rarely and all at once (a restore, an emptying), so
@@ -52,9 +46,9 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
     if (role == SortRole) {
         switch (index.column()) {
         case name:
-            return display(entry->originalPath.filename()).toLower();
+            return displayName(entry->originalPath.filename().native()).toLower();
         case originalLocation:
-            return display(entry->originalPath.parent_path());
+            return displayName(entry->originalPath.parent_path().native());
         case dateDeleted:
             return static_cast<qlonglong>(when.value_or(0));
         case size:
@@ -64,9 +58,9 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case name:
-            return display(entry->originalPath.filename());
+            return displayName(entry->originalPath.filename().native());
         case originalLocation:
-            return display(entry->originalPath.parent_path());
+            return displayName(entry->originalPath.parent_path().native());
         case dateDeleted:
             return when ? formatDate(Clock::from_time_t(static_cast<std::time_t>(*when)))
                         : QString::fromStdString(entry->deletionDate);

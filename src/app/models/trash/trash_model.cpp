@@ -7,9 +7,9 @@
 
 #include <QPointer>
 
+#include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
 #include "core/directory_watcher.h"
-#include "core/errors.h"
 #include "core/file_system_service.h"
 #include "core/trash.h"
 
@@ -173,7 +173,7 @@ void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
                 work(item, control.cancel);
             } catch (const std::exception& error) {
                 std::lock_guard lock(*failuresMutex);
-                failures->push_back(describeError(error));
+                failures->push_back(localizedErrorMessage(error));
             }
         },
         {}, this);

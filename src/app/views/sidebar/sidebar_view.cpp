@@ -214,7 +214,7 @@ void SidebarView::rebuildPlaces()
     m_places->clear();
     for (const SidebarItem& item : m_workspace->sidebarItems()) {
         auto* row = new QListWidgetItem(symbol(item.systemImage), tr.text(titleKey(item.label)), m_places);
-        row->setToolTip(QString::fromLocal8Bit(item.url.native()));
+        row->setToolTip(displayName(item.url.native()));
     }
     if (m_trash) {
         const QString icon = m_trash->isEmpty() ? QStringLiteral("trash") : QStringLiteral("trash.full");
@@ -229,7 +229,7 @@ void SidebarView::rebuildBookmarks()
     const QIcon star = symbol(QStringLiteral("star"));
     for (const Favorite& favorite : m_favorites->items()) {
         auto* row = new QListWidgetItem(star, favorite.name, m_bookmarks);
-        row->setToolTip(QString::fromLocal8Bit(favorite.path.native()));
+        row->setToolTip(displayName(favorite.path.native()));
         row->setFlags(row->flags() | Qt::ItemIsDragEnabled);
     }
 }
