@@ -289,11 +289,6 @@ bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
     context.target = MenuTarget::items;
     if (!CommandTable::isPresent(*id, context))
         return true;
-    if (*id == CommandId::switchPane) {
-        // The other pane becomes active and its view takes the focus.
-        m_workspace->focusAdjacentPane(m_workspace->activePane() == m_workspace->panes().front() ? 1 : -1);
-        return true;
-    }
     CommandTable::command(*id).run(context);
     return true;
 }
