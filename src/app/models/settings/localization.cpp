@@ -182,6 +182,8 @@ constexpr Entry entries[] = {
     ENTRY(fuzzyScanning, "Scanning…", "検索中…")
     // (end of section)
     // --- application shell, sidebar and settings window
+    ENTRY(toolbarAccessible, "Toolbar", "ツールバー")
+    ENTRY(toolbarMore, "More Toolbar Items", "その他のツールバー項目")
     ENTRY(closeTab, "Close Tab", "タブを閉じる")
     ENTRY(settingsTitle, "Settings", "設定")
     ENTRY(fontSizeLabel, "Font Size", "フォントサイズ")

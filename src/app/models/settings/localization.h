@@ -198,6 +198,8 @@ enum class L10nKey {
     fuzzyScanning,
     // (end of section)
     // --- application shell, sidebar and settings window
+    toolbarAccessible,
+    toolbarMore,
     closeTab,
     settingsTitle,
     fontSizeLabel,

@@ -82,6 +82,7 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     auto* toolbar = addToolBar(QString());
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
+    m_toolbar = toolbar;
     auto* badge = new QLabel(toolbar);
     badge->setPixmap(windowIcon().pixmap(QSize(16, 16), devicePixelRatioF()));
     auto* title = new TitleLabel(toolbar);
@@ -178,6 +179,10 @@ void MainWindow::relabel()
     m_rightPaneButton->setToolTip(paneText);
     m_rightPaneButton->setAccessibleName(paneText);
     m_sidebar->setAccessibleName(tr.text(L10nKey::sidebarAccessible));
+    m_toolbar->setAccessibleName(tr.text(L10nKey::toolbarAccessible));
+    // The toolbar's own overflow button, shown when the window is too narrow.
+    if (auto* more = m_toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr.text(L10nKey::toolbarMore));
     m_left->setAccessibleName(tr.text(L10nKey::leftPane));
     m_right->setAccessibleName(tr.text(L10nKey::rightPane));
     m_workspaceView->handle()->setAccessibleName(tr.text(L10nKey::paneDivider));

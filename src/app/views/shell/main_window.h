@@ -6,6 +6,7 @@
 #include "app/views/commands/command_table.h"
 
 class QLabel;
+class QToolBar;
 class QToolButton;
 
 namespace corvane {
@@ -69,6 +70,7 @@ private:
     WorkspaceView* m_workspaceView;
     QLabel* m_title;
     QToolButton* m_rightPaneButton;
+    QToolBar* m_toolbar;
     MenuBar* m_menus;
     TrashModel* m_trash;
     QPointer<SettingsWindow> m_settingsWindow;
