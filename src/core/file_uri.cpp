@@ -11,6 +11,17 @@ const QString kUriList = QStringLiteral("text/uri-list");
 const QString kGnome = QStringLiteral("x-special/gnome-copied-files");
 const QString kKdeCut = QStringLiteral("application/x-kde-cutselection");
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::vector<Path> decodeLines(const QByteArray& text)
 {
     std::vector<Path> paths;
@@ -50,10 +61,29 @@ std::optional<Path> decode(QByteArrayView uri)
     const qsizetype cut = std::min(encodedPath.indexOf('?') < 0 ? encodedPath.size() : encodedPath.indexOf('?'),
                                    encodedPath.indexOf('#') < 0 ? encodedPath.size() : encodedPath.indexOf('#'));
     encodedPath = encodedPath.first(cut);
-    const QByteArray bytes = QByteArray::fromPercentEncoding(encodedPath.toByteArray());
-    if (bytes.contains('\0') || bytes.isEmpty())
+    auto bytes = decodePercent(std::string_view(encodedPath.data(), std::size_t(encodedPath.size())));
+    if (!bytes || bytes->empty() || bytes->find('\0') != std::string::npos)
         return std::nullopt;
-    return Path(bytes.toStdString());
+    return Path(std::move(*bytes));
+}
+
+std::optional<std::string> decodePercent(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return out;
 }
 
 void writeFiles(QMimeData& mime, const std::vector<Path>& paths, bool cut)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -17,8 +19,13 @@ namespace FileUri {
 
 QByteArray encode(const Path& path);
 // A local path for "file:///p" or "file://localhost/p"; nothing for other
-// schemes, other hosts or relative forms.
+// schemes, other hosts, relative forms, malformed escapes or an escaped NUL.
 std::optional<Path> decode(QByteArrayView uri);
+
+// The bytes of percent-encoded text; nothing when a "%" is not followed by
+// two hex digits or an escape stands for NUL (no path can hold one, and
+// keeping it would cut the path short wherever it is used as a C string).
+std::optional<std::string> decodePercent(std::string_view text);
 
 // The file part of a clipboard or drag payload, in the formats Linux file
 // managers exchange: text/uri-list, text/plain (the paths),

@@ -24,8 +24,17 @@ TEST(FileUriTest, EncodesBytesAndDecodesThemBack)
         EXPECT_EQ(FileUri::decode(c.uri)->native(), c.path);
     }
     EXPECT_EQ(FileUri::decode("file://localhost/x%20y")->native(), "/x y");
-    for (const char* bad : {"http://h/x", "file://otherhost/x", "file:relative", "file:///a%00b", ""})
+    for (const char* bad : {"http://h/x", "file://otherhost/x", "file:relative", "file:///a%00b", "", "file:///tmp/%ZZ%",
+                            "file:///tmp/a%", "file:///tmp/a%4", "file:///tmp/%4G", "file:///tmp/%%41"})
         EXPECT_FALSE(FileUri::decode(bad).has_value()) << bad;
+}
+
+TEST(FileUriTest, PercentDecodingRefusesMalformedEscapesAndNul)
+{
+    EXPECT_EQ(FileUri::decodePercent("/a%41%e9%2F"), std::optional<std::string>("/aA\xe9/"));
+    EXPECT_EQ(FileUri::decodePercent(""), std::optional<std::string>(""));
+    for (const char* bad : {"%", "%4", "%ZZ", "a%00", "%0g", "100%"})
+        EXPECT_EQ(FileUri::decodePercent(bad), std::nullopt) << bad;
 }
 
 TEST(FileUriTest, PayloadRoundTripAndOtherProgramsCutMarkers)
