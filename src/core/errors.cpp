@@ -36,6 +36,8 @@ public:
             return "The root folder, the home folder and the folders that hold it can't be moved to the trash.";
         case Error::trashRefusedHoldsTrash:
             return "A folder that holds the trash can't be moved to the trash.";
+        case Error::trashRestoreSourceKept:
+            return "The item can't be removed from the trash, so it was not restored; no copy was left.";
         }
         return "Unknown error " + std::to_string(code);
     }

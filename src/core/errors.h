@@ -23,6 +23,7 @@ enum class Error {
     notEnoughSpace = 10004,          // an archive whose contents would not fit on the destination
     trashRefusedProtected = 10005,   // trashing "/", the home folder or a folder above it
     trashRefusedHoldsTrash = 10006,  // trashing a folder that holds the trash that would receive it
+    trashRestoreSourceKept = 10007,  // restoring across file systems an item that cannot leave the trash
 };
 
 const std::error_category& corvaneCategory() noexcept;

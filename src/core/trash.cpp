@@ -1,6 +1,7 @@
 #include "core/trash.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,13 +10,13 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_uri.h"
 #include "core/item_transfer.h"
 
 namespace corvane::Trash {
@@ -49,14 +50,13 @@ void makeDirectories(const Path& path)
     }
 }
 
-// A trash folder we may use: a real folder (not a link) owned by us, with
-// files/ and info/ inside; created when missing.
+// A trash folder we may use (isTrustedTopTrash), with files/ and info/
+// inside; created when missing.
 bool prepareTrashFolder(const Path& folder)
 {
     if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
         return false;
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    if (!isTrustedTopTrash(folder))
         return false;
     for (const char* sub : {"files", "info"}) {
         if (::mkdir((folder / sub).c_str(), S_IRWXU) != 0 && errno != EEXIST)
@@ -269,18 +269,118 @@ std::optional<Path> relativeBase(const Path& trash)
     return std::nullopt;
 }
 
-int hexValue(char c)
+// Where an entry's Path= points: a home trash records absolute paths; a
+// mount's trash records paths relative to the mount, which must stay inside
+// it, so that a planted entry cannot send a restore anywhere else.
+std::optional<Path> recordedLocation(const Path& trash, std::string_view value)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    auto bytes = decodePath(value);
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    const Path recorded = Path(std::move(*bytes)).lexically_normal();
+    const auto base = relativeBase(trash);
+    if (!base)
+        return recorded.is_absolute() ? std::optional(ItemTransfer::withoutTrailingSlash(recorded)) : std::nullopt;
+    if (recorded.is_absolute() || recorded.empty() || *recorded.begin() == ".." || recorded == ".")
+        return std::nullopt;
+    return ItemTransfer::withoutTrailingSlash(*base / recorded);
+}
+
+// The text of an entry: a regular file (never a link, a FIFO or a device,
+// which could block or never end) of at most `infoLimit` bytes.
+constexpr std::size_t infoLimit = 32 * 1024;
+std::optional<std::string> readSmallFile(const Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= infoLimit;
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, std::size_t(n));
+        ok = text.size() <= infoLimit;
+    }
+    ::close(fd);
+    return ok ? std::optional(std::move(text)) : std::nullopt;
+}
+
+// Whether every folder of the tree at `item` can give up its entries: it is
+// writable by us, or ours to make so. A folder that fails would leave a
+// trashed item half removed after its copy was made.
+bool removableTree(const Path& item)
+{
+    const auto check = [](const char* path, const struct stat* st, int type, struct FTW*) {
+        if (type == FTW_DNR || type == FTW_NS)
+            return 1;
+        if (type != FTW_D)
+            return 0;
+        return st->st_uid == ::geteuid() || ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : 1;
+    };
+    return ::nftw(item.c_str(), check, 16, FTW_PHYS) == 0;
+}
+
+// Restores by copying, then removing the trashed item. An item that cannot
+// leave the trash would otherwise be both restored and still trashed (and a
+// restore from a folder we cannot write would look like a failure while its
+// copy stays): its copy goes again. Whether it can go is asked first, so
+// that the usual refusal costs no copy.
+void restoreAcross(const Path& item, const Path& destination, const CopyControl* control)
+{
+    const auto refuse = [&destination] {
+        throwError(make_error_code(Error::trashRestoreSourceKept), "cannot restore", destination);
+    };
+    if (::faccessat(AT_FDCWD, item.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) != 0 || !removableTree(item))
+        refuse();
+    const Path placed = ItemTransfer::copyItem(item, destination, control);
+    const auto removeCopy = [&placed] {
+        try {
+            ItemTransfer::removeTree(placed, ItemTransfer::Permissions::makeWritable);
+        } catch (...) {
+            // The failure being reported matters more than a copy left behind.
+        }
+    };
+    // On the disk before the trashed item goes, as a move across file systems.
+    const int fd = ::open(placed.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool durable = fd >= 0 && ::syncfs(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!durable) {
+        removeCopy();
+        errno = syncError;
+        throwErrno("cannot restore", destination);
+    }
+    try {
+        ItemTransfer::removeTree(item, ItemTransfer::Permissions::makeWritable);
+    } catch (const std::filesystem::filesystem_error&) {
+        removeCopy();
+        refuse();
+    }
 }
 
 }  // namespace
+
+bool isTrustedTopTrash(const Path& folder)
+{
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    if (lastComponent(folder).rfind(".Trash-", 0) == 0)
+        return true;
+    const Path shared = folder.parent_path();
+    return lastComponent(shared) == ".Trash" && ::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & S_ISVTX) != 0;
+}
 
 Path homeTrashDirectory()
 {
@@ -294,13 +394,18 @@ Path topDirectoryTrash(const Path& topDirectory)
     const std::string uid = std::to_string(::getuid());
     const Path shared = topDirectory / ".Trash";
     struct stat st;
+    // Nothing is created in a shared folder that the rule would refuse anyway.
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         if (prepareTrashFolder(shared / uid))
             return shared / uid;
     }
     const Path own = topDirectory / (".Trash-" + uid);
-    if (!prepareTrashFolder(own))
+    errno = 0;
+    if (!prepareTrashFolder(own)) {
+        if (errno == 0 || errno == EEXIST)
+            errno = EACCES;
         throwErrno(trashWhat, own);
+    }
     return own;
 }
 
@@ -373,9 +478,13 @@ Path moveToTrash(const Path& item)
 InfoEntry readInfoEntry(const Path& infoFile)
 {
     InfoEntry entry;
-    std::ifstream in(infoFile, std::ios::binary);
+    const auto text = readSmallFile(infoFile);
+    if (!text)
+        return entry;
+    std::istringstream in(*text);
     std::string line;
     bool inGroup = false;
+    bool pathSeen = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -385,13 +494,9 @@ InfoEntry readInfoEntry(const Path& infoFile)
         }
         if (!inGroup)
             continue;
-        if (line.rfind("Path=", 0) == 0 && !entry.path) {
-            Path recorded = decodePath(std::string_view(line).substr(5));
-            const Path trash = infoFile.parent_path().parent_path();
-            if (recorded.is_absolute())
-                entry.path = std::move(recorded);
-            else if (const auto base = relativeBase(trash); base && !recorded.empty())
-                entry.path = *base / recorded;
+        if (line.rfind("Path=", 0) == 0 && !pathSeen) {
+            pathSeen = true;
+            entry.path = recordedLocation(infoFile.parent_path().parent_path(), std::string_view(line).substr(5));
         } else if (line.rfind("DeletionDate=", 0) == 0 && entry.deletionDate.empty()) {
             entry.deletionDate = line.substr(13);
         }
@@ -407,8 +512,15 @@ std::optional<Path> originalLocation(const Path& trashedItem)
 void restore(const Path& trashedItem, const Path& originalPath, const CopyControl* control)
 {
     const Path item = ItemTransfer::withoutTrailingSlash(trashedItem);
-    std::filesystem::create_directories(ItemTransfer::withoutTrailingSlash(originalPath).parent_path());
-    ItemTransfer::moveItem(item, originalPath, control);
+    const Path destination = ItemTransfer::withoutTrailingSlash(originalPath);
+    std::filesystem::create_directories(destination.parent_path());
+    try {
+        ItemTransfer::renameNoReplace(item, destination);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() != std::errc::cross_device_link)
+            throw;
+        restoreAcross(item, destination, control);
+    }
     // Only an entry beside a files/ folder is a trash entry; anything else is
     // not ours to delete. A leftover entry would merely show a missing item.
     if (lastComponent(item.parent_path()) == "files")
@@ -435,19 +547,6 @@ std::string encodePath(std::string_view bytes)
     return out;
 }
 
-std::string decodePath(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
+std::optional<std::string> decodePath(std::string_view text) { return FileUri::decodePercent(text); }
 
 }  // namespace corvane::Trash

@@ -30,12 +30,22 @@ Path homeTrashDirectory();
 Path moveToTrash(const Path& item);
 
 // The trash folder for items of the file system mounted at `topDirectory`,
-// chosen as above and created when missing.
+// chosen as above and created when missing; throws when neither may be used.
 Path topDirectoryTrash(const Path& topDirectory);
 
-// What a .trashinfo entry records: where the item came from (absolute;
-// relative Path= values resolved against the trash's mount) and when it was
-// trashed (DeletionDate= as written, local time). Missing parts stay empty.
+// Whether `folder`, a mount's $topdir/.Trash-$uid or $topdir/.Trash/$uid,
+// may hold this user's trash: a real folder (not a link) owned by the user
+// and writable by nobody else, and for $topdir/.Trash/$uid a $topdir/.Trash
+// that is a sticky folder, not a link. On a shared or removable disk anyone
+// can plant such folders; this one rule decides for trashing and listing.
+bool isTrustedTopTrash(const Path& folder);
+
+// What a .trashinfo entry records: where the item came from (absolute,
+// without "." and ".." parts or a trailing slash) and when it was trashed
+// (DeletionDate= as written, local time). Missing parts stay empty; so does
+// the path when the entry is not a small regular file, when Path= is
+// malformed or holds an escaped NUL, and, in a mount's trash, when Path= is
+// absolute or leads outside the mount (relative values start at the mount).
 struct InfoEntry {
     std::optional<Path> path;
     std::string deletionDate;
@@ -49,12 +59,15 @@ std::optional<Path> originalLocation(const Path& trashedItem);
 // Moves a trashed item back to `originalPath` (creating missing parent
 // folders, never replacing an existing item; across file systems by copying
 // first) and removes its .trashinfo entry, so that no trash tool lists it any
-// more. `control` as for FileSystemService::move.
+// more. Across file systems an item that cannot be removed from the trash is
+// not restored: its copy is removed and Error::trashRestoreSourceKept thrown,
+// naming `originalPath`. `control` as for FileSystemService::move.
 void restore(const Path& trashedItem, const Path& originalPath, const CopyControl* control = nullptr);
 
 // The percent-encoding of the Path= key: every byte other than ASCII letters,
-// digits and "-_.~/" as %XX. decodePath leaves malformed escapes as they are.
+// digits and "-_.~/" as %XX. decodePath refuses malformed escapes and an
+// escaped NUL (FileUri::decodePercent).
 std::string encodePath(std::string_view bytes);
-std::string decodePath(std::string_view text);
+std::optional<std::string> decodePath(std::string_view text);
 
 }  // namespace corvane::Trash

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <set>
 
@@ -62,65 +63,138 @@ std::int64_t treeSize(int parent, const char* name)
     return total;
 }
 
-// Removes what `fd` (a folder) holds, depth first; false when cancelled.
-bool removeContents(int fd, const Path& folder, const std::atomic<bool>* cancel)
+using Identity = std::pair<dev_t, ino_t>;
+
+// One folder on the way down a tree being deleted: its name in its parent
+// and the subfolders still to delete. Files go as soon as a folder is read.
+struct Level {
+    std::string name;
+    Identity identity;
+    std::vector<std::string> folders;
+};
+
+Path pathOf(const Path& top, const std::vector<Level>& levels, std::string_view child = {})
 {
-    // A read-only folder (kept so by a copy) cannot give up its entries until it is writable.
+    Path path = top;
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        path /= levels[i].name;
+    return child.empty() ? path : path / std::string(child);
+}
+
+// Reads the folder open at `fd`, deletes its files and returns the level
+// with its subfolders left to do.
+Level enterLevel(int fd, std::string name, const Path& path)
+{
     struct stat own {};
-    if (::fstat(fd, &own) == 0 && (own.st_mode & S_IRWXU) != S_IRWXU)
+    if (::fstat(fd, &own) != 0)
+        throwErrno("delete", path);
+    // A read-only folder (kept so by a copy) cannot give up its entries until it is writable.
+    if ((own.st_mode & S_IRWXU) != S_IRWXU)
         ::fchmod(fd, own.st_mode | S_IRWXU);
-    DIR* dir = ::fdopendir(::dup(fd));
-    if (!dir)
-        throwErrno("delete", folder);
-    std::vector<std::string> names;
+    Level level{std::move(name), {own.st_dev, own.st_ino}, {}};
+    const int copy = ::dup(fd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        throwErrno("delete", path);
+    }
+    std::vector<std::string> files;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view child(entry->d_name);
-        if (child != "." && child != "..")
-            names.emplace_back(child);
+        if (child == "." || child == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        (S_ISDIR(st.st_mode) ? level.folders : files).emplace_back(child);
     }
     ::closedir(dir);
-    for (const std::string& name : names) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return false;
-        struct stat st {};
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-                throwErrno("delete", folder / name);
-            const bool done = removeContents(child, folder / name, cancel);
-            ::close(child);
-            if (!done)
-                return false;
-            if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
-                throwErrno("delete", folder / name);
-        } else if (::unlinkat(fd, name.c_str(), 0) != 0) {
-            throwErrno("delete", folder / name);
-        }
+    for (const std::string& file : files) {
+        if (::unlinkat(fd, file.c_str(), 0) != 0 && errno != ENOENT)
+            throwErrno("delete", path / file);
     }
+    return level;
+}
+
+// Removes what the folder `top` holds, depth first, holding one descriptor
+// at a time whatever the depth (a tree deeper than the descriptor limit is
+// still deleted): going back up opens "..", checked to be the folder we came
+// from. Takes `fd`. False when cancelled.
+bool removeContents(int fd, const Path& top, const std::atomic<bool>* cancel)
+{
+    std::vector<Level> levels;
+    try {
+        levels.push_back(enterLevel(fd, {}, top));
+        while (true) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                ::close(fd);
+                return false;
+            }
+            Level& level = levels.back();
+            if (!level.folders.empty()) {
+                std::string name = std::move(level.folders.back());
+                level.folders.pop_back();
+                const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0)
+                    throwErrno("delete", pathOf(top, levels, name));
+                ::close(fd);
+                fd = child;
+                const Path path = pathOf(top, levels, name);
+                levels.push_back(enterLevel(fd, std::move(name), path));
+                continue;
+            }
+            if (levels.size() == 1)
+                break;
+            const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st {};
+            if (parent < 0 || ::fstat(parent, &st) != 0 || Identity{st.st_dev, st.st_ino} != levels[levels.size() - 2].identity) {
+                if (parent >= 0)
+                    ::close(parent);
+                errno = parent < 0 ? errno : ESTALE;
+                throwErrno("delete", pathOf(top, levels));
+            }
+            ::close(fd);
+            fd = parent;
+            const Path removed = pathOf(top, levels);
+            if (::unlinkat(fd, levels.back().name.c_str(), AT_REMOVEDIR) != 0)
+                throwErrno("delete", removed);
+            levels.pop_back();
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
     return true;
 }
 
 }  // namespace
+
+std::vector<Path> topDirectoryTrashes(const Path& topDirectory)
+{
+    std::vector<Path> folders;
+    const std::string uid = std::to_string(::getuid());
+    for (const Path& folder : {topDirectory / ".Trash" / uid, topDirectory / (".Trash-" + uid)}) {
+        if (isTrustedTopTrash(folder) && isTrashFolder(folder))
+            folders.push_back(folder);
+    }
+    return folders;
+}
 
 std::vector<Path> userTrashFolders()
 {
     std::vector<Path> folders;
     std::set<Path> seen;
     const auto consider = [&](const Path& folder) {
-        if (isTrashFolder(folder) && seen.insert(folder).second)
+        if (seen.insert(folder).second)
             folders.push_back(folder);
     };
-    consider(homeTrashDirectory());
-    const std::string uid = std::to_string(::getuid());
+    if (const Path home = homeTrashDirectory(); isTrashFolder(home))
+        consider(home);
     for (const Path& top : mountTops()) {
-        // A shared .Trash counts only when it is a sticky folder, not a link.
-        struct stat st {};
-        const Path shared = top / ".Trash";
-        if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
-            consider(shared / uid);
-        consider(top / (".Trash-" + uid));
+        for (const Path& folder : topDirectoryTrashes(top))
+            consider(folder);
     }
     return folders;
 }
@@ -178,15 +252,7 @@ bool erase(const TrashedItem& item, const std::atomic<bool>* cancel)
             const int fd = ::open(item.location.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0)
                 throwErrno("delete", item.location);
-            bool done = false;
-            try {
-                done = removeContents(fd, item.location, cancel);
-            } catch (...) {
-                ::close(fd);
-                throw;
-            }
-            ::close(fd);
-            if (!done)
+            if (!removeContents(fd, item.location, cancel))
                 return false;
             if (::rmdir(item.location.c_str()) != 0)
                 throwErrno("delete", item.location);
@@ -204,10 +270,16 @@ bool erase(const TrashedItem& item, const std::atomic<bool>* cancel)
 
 std::optional<std::int64_t> parseDeletionDate(const std::string& text)
 {
-    std::tm parts{};
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second) != 6)
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, length = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &length)
+            != 6
+        || length != 19 || text.size() != 19)
         return std::nullopt;
+    // No trash existed before the epoch; mktime would quietly carry a 13th
+    // month or a 32nd day into the next, so a date it changed is refused.
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::tm parts{};
     parts.tm_year = year - 1900;
     parts.tm_mon = month - 1;
     parts.tm_mday = day;
@@ -216,7 +288,7 @@ std::optional<std::int64_t> parseDeletionDate(const std::string& text)
     parts.tm_sec = second;
     parts.tm_isdst = -1;
     const std::time_t when = std::mktime(&parts);
-    if (when == static_cast<std::time_t>(-1))
+    if (when == static_cast<std::time_t>(-1) || parts.tm_mday != day || parts.tm_mon != month - 1)
         return std::nullopt;
     return static_cast<std::int64_t>(when);
 }

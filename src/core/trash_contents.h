@@ -28,6 +28,10 @@ struct TrashedItem {
 // $topdir/.Trash/$uid and $topdir/.Trash-$uid of every mounted file system.
 std::vector<Path> userTrashFolders();
 
+// The trash folders of the mount at `topDirectory` that exist now and may be
+// trusted (isTrustedTopTrash): $topdir/.Trash/$uid first.
+std::vector<Path> topDirectoryTrashes(const Path& topDirectory);
+
 // The items of `trashFolders` that have both their entry and their file, in
 // no particular order. Entries that do not parse or whose file is gone are
 // left out, as are files without an entry.
@@ -44,7 +48,7 @@ std::vector<TrashedItem> listFolder(const Path& trashFolder);
 bool erase(const TrashedItem& item, const std::atomic<bool>* cancel = nullptr);
 
 // DeletionDate= text ("2026-12-13T02:15:00") as seconds since the epoch in
-// local time; nothing when malformed.
+// local time; nothing when malformed or not a real date from 1970 on.
 std::optional<std::int64_t> parseDeletionDate(const std::string& text);
 
 }  // namespace corvane::Trash

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -116,11 +120,58 @@ TEST_F(TrashContentsTest, EraseRemovesFileThenEntryAndStopsConsistentlyWhenCance
     EXPECT_TRUE(fs::is_empty(home() / "info"));
 }
 
-TEST(TrashDeletionDateTest, ParsesTheEntryDate)
+// A folder deeper than the descriptors a process may hold is deleted whole;
+// deleting it never holds one descriptor per level.
+TEST_F(TrashContentsTest, EraseDeletesATreeDeeperThanTheDescriptorLimit)
 {
-    EXPECT_TRUE(Trash::parseDeletionDate("2026-12-13T02:15:00").has_value());
-    EXPECT_FALSE(Trash::parseDeletionDate("yesterday").has_value());
-    EXPECT_FALSE(Trash::parseDeletionDate("").has_value());
+    constexpr int depth = 1500;
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const Path deep = m_tree.folder("deep");
+    int fd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        ::mkdirat(fd, "d", 0755);
+        ::close(::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    Trash::moveToTrash(deep);
+    const auto items = Trash::list({home()});
+    ASSERT_EQ(items.size(), 1u);
+
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    bool erased = false;
+    std::string failure;
+    try {
+        erased = Trash::erase(items[0]);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(erased) << failure;
+    EXPECT_FALSE(fs::exists(items[0].location));
+    EXPECT_FALSE(fs::exists(items[0].infoFile));
+}
+
+TEST(TrashDeletionDateTest, ParsesOnlyRealDates)
+{
+    std::tm expected{};
+    expected.tm_year = 2026 - 1900;
+    expected.tm_mon = 11;
+    expected.tm_mday = 13;
+    expected.tm_hour = 2;
+    expected.tm_min = 15;
+    expected.tm_isdst = -1;
+    EXPECT_EQ(Trash::parseDeletionDate("2026-12-13T02:15:00"), std::int64_t(std::mktime(&expected)));
+    for (const char* bad : {"yesterday", "", "2026-13-01T00:00:00", "2024-02-30T10:00:00", "2024-01-32T10:00:00",
+                            "1823-01-02T03:04:05", "0000-00-00T00:00:00", "2024-01-02T24:00:00",
+                            "2024-01-02T03:04:05junk", "2024-01-02T03:61:00", "2024-1-2T3:4:5"})
+        EXPECT_EQ(Trash::parseDeletionDate(bad), std::nullopt) << bad;
 }
 
 }  // namespace corvane

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <climits>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include "core/errors.h"
 #include "core/file_system_service.h"
 #include "core/trash.h"
+#include "core/trash_contents.h"
 #include "support/other_file_system.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -130,8 +135,9 @@ TEST_F(TrashTest, PathsArePercentEncodedBytes)
         EXPECT_EQ(Trash::encodePath(c.bytes), c.encoded);
         EXPECT_EQ(Trash::decodePath(c.encoded), c.bytes);
     }
-    EXPECT_EQ(Trash::decodePath("/a%2"), "/a%2");
-    EXPECT_EQ(Trash::decodePath("/a%zz%e9"), "/a%zz\xe9");
+    // Malformed escapes and an escaped NUL are refused, not kept as text.
+    for (const char* bad : {"/a%2", "/a%zz%e9", "/tmp/%ZZ%", "/a%00b", "/a%", "/a%0"})
+        EXPECT_EQ(Trash::decodePath(bad), std::nullopt) << bad;
 }
 
 TEST_F(TrashTest, ClashingNamesGetUniqueNames)
@@ -244,6 +250,175 @@ TEST_F(TrashTest, RelativeEntriesOfAMountTrashResolveAgainstTheMount)
     EXPECT_EQ(Trash::originalLocation(trash / "files/missing"), std::nullopt);
 }
 
+namespace {
+
+constexpr uid_t otherUid = 65534;
+
+// Writes an entry of the trash folder `trash` for the item NAME.
+void writeEntry(const Path& trash, const std::string& name, const std::string& pathValue)
+{
+    fs::create_directories(trash / "info");
+    fs::create_directories(trash / "files");
+    std::FILE* f = std::fopen((trash / "info" / (name + ".trashinfo")).c_str(), "w");
+    std::fputs(("[Trash Info]\nPath=" + pathValue + "\nDeletionDate=2024-01-02T03:04:05\n").c_str(), f);
+    std::fclose(f);
+}
+
+// A trash folder planted by another account, or made so it cannot be trusted.
+void makeFolder(const Path& folder, mode_t mode, uid_t owner = ::getuid())
+{
+    fs::create_directories(folder / "files");
+    fs::create_directories(folder / "info");
+    ::chmod(folder.c_str(), mode);
+    if (owner != ::getuid() && ::chown(folder.c_str(), owner, owner) != 0)
+        throw std::runtime_error("chown");
+}
+
+}  // namespace
+
+// One rule decides which trash folders of a mount are this user's, for
+// trashing (topDirectoryTrash) and for listing (topDirectoryTrashes).
+TEST_F(TrashTest, MountTrashFoldersAreTrustedOnlyWhenOwnedPrivateAndReal)
+{
+    const std::string uid = std::to_string(::getuid());
+    const std::string own = ".Trash-" + uid;
+    const std::string shared = ".Trash/" + uid;
+    struct Case {
+        const char* label;
+        bool needsRoot;
+        std::function<void(const TempTree&)> prepare;
+        std::vector<std::string> listed;  // topDirectoryTrashes, before anything is created
+        std::string trashedTo;            // topDirectoryTrash; empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"own folder", false, [&](const TempTree& t) { makeFolder(t / own, 0700); }, {own}, own},
+        {"own folder of another account", true, [&](const TempTree& t) { makeFolder(t / own, 0700, otherUid); }, {}, ""},
+        {"own folder writable by others", false, [&](const TempTree& t) { makeFolder(t / own, 0777); }, {}, ""},
+        {"own folder writable by the group", false, [&](const TempTree& t) { makeFolder(t / own, 0770); }, {}, ""},
+        {"own folder is a link", false,
+         [&](const TempTree& t) {
+             makeFolder(t / "real", 0700);
+             fs::create_directory_symlink(t / "real", t / own);
+         },
+         {}, ""},
+        {"shared trash, sticky", false,
+         [&](const TempTree& t) {
+             makeFolder(t / shared, 0700);
+             ::chmod((t / ".Trash").c_str(), 01777);
+         },
+         {shared}, shared},
+        {"shared trash, sticky, folder of another account", true,
+         [&](const TempTree& t) {
+             makeFolder(t / shared, 0700, otherUid);
+             ::chmod((t / ".Trash").c_str(), 01777);
+         },
+         {}, own},
+        {"shared trash without sticky bit", false,
+         [&](const TempTree& t) {
+             makeFolder(t / shared, 0700);
+             ::chmod((t / ".Trash").c_str(), 0777);
+         },
+         {}, own},
+        {"shared trash is a link", false,
+         [&](const TempTree& t) {
+             makeFolder(t / ("elsewhere/" + uid), 0700);
+             ::chmod((t / "elsewhere").c_str(), 01777);
+             fs::create_directory_symlink(t / "elsewhere", t / ".Trash");
+         },
+         {}, own},
+        {"both", false,
+         [&](const TempTree& t) {
+             makeFolder(t / shared, 0700);
+             ::chmod((t / ".Trash").c_str(), 01777);
+             makeFolder(t / own, 0700);
+         },
+         {shared, own}, shared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.needsRoot && ::getuid() != 0)
+            continue;  // only root can plant another account's folder
+        TempTree top;
+        c.prepare(top);
+        std::vector<Path> expected;
+        for (const std::string& folder : c.listed)
+            expected.push_back(top / folder);
+        EXPECT_EQ(Trash::topDirectoryTrashes(top.root()), expected);
+        EXPECT_EQ(Trash::isTrustedTopTrash(top / own), std::count(c.listed.begin(), c.listed.end(), own) == 1);
+        EXPECT_EQ(Trash::isTrustedTopTrash(top / shared), std::count(c.listed.begin(), c.listed.end(), shared) == 1);
+        if (c.trashedTo.empty()) {
+            EXPECT_THROW(Trash::topDirectoryTrash(top.root()), fs::filesystem_error);
+        } else {
+            EXPECT_EQ(Trash::topDirectoryTrash(top.root()), top / c.trashedTo);
+        }
+    }
+}
+
+// Path= of a mount's trash starts at the mount (the folder holding .Trash-$uid
+// or .Trash) and may not leave it; the home trash records absolute paths.
+// Either way the location is normalised, and malformed values leave the
+// entry out.
+TEST_F(TrashTest, EntryPathsResolveAgainstTheMountAndNeverLeaveIt)
+{
+    TempTree top;
+    const std::string uid = std::to_string(::getuid());
+    const Path own = top / (".Trash-" + uid);
+    const Path shared = top / ".Trash" / uid;
+    struct Case {
+        std::string value;
+        std::optional<std::string> mountRelative;  // for both mount trashes
+        std::optional<std::string> inHomeTrash;
+    };
+    const std::vector<Case> cases = {
+        {"docs/caf%E9", "docs/caf\xe9", std::nullopt},
+        {"docs/./a/../b/", "docs/b", std::nullopt},
+        {"/etc/x", std::nullopt, "/etc/x"},
+        {"/tmp/./a/../b/", std::nullopt, "/tmp/b"},
+        {"../../home/u/.config/autostart/x.desktop", std::nullopt, std::nullopt},
+        {"docs/../../x", std::nullopt, std::nullopt},
+        {"..", std::nullopt, std::nullopt},
+        {".", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"docs/a%00b", std::nullopt, std::nullopt},
+        {"/tmp/a%00b", std::nullopt, std::nullopt},
+        {"/tmp/%ZZ%", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const Path& trash : {own, shared}) {
+            SCOPED_TRACE(trash.native());
+            writeEntry(trash, "x", c.value);
+            const auto expected = c.mountRelative ? std::optional(top / *c.mountRelative) : std::nullopt;
+            EXPECT_EQ(Trash::readInfoEntry(trash / "info/x.trashinfo").path, expected);
+        }
+        writeEntry(home(), "x", c.value);
+        const auto expected = c.inHomeTrash ? std::optional(Path(*c.inHomeTrash)) : std::nullopt;
+        EXPECT_EQ(Trash::readInfoEntry(home() / "info/x.trashinfo").path, expected);
+    }
+}
+
+// An entry is read only when it is a small regular file: a link to a device
+// or a FIFO would be read without end or block the reader for good.
+TEST_F(TrashTest, EntriesThatAreNotSmallRegularFilesAreNotRead)
+{
+    writeEntry(home(), "good", "/tmp/good");
+    ASSERT_EQ(Trash::readInfoEntry(home() / "info/good.trashinfo").path, Path("/tmp/good"));
+    const Path info = home() / "info";
+    fs::create_symlink("/dev/zero", info / "zero.trashinfo");
+    fs::create_symlink(info / "good.trashinfo", info / "link.trashinfo");
+    ASSERT_EQ(::mkfifo((info / "fifo.trashinfo").c_str(), 0600), 0);
+    std::FILE* f = std::fopen((info / "huge.trashinfo").c_str(), "w");
+    std::fputs("[Trash Info]\nPath=/tmp/huge\nDeletionDate=2024-01-02T03:04:05\n", f);
+    std::fputs(std::string(64 * 1024, '#').c_str(), f);
+    std::fclose(f);
+    for (const char* name : {"zero", "link", "fifo", "huge"}) {
+        SCOPED_TRACE(name);
+        const Trash::InfoEntry entry = Trash::readInfoEntry(info / (std::string(name) + ".trashinfo"));
+        EXPECT_EQ(entry.path, std::nullopt);
+        EXPECT_EQ(entry.deletionDate, "");
+    }
+}
+
 // Items on another file system go to that file system's own trash.
 TEST_F(TrashTest, ItemsOnAnotherMountGoToItsTrash)
 {
@@ -275,6 +450,78 @@ TEST_F(TrashTest, ItemsOnAnotherMountGoToItsTrash)
         std::error_code ignored;
         for (const char* sub : {"files", "info", ""})
             fs::remove(ownTrash / sub, ignored);
+    }
+}
+
+// Runs `work` as another account in a child process (the restore must be
+// refused by the kernel, which root never is) and returns its exit status.
+int runAsOtherAccount(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(otherUid, otherUid, otherUid) != 0 || ::setresuid(otherUid, otherUid, otherUid) != 0)
+            ::_exit(90);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
+}
+
+// Restoring across file systems copies, then removes the trashed item; when
+// that cannot be removed, the item stays in the trash, whole, and its copy
+// goes, so it is not both restored and trashed (nor reported as failed while
+// a copy was written).
+TEST_F(TrashTest, RestoreAcrossFileSystemsThatCannotRemoveItsItemLeavesNoCopy)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another account";
+    const test::OtherFileSystemFolder other(m_data.root());
+    if (other.path().empty())
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    struct Case {
+        const char* label;
+        std::function<Path(TempTree&)> plant;  // returns the trashed item
+    };
+    const std::vector<Case> cases = {
+        {"files folder not writable",
+         [](TempTree& t) {
+             t.file("trash/files/notes.txt", "keep");
+             return t / "trash/files/notes.txt";
+         }},
+        {"folder inside the item not writable",
+         [](TempTree& t) {
+             t.file("trash/files/docs/a.txt", "a");
+             t.file("trash/files/docs/sealed/b.txt", "b");
+             for (const char* mine : {"trash/files", "trash/files/docs", "trash/files/docs/a.txt"})
+                 if (::chown((t / mine).c_str(), otherUid, otherUid) != 0)
+                     throw std::runtime_error("chown");
+             return t / "trash/files/docs";
+         }},
+    };
+    ::chmod(other.path().c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        ::chmod(tree.root().c_str(), 0755);  // the other account passes through
+        const Path item = c.plant(tree);
+        const Path before = tree / "before";
+        fs::copy(item, before, fs::copy_options::recursive);
+        const Path destination = other.path() / c.label / item.filename();
+        fs::create_directories(destination.parent_path());
+        ASSERT_EQ(::chown(destination.parent_path().c_str(), otherUid, otherUid), 0);
+        const int status = runAsOtherAccount([&] {
+            try {
+                Trash::restore(item, destination);
+            } catch (const fs::filesystem_error& error) {
+                return error.code() == make_error_code(Error::trashRestoreSourceKept) && error.path1() == destination ? 0 : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_EQ(outputOf("diff -r " + shellQuoted(before.native()) + " " + shellQuoted(item.native()) + " && echo same"),
+                  "same\n");
     }
 }
 

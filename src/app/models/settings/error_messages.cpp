@@ -82,6 +82,8 @@ std::optional<L10nKey> ownKey(Error code)
         return L10nKey::errorTrashProtectedFormat;
     case Error::trashRefusedHoldsTrash:
         return L10nKey::errorTrashHoldsTrashFormat;
+    case Error::trashRestoreSourceKept:
+        return L10nKey::errorTrashRestoreSourceKeptFormat;
     }
     return std::nullopt;
 }
