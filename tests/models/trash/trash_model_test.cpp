@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <QSignalSpy>
 
+#include "app/models/settings/error_messages.h"
+#include "app/models/trash/trash_item_model.h"
 #include "app/models/trash/trash_model.h"
 #include "core/trash.h"
 #include "support/other_file_system.h"
@@ -52,7 +55,10 @@ TEST_F(TrashModelTest, FollowsTrashingAnywhereAndRestoresWithTheConflictAnswer)
     fs::remove_all(m_tree / "docs");
     m_tree.file("docs/report.txt", "new");
     const std::vector<TrashModel::Item> both{itemFor(model, odd), itemFor(model, report)};
-    ASSERT_EQ(model.conflicts(both).size(), 1u);
+    const auto taken = model.conflicts(both);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].location, both[1].location);
+    EXPECT_EQ(taken[0].originalPath, report);
 
     QSignalSpy finished(&model, &TrashModel::finished);
     model.restore(both, ConflictResolution::keepBoth);
@@ -100,12 +106,95 @@ TEST_F(TrashModelTest, EraseDeletesTheRestAndNamesWhatFailed)
     bogus.infoFile = m_tree / "bogus.trashinfo";
     items.insert(items.begin(), bogus);
 
+    // The job is over when its failure shows: no progress is left to draw.
+    std::optional<bool> progressWhenFailed;
+    QObject::connect(&model, &TrashModel::errorMessageChanged, [&] { progressWhenFailed = model.progress().has_value(); });
     QSignalSpy finished(&model, &TrashModel::finished);
     model.erase(items);
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_TRUE(model.errorMessage().has_value());
-    EXPECT_TRUE(model.errorMessage()->contains("version")) << model.errorMessage()->toStdString();
+    EXPECT_EQ(progressWhenFailed, false);
+    // Named as the place shows it, by its original name and location, not "version".
+    const QString shown = TrashModel::shownName(bogus);
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("“") + shown + QStringLiteral("”: ")))
+        << model.errorMessage()->toStdString();
+    EXPECT_FALSE(model.errorMessage()->contains("version")) << model.errorMessage()->toStdString();
     ASSERT_TRUE(waitUntil([&] { return model.isEmpty(); }));
+}
+
+TEST(TrashModelTextTest, FailuresNameTheItemAsShownAndWhereItCameFrom)
+{
+    TrashModel::Item item;
+    item.location = "/data/Trash/files/report.2.txt";
+    item.infoFile = "/data/Trash/info/report.2.txt.trashinfo";
+    item.originalPath = "/home/u/docs/report.txt";
+    TrashModel::Item atRoot = item;
+    atRoot.originalPath = "/";
+    const Localization en = Localization::english();
+    const Localization ja = Localization::japanese();
+    const QString denied = localizedReason(std::make_error_code(std::errc::permission_denied), en);
+    const auto fsError = [](const Path& path, std::error_code code) {
+        return std::filesystem::filesystem_error("x", path, code);
+    };
+    const std::error_code eacces = std::make_error_code(std::errc::permission_denied);
+    struct Case {
+        const char* label;
+        const TrashModel::Item& item;
+        std::filesystem::filesystem_error error;
+        Localization loc;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the item itself", item, fsError(item.location, eacces), en,
+         "“report.txt”: " + denied + " (Original location: /home/u/docs)"},
+        {"an entry inside it", item, fsError(item.location / "sub/deep", eacces), en,
+         "“report.txt/sub/deep”: " + denied + " (Original location: /home/u/docs)"},
+        {"at its original path", item, fsError(item.originalPath, eacces), en,
+         "“report.txt”: " + denied + " (Original location: /home/u/docs)"},
+        {"its own error", item, fsError(item.originalPath, make_error_code(Error::trashRestoreSourceKept)), en,
+         "“report.txt” was not restored: it can't be removed from the Trash, so the copy made at its original "
+         "location was removed again. (Original location: /home/u/docs)"},
+        {"in Japanese", item, fsError(item.location, eacces), ja,
+         "「report.txt」: " + localizedReason(eacces, ja) + "（元の場所: /home/u/docs）"},
+        {"from the root", atRoot, fsError(atRoot.location, eacces), en,
+         "“report.2.txt”: " + denied + " (Original location: /)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(TrashModel::failureMessage(c.item, c.error, c.loc), c.expected);
+    }
+}
+
+// Entries as other programs or damaged disks leave them still show a name,
+// a location and a date that is either real or said to be unknown.
+TEST_F(TrashModelTest, RowsShowANameForEveryPathAndUnknownForBadDates)
+{
+    const Path trash = m_data / "share/Trash";
+    const auto plant = [&](const std::string& name, const std::string& path, const std::string& date) {
+        fs::create_directories(trash / "files");
+        fs::create_directories(trash / "info");
+        std::ofstream(trash / "files" / name) << "x";
+        std::ofstream(trash / "info" / (name + ".trashinfo"))
+            << "[Trash Info]\nPath=" << path << "\nDeletionDate=" << date << "\n";
+    };
+    plant("root", "/", "2024-01-02T03:04:05");
+    plant("slash", "/tmp/keep/folder/", "1823-01-02T03:04:05");
+    plant("dots", "/tmp/keep/./a/../b.txt", "2024-13-45T99:99:99");
+    TrashModel model;
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading() && model.items().size() == 3; }));
+    TrashItemModel rows(&model);
+    rows.setLocalization(Localization::english());
+    std::map<QString, QStringList> shown;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < TrashItemModel::size; ++column)
+            texts << rows.data(rows.index(row, column), Qt::DisplayRole).toString();
+        shown[QString::fromStdString(lastComponent(model.items()[row].location))] = texts;
+    }
+    EXPECT_EQ(shown["root"].mid(0, 2), (QStringList{"root", "/"}));
+    EXPECT_NE(shown["root"][2], "Unknown");
+    EXPECT_EQ(shown["slash"], (QStringList{"folder", "/tmp/keep", "Unknown"}));
+    EXPECT_EQ(shown["dots"], (QStringList{"b.txt", "/tmp/keep", "Unknown"}));
 }
 
 }  // namespace corvane

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -10,6 +16,7 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/views/trash/trash_view.h"
+#include "core/text_format.h"
 #include "core/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -107,6 +114,71 @@ TEST_F(TrashViewTest, DeletingAsksWithCountAndSizeAndFiltersNarrowTheList)
     ASSERT_TRUE(waitUntil([&] { return trash.isEmpty() && !trash.progress(); }));
     EXPECT_FALSE(view.emptyButton()->isEnabled());
     EXPECT_TRUE(view.errors.isEmpty());
+}
+
+// The questions as the user reads them: the real dialogs, answered as they open.
+TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
+{
+    TrashView real{&trash, &localization};
+    Trash::moveToTrash(tree.file("keep/a.txt", "12345"));
+    Trash::moveToTrash(tree.file("keep/b.txt", "1234567890"));
+    tree.file("keep/a.txt", "current a");
+    tree.file("keep/b.txt", "current b");
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
+
+    const auto select = [&](const QStringList& names) {
+        QAbstractItemModel* rows = real.table()->model();
+        real.table()->clearSelection();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (names.contains(rows->index(row, 0).data().toString()))
+                real.table()->selectionModel()->select(rows->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    };
+    // Reads the next message box that opens and presses `button` in it.
+    const auto answer = [](const QString& button) {
+        auto text = std::make_shared<QString>();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, text, button] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible())
+                    continue;
+                *text = box->text();
+                for (QAbstractButton* candidate : box->buttons()) {
+                    if (candidate->text() == button)
+                        candidate->click();
+                }
+                poll->deleteLater();
+                return;
+            }
+        });
+        poll->start(10);
+        return text;
+    };
+    struct Case {
+        QStringList names;
+        std::function<void()> ask;
+        QString button;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{"a.txt"}, [&] { real.deleteSelection(); }, "Cancel", "Permanently delete 1 item (" + formatFileSize(5) + ")?"},
+        {{"a.txt", "b.txt"}, [&] { real.deleteSelection(); }, "Cancel",
+         "Permanently delete 2 items (" + formatFileSize(15) + ")?"},
+        {{"a.txt"}, [&] { real.restoreSelection(); }, "Skip", "“a.txt” already exists in its original location."},
+        {{"a.txt", "b.txt"}, [&] { real.restoreSelection(); }, "Skip", "2 items already exist in their original locations."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        select(c.names);
+        ASSERT_EQ(real.selectedItems().size(), std::size_t(c.names.size()));
+        const auto asked = answer(c.button);
+        c.ask();
+        EXPECT_EQ(*asked, c.expected);
+        ASSERT_TRUE(waitUntil([&] { return !trash.progress(); }));
+    }
+    EXPECT_EQ(readFile(tree / "keep/a.txt"), "current a");
+    EXPECT_EQ(trash.items().size(), 2u);
 }
 
 }  // namespace corvane

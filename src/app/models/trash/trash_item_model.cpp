@@ -46,9 +46,9 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
     if (role == SortRole) {
         switch (index.column()) {
         case name:
-            return displayName(entry->originalPath.filename().native()).toLower();
+            return TrashModel::shownName(*entry).toLower();
         case originalLocation:
-            return displayName(entry->originalPath.parent_path().native());
+            return TrashModel::shownLocation(*entry);
         case dateDeleted:
             return static_cast<qlonglong>(when.value_or(0));
         case size:
@@ -58,12 +58,12 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case name:
-            return displayName(entry->originalPath.filename().native());
+            return TrashModel::shownName(*entry);
         case originalLocation:
-            return displayName(entry->originalPath.parent_path().native());
+            return TrashModel::shownLocation(*entry);
         case dateDeleted:
             return when ? formatDate(Clock::from_time_t(static_cast<std::time_t>(*when)))
-                        : QString::fromStdString(entry->deletionDate);
+                        : m_localization.text(L10nKey::trashDateUnknown);
         case size:
             return formatFileSize(entry->size);
         }

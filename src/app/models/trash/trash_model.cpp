@@ -23,6 +23,34 @@ bool taken(const Path& location)
     return ::lstat(location.c_str(), &st) == 0;
 }
 
+// `path` from `folder`, when it is that folder or lies below it.
+std::optional<Path> within(const Path& path, const Path& folder)
+{
+    if (path.empty() || folder.empty())
+        return std::nullopt;
+    const Path relative = path.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..")
+        return std::nullopt;
+    return relative;
+}
+
+std::string shownNameBytes(const TrashModel::Item& item)
+{
+    const std::string name = lastComponent(item.originalPath);
+    return name.empty() || name == "/" ? lastComponent(item.location) : name;
+}
+
+// How a failure names its path: by the item's original name, and an entry
+// inside it by its path from there, never by the storage name.
+Path failingPath(const TrashModel::Item& item, const Path& path)
+{
+    for (const Path& base : {item.location, item.originalPath}) {
+        if (const auto relative = within(path, base))
+            return *relative == "." ? Path(shownNameBytes(item)) : Path(shownNameBytes(item)) / *relative;
+    }
+    return path;
+}
+
 }  // namespace
 
 TrashModel::TrashModel(QObject* parent) : QObject(parent) { reload(); }
@@ -136,6 +164,29 @@ void TrashModel::restoreItem(const Item& item, ConflictResolution resolution)
     Trash::restore(item.location, destination);
 }
 
+QString TrashModel::shownName(const Item& item) { return displayName(shownNameBytes(item)); }
+
+QString TrashModel::shownLocation(const Item& item)
+{
+    return displayName(item.originalPath.parent_path().native());
+}
+
+QString TrashModel::failureMessage(const Item& item, const std::exception& error, const Localization& loc)
+{
+    QString message;
+    const auto* fsError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+    if (fsError && fsError->code().category() == corvaneCategory()) {
+        message = localizedErrorMessage(static_cast<Error>(fsError->code().value()), failingPath(item, fsError->path1()),
+                                        loc, fsError->path2());
+    } else if (fsError) {
+        message = loc.format(L10nKey::errorItemFormat, itemNameForMessage(failingPath(item, fsError->path1())),
+                             localizedReason(fsError->code(), loc));
+    } else {
+        message = localizedErrorMessage(error, loc);
+    }
+    return loc.format(L10nKey::trashErrorLocationFormat, message, shownLocation(item));
+}
+
 void TrashModel::restore(std::vector<Item> items, ConflictResolution resolution)
 {
     run(Operation::restore, std::move(items), [resolution](const Item& item, const std::atomic<bool>*) { restoreItem(item, resolution); });
@@ -172,8 +223,9 @@ void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
             try {
                 work(item, control.cancel);
             } catch (const std::exception& error) {
+                const QString message = failureMessage(item, error, messageLocalization());
                 std::lock_guard lock(*failuresMutex);
-                failures->push_back(localizedErrorMessage(error));
+                failures->push_back(message);
             }
         },
         {}, this);
@@ -190,12 +242,13 @@ void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
         QStringList messages = *failures;
         if (error)
             messages.push_back(*error);
+        // The progress goes before the error shows: the job is over.
+        m_progress.reset();
+        emit progressChanged();
         if (!messages.isEmpty()) {
             m_errorMessage = messages.join(QLatin1Char('\n'));
             emit errorMessageChanged();
         }
-        m_progress.reset();
-        emit progressChanged();
         emit finished();
         reload();
     });

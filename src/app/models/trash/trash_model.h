@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "app/models/actions/transfer_job.h"
+#include "app/models/settings/localization.h"
 #include "core/transfer_types.h"
 #include "core/trash_contents.h"
 
@@ -58,6 +59,15 @@ public:
 
     // Restores one item synchronously (any thread): for tests and the worker.
     static void restoreItem(const Item& item, ConflictResolution resolution);
+
+    // How the place shows an item: the name it had (the storage name only
+    // when its original path has none, as "/" does) and the folder it came
+    // from. Never the storage name in files/ otherwise.
+    static QString shownName(const Item& item);
+    static QString shownLocation(const Item& item);
+    // A failure on `item` in the user's language, naming the item as shown,
+    // an entry inside it by its path from there, and where it came from.
+    static QString failureMessage(const Item& item, const std::exception& error, const Localization& loc);
 
 signals:
     void itemsChanged();

@@ -162,7 +162,7 @@ std::optional<ConflictResolution> TrashView::askConflict(const std::vector<Trash
 {
     const Localization& tr = m_localization->current();
     const QString text = taken.size() == 1
-        ? tr.format(L10nKey::restoreConflictOneFormat, displayName(taken[0].originalPath.filename().native()))
+        ? tr.format(L10nKey::restoreConflictOneFormat, TrashModel::shownName(taken[0]))
         : tr.format(L10nKey::restoreConflictFormat, static_cast<int>(taken.size()));
     QMessageBox box(QMessageBox::Question, tr.text(L10nKey::restore), text, QMessageBox::NoButton, window());
     QPushButton* replace = box.addButton(tr.text(L10nKey::replace), QMessageBox::DestructiveRole);
