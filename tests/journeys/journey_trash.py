@@ -1,7 +1,9 @@
 """F8 a file, open the Trash place, restore it: it is back in its folder."""
 import os
 
-from atspi import App, run, wait_until
+import pyatspi
+
+from atspi import App, role_name, run, states, wait_until
 
 
 def journey(fixture):
@@ -18,6 +20,10 @@ def journey(fixture):
         app.click(app.find(name="Trash", root=sidebar, predicate=lambda n: n.getRoleName() == "list item"))
         # The tab's own list of the trash folder stays in the tree, hidden.
         table = app.find(role="table", name="Trashed Items", root=left)
+        # The tab is titled after the place, and nothing can be made in it.
+        app.find(name="Trash", root=left, predicate=lambda n: role_name(n) != "list item")
+        new_folder = app.find(name="New Folder", root=left)
+        wait_until(lambda: not states(new_folder).contains(pyatspi.STATE_ENABLED), what="New Folder disabled")
         trashed = app.find(role="table cell", name="letter.txt", root=table)
         app.click(trashed)
         app.click(app.find(role="push button", name="Restore", root=left))

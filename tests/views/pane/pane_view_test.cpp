@@ -20,7 +20,10 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/summaries.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/trash/trash_model.h"
+#include "app/views/commands/command_table.h"
 #include "app/views/pane/pane_header.h"
 #include "app/views/pane/pane_view.h"
 #include "app/models/items/column_browser_model.h"
@@ -32,6 +35,7 @@
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/new_item_sheet.h"
 #include "app/views/sheets/sheet_host.h"
+#include "core/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -218,8 +222,8 @@ TEST_F(PaneViewTest, TabStripShowsCloseButtonsOnlyWithTwoOrMoreTabs)
 
 TEST_F(PaneViewTest, TabTitlesAndClicksOnEntries)
 {
-    EXPECT_EQ(TabEntry::titleOf("/"), "/");
-    EXPECT_EQ(TabEntry::titleOf(tree / "home/docs"), "docs");
+    EXPECT_EQ(TabEntry::titleOf("/", Localization::english()), "/");
+    EXPECT_EQ(TabEntry::titleOf(tree / "home/docs", Localization::english()), "docs");
 
     TabStrip* strip = left->header()->tabStrip();
     TabModel* first = leftTab();
@@ -234,6 +238,55 @@ TEST_F(PaneViewTest, TabTitlesAndClicksOnEntries)
     EXPECT_TRUE(left->isActivePane());
     EXPECT_EQ(left->pathBar()->tab(), first) << "the path bar shows the active tab";
     EXPECT_EQ(left->statusBar()->leadingText(), StatusBarText::leading(*first, localization.current()));
+}
+
+// The trash place shows trashed items, not the folder that stores them: it is
+// titled by its name, counts what its entries describe, and nothing is made
+// there (an item made in the storage would have no entry).
+TEST_F(PaneViewTest, TrashPlaceIsTitledAndCountedAsTheTrashAndMakesNothing)
+{
+    ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    Trash::moveToTrash(tree.file("home/docs/old.txt", "x"));
+    Trash::moveToTrash(tree.file("home/docs/older.txt", "x"));
+    std::filesystem::create_directory(TrashModel::placeLocation() / "stray");
+    TrashModel trash;
+    left->setTrash(&trash);
+    ASSERT_TRUE(waitUntil([&] { return !trash.isLoading() && trash.items().size() == 2; }));
+    leftTab()->navigate(TrashModel::placeLocation());
+    ASSERT_TRUE(waitUntil([&] { return leftTab()->items().size() == 3; }));
+
+    struct Case {
+        AppLanguage language;
+        QString title;
+        QString count;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, "Trash", "2 items"},
+        {AppLanguage::japanese, "ゴミ箱", "2 項目"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        settings.setLanguage(c.language);
+        EXPECT_EQ(leftEntries()[0]->title(), c.title);
+        EXPECT_EQ(leftEntries()[0]->accessibleName(), c.title);
+        EXPECT_EQ(WindowTitle::text(*leftTab(), localization.current()), c.title);
+        EXPECT_EQ(left->statusBar()->leadingText(), c.count);
+    }
+
+    PaneHeader* header = left->header();
+    EXPECT_FALSE(header->newFolderButton()->isEnabled());
+    EXPECT_FALSE(header->newFileButton()->isEnabled());
+    const CommandContext context = CommandTable::contextFor(left->actions(), leftTab(), {}, leftTab()->currentDirectory(),
+                                                            localization.current());
+    EXPECT_FALSE(CommandTable::isPresent(CommandId::newFolder, context));
+    EXPECT_FALSE(CommandTable::isPresent(CommandId::newFile, context));
+    left->actions()->requestNewFolder();
+    left->actions()->requestNewFile();
+    EXPECT_EQ(left->findChild<NewItemSheet*>(), nullptr);
+
+    leftTab()->navigate(tree / "home/docs");
+    EXPECT_TRUE(header->newFolderButton()->isEnabled());
+    EXPECT_EQ(leftEntries()[0]->title(), "docs");
 }
 
 TEST_F(PaneViewTest, ClickAnywhereInAPaneMakesItActive)

@@ -1,6 +1,7 @@
 #include "app/models/actions/new_item_controller.h"
 #include "app/models/support/observable.h"
 
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
@@ -16,8 +17,21 @@ NewItemController::NewItemController(PaneModel* pane, UndoCoordinator* undo, QOb
 {
 }
 
+bool NewItemController::canCreate() const
+{
+    const TabModel* tab = m_pane->activeTab();
+    if (!tab)
+        return false;
+    const Path folder = tab->newItemDirectory();
+    const Path place = TrashModel::placeLocation();
+    const Path relative = folder.lexically_relative(place);
+    return relative.empty() || *relative.begin() == "..";
+}
+
 void NewItemController::setNewFolderPresented(bool value)
 {
+    if (value && !canCreate())
+        return;
     assignIfChanged(this, m_newFolderPresented, value, &NewItemController::newFolderPresentedChanged);
 }
 
@@ -28,6 +42,8 @@ void NewItemController::setNewFolderName(const QString& value)
 
 void NewItemController::setNewFilePresented(bool value)
 {
+    if (value && !canCreate())
+        return;
     assignIfChanged(this, m_newFilePresented, value, &NewItemController::newFilePresentedChanged);
 }
 
@@ -76,7 +92,7 @@ void NewItemController::create(Kind kind)
 {
     const bool folder = kind == Kind::folder;
     const QString name = trimmedSpacesAndTabs(folder ? m_newFolderName : m_newFileName);
-    if (name.isEmpty())
+    if (name.isEmpty() || !canCreate())
         return;
     TabModel* tab = m_pane->activeTab();
     const FileSystemService fs;

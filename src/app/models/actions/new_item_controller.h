@@ -30,6 +30,11 @@ public:
     QString newFileName() const { return m_newFileName; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
 
+    // False in the trash place: an item made in the trash's storage would
+    // have no entry, so no trash tool would list it. Asking to present a
+    // sheet or to create is then ignored.
+    bool canCreate() const;
+
     void setNewFolderPresented(bool presented);
     void setNewFolderName(const QString& name);
     void setNewFilePresented(bool presented);

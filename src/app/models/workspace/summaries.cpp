@@ -6,6 +6,7 @@
 
 #include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
+#include "app/models/trash/trash_model.h"
 #include "core/file_system_service.h"
 #include "core/name_parts.h"
 #include "core/text_format.h"
@@ -70,6 +71,9 @@ std::optional<Path> QuickLookSelection::previewURL(const UrlSet& selection, cons
 
 QString WindowTitle::text(const TabModel& tab, const Localization& loc, const InfoReader& readInfo)
 {
+    // The trash place is not the folder that stores it.
+    if (tab.currentDirectory() == TrashModel::placeLocation())
+        return loc.text(L10nKey::trashPlace);
     const bool columns = tab.viewMode() == ViewMode::column;
     const FileItemList selection = columns ? tab.columnSelection() : tab.selectedItems();
     if (selection.empty()) {

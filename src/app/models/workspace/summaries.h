@@ -48,7 +48,7 @@ std::optional<Path> previewURL(const UrlSet& selection, const FileItemList& item
 // The window title: a summary of the selection of the active pane's active tab.
 // Reads one item's details on the calling thread (the UI thread).
 namespace WindowTitle {
-// In the list view the tab's selectedItems in its current folder; in the column
+// In the trash place its name. In the list view the tab's selectedItems in its current folder; in the column
 // view its columnSelection in the column focus folder. Nothing selected: the
 // folder's summary; one item: its summary; more: "%d items selected".
 QString text(const TabModel& tab, const Localization& loc, const InfoReader& readInfo = readFileInfo);

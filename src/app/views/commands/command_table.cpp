@@ -5,6 +5,7 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/actions/system_handoff.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
@@ -19,6 +20,12 @@ using Context = CommandContext;
 bool hasItems(const Context& c)
 {
     return c.actions != nullptr && !c.items.empty();
+}
+
+// Nothing is made in the trash place (NewItemController::canCreate).
+bool canCreateIn(const Context& c)
+{
+    return c.actions != nullptr && c.directory != TrashModel::placeLocation();
 }
 
 bool oneItem(const Context& c)
@@ -97,10 +104,9 @@ QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
 const std::vector<Command>& table()
 {
     static const std::vector<Command> commands = {
-        {CommandId::newFolder, L10nKey::newFolderTitle, keys({QKeySequence(Qt::Key_F7)}), "folder-new", [](const Context& c) { return c.actions != nullptr; },
+        {CommandId::newFolder, L10nKey::newFolderTitle, keys({QKeySequence(Qt::Key_F7)}), "folder-new", canCreateIn,
          [](const Context& c) { c.actions->requestNewFolder(); }},
-        {CommandId::newFile, L10nKey::newFileTitle, {}, "document-new",
-         [](const Context& c) { return c.actions != nullptr; },
+        {CommandId::newFile, L10nKey::newFileTitle, {}, "document-new", canCreateIn,
          [](const Context& c) { c.actions->requestNewFile(); }},
         {CommandId::copyPath, L10nKey::copyPath, {}, "edit-copy-path", hasItems,
          [](const Context& c) { c.actions->copyPaths(c.items); }},

@@ -127,6 +127,8 @@ void PaneHeader::updateButtons()
     const QColor accent = Theme::standardDark().accent;
     const bool list = m_tab->viewMode() == ViewMode::list;
     m_back->setEnabled(m_tab->history().canGoBack());
+    m_newFolder->setEnabled(m_newItems->canCreate());
+    m_newFile->setEnabled(m_newItems->canCreate());
     m_forward->setEnabled(m_tab->history().canGoForward());
 
     m_filter->setEnabled(list);

@@ -172,6 +172,7 @@ void PaneView::setTrash(TrashModel* trash)
     m_trash = trash;
     m_trashView = new TrashView(trash, m_localization, m_content);
     m_content->addWidget(m_trashView);
+    m_statusBar->setTrash(trash);
     updateContentPage();
 }
 

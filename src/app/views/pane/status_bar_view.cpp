@@ -4,7 +4,9 @@
 #include <QLabel>
 
 #include "app/models/settings/theme.h"
+#include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/tab_model.h"
 
 namespace corvane {
@@ -44,6 +46,7 @@ void StatusBarView::setTab(TabModel* tab)
         });
         connect(tab, &TabModel::selectionChanged, m_tabContext, [this] { updateLeading(); });
         connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
+            updateLeading();
             // The old folder's free space may belong to another volume.
             m_capacity.reset();
             updateFree();
@@ -53,6 +56,13 @@ void StatusBarView::setTab(TabModel* tab)
     updateLeading();
     updateFree();
     requestCapacity();
+}
+
+void StatusBarView::setTrash(TrashModel* trash)
+{
+    m_trash = trash;
+    connect(trash, &TrashModel::itemsChanged, this, &StatusBarView::updateLeading);
+    updateLeading();
 }
 
 void StatusBarView::setLocalization(const Localization& loc)
@@ -68,6 +78,11 @@ QString StatusBarView::freeText() const { return m_free->text(); }
 
 void StatusBarView::updateLeading()
 {
+    if (m_tab && m_trash && m_tab->currentDirectory() == TrashModel::placeLocation()) {
+        m_leading->setText(
+            formatCount(m_loc, L10nKey::itemCountFormat, static_cast<std::int64_t>(m_trash->items().size())));
+        return;
+    }
     m_leading->setText(m_tab ? StatusBarText::leading(*m_tab, m_loc) : QString());
 }
 

@@ -14,6 +14,7 @@ class QLabel;
 namespace corvane {
 
 class TabModel;
+class TrashModel;
 
 // The line under a pane's content: the item count or the selection's size at
 // the start, the free space of the folder's volume at the end. The free space
@@ -28,6 +29,9 @@ public:
     explicit StatusBarView(QWidget* parent = nullptr, CapacityReader readCapacity = readAvailableCapacity);
 
     void setTab(TabModel* tab);
+    // In the trash place the count is of trashed items, not of what the
+    // trash's storage folder holds. `trash` must outlive the view.
+    void setTrash(TrashModel* trash);
     void setLocalization(const Localization& loc);
 
     QString leadingText() const;
@@ -39,6 +43,7 @@ private:
     void requestCapacity();
 
     QPointer<TabModel> m_tab;
+    TrashModel* m_trash = nullptr;
     QObject* m_tabContext = nullptr;  // parent of the connections to m_tab
     Localization m_loc;
     CapacityReader m_readCapacity;

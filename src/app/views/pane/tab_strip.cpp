@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "app/models/settings/theme.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -34,8 +35,10 @@ TabEntry::TabEntry(TabModel* tab, QWidget* parent)
     updateTitle();
 }
 
-QString TabEntry::titleOf(const Path& folder)
+QString TabEntry::titleOf(const Path& folder, const Localization& loc)
 {
+    if (folder == TrashModel::placeLocation())
+        return loc.text(L10nKey::trashPlace);
     const Path name = folder.filename();
     return name.empty() ? QStringLiteral("/") : displayName(name.native());
 }
@@ -66,7 +69,7 @@ void TabEntry::updateTitle()
 {
     if (!m_tab)
         return;
-    const QString title = titleOf(m_tab->currentDirectory());
+    const QString title = titleOf(m_tab->currentDirectory(), m_loc);
     setText(title);
     setAccessibleName(title);
     m_close->setAccessibleName(m_loc.format(L10nKey::closeTabFormat, title));

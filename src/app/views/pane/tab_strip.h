@@ -37,8 +37,9 @@ public:
     void setLocalization(const Localization& loc);
     void setTitleFont(const QFont& font);
 
-    // The last component of the tab's folder, or "/" at the root.
-    static QString titleOf(const Path& folder);
+    // The last component of the tab's folder, "/" at the root, and the
+    // place's name for the trash place.
+    static QString titleOf(const Path& folder, const Localization& loc);
 
     QSize sizeHint() const override;
 
