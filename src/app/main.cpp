@@ -1,6 +1,14 @@
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QSettings>
 #include <QUuid>
@@ -13,6 +21,7 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/support/icon_cache.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/session_store.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/startup_trace.h"
 #include "app/trace.h"
@@ -42,11 +51,80 @@ std::vector<corvane::Path> locationsFromArguments(int argc, char** argv)
     return locations;
 }
 
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("A two-pane file manager."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("locations"),
+                                 QStringLiteral("Folders to open in new tabs, files to show selected in their folder "
+                                                "(paths or file:// URIs)."),
+                                 QStringLiteral("[locations...]"));
+}
+
+// --help and --version answer on the terminal without a display: they are
+// handled before the GUI application (which needs one) exists.
+void answerInformationalOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        if (argument == "--")
+            return;
+        if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "-?"
+            || argument == "--version" || argument == "-v") {
+            QCoreApplication app(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("corvane"));
+            QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+            QCommandLineParser parser;
+            describeCommandLine(parser);
+            parser.process(app);  // prints and exits
+            return;
+        }
+    }
+}
+
+// Qt's own options are gone by now; anything else unknown is a mistake the
+// user should hear about rather than have ignored.
+void rejectUnknownOptions()
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "corvane: %s\n", qPrintable(parser.errorText()));
+        std::fprintf(stderr, "Try 'corvane --help' for more information.\n");
+        std::exit(2);
+    }
+}
+
+int quitSignalPipe[2] = {-1, -1};
+
+// A logout or `kill` ends the app through the event loop, so the session is
+// saved as on an ordinary quit. Only async-signal-safe work in the handler.
+void quitGracefullyOnSignals(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(quitSignalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(quitSignalPipe[0], &byte, 1);
+    };
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    answerInformationalOptions(argc, argv);
     QApplication app(argc, argv);
+    rejectUnknownOptions();
+    quitGracefullyOnSignals(app);
     corvane::installTrace(app);  // only with CORVANE_TRACE set
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
@@ -64,12 +142,22 @@ int main(int argc, char** argv)
     corvane::FavoritesStore favorites(*preferences);
     corvane::LocalizationProvider localization(settings);
 
+    // The tabs the user had open at the last quit come back; locations given
+    // on the command line open in addition to them.
+    const std::optional<corvane::SessionState> session = corvane::SessionStore::load(*preferences);
+    if (session)
+        corvane::SessionStore::restore(workspace, *session);
     corvane::MainWindow window(&workspace, &settings, &favorites, &localization);
+    if (session && !session->windowGeometry.isEmpty())
+        window.restoreGeometry(session->windowGeometry);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        corvane::SessionStore::save(*preferences, corvane::SessionStore::capture(workspace, window.saveGeometry()));
+    });
     using corvane::OpenLocations::Placement;
     if (const auto locations = locationsFromArguments(argc, argv); !locations.empty()) {
         workspace.setActivePaneID(workspace.panes().front()->id());
         corvane::OpenLocations::show(*workspace.panes().front(), locations, workspace.showHidden(),
-                                     Placement::firstInActiveTab);
+                                     session ? Placement::newTabs : Placement::firstInActiveTab);
     }
 
     // Other applications' "show in folder" requests open new tabs in the

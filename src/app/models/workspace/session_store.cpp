@@ -1,0 +1,186 @@
+#include "app/models/workspace/session_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+
+#include <QPointer>
+#include <QSettings>
+
+#include "app/models/support/async.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+
+namespace corvane {
+
+namespace {
+
+const QString groupName = QStringLiteral("session");
+const QString keyActivePane = QStringLiteral("activePane");
+const QString keyWindowGeometry = QStringLiteral("windowGeometry");
+const QString keyActiveTab = QStringLiteral("activeTab");
+const QString keyTabs = QStringLiteral("tabs");
+const QString keyFolder = QStringLiteral("folder");
+const QString keyViewMode = QStringLiteral("viewMode");
+constexpr qsizetype maxGeometryBytes = 4096;
+
+QString paneGroup(std::size_t index) { return QStringLiteral("pane%1").arg(index); }
+
+// Folders are kept as their bytes: a name that is not valid UTF-8 must come
+// back exactly.
+std::optional<Path> folderFromStored(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.isEmpty() || bytes.size() >= PATH_MAX || !bytes.startsWith('/') || bytes.contains('\0'))
+        return std::nullopt;
+    return Path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))).lexically_normal();
+}
+
+int clampedIndex(const QVariant& value, int count)
+{
+    bool ok = false;
+    const int index = value.toInt(&ok);
+    return ok ? std::clamp(index, 0, std::max(count - 1, 0)) : 0;
+}
+
+SessionState::Pane loadPane(QSettings& store)
+{
+    SessionState::Pane pane;
+    // The stored active index counts every stored tab; dropped ones shift it.
+    const QVariant storedActive = store.value(keyActiveTab);
+    const int stored = store.beginReadArray(keyTabs);
+    const int wantedActive = clampedIndex(storedActive, stored);
+    for (int i = 0; i < stored && static_cast<int>(pane.tabs.size()) < SessionStore::maxTabsPerPane; ++i) {
+        store.setArrayIndex(i);
+        const auto folder = folderFromStored(store.value(keyFolder));
+        if (!folder)
+            continue;
+        const auto mode = viewModeFromRaw(store.value(keyViewMode).toString().toStdString());
+        if (i <= wantedActive)
+            pane.activeTab = static_cast<int>(pane.tabs.size());
+        pane.tabs.push_back({*folder, mode.value_or(ViewMode::list)});
+    }
+    store.endArray();
+    return pane;
+}
+
+}  // namespace
+
+SessionState SessionStore::capture(const WorkspaceModel& workspace, QByteArray windowGeometry)
+{
+    SessionState state;
+    const auto& panes = workspace.panes();
+    for (std::size_t p = 0; p < panes.size(); ++p) {
+        SessionState::Pane pane;
+        const auto& tabs = panes[p]->tabs();
+        for (std::size_t t = 0; t < tabs.size(); ++t) {
+            pane.tabs.push_back({tabs[t]->currentDirectory(), tabs[t]->viewMode()});
+            if (tabs[t] == panes[p]->activeTab())
+                pane.activeTab = static_cast<int>(t);
+        }
+        if (panes[p] == workspace.activePane())
+            state.activePane = static_cast<int>(p);
+        state.panes.push_back(std::move(pane));
+    }
+    state.windowGeometry = std::move(windowGeometry);
+    return state;
+}
+
+void SessionStore::save(QSettings& store, const SessionState& state)
+{
+    store.remove(groupName);
+    store.beginGroup(groupName);
+    store.setValue(keyActivePane, state.activePane);
+    store.setValue(keyWindowGeometry, state.windowGeometry);
+    for (std::size_t p = 0; p < state.panes.size(); ++p) {
+        const SessionState::Pane& pane = state.panes[p];
+        store.beginGroup(paneGroup(p));
+        store.setValue(keyActiveTab, pane.activeTab);
+        store.beginWriteArray(keyTabs, static_cast<int>(pane.tabs.size()));
+        for (std::size_t t = 0; t < pane.tabs.size(); ++t) {
+            store.setArrayIndex(static_cast<int>(t));
+            const std::string& bytes = pane.tabs[t].folder.native();
+            store.setValue(keyFolder, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            store.setValue(keyViewMode, QString::fromLatin1(rawValue(pane.tabs[t].viewMode)));
+        }
+        store.endArray();
+        store.endGroup();
+    }
+    store.endGroup();
+    store.sync();
+}
+
+std::optional<SessionState> SessionStore::load(QSettings& store)
+{
+    if (!store.childGroups().contains(groupName))
+        return std::nullopt;
+    store.beginGroup(groupName);
+    SessionState state;
+    for (std::size_t p = 0; p < 2; ++p) {
+        store.beginGroup(paneGroup(p));
+        SessionState::Pane pane = loadPane(store);
+        store.endGroup();
+        if (pane.tabs.empty())
+            break;  // a later pane cannot stand in for a missing left one
+        state.panes.push_back(std::move(pane));
+    }
+    state.activePane = clampedIndex(store.value(keyActivePane), static_cast<int>(state.panes.size()));
+    const QVariant geometry = store.value(keyWindowGeometry);
+    if (geometry.typeId() == QMetaType::QByteArray && geometry.toByteArray().size() <= maxGeometryBytes)
+        state.windowGeometry = geometry.toByteArray();
+    store.endGroup();
+    if (state.panes.empty())
+        return std::nullopt;
+    return state;
+}
+
+Path SessionStore::nearestExistingFolder(const Path& folder)
+{
+    for (Path candidate = folder; !candidate.empty(); candidate = candidate.parent_path()) {
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return candidate;
+        if (candidate == candidate.root_path())
+            break;
+    }
+    return Path("/");
+}
+
+void SessionStore::restore(WorkspaceModel& workspace, const SessionState& state)
+{
+    const auto& panes = workspace.panes();
+    for (std::size_t p = 0; p < std::min(panes.size(), state.panes.size()); ++p) {
+        PaneModel* pane = panes[p];
+        const SessionState::Pane& stored = state.panes[p];
+        const std::vector<TabModel*> previous = pane->tabs();
+        std::vector<TabModel*> restored;
+        for (const SessionState::Tab& tab : stored.tabs) {
+            TabModel* model = pane->addTab(tab.folder, workspace.showHidden());
+            model->setViewMode(tab.viewMode);
+            restored.push_back(model);
+        }
+        for (TabModel* old : previous)
+            pane->closeTab(old->id());
+        pane->setActiveTabID(restored[static_cast<std::size_t>(stored.activeTab)]->id());
+
+        for (TabModel* model : restored) {
+            const Path folder = model->currentDirectory();
+            QPointer<TabModel> guard(model);
+            runInBackground(
+                model, [folder] { return nearestExistingFolder(folder); },
+                [guard, folder](const Path& existing) {
+                    // The user may have moved on before the answer came.
+                    if (guard && existing != folder && guard->currentDirectory() == folder)
+                        guard->navigate(existing);
+                });
+        }
+    }
+    if (state.activePane >= 0 && static_cast<std::size_t>(state.activePane) < panes.size())
+        workspace.setActivePaneID(panes[static_cast<std::size_t>(state.activePane)]->id());
+}
+
+}  // namespace corvane
