@@ -1,12 +1,7 @@
-// Zip archives, written and extracted in-process with libarchive.
-#include <archive.h>
-#include <archive_entry.h>
+// Zip archives, written in-process with libarchive.
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <locale.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,80 +14,14 @@
 #include "core/file_system_service.h"
 #include "core/move_no_replace.h"
 #include "core/name_parts.h"
+#include "core/archive_support.h"
 #include "core/zip_names.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::size_t chunkSize = 1 << 20;
-
-// libarchive decides the zip UTF-8 flag, and converts flagged names, by the
-// calling thread's locale. The archive code therefore runs under a UTF-8
-// locale of its own thread, and switches to "C" only to store a name that is
-// not valid UTF-8 without the flag. Per-thread, so the process locale and
-// other threads are untouched.
-locale_t utf8Locale()
-{
-    static const locale_t locale = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-            if (locale_t l = ::newlocale(LC_ALL_MASK, name, locale_t(nullptr)))
-                return l;
-        }
-        return locale_t(nullptr);
-    }();
-    return locale;
-}
-
-locale_t cLocale()
-{
-    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
-}
-
-class ThreadLocale {
-public:
-    explicit ThreadLocale(locale_t locale) : m_previous(locale ? ::uselocale(locale) : nullptr) {}
-    ~ThreadLocale()
-    {
-        if (m_previous)
-            ::uselocale(m_previous);
-    }
-    ThreadLocale(const ThreadLocale&) = delete;
-    ThreadLocale& operator=(const ThreadLocale&) = delete;
-
-private:
-    locale_t m_previous;
-};
-
-struct ReadArchiveFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-struct WriteArchiveFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
-struct EntryFree {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
-using ReadArchive = std::unique_ptr<archive, ReadArchiveFree>;
-using WriteArchive = std::unique_ptr<archive, WriteArchiveFree>;
-using Entry = std::unique_ptr<archive_entry, EntryFree>;
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : m_fd(fd) {}
-    ~FileCloser() { ::close(m_fd); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int m_fd;
-};
-
-[[noreturn]] void throwCancelled(const Path& path)
-{
-    throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", path);
-}
+using namespace archive_support;
 
 bool isAscii(std::string_view s)
 {
@@ -101,12 +30,6 @@ bool isAscii(std::string_view s)
             return false;
     }
     return true;
-}
-
-void report(const FileSystemService::Progress* progress, std::int64_t done, std::int64_t total)
-{
-    if (progress != nullptr && progress->report)
-        progress->report(done, total);
 }
 
 // ---- Compressing ----
@@ -341,213 +264,6 @@ private:
     std::int64_t m_done = 0;
 };
 
-// ---- Extracting ----
-
-bool isRefusedName(std::string_view name)
-{
-    if (name.empty() || name.front() == '/')
-        return true;
-    std::size_t begin = 0;
-    while (begin <= name.size()) {
-        std::size_t end = name.find('/', begin);
-        if (end == std::string_view::npos)
-            end = name.size();
-        if (name.substr(begin, end - begin) == "..")
-            return true;
-        begin = end + 1;
-    }
-    return false;
-}
-
-// The entry's name with "." and empty components dropped.
-std::string normalizedName(std::string_view name)
-{
-    std::string out;
-    std::size_t begin = 0;
-    while (begin < name.size()) {
-        std::size_t end = name.find('/', begin);
-        if (end == std::string_view::npos)
-            end = name.size();
-        const std::string_view part = name.substr(begin, end - begin);
-        if (!part.empty() && part != ".") {
-            if (!out.empty())
-                out.push_back('/');
-            out.append(part);
-        }
-        begin = end + 1;
-    }
-    return out;
-}
-
-class Extractor {
-public:
-    Extractor(const Path& archivePath, std::string root, const std::vector<ZipDirectoryEntry>& directory,
-              LegacyNameEncoding legacy, const FileSystemService::Progress* progress)
-        : m_archivePath(archivePath), m_root(std::move(root)), m_directory(directory), m_legacy(legacy),
-          m_progress(progress)
-    {
-        if (m_root.back() != '/')
-            m_root.push_back('/');
-    }
-
-    [[noreturn]] void corrupt() const { corrupt(m_archivePath); }
-    [[noreturn]] static void corrupt(const Path& item)
-    {
-        throwError(Error::fileReadCorruptFile, "cannot extract", item);
-    }
-
-    // libarchive's entries come in the order of their places in the file,
-    // the order of `directory`.
-    void run(archive* in, archive* out, std::int64_t archiveSize)
-    {
-        archive_entry* entry = nullptr;
-        std::size_t index = 0;
-        for (;;) {
-            if (m_progress != nullptr && m_progress->cancelled())
-                throwCancelled(m_archivePath);
-            const int r = archive_read_next_header(in, &entry);
-            if (r == ARCHIVE_EOF)
-                break;
-            if (r < ARCHIVE_WARN || index >= m_directory.size())
-                corrupt();
-            const ZipDirectoryEntry& stored = m_directory[index++];
-            if (archive_entry_is_encrypted(entry))
-                throwError(Error::archiveEncrypted, "cannot extract", m_archivePath);
-            const std::string relative = checkedName(entry, stored);
-            if (relative.empty())
-                continue;  // the destination itself
-            const std::string full = m_root + relative;
-            refuseTaken(full, archive_entry_filetype(entry) == AE_IFDIR);
-            archive_entry_copy_pathname(entry, full.c_str());
-            if (archive_write_header(out, entry) < ARCHIVE_WARN)
-                writeFailed(out, full, true);
-            const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
-            m_partial = isFile ? full : std::string();
-            if (isFile)
-                copyData(in, out, full, stored.size, archiveSize);
-            if (archive_write_finish_entry(out) < ARCHIVE_WARN)
-                writeFailed(out, full, false);
-            m_partial.clear();
-        }
-        if (index != m_directory.size())
-            corrupt();
-        if (archive_write_close(out) < ARCHIVE_WARN)
-            writeFailed(out, m_root, false);
-    }
-
-    // The file being written when a failure or cancellation struck.
-    const std::string& partial() const { return m_partial; }
-
-private:
-    // The operating system's error when libarchive has one; a refusal of its
-    // own (a name through a link) is a corrupt archive.
-    [[noreturn]] void writeFailed(archive* out, const std::string& full, bool refusalIsCorrupt) const
-    {
-        const int code = archive_errno(out);
-        if (code > 0)
-            throwError(std::error_code(code, std::generic_category()), "cannot extract", full);
-        if (refusalIsCorrupt)
-            corrupt();
-        throwError(Error::fileWriteUnknown, "cannot extract", full);
-    }
-
-    // The entry's name relative to the destination, or a refusal of the whole
-    // archive when it could reach outside.
-    std::string checkedName(archive_entry* entry, const ZipDirectoryEntry& stored)
-    {
-        if (archive_entry_hardlink(entry) != nullptr)
-            corrupt();  // zip archives hold no hard links
-        std::string name;
-        if (!stored.extractName(m_legacy, name) || isRefusedName(name))
-            corrupt();
-        std::string relative = normalizedName(name);
-        refuseLinkedParents(relative);
-        return relative;
-    }
-
-    // An entry may not be written through a symbolic link, for example one the
-    // archive itself created earlier. libarchive refuses that as well; this
-    // check makes the refusal certain before anything is looked up through it.
-    void refuseLinkedParents(const std::string& relative)
-    {
-        const std::size_t lastSlash = relative.rfind('/');
-        if (lastSlash == std::string::npos)
-            return;
-        const std::string parent = relative.substr(0, lastSlash);
-        if (parent == m_checkedParent)
-            return;
-        std::size_t end = 0;
-        while (end != std::string::npos) {
-            end = parent.find('/', end + 1);
-            const std::string prefix = m_root + parent.substr(0, end);
-            struct stat st;
-            if (::lstat(prefix.c_str(), &st) != 0)
-                break;  // not there yet: created by the extraction as a folder
-            if (S_ISLNK(st.st_mode))
-                corrupt();
-        }
-        m_checkedParent = parent;
-    }
-
-    // An existing item is never replaced; a folder entry onto a folder merges.
-    static void refuseTaken(const std::string& full, bool isFolder)
-    {
-        struct stat st;
-        if (::lstat(full.c_str(), &st) != 0)
-            return;
-        if (isFolder && S_ISDIR(st.st_mode))
-            return;
-        throwError(std::make_error_code(std::errc::file_exists), "cannot extract", full);
-    }
-
-    // Any warning on the data (a bad CRC, more data than declared) and any
-    // difference from the declared size fail the entry: libarchive would
-    // otherwise cut or pad the file to that size and call it done.
-    void copyData(archive* in, archive* out, const std::string& full, std::uint64_t declared,
-                  std::int64_t archiveSize)
-    {
-        const void* block;
-        size_t size;
-        la_int64_t offset;
-        std::uint64_t delivered = 0;
-        for (;;) {
-            const int r = archive_read_data_block(in, &block, &size, &offset);
-            if (r == ARCHIVE_EOF)
-                break;
-            if (r != ARCHIVE_OK || offset < 0 || static_cast<std::uint64_t>(offset) != delivered
-                || size > declared - delivered)
-                corrupt(full);
-            if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
-                writeFailed(out, full, false);
-            delivered += size;
-            if (m_progress != nullptr) {
-                if (m_progress->cancelled())
-                    throwCancelled(m_archivePath);
-                report(m_progress, std::min(archive_filter_bytes(in, -1), archiveSize), archiveSize);
-            }
-        }
-        if (delivered != declared)
-            corrupt(full);
-    }
-
-    const Path& m_archivePath;
-    std::string m_root;
-    const std::vector<ZipDirectoryEntry>& m_directory;
-    LegacyNameEncoding m_legacy;
-    const FileSystemService::Progress* m_progress;
-    std::string m_checkedParent;
-    std::string m_partial;
-};
-
-// What the entries declare they hold, saturating rather than wrapping.
-std::uint64_t declaredSize(const std::vector<ZipDirectoryEntry>& directory)
-{
-    std::uint64_t total = 0;
-    for (const ZipDirectoryEntry& e : directory)
-        total = e.size > UINT64_MAX - total ? UINT64_MAX : total + e.size;
-    return total;
-}
-
 }  // namespace
 
 void FileSystemService::compress(const std::vector<Path>& items, const Path& archivePath,
@@ -593,80 +309,6 @@ void FileSystemService::compress(const std::vector<Path>& items, const Path& arc
     }
     if (!file.commit(archivePath))
         throwErrno("cannot compress", archivePath);
-}
-
-void FileSystemService::unzip(const Path& archivePath, const Path& destination, const Progress* progress,
-                              LegacyNameEncoding legacyNames) const
-{
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throwErrno("cannot extract", archivePath);
-    FileCloser closer(fd);
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        throwErrno("cannot extract", archivePath);
-    if (!S_ISREG(st.st_mode))
-        Extractor::corrupt(archivePath);
-
-    // The central directory decides: an archive without one (cut off) is
-    // refused rather than read as a stream, which loses modes and links.
-    std::vector<ZipDirectoryEntry> directory;
-    switch (readZipDirectory(fd, directory)) {
-    case ZipDirectoryStatus::ok:
-        break;
-    case ZipDirectoryStatus::readError:
-        throwErrno("cannot extract", archivePath);
-    case ZipDirectoryStatus::malformed:
-    case ZipDirectoryStatus::overlapping:  // the same bytes extracted again and again
-        Extractor::corrupt(archivePath);
-    }
-    for (const ZipDirectoryEntry& e : directory) {
-        if (e.encrypted())
-            throwError(Error::archiveEncrypted, "cannot extract", archivePath);
-    }
-
-    // libarchive resolves relative names against the process's working folder
-    // and refuses any path through a symbolic link, including the
-    // destination's own: so every name is given in full, below the
-    // destination with its links resolved.
-    std::error_code ec;
-    std::filesystem::create_directories(destination, ec);
-    if (ec)
-        throw std::filesystem::filesystem_error("cannot extract", destination, ec);
-    char resolved[PATH_MAX];
-    if (::realpath(destination.c_str(), resolved) == nullptr)
-        throwErrno("cannot extract", destination);
-
-    // A few bytes can declare gigabytes: what does not fit is not started.
-    struct statvfs volume;
-    if (::statvfs(resolved, &volume) == 0) {
-        const std::uint64_t available = std::uint64_t(volume.f_bavail) * volume.f_frsize;
-        const std::uint64_t needed = declaredSize(directory);
-        if (needed > available)
-            throw NotEnoughSpaceError("cannot extract", destination, needed, available);
-    }
-    if (directory.empty())
-        return;
-
-    ThreadLocale locale(utf8Locale());
-    ReadArchive in(archive_read_new());
-    archive_read_support_format_zip_seekable(in.get());
-    if (archive_read_open_fd(in.get(), fd, chunkSize) != ARCHIVE_OK)
-        Extractor::corrupt(archivePath);
-
-    WriteArchive out(archive_write_disk_new());
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    Extractor extractor(archivePath, resolved, directory, legacyNames, progress);
-    try {
-        extractor.run(in.get(), out.get(), st.st_size);
-    } catch (...) {
-        // A file cut off in the middle would pass for a complete one.
-        out.reset();
-        if (!extractor.partial().empty())
-            ::unlink(extractor.partial().c_str());
-        throw;
-    }
 }
 
 Path FileSystemService::archiveDestination(const std::vector<Path>& items, const Path& folder) const

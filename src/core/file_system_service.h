@@ -154,11 +154,13 @@ public:
     // Error::fileReadCorruptFile. Before anything is written the archive's
     // central directory is read: an archive without one (cut off), with
     // entries that overlap in the file or that is otherwise malformed fails
-    // as corrupt; one with encrypted entries fails with
-    // Error::archiveEncrypted; one whose declared sizes add up to more than
-    // the destination's free space fails with NotEnoughSpaceError. An entry
-    // whose data is damaged (a CRC or size that does not match) fails as
-    // corrupt naming it. The operating system's errors (an unreadable
+    // as corrupt; one with encrypted entries or an encrypted directory fails
+    // with Error::archiveEncrypted; one whose declared sizes add up to more
+    // than the destination's free space fails with NotEnoughSpaceError.
+    // Leading data (a self-extracting stub) is passed over. Only folders,
+    // links and regular files are extracted, each at the size the central
+    // directory gives: an entry of another type, or whose local header or data
+    // (a CRC, a size) disagree, fails as corrupt naming it. The operating system's errors (an unreadable
     // archive, a read-only destination, a full disk) pass through naming the
     // archive, the destination or the entry. The file being written when a
     // failure strikes is removed; whatever was extracted before stays. An
@@ -168,6 +170,46 @@ public:
     // for the others, read with `legacyNames`.
     void unzip(const Path& archive, const Path& destination, const Progress* progress = nullptr,
                LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
+
+    // Extracts a tar archive (plain or compressed with gzip, bzip2, xz or
+    // zstd), a 7z or a rar archive into `destination`, under the rules of
+    // unzip: nothing outside the destination, nothing replaced, only folders,
+    // links (hard links only to a file the archive put there) and regular
+    // files; an unreadable or damaged archive or entry fails as corrupt. These
+    // formats declare no sizes up front, so free space is not checked first.
+    void extractStream(const Path& archive, const Path& destination, const Progress* progress = nullptr) const;
+
+    // The distinct first components of the entries' names, in archive order,
+    // at most `limit` of them. Throws as extracting would when the archive
+    // cannot be read or holds a name that reaches outside.
+    std::vector<std::string> archiveTopLevelNames(const Path& archive, std::size_t limit,
+                                                  LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
+
+    // Where extracting `archive` into `folder` puts its contents: an archive
+    // whose entries share one top-level item places that item as it is; one
+    // with several gets a new folder named after the archive, made free with
+    // " copy", " copy 2"... `taken` tells that the single item's name is
+    // already used in `folder` (the question to ask before extracting).
+    struct ExtractionTarget {
+        std::string name;
+        bool singleItem = false;
+        bool taken = false;
+        bool operator==(const ExtractionTarget&) const = default;
+    };
+    ExtractionTarget extractionTarget(const Path& archive, const Path& folder,
+                                      LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
+
+    // Extracts any archive ArchiveNames::kindOf recognises into `folder` as
+    // extractionTarget describes. Everything is first written into a hidden
+    // folder inside `folder` and moved into place at the end, so a failure or
+    // cancellation leaves nothing behind. When the single item's name is
+    // taken, `resolution` decides as for copies: replace moves the existing
+    // item to the trash (and puts it back if the move in fails), keepBoth
+    // gives a free name, skip extracts nothing. Returns the placed item, or
+    // nothing when skipped or empty.
+    std::optional<Path> extractArchive(const Path& archive, const Path& folder, ConflictResolution resolution,
+                                       const Progress* progress = nullptr,
+                                       LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
 
     // Where compressing `items` into `folder` puts the archive: the single
     // item's name without its extension plus ".zip", or "Archive.zip" for

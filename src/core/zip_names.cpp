@@ -123,6 +123,15 @@ bool ZipDirectoryEntry::madeOnDos() const
     return host == 0 || host == 6 || host == 10 || host == 14;
 }
 
+bool ZipDirectoryEntry::hasSpecialType() const
+{
+    // Unix and macOS hosts keep the mode; others leave the high half empty.
+    if (host != 3 && host != 19)
+        return false;
+    const std::uint32_t type = (attributes >> 16) & 0170000;
+    return type != 0 && type != 0100000 && type != 0040000 && type != 0120000;
+}
+
 bool ZipDirectoryEntry::extractName(LegacyNameEncoding legacy, std::string& out) const
 {
     if (rawName.find('\0') != std::string::npos)
@@ -179,11 +188,16 @@ constexpr std::uint32_t end64Signature = 0x06064b50;
 constexpr std::uint32_t end64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t centralSignature = 0x02014b50;
 constexpr std::uint32_t localSignature = 0x04034b50;
+constexpr std::uint32_t archiveExtraDataSignature = 0x08064b50;  // precedes an encrypted directory
+constexpr std::uint64_t saturated32 = 0xFFFFFFFF;
 
 struct DirectoryPlace {
     std::uint64_t count = 0;
     std::uint64_t size = 0;
     std::uint64_t offset = 0;
+    std::uint64_t end = 0;     // where the directory ends: the zip64 end record, or the end record
+    std::uint64_t prefix = 0;  // leading data the stated offsets leave out
+    bool encrypted = false;
 };
 
 ZipDirectoryStatus failed()
@@ -191,7 +205,35 @@ ZipDirectoryStatus failed()
     return errno != 0 ? ZipDirectoryStatus::readError : ZipDirectoryStatus::malformed;
 }
 
-// Finds the end record (and its zip64 form) at the end of the file.
+bool signatureAt(int fd, std::uint64_t offset, std::uint32_t signature)
+{
+    unsigned char bytes[4];
+    return readAt(fd, offset, bytes, sizeof bytes) && le(bytes, 4) == signature;
+}
+
+// The zip64 end record named by the locator before the end record at
+// `endOffset`. With leading data the locator's offset falls short by its
+// length; the record then sits right before the locator.
+ZipDirectoryStatus readZip64End(int fd, std::uint64_t endOffset, const unsigned char* locator, DirectoryPlace& place)
+{
+    unsigned char end64[56];
+    std::uint64_t at = le(locator + 8, 8);
+    if (!readAt(fd, at, end64, sizeof end64) || le(end64, 4) != end64Signature) {
+        at = endOffset - 20 - sizeof end64;
+        if (endOffset < 20 + sizeof end64 || !readAt(fd, at, end64, sizeof end64))
+            return failed();
+        if (le(end64, 4) != end64Signature)
+            return ZipDirectoryStatus::malformed;
+    }
+    if (le(end64 + 16, 4) != 0 || le(end64 + 20, 4) != 0)
+        return ZipDirectoryStatus::malformed;  // spanned over several disks
+    // Version 6.2 is needed for an encrypted central directory.
+    place = {le(end64 + 32, 8), le(end64 + 40, 8), le(end64 + 48, 8), at, 0, end64[14] >= 62};
+    return ZipDirectoryStatus::ok;
+}
+
+// Finds the end record (and its zip64 form) at the end of the file, and the
+// length of any leading data.
 ZipDirectoryStatus findDirectory(int fd, std::uint64_t fileSize, DirectoryPlace& place)
 {
     const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, 22 + 0xFFFF);
@@ -208,26 +250,51 @@ ZipDirectoryStatus findDirectory(int fd, std::uint64_t fileSize, DirectoryPlace&
             return ZipDirectoryStatus::malformed;
     }
     const unsigned char* end = &tail[at];
-    if (le(end + 4, 2) != 0 || le(end + 6, 2) != 0)
-        return ZipDirectoryStatus::malformed;  // spanned over several disks
-    place = {le(end + 10, 2), le(end + 12, 4), le(end + 16, 4)};
     const std::uint64_t endOffset = fileSize - tailSize + at;
     unsigned char locator[20];
     if (endOffset >= 20 && readAt(fd, endOffset - 20, locator, sizeof locator)
         && le(locator, 4) == end64LocatorSignature) {
-        unsigned char end64[56];
-        if (!readAt(fd, le(locator + 8, 8), end64, sizeof end64))
-            return failed();
-        if (le(end64, 4) != end64Signature)
+        // The end record may hold placeholders (0xFFFF disks) for these values.
+        if (const ZipDirectoryStatus status = readZip64End(fd, endOffset, locator, place);
+            status != ZipDirectoryStatus::ok)
+            return status;
+    } else {
+        if (le(end + 4, 2) != 0 || le(end + 6, 2) != 0)
+            return ZipDirectoryStatus::malformed;  // spanned over several disks
+        place = {le(end + 10, 2), le(end + 12, 4), le(end + 16, 4), endOffset, 0, false};
+    }
+    if (place.size > place.end)
+        return ZipDirectoryStatus::malformed;
+    // A stub put before an archive shifts everything by its length; the
+    // directory still ends where the end records begin.
+    const std::uint64_t actual = place.end - place.size;
+    if (place.size > 0 && actual != place.offset && !signatureAt(fd, place.offset, centralSignature)) {
+        if (actual < place.offset)
             return ZipDirectoryStatus::malformed;
-        place = {le(end64 + 32, 8), le(end64 + 40, 8), le(end64 + 48, 8)};
+        place.prefix = actual - place.offset;
+        place.offset = actual;
     }
     if (place.offset > fileSize || place.size > fileSize - place.offset)
         return ZipDirectoryStatus::malformed;
     return ZipDirectoryStatus::ok;
 }
 
-std::uint32_t crc32(std::string_view bytes)
+// A directory that does not start with an entry is encrypted when it says so
+// in one of the ways an encrypting writer marks it: the zip64 record's
+// version, the archive extra data record in its place, or local headers whose
+// values are masked (bit 13).
+bool directoryIsEncrypted(int fd, const DirectoryPlace& place, const std::vector<unsigned char>& directory)
+{
+    if (place.encrypted)
+        return true;
+    if (directory.size() >= 4 && le(directory.data(), 4) == archiveExtraDataSignature)
+        return true;
+    unsigned char local[8];
+    return readAt(fd, place.prefix, local, sizeof local) && le(local, 4) == localSignature
+           && (le(local + 6, 2) & 0x2000) != 0;
+}
+
+std::uint32_t crc32Of(std::string_view bytes)
 {
     std::uint32_t crc = 0xFFFFFFFF;
     for (const char ch : bytes) {
@@ -250,7 +317,7 @@ std::string unicodePath(const unsigned char* extra, std::size_t length, std::str
         if (at + 4 + fieldLength > length)
             break;
         const unsigned char* field = extra + at + 4;
-        if (id == 0x7075 && fieldLength > 5 && field[0] == 1 && le(field + 1, 4) == crc32(rawName)) {
+        if (id == 0x7075 && fieldLength > 5 && field[0] == 1 && le(field + 1, 4) == crc32Of(rawName)) {
             std::string name(reinterpret_cast<const char*>(field + 5), fieldLength - 5);
             if (ZipNames::isValidUtf8(name) && name.find('\0') == std::string::npos)
                 return name;
@@ -290,9 +357,78 @@ bool readZip64(const unsigned char* extra, std::size_t length, ZipDirectoryEntry
     return !bigSize && !bigCompressed && !bigOffset;
 }
 
+// Compares the local header at `e.localHeader` (already checked) with the
+// directory's entry. Under bit 3 the local header leaves CRC and sizes to a
+// descriptor after the data, which libarchive checks against the data.
+ZipDirectoryStatus compareLocalHeader(int fd, const unsigned char* local, ZipDirectoryEntry& e)
+{
+    const std::uint16_t flags = static_cast<std::uint16_t>(le(local + 6, 2));
+    if ((flags & 0x0041) != (e.flags & 0x0041)) {
+        e.localDisagrees = true;
+        return ZipDirectoryStatus::ok;
+    }
+    if ((flags & 0x0008) != 0)
+        return ZipDirectoryStatus::ok;
+    ZipDirectoryEntry stated;
+    stated.compressedSize = le(local + 18, 4);
+    stated.size = le(local + 22, 4);
+    const bool bigSize = stated.size == saturated32;
+    const bool bigCompressed = stated.compressedSize == saturated32;
+    if (bigSize || bigCompressed) {
+        const std::size_t nameLength = le(local + 26, 2);
+        std::vector<unsigned char> extra(le(local + 28, 2));
+        if (!readAt(fd, e.localHeader + 30 + nameLength, extra.data(), extra.size()))
+            return failed();
+        if (!readZip64(extra.data(), extra.size(), stated, bigSize, bigCompressed, false)) {
+            e.localDisagrees = true;
+            return ZipDirectoryStatus::ok;
+        }
+    }
+    e.localDisagrees = le(local + 14, 4) != e.crc || stated.size != e.size
+                       || stated.compressedSize != e.compressedSize;
+    return ZipDirectoryStatus::ok;
+}
+
+// Reads the entries of the directory's bytes; the local header offsets are
+// corrected by `prefix`.
+ZipDirectoryStatus parseDirectory(const std::vector<unsigned char>& directory, std::uint64_t prefix,
+                                  std::vector<ZipDirectoryEntry>& entries)
+{
+    std::size_t at = 0;
+    while (at < directory.size()) {
+        if (directory.size() - at < 46 || le(&directory[at], 4) != centralSignature)
+            return ZipDirectoryStatus::malformed;
+        const unsigned char* h = &directory[at];
+        const std::size_t nameLength = le(h + 28, 2);
+        const std::size_t extraLength = le(h + 30, 2);
+        const std::size_t commentLength = le(h + 32, 2);
+        if (directory.size() - at - 46 < nameLength + extraLength + commentLength)
+            return ZipDirectoryStatus::malformed;
+        ZipDirectoryEntry e;
+        e.host = h[5];
+        e.flags = static_cast<std::uint16_t>(le(h + 8, 2));
+        e.crc = static_cast<std::uint32_t>(le(h + 16, 4));
+        e.attributes = static_cast<std::uint32_t>(le(h + 38, 4));
+        e.compressedSize = le(h + 20, 4);
+        e.size = le(h + 24, 4);
+        e.localHeader = le(h + 42, 4);
+        e.rawName.assign(reinterpret_cast<const char*>(h + 46), nameLength);
+        e.unicodeName = unicodePath(h + 46 + nameLength, extraLength, e.rawName);
+        if (!readZip64(h + 46 + nameLength, extraLength, e, e.size == saturated32,
+                       e.compressedSize == saturated32, e.localHeader == saturated32))
+            return ZipDirectoryStatus::malformed;
+        if (e.localHeader > UINT64_MAX - prefix)
+            return ZipDirectoryStatus::malformed;
+        e.localHeader += prefix;
+        entries.push_back(std::move(e));
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return ZipDirectoryStatus::ok;
+}
+
 }  // namespace
 
-ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries)
+ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entries, std::uint64_t* prefix)
 {
     entries.clear();
     errno = 0;
@@ -307,30 +443,14 @@ ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entr
     std::vector<unsigned char> directory(place.size);
     if (!readAt(fd, place.offset, directory.data(), directory.size()))
         return failed();
-    std::size_t at = 0;
-    while (at < directory.size()) {
-        if (directory.size() - at < 46 || le(&directory[at], 4) != centralSignature)
-            return ZipDirectoryStatus::malformed;
-        const unsigned char* h = &directory[at];
-        const std::size_t nameLength = le(h + 28, 2);
-        const std::size_t extraLength = le(h + 30, 2);
-        const std::size_t commentLength = le(h + 32, 2);
-        if (directory.size() - at - 46 < nameLength + extraLength + commentLength)
-            return ZipDirectoryStatus::malformed;
-        ZipDirectoryEntry e;
-        e.host = h[5];
-        e.flags = static_cast<std::uint16_t>(le(h + 8, 2));
-        e.compressedSize = le(h + 20, 4);
-        e.size = le(h + 24, 4);
-        e.localHeader = le(h + 42, 4);
-        e.rawName.assign(reinterpret_cast<const char*>(h + 46), nameLength);
-        e.unicodeName = unicodePath(h + 46 + nameLength, extraLength, e.rawName);
-        if (!readZip64(h + 46 + nameLength, extraLength, e, e.size == 0xFFFFFFFF,
-                       e.compressedSize == 0xFFFFFFFF, e.localHeader == 0xFFFFFFFF))
-            return ZipDirectoryStatus::malformed;
-        entries.push_back(std::move(e));
-        at += 46 + nameLength + extraLength + commentLength;
-    }
+    if (!directory.empty() && (directory.size() < 4 || le(directory.data(), 4) != centralSignature))
+        return directoryIsEncrypted(fd, place, directory) ? ZipDirectoryStatus::encrypted
+                                                          : ZipDirectoryStatus::malformed;
+    if (const ZipDirectoryStatus status = parseDirectory(directory, place.prefix, entries);
+        status != ZipDirectoryStatus::ok)
+        return status;
+    if (prefix != nullptr)
+        *prefix = place.prefix;
     if (entries.size() != place.count)
         return ZipDirectoryStatus::malformed;
 
@@ -347,6 +467,8 @@ ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entr
         if (dataBegin > place.offset || e.compressedSize > place.offset - dataBegin)
             return ZipDirectoryStatus::malformed;
         e.dataEnd = dataBegin + e.compressedSize;
+        if (const ZipDirectoryStatus status = compareLocalHeader(fd, local, e); status != ZipDirectoryStatus::ok)
+            return status;
     }
     std::sort(entries.begin(), entries.end(),
               [](const ZipDirectoryEntry& a, const ZipDirectoryEntry& b) { return a.localHeader < b.localHeader; });
@@ -355,6 +477,11 @@ ZipDirectoryStatus readZipDirectory(int fd, std::vector<ZipDirectoryEntry>& entr
             return ZipDirectoryStatus::overlapping;
     }
     return ZipDirectoryStatus::ok;
+}
+
+std::uint32_t ZipNames::crc32(std::string_view bytes)
+{
+    return crc32Of(bytes);
 }
 
 }  // namespace corvane
