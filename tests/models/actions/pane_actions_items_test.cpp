@@ -21,6 +21,20 @@ using test::TempTree;
 using test::waitUntil;
 namespace fs = std::filesystem;
 
+namespace {
+
+// Every path below `root`, relative and sorted, folders with a final "/".
+std::vector<std::string> listTree(const Path& root)
+{
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        out.push_back(it->path().lexically_relative(root).native() + (it->is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
 class PaneActionsItemsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -132,7 +146,7 @@ TEST_F(PaneActionsItemsTest, DuplicateAndItsUndo)
     EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
 }
 
-TEST_F(PaneActionsItemsTest, CompressNamesTheArchiveAndExtractIsOfferedForOneZip)
+TEST_F(PaneActionsItemsTest, CompressNamesTheArchive)
 {
     actions.compress({item("a.txt")}, tab());
     ASSERT_TRUE(idle());
@@ -145,23 +159,83 @@ TEST_F(PaneActionsItemsTest, CompressNamesTheArchiveAndExtractIsOfferedForOneZip
     for (const char* name : {"a.zip", "Docs.zip", "Archive.zip", "Archive copy.zip"})
         EXPECT_TRUE(fs::exists(tree / "work" / name)) << name;
     EXPECT_FALSE(undo.canUndo()) << "no undo for archives";
+}
 
-    auto named = [](const char* name) { return FileItem{Path("/x") / name, name, false, 0, {}, false}; };
-    EXPECT_TRUE(PaneActions::canExtract({named("Data.ZIP")}));
-    EXPECT_FALSE(PaneActions::canExtract({named("data.tar.gz")}));
-    EXPECT_FALSE(PaneActions::canExtract({named("a.zip"), named("b.zip")}));
+TEST_F(PaneActionsItemsTest, ExtractIsOfferedForOneArchiveOfAKnownKind)
+{
+    auto named = [](const char* name, bool folder = false) {
+        return FileItem{Path("/x") / name, name, folder, 0, {}, false};
+    };
+    const std::pair<FileItemList, bool> cases[] = {
+        {{named("Data.ZIP")}, true},        {{named("data.tar.gz")}, true}, {{named("src.tgz")}, true},
+        {{named("a.tar.bz2")}, true},       {{named("a.tar.xz")}, true},    {{named("a.tar.zst")}, true},
+        {{named("photos.7z")}, true},       {{named("book.rar")}, true},    {{named("notes.txt")}, false},
+        {{named("a.zip"), named("b.zip")}, false}, {{named("Backup.zip", true)}, false},
+    };
+    for (const auto& [items, offered] : cases) {
+        SCOPED_TRACE(items.front().name);
+        EXPECT_EQ(PaneActions::canExtract(items), offered);
+    }
+}
 
+TEST_F(PaneActionsItemsTest, ExtractPlacesTheContentsAndReportsFailures)
+{
+    actions.compress({item("Docs")}, tab());
+    ASSERT_TRUE(idle());
+    actions.compress({item("a.txt"), item("b.txt")}, tab());
+    ASSERT_TRUE(idle());
     tree.folder("out");
     tab()->navigate(tree / "out");
     ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
-    actions.extract(FileItem{tree / "work/Docs.zip", "Docs.zip", false, 0, {}, false}, tab());
-    ASSERT_TRUE(idle());
-    EXPECT_TRUE(fs::exists(tree / "out/Docs/x"));
+    for (const char* name : {"Docs.zip", "Archive.zip"}) {
+        actions.extract(FileItem{tree / "work" / name, name, false, 0, {}, false}, tab());
+        ASSERT_TRUE(idle());
+    }
+    // One top-level item as it is; several in a folder named after the archive.
+    EXPECT_EQ(listTree(tree / "out"),
+              (std::vector<std::string>{"Archive/", "Archive/a.txt", "Archive/b.txt", "Docs/", "Docs/x"}));
+    EXPECT_FALSE(actions.pendingTransfer().has_value());
 
     tree.file("work/fake.zip", "not a zip");
     actions.extract(FileItem{tree / "work/fake.zip", "fake.zip", false, 0, {}, false}, tab());
     ASSERT_TRUE(idle());
     EXPECT_TRUE(actions.errorMessage().has_value());
+}
+
+TEST_F(PaneActionsItemsTest, ExtractOntoATakenNameAsksFirst)
+{
+    tree.file("work/Docs/x", "old");
+    actions.compress({item("Docs")}, tab());
+    ASSERT_TRUE(idle());
+    const FileItem archive = item("Docs.zip");
+    struct Case {
+        ConflictResolution answer;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {ConflictResolution::skip, {"Docs/", "Docs/x"}},
+        {ConflictResolution::keepBoth, {"Docs copy/", "Docs copy/x", "Docs/", "Docs/x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        tree.file("dest/Docs/x", "taken");
+        fs::remove_all(tree / "dest/Docs copy");
+        tab()->navigate(tree / "dest");
+        ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+        actions.extract(archive, tab());
+        ASSERT_TRUE(idle());
+        // Asked before anything was written.
+        ASSERT_TRUE(actions.pendingTransfer().has_value());
+        EXPECT_EQ(actions.pendingTransfer()->operation, TransferOperation::extract);
+        EXPECT_EQ(actions.pendingTransfer()->items, FileItemList{archive});
+        EXPECT_EQ(actions.pendingTransfer()->destinationURL, tree / "dest");
+        EXPECT_EQ(listTree(tree / "dest"), (std::vector<std::string>{"Docs/", "Docs/x"}));
+        actions.resolvePendingTransfer(c.answer);
+        ASSERT_TRUE(idle());
+        EXPECT_FALSE(actions.pendingTransfer().has_value());
+        EXPECT_EQ(listTree(tree / "dest"), c.after);
+        EXPECT_EQ(test::readFile(tree / "dest/Docs/x"), "taken");
+    }
 }
 
 namespace {

@@ -20,7 +20,9 @@ class PaneModel;
 class TabModel;
 class WorkspaceModel;
 
-enum class TransferOperation { copy, move };
+// extract: the single item is an archive whose contents go into the
+// destination (the conflict question is the same as for copies).
+enum class TransferOperation { copy, move, extract };
 
 // The item shown in the preview sheet; a fresh id on every request reopens it.
 struct PreviewItem {
@@ -140,7 +142,11 @@ public:
     // transfers (with progress and cancel) and publish their result here.
     void duplicate(const FileItemList& items, TabModel* tab);
     void compress(const FileItemList& items, TabModel* tab);
+    // Extract is offered for one archive that ArchiveNames recognises.
     static bool canExtract(const FileItemList& items);
+    // Extracts into the tab's folder (see FileSystemService::extractArchive).
+    // When the archive's single top-level item would take a used name,
+    // nothing is written: pendingTransfer asks first, as for copies.
     void extract(const FileItem& archive, TabModel* tab);
     void reveal(const FileItemList& items);
     void copyPaths(const FileItemList& items);
@@ -169,6 +175,7 @@ private:
     TransferJob* startJob(TransferJob* job, std::function<void(const std::optional<QString>&)> done);
     void updateTransferProgress();
     void reloadActiveTabs();
+    void performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution);
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;

@@ -13,6 +13,7 @@
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/error_messages.h"
+#include "core/archive_names.h"
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "core/path_formatter.h"
@@ -53,6 +54,14 @@ FileSystemService::Progress progressFor(const TransferControl& control, std::int
         reported = done;
     };
     return progress;
+}
+
+// Zips from Japanese Windows carry unmarked Shift_JIS names.
+LegacyNameEncoding legacyNamesFor(const AppSettings* settings)
+{
+    const bool japanese = (settings != nullptr && settings->language() == AppLanguage::japanese)
+                          || QLocale::system().language() == QLocale::Japanese;
+    return japanese ? LegacyNameEncoding::cp932 : LegacyNameEncoding::cp437;
 }
 
 }  // namespace
@@ -222,9 +231,8 @@ void PaneActions::compress(const FileItemList& items, TabModel* tab)
 
 bool PaneActions::canExtract(const FileItemList& items)
 {
-    if (items.size() != 1)
-        return false;
-    return QString::fromStdString(splitExtension(items.front().name).extension).toLower() == QLatin1String("zip");
+    return items.size() == 1 && !items.front().isDirectory
+           && ArchiveNames::kindOf(items.front().name) != ArchiveNames::Kind::none;
 }
 
 void PaneActions::extract(const FileItem& archive, TabModel* tab)
@@ -234,17 +242,40 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     const Path destination = tab->currentDirectory();
     const FileSystemService fs = m_fs;
     const Path source = archive.url;
-    // Zips from Japanese Windows carry unmarked Shift_JIS names.
-    const bool japanese = (m_settings != nullptr && m_settings->language() == AppLanguage::japanese)
-                          || QLocale::system().language() == QLocale::Japanese;
-    const LegacyNameEncoding legacy = japanese ? LegacyNameEncoding::cp932 : LegacyNameEncoding::cp437;
+    const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
+    // The archive is read first so that the name question comes before
+    // anything is written.
+    auto taken = std::make_shared<bool>(false);
     runJob(
-        [fs, source, destination, legacy](const TransferControl& control) {
+        [fs, source, destination, legacy, taken](const TransferControl& control) {
+            if (fs.extractionTarget(source, destination, legacy).taken) {
+                *taken = true;
+                return;
+            }
             std::int64_t reported = 0;
             const FileSystemService::Progress progress = progressFor(control, reported);
-            fs.unzip(source, destination, &progress, legacy);
+            fs.extractArchive(source, destination, ConflictResolution::keepBoth, &progress, legacy);
         },
-        reloadWhenDone(tab));
+        [this, taken, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
+            if (!error && *taken)
+                setPendingTransfer(
+                    PendingTransfer{QUuid::createUuid(), {archive}, destination, TransferOperation::extract});
+            reload(error);
+        });
+}
+
+void PaneActions::performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution)
+{
+    const FileSystemService fs = m_fs;
+    const Path source = archive.url;
+    const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
+    runJob(
+        [fs, source, destination, legacy, resolution](const TransferControl& control) {
+            std::int64_t reported = 0;
+            const FileSystemService::Progress progress = progressFor(control, reported);
+            fs.extractArchive(source, destination, resolution, &progress, legacy);
+        },
+        [this](const std::optional<QString>&) { reloadActiveTabs(); });
 }
 
 void PaneActions::reveal(const FileItemList& items)

@@ -28,7 +28,10 @@ void PaneActions::resolvePendingTransfer(ConflictResolution resolution)
     if (!m_pendingTransfer)
         return;
     const PendingTransfer pending = *m_pendingTransfer;
-    performTransfer(pending.items, pending.destinationURL, pending.operation, resolution);
+    if (pending.operation == TransferOperation::extract)
+        performExtraction(pending.items.front(), pending.destinationURL, resolution);
+    else
+        performTransfer(pending.items, pending.destinationURL, pending.operation, resolution);
     setPendingTransfer(std::nullopt);
 }
 
