@@ -2,16 +2,6 @@
 
 namespace corvane {
 
-QString displayName(std::string_view bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString displayPath(const Path& path)
-{
-    return displayName(std::string_view(path.native()));
-}
-
 std::string lastComponent(const Path& path)
 {
     const std::string& s = path.native();

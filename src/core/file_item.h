@@ -12,16 +12,14 @@
 #include <QMetaType>
 #include <QString>
 
+#include "core/display_name.h"
+
 namespace corvane {
 
 using Path = std::filesystem::path;
 using Clock = std::chrono::system_clock;
 using TimePoint = Clock::time_point;
 
-// The text shown for a name or path. Names are raw bytes; bytes that are not
-// valid UTF-8 are shown as U+FFFD. Never convert the result back to a path.
-QString displayName(std::string_view bytes);
-QString displayPath(const Path& path);
 // The last component of a path as raw bytes ("/" for the root).
 std::string lastComponent(const Path& path);
 

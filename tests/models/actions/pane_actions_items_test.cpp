@@ -134,6 +134,38 @@ TEST_F(PaneActionsItemsTest, NonUtf8NameSurvivesAnUnchangedRename)
     EXPECT_TRUE(fs::exists(tree / "work" / test::invalidUtf8Name()));
 }
 
+// The rename field shows hidden characters as visible marks: an untouched
+// field keeps the name's bytes, and an edited one is taken as typed.
+TEST_F(PaneActionsItemsTest, RenameFieldShowsHiddenCharactersVisibly)
+{
+    struct Case {
+        std::string name;
+        QString field;
+        QString typed;
+        std::string renamed;
+    };
+    const Case cases[] = {
+        {"in\u202Efdp.exe", QStringLiteral("in<U+202E>fdp.exe"), QStringLiteral("in<U+202E>fdp.txt"),
+         "in<U+202E>fdp.txt"},
+        {"a\nb.txt", QStringLiteral("a\u240Ab.txt"), QStringLiteral("ab.txt"), "ab.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.file("work/" + c.name, "x");
+        actions.startRename(item(c.name.c_str()));
+        EXPECT_EQ(actions.renameText(), c.field);
+        actions.performRename(*actions.renameTarget(), tab());
+        EXPECT_FALSE(actions.errorMessage().has_value());
+        EXPECT_TRUE(fs::exists(tree / "work" / c.name));
+
+        actions.startRename(item(c.name.c_str()));
+        actions.setRenameText(c.typed);
+        actions.performRename(*actions.renameTarget(), tab());
+        EXPECT_FALSE(fs::exists(tree / "work" / c.name));
+        EXPECT_TRUE(fs::exists(tree / "work" / c.renamed));
+    }
+}
+
 TEST_F(PaneActionsItemsTest, DuplicateAndItsUndo)
 {
     actions.duplicate({item("a.txt"), item("b.txt")}, tab());

@@ -37,6 +37,16 @@ bool reloaded(TabModel& tab, const FileListModel& model)
 
 }  // namespace
 
+TEST(FileListModelTest, NamesShowTheirHiddenCharacters)
+{
+    TempTree tree;
+    tree.file("a\rb", "x");
+    TabModel tab(tree.root(), false);
+    FileListModel model(&tab);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 1; }));
+    EXPECT_EQ(model.data(model.index(0, FileListModel::NameColumn), Qt::DisplayRole).toString(), u"a\u240Db");
+}
+
 TEST(FileListModelTest, RowsFollowTheTabAndHeaderSortSetsTheSortOrder)
 {
     TempTree tree({"folder/"});

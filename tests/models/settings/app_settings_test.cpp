@@ -1,5 +1,12 @@
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -77,12 +84,23 @@ TEST_F(AppSettingsTest, LoadRules)
         {"zero size", "fontSize", 0, [](auto& s) { return s.fontSize() == 13; }},
         {"negative size", "fontSize", -4.5, [](auto& s) { return s.fontSize() == 13; }},
         {"size not a number", "fontSize", "big", [](auto& s) { return s.fontSize() == 13; }},
-        {"size above the stepper", "fontSize", 32, [](auto& s) { return s.fontSize() == 32; }},
-        {"fractional size", "fontSize", 11.5, [](auto& s) { return s.fontSize() == 11.5; }},
+        {"size in range", "fontSize", 17, [](auto& s) { return s.fontSize() == 17; }},
+        {"size above the stepper", "fontSize", 32, [](auto& s) { return s.fontSize() == 20; }},
+        {"huge size", "fontSize", 10000, [](auto& s) { return s.fontSize() == 20; }},
+        {"largest double as size", "fontSize", "1e308", [](auto& s) { return s.fontSize() == 20; }},
+        {"infinite size", "fontSize", "inf", [](auto& s) { return s.fontSize() == 13; }},
+        {"size not a number value", "fontSize", "nan", [](auto& s) { return s.fontSize() == 13; }},
+        {"size below the stepper", "fontSize", 3, [](auto& s) { return s.fontSize() == 10; }},
+        {"tiny size", "fontSize", 1e-300, [](auto& s) { return s.fontSize() == 10; }},
+        {"fractional size", "fontSize", 11.6, [](auto& s) { return s.fontSize() == 12; }},
         {"zero split", "paneSplitFraction", 0, [](auto& s) { return s.paneSplitFraction() == 0.5; }},
         {"negative split", "paneSplitFraction", -0.2, [](auto& s) { return s.paneSplitFraction() == 0.5; }},
         {"split", "paneSplitFraction", 0.3, [](auto& s) { return s.paneSplitFraction() == 0.3; }},
-        {"split above 1", "paneSplitFraction", 1.7, [](auto& s) { return s.paneSplitFraction() == 1.7; }},
+        {"split of 1", "paneSplitFraction", 1, [](auto& s) { return s.paneSplitFraction() == 0.5; }},
+        {"split above 1", "paneSplitFraction", 1.7, [](auto& s) { return s.paneSplitFraction() == 0.5; }},
+        {"huge split", "paneSplitFraction", "1e308", [](auto& s) { return s.paneSplitFraction() == 0.5; }},
+        {"split not a number", "paneSplitFraction", "nan", [](auto& s) { return s.paneSplitFraction() == 0.5; }},
+        {"split as text", "paneSplitFraction", "wide", [](auto& s) { return s.paneSplitFraction() == 0.5; }},
         {"confirm false", "confirmBeforeTrash", false, [](auto& s) { return !s.confirmBeforeTrash(); }},
         {"confirm garbage", "confirmBeforeTrash", "maybe", [](auto& s) { return s.confirmBeforeTrash(); }},
         {"hidden true", "showHidden", true, [](auto& s) { return s.showHidden(); }},
@@ -184,6 +202,126 @@ TEST_F(AppSettingsTest, InstalledFixedPitchFontIsUsed)
     EXPECT_EQ(settings.effectiveFontName(), names.last());
     EXPECT_EQ(settings.uiFont().family(), names.last());
     EXPECT_EQ(settings.uiFont().pointSizeF(), 18);
+}
+
+TEST_F(AppSettingsTest, AssignedValuesAreKeptToTheirRanges)
+{
+    AppSettings settings(store());
+    const std::pair<double, double> sizes[] = {{10000, 20}, {2, 10}, {14.4, 14}, {std::nan(""), 13}};
+    for (const auto& [assigned, kept] : sizes) {
+        settings.setFontSize(assigned);
+        EXPECT_EQ(settings.fontSize(), kept) << assigned;
+        EXPECT_EQ(settings.uiFont().pointSizeF(), kept) << assigned;
+    }
+    settings.setPaneSplitFraction(0.3);
+    settings.setPaneSplitFraction(1e308);
+    EXPECT_EQ(settings.paneSplitFraction(), 0.5);
+}
+
+TEST_F(AppSettingsTest, InstalledProportionalFontIsNotUsed)
+{
+    const QStringList families = QFontDatabase::families();
+    const auto proportional = std::find_if(families.begin(), families.end(),
+                                           [](const QString& family) { return !QFontDatabase::isFixedPitch(family); });
+    if (proportional == families.end())
+        GTEST_SKIP() << "no proportional fonts installed";
+    write("monospacedFontName", *proportional);
+    AppSettings settings(store());
+    EXPECT_EQ(settings.monospacedFontName(), *proportional);
+    EXPECT_FALSE(settings.effectiveFontName().has_value());
+    EXPECT_EQ(settings.uiFont().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+}
+
+namespace {
+
+// A settings file that is not a plain file of a sane size: the store falls
+// back to empty defaults, still keeps what is assigned for the session, and
+// leaves the file as it was.
+class PreferencesFileTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("Corvane.conf")); }
+    QByteArray pathBytes() const { return QFile::encodeName(path()); }
+
+    // Empty at first, and keeps what is assigned.
+    static void expectUsable(QSettings& store)
+    {
+        EXPECT_TRUE(store.allKeys().isEmpty()) << store.allKeys().join(u',').toStdString();
+        store.setValue(QStringLiteral("showHidden"), true);
+        store.sync();
+        EXPECT_EQ(store.value(QStringLiteral("showHidden")).toBool(), true);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(PreferencesFileTest, PlainOrMissingFileIsTheStore)
+{
+    {
+        auto store = preferencesAt(path());
+        EXPECT_EQ(store->fileName(), path());
+        store->setValue(QStringLiteral("fontSize"), 15);
+    }
+    auto reopened = preferencesAt(path());
+    EXPECT_EQ(reopened->value(QStringLiteral("fontSize")).toInt(), 15);
+}
+
+TEST_F(PreferencesFileTest, FifoIsNeitherReadNorReplaced)
+{
+    ASSERT_EQ(::mkfifo(pathBytes().constData(), 0600), 0);
+    // A writer waits for a reader: reading the FIFO would load its text.
+    std::thread writer([name = pathBytes()] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const char text[] = "[General]\nfontSize=17\n";
+        [[maybe_unused]] const ssize_t written = ::write(fd, text, sizeof text - 1);
+        ::close(fd);
+    });
+    {
+        auto store = preferencesAt(path());
+        EXPECT_NE(store->fileName(), path());
+        EXPECT_FALSE(store->contains(QStringLiteral("fontSize")));
+        expectUsable(*store);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(pathBytes().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Lets the writer finish.
+    const int reader = ::open(pathBytes().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(reader);
+}
+
+TEST_F(PreferencesFileTest, DeviceLinkAndHugeFileAreLeftAlone)
+{
+    ASSERT_EQ(::symlink("/dev/zero", pathBytes().constData()), 0);
+    {
+        auto store = preferencesAt(path());
+        expectUsable(*store);
+    }
+    char target[32] = {};
+    EXPECT_EQ(::readlink(pathBytes().constData(), target, sizeof target - 1), 9);
+    EXPECT_STREQ(target, "/dev/zero");
+
+    ASSERT_EQ(::unlink(pathBytes().constData()), 0);
+    {
+        QFile huge(path());
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("[General]\nfontSize=17\n");
+        ASSERT_TRUE(huge.resize(maxPreferencesFileSize + 1));
+    }
+    {
+        auto store = preferencesAt(path());
+        EXPECT_FALSE(store->contains(QStringLiteral("fontSize")));
+        expectUsable(*store);
+    }
+    QFile huge(path());
+    ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+    EXPECT_EQ(huge.size(), maxPreferencesFileSize + 1);
+    EXPECT_EQ(huge.read(22), QByteArray("[General]\nfontSize=17\n"));
 }
 
 }  // namespace corvane

@@ -99,6 +99,11 @@ TEST(ErrorMessagesTest, ExactTextsAndHowItemsAreNamed)
          "Read-only file system", "読み取り専用のファイルシステムです"},
         {"name that is not UTF-8", fs::filesystem_error("open", "/x/caf\xe9", std::make_error_code(std::errc::file_exists)),
          "“caf\uFFFD”: File exists", "「caf\uFFFD」: 同じ名前の項目がすでにあります"},
+        {"hidden characters shown", fs::filesystem_error("open", "/x/in\u202Efdp.exe\n", std::make_error_code(std::errc::file_exists)),
+         "“in<U+202E>fdp.exe\u240A”: File exists", "「in<U+202E>fdp.exe\u240A」: 同じ名前の項目がすでにあります"},
+        {"a path inside the item, component by component",
+         fs::filesystem_error("open", "docs/ /\u05D0.txt", std::make_error_code(std::errc::file_exists)),
+         "“\u2066docs/\u2423/\u05D0.txt\u2069”: File exists", "「\u2066docs/\u2423/\u05D0.txt\u2069」: 同じ名前の項目がすでにあります"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

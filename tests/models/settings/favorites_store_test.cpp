@@ -164,7 +164,7 @@ TEST_F(FavoritesStoreTest, PathBytesRoundTrip)
     }
     // Valid paths stay readable as they are in the stored text.
     EXPECT_EQ(storedJson()[2].toObject()["path"].toString(), u"/tmp/100%41");
-    EXPECT_EQ(loaded[4].name, displayName(test::invalidUtf8Name("")));
+    EXPECT_EQ(loaded[4].name, plainName(test::invalidUtf8Name("")));
 }
 
 }  // namespace corvane

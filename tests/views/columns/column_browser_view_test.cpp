@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -211,6 +212,76 @@ TEST(ColumnBrowserViewTest, KeyMap)
         ASSERT_EQ(c.model().columnCount(), row.columnCount);
         for (std::size_t i = 0; i < row.selections.size(); ++i)
             EXPECT_EQ(selectedNames(c.model(), static_cast<int>(i)), row.selections[i]) << "column " << i;
+    }
+}
+
+namespace {
+
+// What accessibility tools read from column `column`'s list: the names of the
+// rows in the SELECTED state, and of the row in the FOCUSED state ("" for none).
+struct AccessibleRows {
+    std::vector<std::string> selected;
+    std::string focused;
+    bool operator==(const AccessibleRows&) const = default;
+};
+
+AccessibleRows accessibleRows(const Columns& c, int column)
+{
+    AccessibleRows rows;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(c.view->columnWidget(column)->list());
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    if (table == nullptr)
+        return {{"no table"}, {}};
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QAccessibleInterface* cell = table->cellAt(row, 0);
+        const std::string name = cell->text(QAccessible::Name).toStdString();
+        if (cell->state().selected)
+            rows.selected.push_back(name);
+        if (cell->state().focused)
+            rows.focused = name;
+    }
+    std::vector<std::string> viaSelection;
+    for (QAccessibleInterface* cell : table->selectedCells())
+        viaSelection.push_back(cell->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(viaSelection, rows.selected) << "the selection interface agrees with the states";
+    return rows;
+}
+
+}  // namespace
+
+TEST(ColumnBrowserViewTest, RowsReportSelectionAndFocusToAccessibilityTools)
+{
+    Columns c;
+    QAccessible::setActive(true);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<AccessibleRows> columns;
+    };
+    const Step steps[] = {
+        {"a click selects and focuses the row", [&] { c.click(0, "b.txt"); }, {{{"b.txt"}, "b.txt"}}},
+        {"down moves both", [&] { c.key(Qt::Key_Down); }, {{{"c.txt"}, "c.txt"}}},
+        {"shift+down extends", [&] { c.key(Qt::Key_Down, Qt::ShiftModifier); }, {{{"c.txt", "d.txt"}, "d.txt"}}},
+        {"ctrl+click toggles", [&] { c.click(0, "c.txt", Qt::ControlModifier); }, {{{"d.txt"}, "c.txt"}}},
+        {"right into a folder's column focuses its first row there",
+         [&] {
+             c.click(0, "a");
+             ASSERT_TRUE(c.settled());
+             c.key(Qt::Key_Right);
+         },
+         {{{"a"}, ""}, {{"x"}, "x"}, {{}, ""}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(c.settled());
+        for (std::size_t i = 0; i < step.columns.size(); ++i) {
+            const int column = static_cast<int>(i);
+            EXPECT_TRUE(waitUntil([&] { return accessibleRows(c, column) == step.columns[i]; }))
+                << "column " << i << ": selected " << ::testing::PrintToString(accessibleRows(c, column).selected)
+                << ", focused " << accessibleRows(c, column).focused;
+        }
     }
 }
 

@@ -224,6 +224,7 @@ TEST_F(PaneViewTest, TabTitlesAndClicksOnEntries)
 {
     EXPECT_EQ(TabEntry::titleOf("/", Localization::english()), "/");
     EXPECT_EQ(TabEntry::titleOf(tree / "home/docs", Localization::english()), "docs");
+    EXPECT_EQ(TabEntry::titleOf(tree / "in\u202Efdp.exe", Localization::english()), "in<U+202E>fdp.exe");
 
     TabStrip* strip = left->header()->tabStrip();
     TabModel* first = leftTab();

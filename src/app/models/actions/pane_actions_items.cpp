@@ -118,7 +118,7 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
 
 void PaneActions::startRename(const FileItem& item)
 {
-    setRenameText(item.displayName());
+    setRenameText(editableName(item.name));
     setRenameTarget(item);
 }
 
@@ -134,9 +134,10 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     const QString typed = trimmedSpacesAndTabs(m_renameText);
     if (typed.isEmpty())
         return;
-    // The field shows a name that is not valid UTF-8 with U+FFFD; leaving the
-    // text untouched keeps the original bytes.
-    const std::string newName = typed == item.displayName() ? item.name : typed.toStdString();
+    // The field shows bytes that are not valid UTF-8 as U+FFFD and control or
+    // format characters as visible marks; leaving the text untouched keeps
+    // the original bytes, while an edited text is taken exactly as typed.
+    const std::string newName = typed == editableName(item.name) ? item.name : typed.toStdString();
     Path newURL;
     try {
         newURL = m_fs.rename(item.url, newName);

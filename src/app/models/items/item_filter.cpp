@@ -64,7 +64,7 @@ bool matches(const FileItem& item, const QString& foldedNeedle)
     // normalization keeps a keystroke in a 100,000-entry folder fast.
     if (isAscii(item.name))
         return asciiContains(item.name, foldedNeedle);
-    return fold(item.displayName()).contains(foldedNeedle);
+    return fold(plainName(item.name)).contains(foldedNeedle);
 }
 
 FileItemList apply(const FileItemList& items, const QString& query)

@@ -1,10 +1,16 @@
 #include "app/models/settings/app_settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFontDatabase>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace corvane {
 
@@ -47,13 +53,26 @@ bool readBool(const QSettings& store, const QString& key, bool fallback)
     return fallback;
 }
 
-// Only finite numbers above 0 count; 0, negatives and unreadable text take the
-// default, and so does infinity, which no font or split can use.
-double readPositive(const QSettings& store, const QString& key, double fallback)
+std::optional<double> readFinite(const QSettings& store, const QString& key)
 {
     bool ok = false;
     const double number = store.value(key).toDouble(&ok);
-    return ok && std::isfinite(number) && number > 0 ? number : fallback;
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+// Whole points within the Settings window's stepper. A size that is not a
+// finite number above 0 means nothing and is the default.
+double clampedFontSize(std::optional<double> points)
+{
+    if (!points || !std::isfinite(*points) || !(*points > 0))
+        return AppSettings::defaultFontSize;
+    return std::clamp(std::round(*points), double(AppSettings::minFontSize), double(AppSettings::maxFontSize));
+}
+
+// A split leaves something on both sides; 0, 1 and beyond mean nothing.
+double checkedSplitFraction(std::optional<double> fraction)
+{
+    return fraction && *fraction > 0 && *fraction < 1 ? *fraction : AppSettings::defaultPaneSplitFraction;
 }
 
 }  // namespace
@@ -68,12 +87,12 @@ void AppSettings::load()
     const QVariant fontName = m_defaults.value(keyMonospacedFontName);
     if (fontName.isValid())
         m_monospacedFontName = fontName.toString();
-    m_fontSize = readPositive(m_defaults, keyFontSize, defaultFontSize);
+    m_fontSize = clampedFontSize(readFinite(m_defaults, keyFontSize));
     m_language = appLanguageFromRawValue(m_defaults.value(keyLanguage).toString()).value_or(AppLanguage::system);
     m_showHidden = readBool(m_defaults, keyShowHidden, false);
     m_confirmBeforeTrash = readBool(m_defaults, keyConfirmBeforeTrash, true);
     m_floatOnTop = readBool(m_defaults, keyFloatOnTop, false);
-    m_paneSplitFraction = readPositive(m_defaults, keyPaneSplitFraction, defaultPaneSplitFraction);
+    m_paneSplitFraction = checkedSplitFraction(readFinite(m_defaults, keyPaneSplitFraction));
     m_rightPaneHidden = readBool(m_defaults, keyRightPaneHidden, false);
 }
 
@@ -114,6 +133,7 @@ void AppSettings::setMonospacedFontName(const std::optional<QString>& name)
 
 void AppSettings::setFontSize(double points)
 {
+    points = clampedFontSize(points);
     const bool differs = points != m_fontSize;
     assign(m_fontSize, points, &AppSettings::fontSizeChanged);
     if (differs)
@@ -142,7 +162,7 @@ void AppSettings::setFloatOnTop(bool floatOnTop)
 
 void AppSettings::setPaneSplitFraction(double fraction)
 {
-    assign(m_paneSplitFraction, fraction, &AppSettings::paneSplitFractionChanged);
+    assign(m_paneSplitFraction, checkedSplitFraction(fraction), &AppSettings::paneSplitFractionChanged);
 }
 
 void AppSettings::setRightPaneHidden(bool hidden)
@@ -154,7 +174,8 @@ std::optional<QString> AppSettings::effectiveFontName() const
 {
     // Qt substitutes another family for any unknown name instead of failing,
     // so existence is checked against the installed families.
-    if (m_monospacedFontName && QFontDatabase::families().contains(*m_monospacedFontName))
+    if (m_monospacedFontName && QFontDatabase::families().contains(*m_monospacedFontName)
+        && QFontDatabase::isFixedPitch(*m_monospacedFontName))
         return m_monospacedFontName;
     return std::nullopt;
 }
@@ -168,10 +189,7 @@ QFont AppSettings::uiFont() const
     } else {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     }
-    // A size of 0 or less (or infinite) cannot be drawn (Qt warns and ignores it); such a
-    // value can only come from a direct assignment, and the font keeps the
-    // default size then.
-    font.setPointSizeF(std::isfinite(m_fontSize) && m_fontSize > 0 ? m_fontSize : defaultFontSize);
+    font.setPointSizeF(m_fontSize);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -188,10 +206,46 @@ QStringList AppSettings::installedFixedPitchFontNames()
     return names;
 }
 
+namespace {
+
+// Owns the temporary folder of a session-only store; a child of that store,
+// so the folder goes only after the store's last write.
+class TemporaryFolderOwner : public QObject {
+public:
+    QTemporaryDir folder;
+};
+
+bool isSafeToRead(const QString& filePath)
+{
+    // stat, not open: opening a FIFO would wait for a writer, and opening a
+    // device may have effects of its own.
+    struct stat st {};
+    if (::stat(QFile::encodeName(filePath).constData(), &st) != 0)
+        return errno == ENOENT;  // a store not yet written is created later
+    return S_ISREG(st.st_mode) && st.st_size <= maxPreferencesFileSize;
+}
+
+}  // namespace
+
+std::unique_ptr<QSettings> preferencesAt(const QString& filePath)
+{
+    if (isSafeToRead(filePath))
+        return std::make_unique<QSettings>(filePath, QSettings::NativeFormat);
+    qWarning("The settings file %s is not a regular file of a sensible size; using the defaults for this session",
+             qUtf8Printable(filePath));
+    auto* owner = new TemporaryFolderOwner;
+    auto store = std::make_unique<QSettings>(owner->folder.filePath(QStringLiteral("Corvane.conf")),
+                                             QSettings::NativeFormat);
+    owner->setParent(store.get());
+    return store;
+}
+
 std::unique_ptr<QSettings> userPreferences()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Corvane"),
-                                       QStringLiteral("Corvane"));
+    // The one file is named outright: QSettings would otherwise also read
+    // organisation-wide and system-wide files, each of which could hang it.
+    return preferencesAt(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/Corvane/Corvane.conf"));
 }
 
 }  // namespace corvane

@@ -18,17 +18,21 @@ namespace corvane {
 // constructed; every assignment (even of the current value) writes all eight
 // keys back and flushes the store at once, so nothing is lost when the process
 // ends abruptly and nothing needs saving at exit. Each setter notifies only
-// when its value changes. Values are not clamped: ranges belong to the
-// controls that assign them. UI thread only; fonts need a QGuiApplication.
+// when its value changes. Every value, loaded or assigned, is kept to the
+// range the controls offer, so a damaged store cannot draw the window
+// unusable. UI thread only; fonts need a QGuiApplication.
 //
 // Stored keys and the value used when a key is missing or unreadable:
-//   "monospacedFontName"  string     none (the system fixed-pitch font)
-//   "fontSize"            double     13   (also when not > 0)
+//   "monospacedFontName"  string     none (the system fixed-pitch font); a
+//                                    name that is not an installed
+//                                    fixed-pitch family is kept but not used
+//   "fontSize"            number     13 (also when not > 0); else rounded to
+//                                    whole points and clamped to 10...20
 //   "language"            "system" | "ja" | "en"   system (also any other text)
 //   "showHidden"          bool       false
 //   "confirmBeforeTrash"  bool       true
 //   "floatOnTop"          bool       false
-//   "paneSplitFraction"   double     0.5  (also when not > 0)
+//   "paneSplitFraction"   number     0.5  (also when not strictly between 0 and 1)
 //   "rightPaneHidden"     bool       false
 class AppSettings : public QObject {
     Q_OBJECT
@@ -45,6 +49,8 @@ class AppSettings : public QObject {
 
 public:
     static constexpr double defaultFontSize = 13;
+    static constexpr int minFontSize = 10;
+    static constexpr int maxFontSize = 20;
     static constexpr double defaultPaneSplitFraction = 0.5;
 
     // `defaults` is not owned and must outlive this object. The application
@@ -69,8 +75,8 @@ public:
     void setPaneSplitFraction(double fraction);
     void setRightPaneHidden(bool hidden);
 
-    // `monospacedFontName` when a font family of that name is installed,
-    // otherwise none: a chosen font that has since been removed falls back
+    // `monospacedFontName` when a fixed-pitch font family of that name is
+    // installed, otherwise none: a chosen font that has since been removed falls back
     // silently, while the stored name is kept.
     std::optional<QString> effectiveFontName() const;
 
@@ -110,8 +116,18 @@ private:
     bool m_rightPaneHidden = false;
 };
 
-// The per-user preferences store: native format, organization and application
-// "Corvane". Shared by AppSettings and FavoritesStore.
+// The per-user preferences store: the native format's file "Corvane/Corvane.conf"
+// under the user's configuration folder. Shared by AppSettings and
+// FavoritesStore.
 std::unique_ptr<QSettings> userPreferences();
+
+// The store on the file at `filePath`, when that file is missing or is (or
+// links to) a regular file of at most maxPreferencesFileSize bytes. Anything
+// else (a FIFO, a device, a huge file) would hang or flood the reading, so it
+// is left alone, never read or written: the store is then an empty one on a
+// private temporary file that lasts as long as the store, and the app runs on
+// defaults for the session.
+std::unique_ptr<QSettings> preferencesAt(const QString& filePath);
+inline constexpr qint64 maxPreferencesFileSize = 4 * 1024 * 1024;
 
 }  // namespace corvane

@@ -114,7 +114,7 @@ void resetMessageLocalization()
 QString itemNameForMessage(const Path& item)
 {
     if (item.is_relative())
-        return displayName(item.native());
+        return displayPath(item);
     const std::string name = lastComponent(item);
     return displayName(name.empty() ? item.native() : name);
 }
@@ -152,7 +152,7 @@ QString localizedErrorMessage(const std::exception& error, const Localization& l
     }
     // An entry inside a copied item is named by its path within that item.
     if (const auto* entry = dynamic_cast<const ItemEntryError*>(fsError); entry && code.category() != corvaneCategory())
-        return loc.format(L10nKey::errorItemFormat, displayName(entry->shownPath()), localizedReason(code, loc));
+        return loc.format(L10nKey::errorItemFormat, displayPath(entry->shownPath()), localizedReason(code, loc));
     if (code.category() == corvaneCategory())
         return localizedErrorMessage(static_cast<Error>(code.value()), fsError->path1(), loc, fsError->path2());
     const QString reason = localizedReason(code, loc);

@@ -118,7 +118,7 @@ void FavoritesStore::add(const Path& folder)
         return;
     const std::string last = lastComponent(path);
     auto items = m_items;
-    items.push_back({QUuid::createUuid(), last.empty() ? QStringLiteral("/") : displayName(last), path});
+    items.push_back({QUuid::createUuid(), last.empty() ? QStringLiteral("/") : plainName(last), path});
     setItems(std::move(items));
     persist();
 }

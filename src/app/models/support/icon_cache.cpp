@@ -275,7 +275,7 @@ IconBox provideIcon(const IconTheme& theme, const Path& url)
     // a disk read per row.
     const QMimeDatabase mimes;
     const QMimeType mime = isDirectory ? mimes.mimeTypeForName(QStringLiteral("inode/directory"))
-                                       : mimes.mimeTypeForFile(displayName(lastComponent(url)),
+                                       : mimes.mimeTypeForFile(plainName(lastComponent(url)),
                                                                QMimeDatabase::MatchExtension);
     QStringList names{mime.iconName(), mime.genericIconName()};
     if (isDirectory)

@@ -100,7 +100,7 @@ std::optional<QString> WindowTitle::kind(const Path& url, bool isDirectory, cons
 {
     if (isDirectory)
         return loc.text(L10nKey::infoFolder);
-    const QString name = displayName(lastComponent(url));
+    const QString name = plainName(lastComponent(url));
     // The type is judged by name, as reading contents would cost a disk read,
     // but only for an item that is there: a missing one has no type.
     struct stat st;
@@ -112,7 +112,7 @@ std::optional<QString> WindowTitle::kind(const Path& url, bool isDirectory, cons
     const QString extension = pathExtension(name);
     if (extension.isEmpty())
         return std::nullopt;
-    return extension.toUpper();
+    return displayText(extension.toUpper());
 }
 
 QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
@@ -180,7 +180,7 @@ std::vector<InfoSheetModel::Row> InfoSheetModel::rows() const
     if (m_info->isDirectory) {
         kind = m_loc.text(L10nKey::infoFolder);
     } else {
-        kind = pathExtension(displayName(m_info->name)).toUpper();
+        kind = displayText(pathExtension(plainName(m_info->name)).toUpper());
         if (kind.isEmpty())
             kind = QStringLiteral("\u2014");
     }

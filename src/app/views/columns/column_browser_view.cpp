@@ -1,5 +1,6 @@
 #include "app/views/columns/column_browser_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -70,6 +71,7 @@ ColumnBrowserView::ColumnBrowserView(PaneActions* actions, QWidget* parent)
     m_previewIcon->setFixedSize(64, 64);
     m_previewName = new QLabel(m_preview);
     m_previewName->setWordWrap(true);
+    m_previewName->setTextFormat(Qt::PlainText);  // names may contain markup characters
     m_previewName->setAlignment(Qt::AlignHCenter);
     m_previewSize = new QLabel(m_preview);
     m_previewDate = new QLabel(m_preview);
@@ -205,11 +207,16 @@ void ColumnBrowserView::rebuild()
     connect(m_model, &ColumnBrowserModel::columnItemsChanged, this, [this](int index) {
         if (auto* column = columnWidget(index))
             column->updateState();
+        scheduleAccessibleSync();
     });
     connect(m_model, &ColumnBrowserModel::columnsChanged, this, [this] {
         syncTab();
         updatePreview();
+        scheduleAccessibleSync();
     });
+    connect(m_model, &ColumnBrowserModel::columnSelectionChanged, this, &ColumnBrowserView::scheduleAccessibleSync);
+    connect(m_model, &ColumnBrowserModel::activeColumnIndexChanged, this,
+            &ColumnBrowserView::scheduleAccessibleSync);
     m_model->start();
     syncColumns();
     syncTab();
@@ -268,8 +275,10 @@ void ColumnBrowserView::syncColumns()
     }
     for (ColumnWidget* column : m_columns)
         column->updateState();
-    if (grew)
+    if (grew) {
         relabel();
+        scheduleAccessibleSync();
+    }
     if (grew || wanted > 0) {
         m_stripContent->layout()->activate();
         keepLastColumnInView();
@@ -396,6 +405,43 @@ void ColumnBrowserView::tryReveal()
     setFocus(Qt::OtherFocusReason);
 }
 
+void ColumnBrowserView::scheduleAccessibleSync()
+{
+    // Deferred: the cursor is set only after the model has announced the
+    // selection, and one turn may bring several announcements.
+    if (std::exchange(m_accessibleSyncPending, true))
+        return;
+    QTimer::singleShot(0, this, &ColumnBrowserView::syncAccessibleSelection);
+}
+
+void ColumnBrowserView::syncAccessibleSelection()
+{
+    m_accessibleSyncPending = false;
+    const int active = m_model ? m_model->activeColumnIndex() : -1;
+    for (ColumnWidget* column : m_columns) {
+        int current = -1;
+        if (column->index() == active) {
+            current = m_cursor ? column->rows()->rowOf(*m_cursor) : -1;
+            const auto* state = m_model->column(active);
+            if (current < 0 && state != nullptr && !state->selection.empty())
+                current = column->rows()->rowOf(*state->selection.begin());
+        }
+        if (column->mirrorSelection(current) && current >= 0 && hasFocus())
+            announceCurrentRow();
+    }
+}
+
+void ColumnBrowserView::announceCurrentRow()
+{
+    ColumnWidget* column = m_model ? columnWidget(m_model->activeColumnIndex()) : nullptr;
+    const int row = column ? column->list()->selectionModel()->currentIndex().row() : -1;
+    if (row < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(column->list(), QAccessible::Focus);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
 // --- Keys.
 
 bool ColumnBrowserView::isMapKey(const QKeyEvent& event) const
@@ -430,6 +476,13 @@ bool ColumnBrowserView::event(QEvent* event)
             event->accept();
             return true;
         }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // After Qt has announced the browser itself taking the focus.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                announceCurrentRow();
+        });
     }
     return QWidget::event(event);
 }
@@ -686,7 +739,7 @@ QMimeData* ColumnBrowserView::dragData(int column, int row)
     mime->setData(QStringLiteral("text/uri-list"), uriList(urls));
     QStringList paths;
     for (const Path& url : urls)
-        paths << displayPath(url);
+        paths << plainName(url.native());
     mime->setText(paths.join(QLatin1Char('\n')));
     return mime;
 }

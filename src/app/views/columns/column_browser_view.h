@@ -39,6 +39,12 @@ class TabModel;
 // active column, Return opens, Space asks for the preview; Copy, Cut and Paste
 // work on the active column's selection and the deepest folder; Ctrl+P asks
 // for the fuzzy finder. UI thread only.
+//
+// For accessibility tools, each column's list reports the column's selection
+// as its rows' SELECTED state and the row the keys act on as FOCUSED, and a
+// move of that row while the browser has the focus is announced as a focus
+// change, as the list view does. They follow the model at the next event-loop
+// turn.
 class ColumnBrowserView : public QWidget {
     Q_OBJECT
 public:
@@ -125,6 +131,9 @@ private:
     void activate();
     void writeClipboard(bool cut);
     void startDrag(int column, int row);
+    void scheduleAccessibleSync();
+    void syncAccessibleSelection();
+    void announceCurrentRow();
 
     // Viewport events of column `column`.
     bool columnMouseEvent(int column, QEvent* event);
@@ -151,6 +160,7 @@ private:
     std::optional<Path> m_previewUrl;
 
     std::optional<Path> m_cursor;
+    bool m_accessibleSyncPending = false;
     std::optional<Path> m_pendingReveal;
     FileItemList m_contextItems;
     // A press on a row of a multi-selection selects it alone only at release,

@@ -1,7 +1,11 @@
 #include "app/views/columns/column_widget.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include <QApplication>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -59,8 +63,12 @@ ColumnWidget::ColumnWidget(ColumnBrowserModel* browser, int index, QWidget* pare
     m_list->setModel(m_rows);
     // Rows are all one height, so a column of 100,000 entries lays out at once.
     m_list->setUniformItemSizes(true);
+    // The selection model only mirrors the column's selection (see
+    // mirrorSelection), so the list itself never changes it.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
+    // Mirroring the current row must not scroll: the browser scrolls itself.
+    m_list->setAutoScroll(false);
     m_list->setDragEnabled(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideMiddle);
@@ -111,6 +119,57 @@ void ColumnWidget::setTexts(const QString& emptyText, const QString& loadingText
 void ColumnWidget::setRowFont(const QFont& font)
 {
     m_list->setFont(font);
+}
+
+namespace {
+
+// The rows of `selection` as one range per run of neighbouring rows.
+QItemSelection rowsOf(const ColumnItemModel& rows, const UrlSet& selection)
+{
+    std::vector<int> selected;
+    if (selection.size() <= 16) {
+        // A scan of the path bytes per item beats hashing every row for the
+        // usual selection of one or a few items.
+        for (const Path& url : selection)
+            if (const int row = rows.rowOf(url); row >= 0)
+                selected.push_back(row);
+        std::sort(selected.begin(), selected.end());
+    } else {
+        std::unordered_set<std::string> wanted;
+        for (const Path& url : selection)
+            wanted.insert(url.native());
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (const FileItem* item = rows.itemAt(row); item != nullptr && wanted.count(item->url.native()))
+                selected.push_back(row);
+    }
+    QItemSelection ranges;
+    for (std::size_t i = 0; i < selected.size();) {
+        std::size_t end = i + 1;
+        while (end < selected.size() && selected[end] == selected[end - 1] + 1)
+            ++end;
+        ranges.select(rows.index(selected[i]), rows.index(selected[end - 1]));
+        i = end;
+    }
+    return ranges;
+}
+
+}  // namespace
+
+bool ColumnWidget::mirrorSelection(int currentRow)
+{
+    const auto* column = m_browser ? m_browser->column(m_index) : nullptr;
+    QItemSelectionModel* model = m_list->selectionModel();
+    const QItemSelection wanted = column ? rowsOf(*m_rows, column->selection) : QItemSelection();
+    if (model->selection() != wanted)
+        model->select(wanted, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex current = m_rows->index(currentRow);
+    if (model->currentIndex() == current)
+        return false;
+    if (current.isValid())
+        model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    else
+        model->clearCurrentIndex();
+    return true;
 }
 
 }  // namespace corvane

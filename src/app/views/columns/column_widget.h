@@ -46,6 +46,11 @@ public:
     void updateState();
     void setTexts(const QString& emptyText, const QString& loadingText, const QString& accessibleName);
     void setRowFont(const QFont& font);
+    // Copies the column's selection into the list's selection model, and
+    // `currentRow` (-1 for none) as its current index: accessibility tools
+    // read rows' SELECTED and FOCUSED states from there. Painting and input
+    // keep following the column model. Returns whether the current row changed.
+    bool mirrorSelection(int currentRow);
 
 private:
     ColumnBrowserModel* m_browser;

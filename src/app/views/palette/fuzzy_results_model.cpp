@@ -17,7 +17,7 @@ void FuzzyResultsModel::setResults(const FileItemList& results, const std::strin
     m_paths.clear();
     for (const FileItem& item : m_items) {
         const std::optional<std::string> relative = FuzzyRanking::relativePath(item.url, rootPrefix);
-        m_paths << (relative && !relative->empty() ? displayName(*relative) : displayPath(item.url));
+        m_paths << (relative && !relative->empty() ? displayPath(*relative) : displayPath(item.url));
     }
     endResetModel();
 }
@@ -92,7 +92,7 @@ void FuzzyResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(m_nameFont);
     painter->setPen(theme.foreground);
     painter->drawText(QRect(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft,
-                      nameMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                      nameMetrics.elidedText(index.data().toString(), Qt::ElideMiddle, text.width()));
     painter->setFont(option.font);
     painter->setPen(theme.secondaryForeground);
     const QString path = index.data(FuzzyResultsModel::PathRole).toString();

@@ -179,7 +179,9 @@ void PathBarView::rebuildCrumbs()
         }
         const QString name = crumbs[i].displayName();
         if (i + 1 == crumbs.size()) {
-            auto* current = new QLabel(name, m_crumbRow);
+            auto* current = new QLabel(m_crumbRow);
+            current->setTextFormat(Qt::PlainText);  // names may contain markup characters
+            current->setText(name);
             QFont bold = m_font;
             bold.setWeight(QFont::DemiBold);
             current->setFont(bold);
@@ -207,7 +209,7 @@ void PathBarView::rebuildCrumbs()
 
 void PathBarView::resetFieldText()
 {
-    m_field->setText(m_tab ? displayPath(m_tab->currentDirectory()) : QString());
+    m_field->setText(m_tab ? editablePath(m_tab->currentDirectory()) : QString());
 }
 
 }  // namespace corvane

@@ -64,7 +64,7 @@ void describe(PreviewContent& content, const Path& file, const QByteArray& head)
     }
     const QMimeDatabase types;
     const QMimeType type = content.isDirectory ? types.mimeTypeForName(QStringLiteral("inode/directory"))
-                                               : types.mimeTypeForFileNameAndData(content.name, head);
+                                               : types.mimeTypeForFileNameAndData(plainName(lastComponent(file)), head);
     if (type.isValid() && !type.isDefault())
         content.typeDescription = type.comment();
     content.iconName = type.iconName();

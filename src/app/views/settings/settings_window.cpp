@@ -62,7 +62,7 @@ SettingsWindow::SettingsWindow(AppSettings* settings, LocalizationProvider* loca
     m_font->addItem(QString());  // the system monospaced font; labelled in relabel()
     for (const QString& family : fixedPitchFamilies())
         m_font->addItem(family, family);
-    m_size->setRange(10, 20);
+    m_size->setRange(AppSettings::minFontSize, AppSettings::maxFontSize);
     m_size->setSingleStep(1);
     for (AppLanguage language : languages)
         m_language->addItem(QString(), static_cast<int>(language));

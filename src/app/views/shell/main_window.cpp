@@ -36,6 +36,7 @@ public:
     using QLabel::QLabel;
     void setFullText(const QString& text)
     {
+        setTextFormat(Qt::PlainText);  // names may contain markup characters
         m_full = text;
         setToolTip(text);
         updateElided();

@@ -214,7 +214,7 @@ void SidebarView::rebuildPlaces()
     m_places->clear();
     for (const SidebarItem& item : m_workspace->sidebarItems()) {
         auto* row = new QListWidgetItem(symbol(item.systemImage), tr.text(titleKey(item.label)), m_places);
-        row->setToolTip(displayName(item.url.native()));
+        row->setToolTip(displayPath(item.url));
     }
     if (m_trash) {
         const QString icon = m_trash->isEmpty() ? QStringLiteral("trash") : QStringLiteral("trash.full");
@@ -228,8 +228,8 @@ void SidebarView::rebuildBookmarks()
     m_bookmarks->clear();
     const QIcon star = symbol(QStringLiteral("star"));
     for (const Favorite& favorite : m_favorites->items()) {
-        auto* row = new QListWidgetItem(star, favorite.name, m_bookmarks);
-        row->setToolTip(displayName(favorite.path.native()));
+        auto* row = new QListWidgetItem(star, displayText(favorite.name), m_bookmarks);
+        row->setToolTip(displayPath(favorite.path));
         row->setFlags(row->flags() | Qt::ItemIsDragEnabled);
     }
 }

@@ -165,6 +165,7 @@ std::optional<ConflictResolution> TrashView::askConflict(const std::vector<Trash
         ? tr.format(L10nKey::restoreConflictOneFormat, TrashModel::shownName(taken[0]))
         : tr.format(L10nKey::restoreConflictFormat, static_cast<int>(taken.size()));
     QMessageBox box(QMessageBox::Question, tr.text(L10nKey::restore), text, QMessageBox::NoButton, window());
+    box.setTextFormat(Qt::PlainText);  // the text holds a name
     QPushButton* replace = box.addButton(tr.text(L10nKey::replace), QMessageBox::DestructiveRole);
     QPushButton* keepBoth = box.addButton(tr.text(L10nKey::keepBoth), QMessageBox::AcceptRole);
     QPushButton* skip = box.addButton(tr.text(L10nKey::skip), QMessageBox::RejectRole);
