@@ -2,7 +2,9 @@
 // Lists DIR through a tab and its table adapter, as a pane does, and prints
 // the peak resident size before and after, and the UI-thread time of the
 // routine changes on that listing: a reload of the unchanged folder, a re-sort
-// by size, five filter keystrokes and clearing the filter. One "key: value"
+// by size, five filter keystrokes and clearing the filter, and, with every
+// item selected, the status bar's and the title's texts (the first read after
+// the selection changed, then a repeated one). One "key: value"
 // line each; times in ms, sizes in MiB. For comparison it ends by holding
 // the two extra copies of the records that a copying adapter would keep (its
 // rows and a sorted copy), and prints the resident size then.
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 
 #include "app/models/items/file_list_model.h"
+#include "app/models/workspace/summaries.h"
 
 using namespace corvane;
 using SteadyClock = std::chrono::steady_clock;
@@ -50,6 +53,28 @@ void waitForLoad(TabModel& tab)
 {
     while (tab.isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Selects every listed item and times the texts that summarise a selection.
+void timeSelectionTexts(TabModel& tab)
+{
+    UrlSet all;
+    for (const FileItem& item : tab.items())
+        all.insert(item.url);
+    auto start = SteadyClock::now();
+    tab.setSelection(std::move(all));
+    std::printf("select_all_ms: %.1f (%zu)\n", msSince(start), tab.selection().size());
+    const Localization& loc = Localization::english();
+    // The title's one file read is for a single item or the folder only.
+    const InfoReader noRead = [](const Path&) { return std::optional<FileInfo>(); };
+    for (const char* pass : {"first", "again"}) {
+        start = SteadyClock::now();
+        const QString status = StatusBarText::leading(tab, loc);
+        std::printf("status_text_%s_ms: %.2f (%s)\n", pass, msSince(start), qPrintable(status));
+        start = SteadyClock::now();
+        const QString title = WindowTitle::text(tab, loc, noRead);
+        std::printf("title_text_%s_ms: %.2f (%s)\n", pass, msSince(start), qPrintable(title));
+    }
 }
 
 }  // namespace
@@ -101,6 +126,7 @@ int main(int argc, char** argv)
     start = SteadyClock::now();
     tab.setFilterQuery(QString());
     std::printf("filter_clear_ms: %.1f\n", msSince(start));
+    timeSelectionTexts(tab);
     std::printf("peak_rss_end_mib: %.1f\n", peakRssMiB());
     std::printf("rss_end_mib: %.1f\n", currentRssMiB());
     const FileItemList rowsCopy = model.rows();

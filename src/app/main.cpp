@@ -11,9 +11,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QSettings>
-#include <QUuid>
 
-#include "app/models/actions/pane_actions.h"
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/settings/app_settings.h"
@@ -25,7 +23,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/startup_trace.h"
 #include "app/trace.h"
-#include "app/views/pane/pane_view.h"
+#include "app/views/shell/location_requests.h"
 #include "app/views/shell/main_window.h"
 
 namespace {
@@ -154,32 +152,14 @@ int main(int argc, char** argv)
         corvane::SessionStore::save(*preferences, corvane::SessionStore::capture(workspace, window.saveGeometry()));
     });
     using corvane::OpenLocations::Placement;
-    if (const auto locations = locationsFromArguments(argc, argv); !locations.empty()) {
-        workspace.setActivePaneID(workspace.panes().front()->id());
-        corvane::OpenLocations::show(*workspace.panes().front(), locations, workspace.showHidden(),
-                                     session ? Placement::newTabs : Placement::firstInActiveTab);
-    }
+    corvane::LocationRequests requests(&window, &workspace);
+    requests.openArguments(locationsFromArguments(argc, argv),
+                           session ? Placement::newTabs : Placement::firstInActiveTab);
 
-    // Other applications' "show in folder" requests open new tabs in the
-    // active pane and bring the window forward.
+    // Other applications' "show in folder" requests open tabs in the active
+    // pane and bring the window forward.
     corvane::FileManagerService fileManager;
-    const auto showRequested = [&](const std::vector<corvane::Path>& locations) {
-        corvane::OpenLocations::show(*workspace.activePane(), locations, workspace.showHidden(),
-                                     Placement::newTabs);
-        // Out of the minimized state, but a maximized window stays maximized.
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    };
-    QObject::connect(&fileManager, &corvane::FileManagerService::foldersRequested, showRequested);
-    QObject::connect(&fileManager, &corvane::FileManagerService::itemsRequested, showRequested);
-    QObject::connect(&fileManager, &corvane::FileManagerService::itemPropertiesRequested, &window,
-                     [&](const std::vector<corvane::Path>& items) {
-                         showRequested(items);
-                         window.activePaneView()->actions()->setInfoTarget(
-                             corvane::InfoTarget{QUuid::createUuid(), items.front()});
-                     });
+    requests.follow(&fileManager);
     fileManager.registerOnSessionBus();
     corvane::StartupTrace::watch(window, workspace);
     window.show();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/workspace/pane_model.h"
@@ -54,6 +56,60 @@ TEST(OpenLocationsTest, FoldersOpenFilesAreSelectedAndMissingShowTheError)
 
     OpenLocations::show(pane, {tree / "start"}, false, OpenLocations::Placement::newTabs);
     EXPECT_EQ(pane.tabs().size(), 5u);
+}
+
+std::vector<Path> folders(const PaneModel& pane)
+{
+    std::vector<Path> out;
+    for (const TabModel* tab : pane.tabs())
+        out.push_back(tab->currentDirectory());
+    return out;
+}
+
+TEST(OpenLocationsTest, ATabShowingTheFolderIsReused)
+{
+    TempTree tree({"start/", "a/", "a/one.txt", "a/two.txt", "b/"});
+    PaneModel pane(tree / "start", false);
+    // The same file asked for again and again: one tab, the file selected.
+    for (int request = 0; request < 200; ++request)
+        OpenLocations::show(pane, {tree / "a/one.txt"}, false, OpenLocations::Placement::newTabs);
+    ASSERT_EQ(folders(pane), (std::vector<Path>{tree / "start", tree / "a"}));
+    EXPECT_EQ(pane.activeTab(), pane.tabs()[1]);
+    ASSERT_TRUE(waitUntil([&] { return !pane.tabs()[1]->isLoading(); }));
+    EXPECT_EQ(pane.tabs()[1]->selection(), UrlSet{tree / "a/one.txt"});
+
+    // The folder, however spelt, and another of its files go to that tab too;
+    // the tab asked for last is the active one.
+    pane.setActiveTabID(pane.tabs()[0]->id());
+    const auto outcome = OpenLocations::show(
+        pane, {tree / "b", Path(tree.root().native() + "/a/./"), tree / "a/two.txt", tree / "b/"}, false,
+        OpenLocations::Placement::newTabs);
+    EXPECT_EQ(outcome, OpenLocations::Outcome{});
+    ASSERT_EQ(folders(pane), (std::vector<Path>{tree / "start", tree / "a", tree / "b"}));
+    EXPECT_EQ(pane.activeTab(), pane.tabs()[1]);
+    ASSERT_TRUE(waitUntil([&] { return !pane.tabs()[1]->isLoading(); }));
+    EXPECT_EQ(pane.tabs()[1]->selection(), UrlSet{tree / "a/two.txt"});
+}
+
+TEST(OpenLocationsTest, ARequestAddsItsTabsAtOnceAndAtMostTheLimit)
+{
+    TempTree tree({"start/"});
+    std::vector<Path> asked;
+    for (int i = 0; i < 30; ++i)
+        asked.push_back(tree.folder("d" + std::to_string(i)));
+    asked.push_back(tree / "start");          // shown already: no new tab
+    asked.push_back(tree / "d3");             // asked twice: one tab
+    asked.push_back(tree.file("d29/x.txt"));  // in a folder left out: left out too
+    PaneModel pane(tree / "start", false);
+    QSignalSpy tabsChanged(&pane, &PaneModel::tabsChanged);
+    const auto outcome = OpenLocations::show(pane, asked, false, OpenLocations::Placement::newTabs);
+    EXPECT_EQ(tabsChanged.count(), 1) << "one change for the whole request, so the strip is built once";
+    std::vector<Path> expected{tree / "start"};
+    for (std::size_t i = 0; i < OpenLocations::maxNewTabs; ++i)
+        expected.push_back(tree / ("d" + std::to_string(i)));
+    EXPECT_EQ(folders(pane), expected);
+    EXPECT_EQ(outcome.leftOut, 11u);  // d20 to d29, and the file in d29
+    EXPECT_EQ(pane.activeTab(), pane.tabs()[0]) << "the last location asked for that was shown";
 }
 
 TEST(OpenLocationsTest, BusRequestsKeepOnlyLocalFiles)

@@ -84,6 +84,60 @@ TEST(TabModelTest, SelectionSurvivesReloadButSelectedItemsFollowsTheListing)
     EXPECT_EQ(names(tab.selectedItems()), std::vector<std::string>{"a"});
 }
 
+// The selected items and their totals are kept between reads; whatever
+// changes the selection or the listing, they must follow it at once.
+TEST(TabModelTest, SelectedItemsAndTotalsFollowEveryChange)
+{
+    TempTree tree({"dir/", "dir/inner"});
+    tree.fileOfSize("a", 100);
+    tree.fileOfSize("b", 20);
+    tree.fileOfSize("c", 3);
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    using Names = std::vector<std::string>;
+    auto expectSelected = [&](const Names& expected, std::int64_t bytes) {
+        EXPECT_EQ(names(*tab.selectedSnapshot()), expected);
+        EXPECT_EQ(names(tab.selectedItems()), expected);
+        EXPECT_EQ(tab.selectionTotals().count, expected.size());
+        EXPECT_EQ(tab.selectionTotals().fileBytes, bytes);
+    };
+    expectSelected({}, 0);
+
+    struct Case {
+        const char* name;
+        UrlSet selection;
+        Names expected;
+        std::int64_t bytes;
+    };
+    const Case cases[] = {
+        {"files", {tree / "c", tree / "a"}, {"a", "c"}, 103},
+        {"a folder counts no bytes", {tree / "dir", tree / "b"}, {"dir", "b"}, 20},
+        {"a separator doubled", {Path(tree.root().native() + "//b")}, {"b"}, 20},
+        {"not listed", {tree / "dir/inner", tree / "gone"}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tab.setSelection(c.selection);
+        expectSelected(c.expected, c.bytes);
+    }
+
+    tab.setSelection({tree / "a", tree / "b"});
+    expectSelected({"a", "b"}, 120);
+    std::filesystem::remove(tree / "a");
+    tab.reload();
+    ASSERT_TRUE(settled(tab));
+    expectSelected({"b"}, 20);
+    tree.fileOfSize("a", 7);
+    tab.reload();
+    ASSERT_TRUE(settled(tab));
+    expectSelected({"a", "b"}, 27);
+    tab.reveal(tree / "c");
+    ASSERT_TRUE(settled(tab));
+    expectSelected({"c"}, 3);
+    tab.navigate(tree / "dir");
+    expectSelected({}, 0);
+}
+
 // The sorted, filtered order is cached: reading it twice does no work, and it
 // follows every change of the items, the sort order and the query. Typing
 // that narrows the query refines the previous matches; the result must be

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QMimeData>
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -163,6 +167,41 @@ TEST_F(CommandTableTest, MenuIsRebuiltFromTheClipboardOfEachOpening)
     EXPECT_EQ(texts(before.get()), QStringLiteral("New Folder,New File"));
     EXPECT_EQ(texts(after.get()), QStringLiteral("New Folder,New File,|,Paste"));
     EXPECT_EQ(texts(cleared.get()), QStringLiteral("New Folder,New File"));
+}
+
+// Only a paste may drop our cut; opening a menu, which asks whether Paste is
+// available, must leave the clipboard and its cut marks as they were.
+TEST_F(CommandTableTest, AskingWhetherPasteIsAvailableLeavesTheClipboardAsItIs)
+{
+    struct Case {
+        const char* name;
+        const char* format;
+        QByteArray data;
+        bool pasteOffered;
+    };
+    const Case cases[] = {
+        {"another program's text", "text/plain", "not files", false},
+        {"another program's files", "text/uri-list", "file:///elsewhere/x\r\n", true},
+    };
+    QWidget parent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Path> cut{tree / "work/a.txt", tree / "work/b.txt"};
+        workspace.writeClipboard(cut, ClipboardOperation::move);
+        auto* other = new QMimeData;
+        other->setData(QString::fromLatin1(c.format), c.data);
+        QGuiApplication::clipboard()->setMimeData(other);
+        for (const CommandContext& menuContext : {context({}), context(itemsNamed({"Docs"}))}) {
+            std::unique_ptr<QMenu> menu(buildContextMenu(menuContext, &parent));
+            const QList<QAction*> actions = menu->actions();
+            const bool offered = std::any_of(actions.begin(), actions.end(),
+                                             [](QAction* a) { return a->text() == QStringLiteral("Paste"); });
+            EXPECT_EQ(offered, c.pasteOffered);
+        }
+        ASSERT_TRUE(workspace.clipboard().has_value());
+        EXPECT_EQ(*workspace.clipboard(), (FileClipboard{cut, ClipboardOperation::move}));
+        EXPECT_TRUE(workspace.isCut(tree / "work/a.txt"));
+    }
 }
 
 TEST_F(CommandTableTest, MenuTextsFollowTheLanguageAndNameTheFileManager)

@@ -113,6 +113,9 @@ public:
     // copied stops part-way and is removed.
     void cancelTransfer(TransferJob* job = nullptr);
 
+    // Pastes the clipboard's files into `directory`; while another program
+    // is still answering what the clipboard holds, the paste waits for that
+    // answer (a later paste replaces a waiting one).
     void paste(const Path& directory);
     // Ctrl held at the drop copies; otherwise the drop moves.
     void handleDrop(const std::vector<Path>& urls, const Path& directory, Qt::KeyboardModifiers modifiers);
@@ -193,6 +196,7 @@ private:
     std::optional<FileItemList> m_pendingTrash;
     std::optional<TransferProgress> m_transferProgress;
     std::vector<TransferJob*> m_transfers;
+    QMetaObject::Connection m_pasteWaiting;  // a paste waiting for the clipboard's answer
 };
 
 }  // namespace corvane

@@ -108,7 +108,13 @@ TransferJob* PaneActions::startJob(TransferJob* job, std::function<void(const st
 
 void PaneActions::paste(const Path& directory)
 {
+    disconnect(m_pasteWaiting);
     const std::optional<FileClipboard> source = m_workspace->resolvePasteSource(true);
+    if (!source && m_workspace->pasteboard()->contentsPending()) {
+        m_pasteWaiting = connect(m_workspace->pasteboard(), &Pasteboard::contentsKnown, this,
+                                 [this, directory] { paste(directory); }, Qt::SingleShotConnection);
+        return;
+    }
     if (!source && m_workspace->clipboardDidNotRespond())
         setErrorMessage(messageLocalization().text(L10nKey::errorClipboardNoResponse));
     if (!source || source->urls.empty())

@@ -2,7 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -50,43 +51,80 @@ Path withoutTrailingSeparator(Path location)
 
 bool isFile(const Path& location) { return entryExists(location) && !isFolder(location); }
 
-}  // namespace
+// The locations of one request that share a folder: they are shown in one tab.
+struct Group {
+    Path folder;
+    std::vector<Path> files;    // to select; empty when only the folder was asked for
+    std::size_t locations = 0;  // how many of the request's locations it holds
+};
 
-void OpenLocations::show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement)
+// A folder as compared with other requests and tabs: "a/./b/" is "a/b".
+std::string folderKey(const Path& folder) { return withoutTrailingSeparator(folder.lexically_normal()).native(); }
+
+std::vector<Group> groupByFolder(const std::vector<Path>& locations)
 {
-    // One tab per folder: files of one folder are selected together in it.
-    struct Group {
-        Path folder;
-        std::vector<Path> files;
-    };
     std::vector<Group> groups;
+    std::unordered_map<std::string, std::size_t> byFolder;
     for (const Path& given : locations) {
         const Path location = withoutTrailingSeparator(given);
-        if (!isFile(location)) {
-            groups.push_back({location, {}});
+        const bool file = isFile(location);
+        const Path folder = file ? location.parent_path() : location;
+        const auto [found, added] = byFolder.try_emplace(folderKey(folder), groups.size());
+        if (added)
+            groups.push_back({folder, {}, 0});
+        Group& group = groups[found->second];
+        ++group.locations;
+        if (file)
+            group.files.push_back(location);
+    }
+    return groups;
+}
+
+TabModel* tabShowing(const PaneModel& pane, const std::string& key)
+{
+    for (TabModel* tab : pane.tabs())
+        if (folderKey(tab->currentDirectory()) == key)
+            return tab;
+    return nullptr;
+}
+
+}  // namespace
+
+OpenLocations::Outcome OpenLocations::show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden,
+                                           Placement placement)
+{
+    const std::vector<Group> groups = groupByFolder(locations);
+    // Each group shown, with its tab; null for the tabs still to be added.
+    std::vector<std::pair<const Group*, TabModel*>> shown;
+    std::vector<Path> newFolders;
+    Outcome outcome;
+    for (const Group& group : groups) {
+        TabModel* tab = tabShowing(pane, folderKey(group.folder));
+        if (!tab && shown.empty() && placement == Placement::firstInActiveTab) {
+            tab = pane.activeTab();
+            if (group.files.empty())
+                tab->navigate(group.folder);
+        }
+        if (!tab && newFolders.size() >= maxNewTabs) {
+            outcome.leftOut += group.locations;
             continue;
         }
-        const Path folder = location.parent_path();
-        auto same = std::find_if(groups.begin(), groups.end(),
-                                 [&](const Group& g) { return g.folder == folder && !g.files.empty(); });
-        if (same != groups.end())
-            same->files.push_back(location);
-        else
-            groups.push_back({folder, {location}});
-    }
-    for (size_t i = 0; i < groups.size(); ++i) {
-        TabModel* tab = nullptr;
-        if (i == 0 && placement == Placement::firstInActiveTab)
-            tab = pane.activeTab();
         if (!tab)
-            tab = pane.addTab(groups[i].folder, showHidden);
-        // Selecting waits for the folder's listing.
-        if (!groups[i].files.empty())
-            tab->reveal(groups[i].files);
-        else
-            tab->navigate(groups[i].folder);
-        pane.setActiveTabID(tab->id());
+            newFolders.push_back(group.folder);
+        shown.emplace_back(&group, tab);
     }
+    const std::vector<TabModel*> added = pane.addTabs(newFolders, showHidden);
+    auto next = added.begin();
+    for (auto& [group, tab] : shown) {
+        if (!tab)
+            tab = *next++;
+        // Selecting waits for the folder's listing.
+        if (!group->files.empty())
+            tab->reveal(group->files);
+    }
+    if (!shown.empty())
+        pane.setActiveTabID(shown.back().second->id());
+    return outcome;
 }
 
 }  // namespace corvane

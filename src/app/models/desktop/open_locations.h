@@ -25,10 +25,23 @@ enum class Placement {
     newTabs,           // every location gets a new tab
 };
 
+// One request opens at most this many new tabs: a request naming thousands of
+// folders would otherwise bury the pane (and take minutes to build).
+constexpr std::size_t maxNewTabs = 20;
+
+// What showing a request did.
+struct Outcome {
+    // Locations not shown because the request needed more than maxNewTabs new tabs.
+    std::size_t leftOut = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
 // Shows each location in `pane`: a folder opens, a file opens its folder
 // with the file selected once listed, a missing location shows the tab's
-// error. The last tab opened becomes the active one.
-void show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement);
+// error. Locations of one folder share one tab, and a tab of the pane that
+// already shows that folder is used instead of a new one. The new tabs are
+// added in one batch; the last tab shown becomes the active one.
+Outcome show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement);
 
 }  // namespace OpenLocations
 

@@ -20,6 +20,8 @@ constexpr L10nKey countedKey(L10nKey pattern, std::int64_t count)
         return L10nKey::trashConfirmOneFormat;
     case L10nKey::itemsSelectedFormat:
         return L10nKey::itemsSelectedOneFormat;
+    case L10nKey::locationsLeftOutFormat:
+        return L10nKey::locationsLeftOutOneFormat;
     default:
         return pattern;
     }

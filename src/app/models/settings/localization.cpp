@@ -230,6 +230,10 @@ constexpr Entry entries[] = {
     ENTRY(openItem, "Open", "開く")
     ENTRY(newFolderCommand, "New Folder", "新規フォルダ")
     // (end of section)
+    // --- locations requested by other programs
+    ENTRY(locationsLeftOutFormat, "%1 more locations were not opened: one request opens at most %2 new tabs.", "%1 か所は開きませんでした。一度に開く新しいタブは %2 個までです。")
+    ENTRY(locationsLeftOutOneFormat, "1 more location was not opened: one request opens at most %2 new tabs.", "1 か所は開きませんでした。一度に開く新しいタブは %2 個までです。")
+    // (end of section)
 };
 #undef ENTRY
 

@@ -246,6 +246,10 @@ enum class L10nKey {
     openItem,
     newFolderCommand,
     // (end of section)
+    // --- locations requested by other programs
+    locationsLeftOutFormat,
+    locationsLeftOutOneFormat,
+    // (end of section)
     keyCount_  // not a key; keep last
 };
 

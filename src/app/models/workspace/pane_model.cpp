@@ -30,12 +30,24 @@ void PaneModel::setActiveTabID(const QUuid& id)
 
 TabModel* PaneModel::addTab(const Path& url, bool showHidden)
 {
-    auto* tab = new TabModel(url, showHidden, this);
-    m_tabs.push_back(tab);
-    m_activeTabID = tab->id();  // a fresh id, so always a change
+    return addTabs({url}, showHidden).front();
+}
+
+std::vector<TabModel*> PaneModel::addTabs(const std::vector<Path>& urls, bool showHidden)
+{
+    std::vector<TabModel*> added;
+    if (urls.empty())
+        return added;
+    added.reserve(urls.size());
+    for (const Path& url : urls) {
+        auto* tab = new TabModel(url, showHidden, this);
+        m_tabs.push_back(tab);
+        added.push_back(tab);
+    }
+    m_activeTabID = added.back()->id();  // a fresh id, so always a change
     emit tabsChanged();
     emit activeTabIDChanged();
-    return tab;
+    return added;
 }
 
 void PaneModel::closeTab(const QUuid& id)

@@ -75,7 +75,9 @@ QString WindowTitle::text(const TabModel& tab, const Localization& loc, const In
     if (tab.currentDirectory() == TrashModel::placeLocation())
         return loc.text(L10nKey::trashPlace);
     const bool columns = tab.viewMode() == ViewMode::column;
-    const FileItemList selection = columns ? tab.columnSelection() : tab.selectedItems();
+    // Shared, not copied: a selection may hold tens of thousands of items.
+    const std::shared_ptr<const FileItemList> selected = columns ? nullptr : tab.selectedSnapshot();
+    const FileItemList& selection = columns ? tab.columnSelection() : *selected;
     if (selection.empty()) {
         const Path folder = columns && tab.columnFocusDirectory() ? *tab.columnFocusDirectory()
                                                                   : tab.currentDirectory();
@@ -117,10 +119,10 @@ std::optional<QString> WindowTitle::kind(const Path& url, bool isDirectory, cons
 
 QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
 {
-    const FileItemList selected = tab.selectedItems();
-    if (!selected.empty())
-        return loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.size()),
-                          formatFileSize(SelectionSummary::totalSize(selected)));
+    const TabModel::SelectionTotals selected = tab.selectionTotals();
+    if (selected.count > 0)
+        return loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.count),
+                          formatFileSize(selected.fileBytes));
     return formatCount(loc, L10nKey::itemCountFormat, static_cast<std::int64_t>(tab.items().size()));
 }
 

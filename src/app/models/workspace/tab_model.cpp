@@ -1,6 +1,9 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/support/observable.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include <QPointer>
 
 #include "app/models/support/async.h"
@@ -11,24 +14,74 @@
 
 namespace corvane {
 
+namespace {
+
+// The listed items whose URL is in `selection`, in listing order. Matching the
+// paths' bytes through a hash set is linear; only selected URLs spelt
+// differently from any listed one (a doubled separator) fall back to path
+// comparison, which is far slower per item.
+FileItemList listedSelection(const FileItemList& items, const UrlSet& selection)
+{
+    std::unordered_set<std::string_view> wanted;
+    wanted.reserve(selection.size());
+    for (const Path& url : selection)
+        wanted.insert(url.native());
+    std::vector<bool> chosen(items.size(), false);
+    std::unordered_set<std::string_view> matched;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (wanted.contains(items[i].url.native())) {
+            chosen[i] = true;
+            matched.insert(items[i].url.native());
+        }
+    }
+    if (matched.size() < selection.size()) {
+        UrlSet rest;
+        for (const Path& url : selection)
+            if (!matched.contains(url.native()))
+                rest.insert(url);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            chosen[i] = chosen[i] || rest.contains(items[i].url);
+    }
+    FileItemList selected;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (chosen[i])
+            selected.push_back(items[i]);
+    return selected;
+}
+
+}  // namespace
+
 TabModel::TabModel(const Path& url, bool showHidden, QObject* parent)
     : QObject(parent), m_history(url), m_showHidden(showHidden)
 {
+    // Connected first, so every other receiver already reads the new selection.
+    connect(this, &TabModel::selectionChanged, this, [this] { m_selected.reset(); });
     reload();
     watchCurrentDirectory();
 }
 
 TabModel::~TabModel() = default;
 
-FileItemList TabModel::selectedItems() const
+std::shared_ptr<const FileItemList> TabModel::selectedSnapshot() const
 {
-    FileItemList selected;
-    if (m_selection.empty())
-        return selected;
-    for (const FileItem& item : *m_items)
-        if (m_selection.count(item.url))
-            selected.push_back(item);
-    return selected;
+    if (m_selected && m_selectedFrom.lock() == m_items)
+        return m_selected;
+    auto selected = std::make_shared<const FileItemList>(
+        m_selection.empty() ? FileItemList{} : listedSelection(*m_items, m_selection));
+    SelectionTotals totals{selected->size(), 0};
+    for (const FileItem& item : *selected)
+        if (!item.isDirectory)
+            totals.fileBytes += item.size;
+    m_selected = std::move(selected);
+    m_selectedFrom = m_items;
+    m_selectedTotals = totals;
+    return m_selected;
+}
+
+TabModel::SelectionTotals TabModel::selectionTotals() const
+{
+    selectedSnapshot();
+    return m_selectedTotals;
 }
 
 FileItemList TabModel::visibleItems() const

@@ -53,9 +53,20 @@ public:
     bool isLoading() const { return m_isLoading; }
     int reloadCount() const { return m_reloadCount; }
 
+    // The selected items in items order, ignoring URLs no longer listed. Kept
+    // until the selection or the listing changes, so that the texts summing
+    // up a selection of any size (status bar, title) cost nothing per read.
+    std::shared_ptr<const FileItemList> selectedSnapshot() const;
+    FileItemList selectedItems() const { return *selectedSnapshot(); }  // a copy
+    // How many items selectedSnapshot() holds and their summed size; folders
+    // count 0 bytes.
+    struct SelectionTotals {
+        std::size_t count = 0;
+        std::int64_t fileBytes = 0;
+    };
+    SelectionTotals selectionTotals() const;
     // Derived on every read.
-    FileItemList selectedItems() const;  // in items order; ignores URLs no longer listed
-    FileItemList visibleItems() const;   // sorted, then filtered by filterQuery (a copy)
+    FileItemList visibleItems() const;  // sorted, then filtered by filterQuery (a copy)
     Path newItemDirectory() const;
 
     // Shared, immutable forms of the listing for adapters that must not copy
@@ -125,6 +136,11 @@ private:
     mutable std::shared_ptr<const ItemOrder> m_visible;
     mutable QString m_visibleNeedle;
     UrlSet m_selection;
+    // selectedSnapshot() for m_selection and the listing it was taken from;
+    // dropped on every selectionChanged, whatever route changed the selection.
+    mutable std::shared_ptr<const FileItemList> m_selected;
+    mutable std::weak_ptr<const FileItemList> m_selectedFrom;
+    mutable SelectionTotals m_selectedTotals;
     std::vector<Path> m_pendingReveal;
     PathBarMode m_pathBarMode = PathBarMode::breadcrumb;
     ViewMode m_viewMode = ViewMode::list;

@@ -90,6 +90,10 @@ std::optional<FileClipboard> WorkspaceModel::resolvePasteSource(bool invalidateP
     // Asked at most once per change of the clipboard (see Pasteboard). A copy:
     // dropping our clipboard below notifies views, which may write it.
     const Pasteboard::Contents onBoard = m_pasteboard->contents();
+    // Not known yet (another program still answering): nothing to offer, and
+    // nothing is dropped on a guess. A paste waits for the answer.
+    if (onBoard.pending)
+        return std::nullopt;
     // Since our write the clipboard may have changed hands: the same files
     // count as ours only when we wrote them again or the new owner marks them
     // as we did. Another program's copy of files we cut must not move them.

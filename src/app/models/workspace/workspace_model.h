@@ -85,6 +85,8 @@ public:
     // (as a move only when that program marked them as cut, even when they are
     // the files we cut). Asks the clipboard's owner at most once per change. With
     // `invalidatePendingOnFallback`, falling back also drops our own clipboard.
+    // Absent, changing nothing, while the owner's answer is still awaited
+    // (Pasteboard::contentsPending).
     std::optional<FileClipboard> resolvePasteSource(bool invalidatePendingOnFallback);
     // The program owning the system clipboard did not answer when last asked
     // (since the last change); a paste then has nothing to paste and says so.

@@ -1,5 +1,7 @@
 #include "app/views/pane/tab_strip.h"
 
+#include <unordered_map>
+
 #include <QHBoxLayout>
 #include <QSpacerItem>
 #include <QPainter>
@@ -132,32 +134,62 @@ void TabStrip::setTitleFont(const QFont& font)
 
 void TabStrip::rebuild()
 {
+    // Entries of tabs still there are kept: a strip of hundreds of tabs must
+    // not be built again for every tab that comes or goes.
+    std::unordered_map<const TabModel*, TabEntry*> kept;
+    std::vector<TabEntry*> gone;
+    for (TabEntry* entry : m_entries) {
+        if (entry->tab() != nullptr)
+            kept.emplace(entry->tab(), entry);
+        else
+            gone.push_back(entry);
+    }
+    std::vector<TabEntry*> entries;
+    entries.reserve(m_pane->tabs().size());
+    for (TabModel* tab : m_pane->tabs()) {
+        const auto found = kept.find(tab);
+        if (found != kept.end()) {
+            entries.push_back(found->second);
+            kept.erase(found);
+        } else {
+            entries.push_back(makeEntry(tab));
+        }
+    }
     // Later, not now: the click that got us here may come from an entry's
     // own close button.
-    for (TabEntry* entry : m_entries) {
+    for (const auto& [tab, entry] : kept)
+        gone.push_back(entry);
+    for (TabEntry* entry : gone) {
         entry->hide();
         m_layout->removeWidget(entry);
         entry->deleteLater();
     }
-    m_entries.clear();
-    const bool closable = m_pane->tabs().size() >= 2;
-    int index = 0;
-    for (TabModel* tab : m_pane->tabs()) {
-        auto* entry = new TabEntry(tab, this);
-        entry->setLocalization(m_loc);
-        if (m_font != QFont())
-            entry->setTitleFont(m_font);
+    const bool closable = entries.size() >= 2;
+    for (int index = 0; index < static_cast<int>(entries.size()); ++index) {
+        TabEntry* entry = entries[static_cast<std::size_t>(index)];
         entry->setClosable(closable);
-        const QUuid id = tab->id();
-        connect(entry, &TabEntry::clicked, this, [this, id] {
-            m_pane->setActiveTabID(id);
-            m_workspace->setActivePaneID(m_pane->id());
-        });
-        connect(entry->closeButton(), &QToolButton::clicked, this, [this, id] { m_pane->closeTab(id); });
-        m_layout->insertWidget(index++, entry);
-        m_entries.push_back(entry);
+        if (m_layout->indexOf(entry) != index) {
+            m_layout->removeWidget(entry);
+            m_layout->insertWidget(index, entry);
+        }
     }
+    m_entries = std::move(entries);
     updateActive();
+}
+
+TabEntry* TabStrip::makeEntry(TabModel* tab)
+{
+    auto* entry = new TabEntry(tab, this);
+    entry->setLocalization(m_loc);
+    if (m_font != QFont())
+        entry->setTitleFont(m_font);
+    const QUuid id = tab->id();
+    connect(entry, &TabEntry::clicked, this, [this, id] {
+        m_pane->setActiveTabID(id);
+        m_workspace->setActivePaneID(m_pane->id());
+    });
+    connect(entry->closeButton(), &QToolButton::clicked, this, [this, id] { m_pane->closeTab(id); });
+    return entry;
 }
 
 void TabStrip::updateActive()

@@ -78,6 +78,7 @@ signals:
 
 private:
     void rebuild();
+    TabEntry* makeEntry(TabModel* tab);
     void updateActive();
 
     WorkspaceModel* m_workspace;
