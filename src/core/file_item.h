@@ -58,6 +58,7 @@ struct FileInfo {
     std::optional<TimePoint> created;
     std::optional<TimePoint> modified;
     std::optional<int> posixPermissions;
+    std::optional<Path> linkTarget;  // for a symbolic link: where it points, as written in it
 
     bool operator==(const FileInfo&) const = default;
 };

@@ -62,11 +62,16 @@ FileItem makeItem(int dirFd, const std::string& folderPrefix, std::string_view n
     if (sx.stx_mask & STATX_MTIME)
         item.modificationDate = toTimePoint(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     if (item.isSymbolicLink) {
+        // A link shows what it points to: a folder, or a file of the target's
+        // size (a dangling link has none).
         struct stat target;
-        item.isDirectory = ::fstatat(dirFd, cname, &target, 0) == 0 && S_ISDIR(target.st_mode);
-    } else {
-        item.isDirectory = type == S_IFDIR;
+        const bool resolved = ::fstatat(dirFd, cname, &target, 0) == 0;
+        item.isDirectory = resolved && S_ISDIR(target.st_mode);
+        if (resolved && !item.isDirectory)
+            item.size = static_cast<std::int64_t>(target.st_size);
+        return item;
     }
+    item.isDirectory = type == S_IFDIR;
     if (!item.isDirectory && (sx.stx_mask & STATX_SIZE))
         item.size = static_cast<std::int64_t>(sx.stx_size);
     return item;

@@ -216,8 +216,10 @@ public:
     // several, made free with " copy", " copy 2"... .
     Path archiveDestination(const std::vector<Path>& items, const Path& folder) const;
 
-    // Details of one item, not following a final symbolic link. Throws when
-    // the item cannot be read (for example when it is missing).
+    // Details of one item. A symbolic link is not followed for its name and
+    // dates; it carries its target text, and its target's kind, size and
+    // permissions where the target resolves. Throws when the item cannot be
+    // read (for example when it is missing).
     FileInfo info(const Path& url) const;
 
     // Total size in bytes of the regular files below the folder, hidden

@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
 
 #include "core/errors.h"
 #include "core/file_system_service.h"
@@ -15,6 +19,25 @@ TimePoint toTimePoint(const struct statx_timestamp& t)
 {
     return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(t.tv_sec)
                                                                   + std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+// A symbolic link: where it points, and the kind, size and permissions of
+// its target when that resolves (a link's own are meaningless, and changing
+// them changes the target's). Its dates stay its own, as the list shows them.
+void describeLink(const Path& url, FileInfo& info)
+{
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(url.c_str(), target.data(), target.size());
+    if (length >= 0) {
+        target.resize(static_cast<std::size_t>(length));
+        info.linkTarget = Path(std::move(target));
+    }
+    struct stat resolved;
+    if (::stat(url.c_str(), &resolved) != 0)
+        return;
+    info.isDirectory = S_ISDIR(resolved.st_mode);
+    info.byteSize = info.isDirectory ? std::nullopt : std::optional<std::int64_t>(resolved.st_size);
+    info.posixPermissions = resolved.st_mode & 07777;
 }
 
 }  // namespace
@@ -38,6 +61,8 @@ FileInfo FileSystemService::info(const Path& url) const
         info.modified = toTimePoint(sx.stx_mtime);
     if (sx.stx_mask & STATX_MODE)
         info.posixPermissions = sx.stx_mode & 07777;
+    if ((sx.stx_mode & S_IFMT) == S_IFLNK)
+        describeLink(url, info);
     return info;
 }
 

@@ -38,6 +38,16 @@ QString mediumDateFormat(const QLocale& locale)
     return format.trimmed();
 }
 
+// Hour and minute in the locale's short form; some locales' short form has
+// seconds too (the C locale's "HH:mm:ss"), which a listing does not show.
+QString hourMinuteFormat(const QLocale& locale)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return format;
+}
+
 }  // namespace
 
 QString trimmedSpacesAndTabs(const QString& text)
@@ -67,7 +77,7 @@ QString formatMediumDateTime(TimePoint when)
     const QLocale locale;
     const QDateTime dateTime = toDateTime(when);
     return locale.toString(dateTime.date(), mediumDateFormat(locale)) + QLatin1Char(' ')
-           + locale.toString(dateTime.time(), QLocale::ShortFormat);
+           + locale.toString(dateTime.time(), hourMinuteFormat(locale));
 }
 
 }  // namespace corvane

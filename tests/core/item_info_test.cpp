@@ -34,6 +34,44 @@ TEST(ItemInfoTest, DetailsOfFolderFileAndMissingItem)
     EXPECT_THROW(fs.info(tree / "missing"), std::filesystem::filesystem_error);
 }
 
+// A link is shown by what it points to: its target text as written, and
+// for a file link the target's size; a dangling link keeps its own details.
+TEST(ItemInfoTest, SymbolicLinksCarryTheirTargetAndItsSize)
+{
+    TempTree tree({"Docs/"});
+    tree.fileOfSize("data.bin", 1234);
+    ::chmod((tree / "data.bin").c_str(), 0640);
+    const std::string odd = test::invalidUtf8Name();
+    tree.fileOfSize(odd, 7);
+    std::filesystem::create_symlink("data.bin", tree / "relative");
+    std::filesystem::create_symlink(tree / "Docs", tree / "to-folder");
+    std::filesystem::create_symlink(tree / odd, tree / "to-odd");
+    std::filesystem::create_symlink("gone", tree / "dangling");
+    struct Case {
+        const char* link;
+        Path target;
+        bool isDirectory;
+        std::optional<std::int64_t> size;
+    };
+    const Case cases[] = {
+        {"relative", "data.bin", false, 1234},
+        {"to-folder", tree / "Docs", true, std::nullopt},
+        {"to-odd", tree / odd, false, 7},
+        {"dangling", "gone", false, 4},  // the link's own length
+    };
+    const FileSystemService fs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const FileInfo info = fs.info(tree / c.link);
+        EXPECT_EQ(info.name, c.link);
+        EXPECT_EQ(info.linkTarget, c.target);
+        EXPECT_EQ(info.isDirectory, c.isDirectory);
+        EXPECT_EQ(info.byteSize, c.size);
+    }
+    EXPECT_EQ(fs.info(tree / "relative").posixPermissions, 0640) << "the target's, which chmod would change";
+    EXPECT_FALSE(fs.info(tree / "data.bin").linkTarget.has_value());
+}
+
 TEST(ItemInfoTest, DirectorySizeCountsVisibleRegularFilesOnly)
 {
     TempTree tree;

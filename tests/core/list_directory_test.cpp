@@ -40,20 +40,25 @@ TEST(ListDirectoryTest, RecordsCarrySizeDateAndLinkFlags)
     tree.folder("real");
     tree.symlink("link-to-folder", tree / "real");
     tree.symlink("dangling", tree / "missing");
+    tree.symlink("link-to-file", tree / "data.bin");
 
     const auto items = FileSystemService().listDirectory(tree.root(), false);
-    ASSERT_EQ(items.size(), 4u);
-    // Folders: "link-to-folder", "real"; files: "dangling", "data.bin".
-    EXPECT_EQ(names(items), (std::vector<std::string>{"link-to-folder", "real", "dangling", "data.bin"}));
+    ASSERT_EQ(items.size(), 5u);
+    // Folders: "link-to-folder", "real"; files: "dangling", "data.bin", "link-to-file".
+    EXPECT_EQ(names(items),
+              (std::vector<std::string>{"link-to-folder", "real", "dangling", "data.bin", "link-to-file"}));
     EXPECT_TRUE(items[0].isDirectory);
     EXPECT_TRUE(items[0].isSymbolicLink);
     EXPECT_EQ(items[0].url, tree / "link-to-folder");
     EXPECT_EQ(items[1].size, 0);
     EXPECT_FALSE(items[2].isDirectory);
     EXPECT_TRUE(items[2].isSymbolicLink);
+    EXPECT_EQ(items[2].size, 0) << "a dangling link has no size";
     EXPECT_EQ(items[3].size, 1234);
     EXPECT_EQ(items[3].modificationDate, when);
     EXPECT_FALSE(items[3].isSymbolicLink);
+    EXPECT_TRUE(items[4].isSymbolicLink);
+    EXPECT_EQ(items[4].size, 1234) << "a link to a file has its target's size";
 }
 
 TEST(ListDirectoryTest, NonUtf8NameKeepsItsBytes)

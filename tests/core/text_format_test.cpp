@@ -35,6 +35,14 @@ TEST(TextFormatTest, MediumDatesAndSizesFollowTheLocale)
     }
 }
 
+// A locale whose short time has seconds (C) still shows hour and minute only.
+TEST(TextFormatTest, MediumDateTimeHasNoSeconds)
+{
+    LocaleScope locale("C");
+    EXPECT_EQ(formatMediumDateTime(localTime(2026, 12, 5, 15, 4) + std::chrono::seconds(37)),
+              QStringLiteral("5 Dec 2026 15:04"));
+}
+
 TEST(TextFormatTest, OneByteIsSingular)
 {
     LocaleScope locale("en_US");

@@ -10,11 +10,19 @@
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 
+#include "app/models/items/column_browser_model.h"
+#include "app/models/items/column_item_model.h"
+#include "app/models/items/cut_marks.h"
 #include "app/models/items/file_list_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "app/models/workspace/summaries.h"
+#include "support/locale_scope.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
 
+using test::LocaleScope;
+using test::localTime;
 using test::names;
 using test::TempTree;
 using test::waitUntil;
@@ -227,6 +235,85 @@ TEST(FileListModelTest, NavigationResetsAndFilterNarrowsByRows)
     ASSERT_TRUE(reloaded(tab, model));
     EXPECT_EQ(rowNames(model), (std::vector<std::string>{"x"}));
     EXPECT_EQ(resets.count(), 1);
+}
+
+// Date Modified reads as the info sheet's Modified row does: year,
+// abbreviated month, day, hour and minute in the user's locale, no seconds.
+TEST(FileListModelTest, DateModifiedTakesTheInfoSheetsMediumForm)
+{
+    TempTree tree({"note.txt"});
+    tree.setModified("note.txt", localTime(2026, 12, 5, 15, 4) + std::chrono::seconds(37));
+    TabModel tab(tree.root(), false);
+    FileListModel model(&tab);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 1; }));
+    const std::optional<FileInfo> info = readFileInfo(tree / "note.txt");
+    ASSERT_TRUE(info);
+    const struct {
+        const char* locale;
+        const char* text;
+    } cases[] = {{"en_US", "Dec 5, 2026 3:04 PM"}, {"ja_JP", "2026年12月5日 15:04"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        LocaleScope locale(c.locale);
+        const QString cell = model.data(model.index(0, FileListModel::ModifiedColumn), Qt::DisplayRole).toString();
+        EXPECT_EQ(cell, QString::fromUtf8(c.text));
+        InfoSheetModel sheet(tree / "note.txt", info, Localization::english());
+        QString modifiedRow;
+        for (const InfoSheetModel::Row& row : sheet.rows())
+            if (row.label == L10nKey::infoModified)
+                modifiedRow = row.value;
+        EXPECT_EQ(cell, modifiedRow);
+    }
+}
+
+// Cut items read as cut in both item models while the cut waits for a paste;
+// whatever replaces or clears the file clipboard takes the marks away, and
+// every change reaches the views as a data change.
+TEST(FileListModelTest, CutItemsAreMarkedInTheListAndTheColumnsUntilTheClipboardChanges)
+{
+    TempTree tree({"a", "b", "c"});
+    WorkspaceModel workspace(false);
+    CutMarks marks(&workspace);
+    TabModel tab(tree.root(), false);
+    FileListModel list(&tab);
+    list.setCutMarks(&marks);
+    ColumnBrowserModel browser(tree.root(), false);
+    browser.start();
+    ColumnItemModel column(&browser, 0);
+    column.setCutMarks(&marks);
+    QAbstractItemModelTester listTester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester columnTester(&column, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return list.rowCount() == 3 && column.rowCount() == 3; }));
+    auto cutIn = [](const QAbstractItemModel& model, int role) {
+        std::vector<std::string> cut;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.index(row, 0).data(role).toBool())
+                cut.push_back(model.index(row, 0).data(Qt::DisplayRole).toString().toStdString());
+        return cut;
+    };
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Names cut;
+    };
+    const Step steps[] = {
+        {"cut a", [&] { workspace.writeClipboard({tree / "a"}, ClipboardOperation::move); }, {"a"}},
+        {"copy b", [&] { workspace.writeClipboard({tree / "b"}, ClipboardOperation::copy); }, {}},
+        {"cut b and c", [&] { workspace.writeClipboard({tree / "b", tree / "c"}, ClipboardOperation::move); },
+         {"b", "c"}},
+        {"the cut pasted", [&] { workspace.clearCutAfterPaste(); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QSignalSpy listChanged(&list, &QAbstractItemModel::dataChanged);
+        QSignalSpy columnChanged(&column, &QAbstractItemModel::dataChanged);
+        step.act();
+        EXPECT_EQ(cutIn(list, FileListModel::CutRole), step.cut);
+        EXPECT_EQ(cutIn(column, ColumnItemModel::CutRole), step.cut);
+        EXPECT_EQ(listChanged.count(), 1);
+        EXPECT_EQ(columnChanged.count(), 1);
+    }
 }
 
 }  // namespace corvane

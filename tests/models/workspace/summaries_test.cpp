@@ -189,6 +189,10 @@ TEST(SummariesTest, InfoSheetRows)
         info.posixPermissions = permissions;
         return info;
     };
+    auto linked = [](FileInfo info, Path target) {
+        info.linkTarget = std::move(target);
+        return info;
+    };
     using Rows = std::vector<InfoSheetModel::Row>;
     struct Case {
         const char* name;
@@ -196,6 +200,12 @@ TEST(SummariesTest, InfoSheetRows)
         Rows rows;
     };
     const Case cases[] = {
+        {"symbolic link", linked(file("latest.pdf", 0644), "../reports/report.pdf"),
+         Rows{{L10nKey::infoKind, "PDF"},
+              {L10nKey::infoLinkTarget, "../reports/report.pdf"},
+              {L10nKey::infoSize, "2 kB"},
+              {L10nKey::infoModified, "Dec 5, 2026 3:04 PM"},
+              {L10nKey::infoPermissions, "644"}}},
         {"pdf", file("report.pdf", 0644),
          Rows{{L10nKey::infoKind, "PDF"},
               {L10nKey::infoSize, "2 kB"},

@@ -17,6 +17,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/support/icon_cache.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -662,6 +663,28 @@ TEST(ColumnBrowserViewTest, CtrlPAsksForThePalette)
     QSignalSpy spy(c.view.get(), &ColumnBrowserView::paletteRequested);
     QTest::keyClick(c.view.get(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(spy.count(), 1);
+}
+
+// Items cut with Ctrl+X are drawn faint in their column, and drawn as before
+// once the clipboard holds something else.
+TEST(ColumnBrowserViewTest, CutRowsAreDrawnFaintWhileTheCutIsPending)
+{
+    Columns c;
+    c.click(0, "c.txt");
+    QListView* list = c.view->columnWidget(0)->list();
+    const QRect cell = c.rowRect(0, "c.txt");
+    auto paintRow = [&] {
+        QCoreApplication::processEvents();
+        return list->viewport()->grab(cell).toImage();
+    };
+    paintRow();  // asks for the row's icon
+    ASSERT_TRUE(waitUntil([&] { return IconCache::shared().cachedIcon(c.at("c.txt")).has_value(); }));
+    const QImage plain = paintRow();
+    QTest::keyClick(c.view.get(), Qt::Key_X, Qt::ControlModifier);
+    ASSERT_TRUE(c.workspace.isCut(c.at("c.txt")));
+    EXPECT_NE(paintRow(), plain);
+    c.workspace.writeClipboard({c.at("b.txt")}, ClipboardOperation::copy);
+    EXPECT_EQ(paintRow(), plain);
 }
 
 }  // namespace corvane

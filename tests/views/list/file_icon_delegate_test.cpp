@@ -1,8 +1,11 @@
 #include <atomic>
+#include <map>
 
+#include <QLineEdit>
 #include <QPainter>
 
 #include "app/views/list/file_icon_delegate.h"
+#include "app/views/list/filter_bar.h"
 #include "list_view_fixture.h"
 
 namespace corvane {
@@ -122,6 +125,58 @@ TEST(IconSharpnessTest, ThemeIconsAndThePlaceholderHaveDevicePixelPictures)
             EXPECT_EQ(placeholder.size(), QSize(16, 16) * dpr);
         }
     }
+}
+
+// The test icons are solid red: a cut row's icon is drawn faint (no pure red
+// left on white), a link's icon carries an emblem over part of it, and a plain
+// file's icon is whole.
+TEST_F(FileIconDelegateTest, CutRowsAreDrawnFaintAndLinksCarryAnEmblem)
+{
+    std::filesystem::create_symlink(url("a.txt"), url("link.txt"));
+    tab()->reload();
+    ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading() && row("link.txt") >= 0; }));
+    for (const char* name : {"a.txt", "b.txt", "link.txt"})
+        view.iconDelegate()->iconFor(*model()->itemAt(row(name)));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const char* name : {"a.txt", "b.txt", "link.txt"})
+            if (!icons.cachedIcon(url(name)))
+                return false;
+        return true;
+    }));
+    workspace.writeClipboard({url("b.txt")}, ClipboardOperation::move);
+
+    const int whole = paintNameCell(table(), view.iconDelegate(), row("a.txt"), 1.0).red;
+    EXPECT_EQ(whole, 16 * 16);
+    EXPECT_EQ(paintNameCell(table(), view.iconDelegate(), row("b.txt"), 1.0).red, 0) << "the cut file is faint";
+    const int link = paintNameCell(table(), view.iconDelegate(), row("link.txt"), 1.0).red;
+    EXPECT_GT(link, 0);
+    EXPECT_LT(link, whole - 30) << "an emblem covers a corner of the link's icon";
+
+    workspace.writeClipboard({url("c.txt")}, ClipboardOperation::copy);
+    EXPECT_EQ(paintNameCell(table(), view.iconDelegate(), row("b.txt"), 1.0).red, whole)
+        << "a new copy clears the cut mark";
+}
+
+// Names and the filter field take the font of Settings, at once and after
+// every change, and rows grow so a large size is not cut.
+TEST_F(FileIconDelegateTest, NamesAndTheFilterFollowTheSettingsFont)
+{
+    std::map<double, int> nameHeights;
+    for (const double size : {20.0, 9.0}) {
+        SCOPED_TRACE(size);
+        settings.setFontSize(size);
+        const QFont font = settings.uiFont();
+        ASSERT_EQ(font.pointSizeF(), size);
+        EXPECT_EQ(view.filterBar()->field()->font(), font);
+        QStyleOptionViewItem option;
+        option.initFrom(table());
+        option.widget = table();
+        const QModelIndex name = model()->index(row("a.txt"), FileListModel::NameColumn);
+        nameHeights[size] = view.iconDelegate()->sizeHint(option, name).height();
+        EXPECT_GE(nameHeights[size], QFontMetrics(font).height());
+        EXPECT_GE(table()->rowHeight(row("a.txt")), QFontMetrics(font).height() + 4);
+    }
+    EXPECT_LT(nameHeights[9.0], nameHeights[20.0]) << "a smaller size applies again";
 }
 
 }  // namespace corvane

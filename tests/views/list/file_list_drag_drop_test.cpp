@@ -31,10 +31,63 @@ TEST_F(FileListDragDropTest, ADragCarriesTheSelectionAsByteExactUris)
     const QByteArray swapped = "file://" + root + "/caf%E9%20%231%25.txt\r\n" + "file://" + root + "/a.txt\r\n";
     EXPECT_TRUE(uris == expected || uris == swapped) << uris.toStdString();
     EXPECT_EQ(workspace.draggingURLs().size(), 2u) << "our own drops learn the whole dragged set";
+    // The other Linux formats of the clipboard travel too, as a copy.
+    const QByteArray gnome = mime->data("x-special/gnome-copied-files");
+    auto gnomeOf = [](QByteArray uriList) { return "copy\n" + uriList.replace("\r\n", "\n").chopped(1); };
+    EXPECT_TRUE(gnome == gnomeOf(expected) || gnome == gnomeOf(swapped))
+        << gnome.toStdString();
+    EXPECT_EQ(mime->data("application/x-kde-cutselection"), "0");
 
     std::unique_ptr<QMimeData> single(view.dragData(url("c.txt")));
     EXPECT_EQ(single->data("text/uri-list"), "file://" + root + "/c.txt\r\n") << "an unselected row drags alone";
     EXPECT_EQ(workspace.draggingURLs(), std::vector<Path>{url("c.txt")});
+}
+
+namespace {
+
+// Presses the row's name and moves the pointer down in steps, as a hand
+// does, so the table decides by itself whether a drag begins.
+void dragWithMouse(QTableView* table, const QModelIndex& index)
+{
+    QWidget* viewport = table->viewport();
+    const QPoint from = table->visualRect(index).center();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + QPoint(step * 10, step * 10), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(40, 40), Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+// Rows must be draggable for the table to begin a drag at all; the drag then
+// carries the pressed row, or the whole selection when the row is in it.
+TEST_F(FileListDragDropTest, DraggingARowWithTheMouseStartsADragOfTheSelection)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> selected;
+        const char* pressed;
+        UrlSet dragged;
+    };
+    const Case cases[] = {
+        {"a row alone", {}, "c.txt", urls({"c.txt"})},
+        {"a row of a selection", {"a.txt", "b.txt"}, "b.txt", urls({"a.txt", "b.txt"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UrlSet selection;
+        for (const char* name : c.selected)
+            selection.insert(url(name));
+        tab()->setSelection(selection);
+        workspace.setDraggingURLs({});
+        dragWithMouse(table(), model()->index(row(c.pressed), 0));
+        const std::vector<Path>& dragged = workspace.draggingURLs();
+        EXPECT_EQ(UrlSet(dragged.begin(), dragged.end()), c.dragged);
+    }
 }
 
 namespace {

@@ -180,4 +180,28 @@ TEST(PathBarViewTest, LanguageSwitchRelabels)
     EXPECT_EQ(bar.modeButton()->accessibleName(), "Switch to Text Editing");
 }
 
+// The chosen font reaches the crumbs and the field, and the bar grows with
+// it so that no crumb is cut at a large size, nor kept tall at a small one.
+TEST(PathBarViewTest, TheBarFitsTheChosenFont)
+{
+    TempTree tree({"folder/"});
+    TabModel tab(tree / "folder", false);
+    PathBarView bar;
+    bar.resize(600, 80);
+    bar.setTab(&tab);
+    bar.show();
+    for (const double size : {20.0, 9.0}) {
+        SCOPED_TRACE(size);
+        QFont font;
+        font.setPointSizeF(size);
+        bar.setUiFont(font);
+        ASSERT_FALSE(bar.crumbButtons().isEmpty());
+        QToolButton* crumb = bar.crumbButtons().front();
+        EXPECT_EQ(crumb->font().pointSizeF(), size);
+        const int needed = std::max(crumb->sizeHint().height(), bar.field()->sizeHint().height());
+        EXPECT_TRUE(test::waitUntil([&] { return bar.breadcrumb()->viewport()->height() == needed; }))
+            << bar.breadcrumb()->viewport()->height() << " for " << needed;
+    }
+}
+
 }  // namespace corvane

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSettings>
+#include <QTest>
 #include <QTableView>
 #include <QToolButton>
 
@@ -112,6 +114,28 @@ TEST_F(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
     EXPECT_EQ(workspace.panes()[0]->activeTab()->currentDirectory(), settingsDir / "right");
     EXPECT_EQ(workspace.panes()[1]->activeTab()->currentDirectory(), settingsDir / "left");
     EXPECT_TRUE(workspace.panes()[0]->activeTab()->history().canGoBack());
+}
+
+// The summary line takes the toolbar's free width: a text wider than a fixed
+// cap but narrower than the window shows whole.
+TEST_F(MainWindowTest, TheSummaryLineUsesTheWidthItHas)
+{
+    const Path folder = settingsDir.folder("summary-line-folder");
+    workspace.panes()[0]->activeTab()->navigate(folder);
+    window.resize(1280, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QLabel* line = nullptr;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (!label->toolTip().isEmpty() && label->toolTip() == window.windowTitle())
+            line = label;
+    ASSERT_NE(line, nullptr);
+    const QString full = window.windowTitle();
+    const int needed = line->fontMetrics().horizontalAdvance(full);
+    ASSERT_GT(needed, 520) << "the text must be wider than the old cap of 480";
+    ASSERT_LT(needed, 1100);
+    EXPECT_TRUE(test::waitUntil([&] { return line->text() == full; })) << line->text().toStdString();
+    EXPECT_GE(line->width(), needed);
 }
 
 }  // namespace corvane

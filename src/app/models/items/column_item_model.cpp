@@ -1,5 +1,6 @@
 #include "app/models/items/column_item_model.h"
 
+#include "app/models/items/cut_marks.h"
 #include "app/models/support/icon_cache.h"
 
 namespace corvane {
@@ -82,6 +83,19 @@ void ColumnItemModel::setIconCache(IconCache* cache)
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
 
+void ColumnItemModel::setCutMarks(const CutMarks* marks)
+{
+    disconnect(m_cutConnection);
+    m_cutMarks = marks;
+    auto allRowsChanged = [this] {
+        if (m_rowCount > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {CutRole});
+    };
+    if (marks != nullptr)
+        m_cutConnection = connect(marks, &CutMarks::changed, this, allRowsChanged);
+    allRowsChanged();
+}
+
 int ColumnItemModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rowCount;
@@ -106,6 +120,8 @@ QVariant ColumnItemModel::data(const QModelIndex& index, int role) const
     }
     case IsDirectoryRole:
         return item->isDirectory;
+    case CutRole:
+        return m_cutMarks && m_cutMarks->contains(item->url);
     }
     return {};
 }
@@ -146,6 +162,7 @@ QHash<int, QByteArray> ColumnItemModel::roleNames() const
     names.insert(FileItemRole, "fileItem");
     names.insert(SelectedRole, "selected");
     names.insert(IsDirectoryRole, "isDirectory");
+    names.insert(CutRole, "cut");
     return names;
 }
 

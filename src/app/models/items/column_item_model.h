@@ -11,6 +11,7 @@
 
 namespace corvane {
 
+class CutMarks;
 class IconCache;
 
 // List adapter over one position of a column chain, for the view that draws
@@ -26,6 +27,7 @@ public:
         FileItemRole = Qt::UserRole + 1,  // the FileItem
         SelectedRole,  // bool: in the column's selection
         IsDirectoryRole,  // bool
+        CutRole,  // bool: cut and waiting for a paste (see setCutMarks)
     };
 
     ColumnItemModel(ColumnBrowserModel* browser, int columnIndex, QObject* parent = nullptr);
@@ -38,6 +40,9 @@ public:
     // With a cache, rows have a DecorationRole: the item's icon, or the
     // placeholder while it is being looked up (the row updates when it comes).
     void setIconCache(IconCache* cache);
+    // Where CutRole is read from; rows report a data change when it changes.
+    // Without marks no row is cut. `marks` must outlive the model or be reset.
+    void setCutMarks(const CutMarks* marks);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -55,6 +60,8 @@ private:
     std::optional<Path> m_folder;  // of the column shown; absent outside the chain
     int m_rowCount = 0;  // as of the last reset
     QPointer<IconCache> m_icons;
+    QPointer<const CutMarks> m_cutMarks;
+    QMetaObject::Connection m_cutConnection;
     mutable std::unordered_set<std::string> m_pendingIcons;  // repaints ask again
 };
 

@@ -1,5 +1,6 @@
 #include "app/models/items/file_list_model.h"
 
+#include "app/models/items/cut_marks.h"
 #include "core/text_format.h"
 
 namespace corvane {
@@ -261,7 +262,8 @@ QString FileListModel::sizeText(const FileItem& item)
 
 QString FileListModel::dateText(const FileItem& item)
 {
-    return formatDate(item.modificationDate);
+    // The info sheet's form, so one item reads the same in both places.
+    return formatMediumDateTime(item.modificationDate);
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const
@@ -283,8 +285,31 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     case FileItemRole:
         return QVariant::fromValue(*item);
+    case CutRole:
+        return m_cutMarks && m_cutMarks->contains(item->url);
     }
     return {};
+}
+
+void FileListModel::setCutMarks(const CutMarks* marks)
+{
+    disconnect(m_cutConnection);
+    m_cutMarks = marks;
+    auto allRowsChanged = [this] {
+        if (!m_rows.empty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {CutRole});
+    };
+    if (marks != nullptr)
+        m_cutConnection = connect(marks, &CutMarks::changed, this, allRowsChanged);
+    allRowsChanged();
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || itemAt(index.row()) == nullptr)
+        return Qt::NoItemFlags;
+    // A view starts a drag only from rows that say they can be dragged.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const

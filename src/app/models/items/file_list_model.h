@@ -12,6 +12,8 @@
 
 namespace corvane {
 
+class CutMarks;
+
 // Table adapter over a tab's visible items (Name, Size, Date Modified) for the
 // list view; sorting by a header sets the tab's sort order.
 //
@@ -24,7 +26,10 @@ class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { NameColumn, SizeColumn, ModifiedColumn, ColumnCount };
-    enum Role { FileItemRole = Qt::UserRole + 1 };
+    enum Role {
+        FileItemRole = Qt::UserRole + 1,
+        CutRole,  // bool: cut and waiting for a paste (see setCutMarks)
+    };
 
     explicit FileListModel(TabModel* tab, QObject* parent = nullptr);
 
@@ -37,9 +42,13 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order) override;
 
     void setHeaderTitles(const QStringList& titles);
+    // Where CutRole is read from; rows report a data change when it changes.
+    // Without marks no row is cut. `marks` must outlive the model or be reset.
+    void setCutMarks(const CutMarks* marks);
 
     static QString sizeText(const FileItem& item);
     static QString dateText(const FileItem& item);
@@ -56,6 +65,8 @@ private:
     Rows m_rows;
     Path m_folder;  // the folder m_snapshot was listed from
     mutable std::unordered_map<std::string_view, int> m_rowByPath;  // built on the first rowOf() after a change
+    QPointer<const CutMarks> m_cutMarks;
+    QMetaObject::Connection m_cutConnection;
     QStringList m_titles{tr("Name"), tr("Size"), tr("Date Modified")};
 };
 

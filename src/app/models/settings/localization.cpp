@@ -73,6 +73,7 @@ constexpr Entry entries[] = {
     ENTRY(infoCreated, "Created", "作成日")
     ENTRY(infoModified, "Modified", "更新日")
     ENTRY(infoPermissions, "Permissions", "権限")
+    ENTRY(infoLinkTarget, "Link To", "リンク先")
     ENTRY(infoFolder, "Folder", "フォルダ")
     ENTRY(calculating, "Calculating…", "計算中…")
     ENTRY(renameTitle, "Rename", "名前を変更")

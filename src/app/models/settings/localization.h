@@ -89,6 +89,7 @@ enum class L10nKey {
     infoCreated,
     infoModified,
     infoPermissions,
+    infoLinkTarget,
     infoFolder,
     calculating,
     renameTitle,

@@ -187,6 +187,8 @@ std::vector<InfoSheetModel::Row> InfoSheetModel::rows() const
             kind = QStringLiteral("\u2014");
     }
     rows.push_back({L10nKey::infoKind, kind});
+    if (m_info->linkTarget)
+        rows.push_back({L10nKey::infoLinkTarget, displayPath(*m_info->linkTarget)});
     rows.push_back({L10nKey::infoSize, sizeText()});
     if (m_info->created)
         rows.push_back({L10nKey::infoCreated, formatMediumDateTime(*m_info->created)});

@@ -99,7 +99,8 @@ public:
 
     // The info's name, or the last component of the URL without info.
     QString title() const;
-    // Kind, Size, then Created, Modified and Permissions where known.
+    // Kind, the link target for a symbolic link, Size, then Created,
+    // Modified and Permissions where known.
     std::vector<Row> rows() const;
     QString labelText(const Row& row) const { return m_loc.text(row.label); }
     QString sizeText() const;

@@ -18,6 +18,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/actions/system_handoff.h"
+#include "app/models/items/cut_marks.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/icon_cache.h"
@@ -53,7 +54,7 @@ QByteArray uriList(const std::vector<Path>& urls)
 
 ColumnBrowserView::ColumnBrowserView(PaneActions* actions, QWidget* parent)
     : QWidget(parent), m_actions(actions), m_openFile(&SystemHandoff::open),
-      m_loc(settingsLocalization(actions->settings()))
+      m_loc(settingsLocalization(actions->settings())), m_cutMarks(new CutMarks(actions->workspace(), this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -266,6 +267,7 @@ void ColumnBrowserView::syncColumns()
     while (columnCount() < wanted) {
         const int index = columnCount();
         auto* column = new ColumnWidget(m_model, index, m_stripContent);
+        column->rows()->setCutMarks(m_cutMarks);
         column->setFixedWidth(columnWidth);
         column->list()->viewport()->installEventFilter(this);
         layout->insertWidget(index, column);

@@ -19,6 +19,7 @@ class QScrollArea;
 namespace corvane {
 
 class ColumnWidget;
+class CutMarks;
 class PaneActions;
 class TabModel;
 
@@ -148,6 +149,7 @@ private:
     std::function<void(const Path&)> m_openFile;
     Localization m_loc;
     bool m_locFromSettings = true;
+    CutMarks* m_cutMarks;  // shared by the columns' rows
 
     QScrollArea* m_scroll;
     QWidget* m_stripContent;

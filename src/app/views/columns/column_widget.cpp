@@ -12,6 +12,7 @@
 
 #include "app/models/settings/theme.h"
 #include "app/models/support/icon_cache.h"
+#include "app/views/support/item_marks.h"
 
 namespace corvane {
 
@@ -36,7 +37,14 @@ void ColumnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     opt.rect.adjust(0, 0, -chevronWidth, 0);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    painter->save();
+    if (index.data(ColumnItemModel::CutRole).toBool())
+        painter->setOpacity(ItemMarks::cutOpacity);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const auto* rows = qobject_cast<const ColumnItemModel*>(index.model());
+    const FileItem* item = rows != nullptr ? rows->itemAt(index.row()) : nullptr;
+    if (item != nullptr && item->isSymbolicLink)
+        ItemMarks::paintLinkEmblem(painter, style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget));
     if (folder) {
         QStyleOption arrow;
         arrow.rect = QRect(full.right() - chevronWidth + 2, full.top(), chevronWidth - 4, full.height());
@@ -44,6 +52,7 @@ void ColumnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         arrow.state = QStyle::State_Enabled;
         style->drawPrimitive(QStyle::PE_IndicatorArrowRight, &arrow, painter, widget);
     }
+    painter->restore();
 }
 
 QSize ColumnRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -15,6 +15,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/actions/system_handoff.h"
+#include "app/models/items/cut_marks.h"
 #include "app/models/items/file_list_model.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
@@ -48,7 +49,8 @@ int columnOf(SortComparator::Key key)
 
 FileListView::FileListView(PaneActions* actions, QWidget* parent)
     : QWidget(parent), m_actions(actions), m_icons(nullptr), m_filterBar(new FilterBar(this)),
-      m_table(new FileTable(this)), m_openFile(&SystemHandoff::open)
+      m_table(new FileTable(this)), m_cutMarks(new CutMarks(actions->workspace(), this)),
+      m_openFile(&SystemHandoff::open)
 {
     m_stateView = new ListStateView(m_table->viewport());
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +63,7 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
     setUpTable();
     connectInput();
     followSettingsLanguage();
+    followSettingsFont();
     relabel();
 }
 
@@ -74,7 +77,6 @@ void FileListView::setUpTable()
     m_table->setIconSize(QSize(rowIconSize, rowIconSize));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(std::max(22, fontMetrics().height() + 6));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -177,9 +179,31 @@ void FileListView::setIconCache(IconCache* cache)
         m_delegate = nullptr;
     }
     if (m_icons != nullptr) {
+        // Every cell: a cut item fades across the whole row.
         m_delegate = new FileIconDelegate(m_icons, m_table, FileListModel::NameColumn);
-        m_table->setItemDelegateForColumn(FileListModel::NameColumn, m_delegate);
+        m_table->setItemDelegate(m_delegate);
+        applyUiFont();
     }
+}
+
+void FileListView::followSettingsFont()
+{
+    if (AppSettings* settings = m_actions->settings())
+        connect(settings, &AppSettings::uiFontChanged, this, &FileListView::applyUiFont);
+    applyUiFont();
+}
+
+void FileListView::applyUiFont()
+{
+    const AppSettings* settings = m_actions->settings();
+    const QFont font = settings != nullptr ? settings->uiFont() : m_table->font();
+    m_filterBar->field()->setFont(font);
+    if (m_delegate != nullptr)
+        m_delegate->setNameFont(font);
+    // Rows tall enough for the larger of the names' font and the table's own.
+    const int text = std::max(QFontMetrics(font).height(), m_table->fontMetrics().height());
+    m_table->verticalHeader()->setDefaultSectionSize(std::max(22, text + 6));
+    m_table->viewport()->update();
 }
 
 void FileListView::relabel()
@@ -225,6 +249,7 @@ void FileListView::bindTab()
     if (m_delegate == nullptr)
         setIconCache(m_icons != nullptr ? m_icons : &IconCache::shared());
     m_model = new FileListModel(m_tab, this);
+    m_model->setCutMarks(m_cutMarks);
     m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
                               m_loc.text(L10nKey::columnModified)});
     // The table never deletes a selection model it replaces.
@@ -758,19 +783,10 @@ QMimeData* FileListView::dragData(const Path& url) const
         }
     const std::vector<Path> urls = urlsOf(DragSelection::resolve(dragged, m_tab->selection(), items));
     m_actions->workspace()->setDraggingURLs(urls);
-    // Other programs read the URI list; its bytes carry names that are not
-    // UTF-8 unchanged.
+    // The clipboard's formats: other programs read whichever they know, and
+    // the URIs keep the bytes of names that are not UTF-8.
     auto* mime = new QMimeData;
-    QByteArray uriList;
-    QByteArray plain;
-    for (const Path& path : urls) {
-        uriList += FileUri::encode(path) + "\r\n";
-        if (!plain.isEmpty())
-            plain += '\n';
-        plain += QByteArray::fromStdString(path.native());
-    }
-    mime->setData(QStringLiteral("text/uri-list"), uriList);
-    mime->setText(QString::fromUtf8(plain));
+    FileUri::writeFiles(*mime, urls, false);
     return mime;
 }
 

@@ -17,6 +17,7 @@ class QTableView;
 
 namespace corvane {
 
+class CutMarks;
 class FileIconDelegate;
 class FileListModel;
 class FileTable;
@@ -92,6 +93,8 @@ private:
     void setUpTable();
     void connectInput();
     void followSettingsLanguage();
+    void followSettingsFont();
+    void applyUiFont();
 
     enum class Perform { no, yes };
     bool keyCommand(const QKeyEvent& event, Perform perform);
@@ -130,6 +133,7 @@ private:
     FilterBar* m_filterBar;
     FileTable* m_table;
     ListStateView* m_stateView;
+    CutMarks* m_cutMarks;
     FileListModel* m_model = nullptr;
     FileIconDelegate* m_delegate = nullptr;
     QList<QMetaObject::Connection> m_tabConnections;

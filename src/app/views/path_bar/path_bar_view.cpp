@@ -1,5 +1,7 @@
 #include "app/views/path_bar/path_bar_view.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,6 +100,7 @@ void PathBarView::setUiFont(const QFont& font)
     m_font = font;
     m_field->setFont(font);
     rebuildCrumbs();
+    showMode();  // the bar's height follows the font
 }
 
 void PathBarView::editPath()
@@ -137,8 +140,10 @@ void PathBarView::showMode()
 {
     const bool text = m_tab && m_tab->pathBarMode() == PathBarMode::text;
     m_stack->setCurrentWidget(text ? static_cast<QWidget*>(m_field) : m_scroll);
-    // The stack would otherwise take the height of its tallest page.
-    m_stack->setFixedHeight(m_stack->currentWidget()->sizeHint().height());
+    // One height for both pages, so switching does not move the rows below.
+    // The scroll area would report the row's size from before a font change.
+    m_crumbRow->adjustSize();
+    m_stack->setFixedHeight(std::max(m_field->sizeHint().height(), m_crumbRow->sizeHint().height()));
     relabelModeButton();
 }
 

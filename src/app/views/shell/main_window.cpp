@@ -30,10 +30,14 @@ namespace corvane {
 
 namespace {
 
-// The title in the toolbar: one line, cut in the middle, at most 480 wide.
+// The summary line in the toolbar: one line that takes the toolbar's free
+// width and is cut in the middle only when the text needs more than that.
 class TitleLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit TitleLabel(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
     void setFullText(const QString& text)
     {
         setTextFormat(Qt::PlainText);  // names may contain markup characters
@@ -41,7 +45,10 @@ public:
         setToolTip(text);
         updateElided();
     }
-    QSize sizeHint() const override { return {480, QLabel::sizeHint().height()}; }
+    // Small, so that a narrow window keeps the toolbar's buttons; the layout
+    // gives the line all the width left over.
+    QSize sizeHint() const override { return {minimumWidth(), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -90,16 +97,12 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     titleFont.setPointSize(12);
     title->setFont(titleFont);
-    title->setMaximumWidth(480);
     title->setMinimumWidth(80);
     m_title = title;
-    auto* spacer = new QWidget(toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_rightPaneButton = new QToolButton(toolbar);
     SymbolIcon::apply(m_rightPaneButton, QStringLiteral("sidebar.right"), Theme::standardDark().foreground);
     toolbar->addWidget(badge);
     toolbar->addWidget(title);
-    toolbar->addWidget(spacer);
     toolbar->addWidget(m_rightPaneButton);
     connect(m_rightPaneButton, &QToolButton::clicked, this,
             [this] { m_settings->setRightPaneHidden(!m_settings->rightPaneHidden()); });
