@@ -54,7 +54,9 @@ public:
     int reloadCount() const { return m_reloadCount; }
 
     // Derived on every read.
-    FileItemList selectedItems() const;  // in items order; ignores URLs no longer listed
+    // In items order; ignores URLs no longer listed. Never holds an item the
+    // filter hides: the filter drops those from the selection.
+    FileItemList selectedItems() const;
     FileItemList visibleItems() const;   // sorted, then filtered by filterQuery (a copy)
     Path newItemDirectory() const;
 
@@ -69,7 +71,7 @@ public:
     // while a navigation's first load is still running.
     const Path& listedDirectory() const { return m_listedDirectory; }
 
-    void setSelection(UrlSet selection);
+    void setSelection(UrlSet selection);  // leaves out what the filter hides
     void setPathBarMode(PathBarMode mode);
     void setViewMode(ViewMode mode);  // to column: clears and closes the filter
     void setColumnSelection(FileItemList items);
@@ -111,6 +113,7 @@ signals:
 
 private:
     void afterNavigation();
+    void dropFilteredOut(UrlSet& selection) const;
     void watchCurrentDirectory();
     void setLoading(bool loading);
     void publish(std::uint64_t generation, FileItemList items, std::optional<QString> error);
