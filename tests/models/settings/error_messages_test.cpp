@@ -97,6 +97,9 @@ TEST(ErrorMessagesTest, ExactTextsAndHowItemsAreNamed)
         {"system error without a path",
          fs::filesystem_error("open", std::make_error_code(std::errc::read_only_file_system)),
          "Read-only file system", "読み取り専用のファイルシステムです"},
+        {"a taken name is the destination's",
+         fs::filesystem_error("cannot move", "/x/b.txt", "/x/c.txt", std::make_error_code(std::errc::file_exists)),
+         "“c.txt”: File exists", "「c.txt」: 同じ名前の項目がすでにあります"},
         {"name that is not UTF-8", fs::filesystem_error("open", "/x/caf\xe9", std::make_error_code(std::errc::file_exists)),
          "“caf\uFFFD”: File exists", "「caf\uFFFD」: 同じ名前の項目がすでにあります"},
     };
