@@ -1,5 +1,6 @@
 """One pane by keyboard: open a folder by typing its name, filter it, go
-back, open a second tab and switch between the tabs."""
+back, open a second tab and switch between the tabs, then type a path and
+move through the opened folder's rows with End, Home and Page Down."""
 from atspi import App, is_selected, run, wait_until
 
 
@@ -11,8 +12,15 @@ def cells(app, root):
     return {cell.name for cell in app.find_all(role="table cell", root=root)}
 
 
+def selected(app, root):
+    """The names of the selected rows (their name cells)."""
+    return {cell.name for cell in app.find_all(role="table cell", root=root, predicate=is_selected)
+            if cell.name.endswith(".txt") or cell.name.endswith(".md")}
+
+
 def journey(fixture):
-    fixture.make(["alpha/", "alpha/inner.txt", "alpha/other.md", "beta/", "beta/b.txt", "notes.txt"])
+    fixture.make(["alpha/", "alpha/inner.txt", "alpha/other.md", "beta/", "beta/b.txt", "notes.txt",
+                  "gamma/", "gamma/g1.txt", "gamma/g2.txt", "gamma/g3.txt"])
     app = App(fixture, args=[fixture.home])
     try:
         left = pane(app, "Left Pane")
@@ -52,6 +60,17 @@ def journey(fixture):
         first = app.find(name="home", root=tabs)
         app.click(first)
         wait_until(lambda: {"alpha", "beta", "notes.txt"} <= cells(app, left), what="the first tab shown again")
+
+        # Ctrl+L, a typed path and Return: once the folder opens, the keys
+        # move in its list (End in the path field would only move the cursor).
+        app.key("ctrl+l")
+        app.key("ctrl+a")
+        app.type(fixture.path("gamma"))
+        app.key("Return")
+        wait_until(lambda: {"g1.txt", "g2.txt", "g3.txt"} <= cells(app, left), what="gamma opened from the path")
+        for key, row in (("End", "g3.txt"), ("Home", "g1.txt"), ("Next", "g3.txt")):
+            app.key(key)
+            wait_until(lambda: selected(app, left) == {row}, what=f"{key} selecting {row}")
     finally:
         app.close()
 

@@ -1,8 +1,10 @@
 """Right-click a file, rename it through the sheet, trash it with the
-confirmation, then undo: the file is back under its new name."""
+confirmation, then undo: the file is back under its new name. Then select two
+files, filter one out and trash: only the one still shown goes, and the
+confirmation names it."""
 import os
 
-from atspi import App, run, wait_until
+from atspi import App, run, wait_until, xdotool
 
 
 def journey(fixture):
@@ -36,6 +38,21 @@ def journey(fixture):
         wait_until(lambda: os.path.exists(fixture.path("work/final.txt")), what="the trash undone")
         assert not os.path.exists(trashed)
         wait_until(lambda: app.find_all(role="table cell", name="final.txt", root=left), what="the file listed again")
+
+        # A selected file the filter hides is no longer acted on.
+        app.click(app.find(role="table cell", name="keep.txt", root=left))
+        xdotool("keydown", "ctrl")
+        app.click(app.find(role="table cell", name="final.txt", root=left))
+        xdotool("keyup", "ctrl")
+        app.key("ctrl+f")
+        app.type("final")
+        wait_until(lambda: not app.find_all(role="table cell", name="keep.txt", root=left), what="keep.txt filtered out")
+        app.key("Return")
+        app.key("Delete")
+        app.find(role="dialog", name="Move “final.txt” to Trash?")
+        app.click(app.find(role="push button", name="Move to Trash"))
+        wait_until(lambda: not os.path.exists(fixture.path("work/final.txt")), what="the shown file trashed")
+        assert os.path.exists(fixture.path("work/keep.txt")), "the hidden file must stay"
     finally:
         app.close()
 

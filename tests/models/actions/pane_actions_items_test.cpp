@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include "app/models/settings/app_settings.h"
 #include "app/models/actions/new_item_controller.h"
@@ -122,6 +123,48 @@ TEST_F(PaneActionsItemsTest, RenameTrimsAndUndoesAndRedoes)
     EXPECT_TRUE(actions.errorMessage().has_value());
     EXPECT_TRUE(actions.renameTarget().has_value()) << "the sheet stays open";
     EXPECT_EQ(actions.renameText(), "c.txt");
+}
+
+// What Return in the rename field does with the text it holds.
+TEST_F(PaneActionsItemsTest, RenameOutcomes)
+{
+    struct Case {
+        const char* name;
+        const char* original;
+        std::optional<const char*> typed;  // absent: the field is left untouched
+        const char* onDisk;  // the name the item has afterwards
+        std::optional<const char*> errorNames;  // the name an error message must show
+    };
+    const Case cases[] = {
+        {"untouched keeps its spaces", " lead and trail ", std::nullopt, " lead and trail ", std::nullopt},
+        {"typed text is trimmed", "d.txt", "  plan.txt ", "plan.txt", std::nullopt},
+        {"a taken name is the one reported", "b.txt", "c.txt", "b.txt", "c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.file(std::string("work/") + c.original, "x");
+        actions.setErrorMessage(std::nullopt);
+        actions.startRename(item(c.original));
+        const bool couldUndo = undo.canUndo();
+        if (c.typed)
+            actions.setRenameText(*c.typed);
+        actions.performRename(*actions.renameTarget(), tab());
+        EXPECT_TRUE(fs::exists(tree / "work" / c.onDisk));
+        if (c.errorNames) {
+            ASSERT_TRUE(actions.errorMessage().has_value());
+            EXPECT_TRUE(actions.errorMessage()->contains(QString::fromUtf8(*c.errorNames)))
+                << actions.errorMessage()->toStdString();
+            EXPECT_FALSE(actions.errorMessage()->contains(QString::fromUtf8(c.original)));
+            EXPECT_TRUE(actions.renameTarget().has_value()) << "the sheet stays for a correction";
+            actions.cancelRename();
+        } else {
+            EXPECT_FALSE(actions.errorMessage().has_value());
+            EXPECT_FALSE(actions.renameTarget().has_value());
+        }
+        if (!c.typed) {
+            EXPECT_EQ(undo.canUndo(), couldUndo) << "nothing was renamed, so nothing to undo";
+        }
+    }
 }
 
 TEST_F(PaneActionsItemsTest, NonUtf8NameSurvivesAnUnchangedRename)
@@ -387,6 +430,37 @@ TEST_F(PaneActionsItemsTest, NewFolderAndFile)
     controller.setNewFileName("deep.txt");
     controller.createFile();
     EXPECT_TRUE(fs::exists(tree / "work/Docs/deep.txt"));
+}
+
+// A new item becomes the selection once its folder is listed again, even
+// when a filter would have hidden it or other items were selected.
+TEST_F(PaneActionsItemsTest, ANewItemBecomesTheSelection)
+{
+    NewItemController controller(workspace.panes()[0], &undo);
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* filter;
+        const char* created;
+    };
+    const Case cases[] = {
+        {"a folder", true, "", "Reports"},
+        {"a file, with other items selected", false, "", "notes.md"},
+        {"a file the filter would hide", false, "a.txt", "plan.md"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tab()->setSelection({tree / "work/a.txt"});
+        tab()->setFilterQuery(c.filter);
+        QSignalSpy revealed(tab(), &TabModel::revealed);
+        c.folder ? controller.setNewFolderName(c.created) : controller.setNewFileName(c.created);
+        c.folder ? controller.createFolder() : controller.createFile();
+        ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+        EXPECT_EQ(tab()->selection(), UrlSet{tree / "work" / c.created});
+        EXPECT_EQ(test::names(tab()->selectedItems()), std::vector<std::string>{c.created});
+        ASSERT_EQ(revealed.count(), 1) << "the views scroll to it";
+        EXPECT_EQ(revealed.front().front().value<Path>(), tree / "work" / c.created);
+    }
 }
 
 }  // namespace corvane

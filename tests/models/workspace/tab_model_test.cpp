@@ -138,6 +138,46 @@ TEST(TabModelTest, SelectedItemsAndTotalsFollowEveryChange)
     expectSelected({}, 0);
 }
 
+// Commands act on the selection, so it never holds what the filter hides:
+// narrowing the filter drops those items, widening it again does not bring
+// them back, and selecting while filtered keeps only what is shown.
+TEST(TabModelTest, TheFilterDropsWhatItHidesFromTheSelection)
+{
+    TempTree tree({"m.txt", "notes.md", "Réadme.txt"});
+    struct Case {
+        const char* name;
+        std::vector<const char*> selectedBefore;
+        std::vector<const char*> queries;  // applied in turn
+        std::vector<const char*> selectedAfter;  // set while the last query is in force
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a hidden item leaves the selection", {"m.txt", "notes.md"}, {"notes"}, {}, {"notes.md"}},
+        {"widening does not bring it back", {"m.txt", "notes.md"}, {"notes", ""}, {}, {"notes.md"}},
+        {"a blank query hides nothing", {"m.txt"}, {"   "}, {}, {"m.txt"}},
+        {"the match ignores case and accents", {"Réadme.txt", "m.txt"}, {"README"}, {}, {"Réadme.txt"}},
+        {"selecting while filtered", {}, {"txt"}, {"m.txt", "notes.md", "Réadme.txt"}, {"m.txt", "Réadme.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabModel tab(tree.root(), false);
+        ASSERT_TRUE(settled(tab));
+        const auto urls = [&](const std::vector<const char*>& names) {
+            UrlSet set;
+            for (const char* name : names)
+                set.insert(tree / name);
+            return set;
+        };
+        tab.setSelection(urls(c.selectedBefore));
+        for (const char* query : c.queries)
+            tab.setFilterQuery(query);
+        if (!c.selectedAfter.empty())
+            tab.setSelection(urls(c.selectedAfter));
+        EXPECT_EQ(names(tab.selectedItems()), c.expected);
+        EXPECT_EQ(tab.selection().size(), c.expected.size());
+    }
+}
+
 // The sorted, filtered order is cached: reading it twice does no work, and it
 // follows every change of the items, the sort order and the query. Typing
 // that narrows the query refines the previous matches; the result must be

@@ -129,7 +129,7 @@ struct Columns {
 
 }  // namespace
 
-// The six-key map, one row per situation: a starting state, the keys pressed,
+// The key map, one row per situation: a starting state, the keys pressed,
 // and the selections, active column and chain length that must follow.
 TEST(ColumnBrowserViewTest, KeyMap)
 {
@@ -159,6 +159,16 @@ TEST(ColumnBrowserViewTest, KeyMap)
          0,
          1,
          {{"b.txt", "c.txt", "d.txt"}}},
+        {"end selects the last row", [](Columns& c) { c.select("b.txt", 0); }, {{Qt::Key_End}}, 0, 1,
+         {{"d.txt"}}},
+        {"home selects the first row", [](Columns& c) { c.select("d.txt", 0); }, {{Qt::Key_Home}}, 0, 2,
+         {{"a"}, {}}},
+        {"page down in a short column reaches its last row", [](Columns& c) { c.select("b.txt", 0); },
+         {{Qt::Key_PageDown}}, 0, 1, {{"d.txt"}}},
+        {"page up in a short column reaches its first row", [](Columns& c) { c.select("c.txt", 0); },
+         {{Qt::Key_PageUp}}, 0, 2, {{"a"}, {}}},
+        {"shift+end extends to the last row", [](Columns& c) { c.click(0, "b.txt"); },
+         {{Qt::Key_End, Qt::ShiftModifier}}, 0, 1, {{"b.txt", "c.txt", "d.txt"}}},
         {"a held down arrow moves one row only", [](Columns& c) { c.click(0, "b.txt"); },
          {{Qt::Key_Down}, {Qt::Key_Down, {}, true}, {Qt::Key_Down, {}, true}}, 0, 1, {{"c.txt"}}},
         {"left changes only the active column",
@@ -286,10 +296,11 @@ TEST(ColumnBrowserViewTest, RowsReportSelectionAndFocusToAccessibilityTools)
     }
 }
 
-TEST(ColumnBrowserViewTest, TheSixKeysAreConsumedAndOthersAreNot)
+TEST(ColumnBrowserViewTest, TheMapKeysAreConsumedAndOthersAreNot)
 {
     Columns c;
-    for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_Space})
+    for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown,
+                    Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_Space})
         EXPECT_TRUE(c.key(key)) << key;
     EXPECT_FALSE(c.key(Qt::Key_Down, Qt::NoModifier, true)) << "auto-repeat is left to others";
     EXPECT_FALSE(c.key(Qt::Key_A));

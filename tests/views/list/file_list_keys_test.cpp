@@ -131,6 +131,12 @@ std::vector<KeyCase> keyCases()
              ASSERT_TRUE(f.actions.renameTarget().has_value());
              EXPECT_EQ(f.actions.renameTarget()->url, f.url("e.txt"));
          }},
+        {"F2WithSeveralSelectedRenamesThemTogether", Qt::Key_F2, none, {"b.txt", "e.txt"}, true,
+         [](ListViewFixture& f) {
+             EXPECT_FALSE(f.actions.renameTarget().has_value());
+             ASSERT_TRUE(f.actions.renameBatch().has_value());
+             EXPECT_EQ(test::names(f.actions.renameBatch()->items), (std::vector<std::string>{"b.txt", "e.txt"}));
+         }},
         {"CtrlShiftNAsksForANewFolder", Qt::Key_N, ctrl | Qt::ShiftModifier, {}, true,
          [](ListViewFixture& f) { EXPECT_EQ(f.newFolders, 1); }},
         {"CtrlAltNAsksForANewFile", Qt::Key_N, ctrl | alt, {}, true,

@@ -112,7 +112,37 @@ TEST_F(FileListSelectionTest, KeyboardMovesWriteTheTabSelection)
     EXPECT_EQ(tabSelection(), (Names{"b.txt", "c.txt", "d.txt", "e.txt", "f.txt"}));
 }
 
-TEST_F(FileListSelectionTest, TheSelectionSurvivesReloadsSortsAndFiltersWithoutBeingPruned)
+// Home and End go to the first and last row, Page Up and Page Down by a page
+// of rows; each selects the row it reaches, in the name column.
+TEST_F(FileListSelectionTest, HomeEndAndPageKeysMoveByRowsAndSelect)
+{
+    view.resize(640, 8 * table()->verticalHeader()->defaultSectionSize());  // a page of a few rows
+    QCoreApplication::processEvents();
+    const int last = model()->rowCount() - 1;
+    click("c.txt");
+    struct Step {
+        int key;
+        int lowest, highest;  // the row reached lies in [lowest, highest]
+    };
+    const Step steps[] = {
+        {Qt::Key_End, last, last},
+        {Qt::Key_Home, 0, 0},
+        {Qt::Key_PageDown, 2, last - 1},
+        {Qt::Key_End, last, last},
+        {Qt::Key_PageUp, 1, last - 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(table(), Qt::Key(step.key));
+        const int row = table()->currentIndex().row();
+        EXPECT_GE(row, step.lowest);
+        EXPECT_LE(row, step.highest);
+        EXPECT_EQ(table()->currentIndex().column(), 0) << "the cursor stays in the name column";
+        EXPECT_EQ(tabSelection(), Names{model()->itemAt(row)->name});
+    }
+}
+
+TEST_F(FileListSelectionTest, TheSelectionSurvivesReloadsAndSortsButNotTheFilter)
 {
     click("d.txt");
     click("b.txt", Qt::ControlModifier);
@@ -132,10 +162,27 @@ TEST_F(FileListSelectionTest, TheSelectionSurvivesReloadsSortsAndFiltersWithoutB
     tab()->setFilterQuery("c");
     QCoreApplication::processEvents();
     EXPECT_EQ(tableSelection(), Names{});
-    EXPECT_EQ(tabSelection(), (Names{"b.txt", "d.txt"})) << "filtering out a row keeps it selected";
+    EXPECT_EQ(tabSelection(), Names{}) << "what the filter hides is no longer selected";
     tab()->setFilterQuery("");
     QCoreApplication::processEvents();
-    EXPECT_EQ(tableSelection(), Names{"b.txt"});
+    EXPECT_EQ(tableSelection(), Names{}) << "and clearing the filter does not select it again";
+}
+
+// A selected file the filter then hides must not be trashed unseen.
+TEST_F(FileListSelectionTest, DeleteActsOnlyOnWhatTheFilterShows)
+{
+    settings.setConfirmBeforeTrash(true);
+    select({"b.txt", "c.txt"});
+    tab()->setFilterActive(true);
+    tab()->setFilterQuery("c");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(press(Qt::Key_Delete));
+    ASSERT_TRUE(actions.pendingTrash().has_value());
+    EXPECT_EQ(test::names(*actions.pendingTrash()), std::vector<std::string>{"c.txt"});
+    actions.cancelPendingTrash();
+    tab()->setFilterQuery("zzz");
+    EXPECT_TRUE(press(Qt::Key_Delete));
+    EXPECT_FALSE(actions.pendingTrash().has_value());
 }
 
 TEST_F(FileListSelectionTest, RebindingToAnotherTabShowsThatTabsSelection)

@@ -325,6 +325,46 @@ TEST_F(PaneViewTest, CtrlLEditsThePathOfTheActivePane)
     }
 }
 
+// Return in the path field opens the typed folder and hands the keyboard
+// back to the items; a path that does not resolve keeps the field.
+TEST_F(PaneViewTest, ReturnInThePathFieldFocusesTheItemsOfTheOpenedFolder)
+{
+    showWindow();
+    struct Case {
+        const char* name;
+        ViewMode mode;
+        Path typed;
+        Path folder;  // shown afterwards
+        bool itemsFocused;
+    };
+    const Path docs = tree / "home/docs";
+    const Case cases[] = {
+        {"a folder, list", ViewMode::list, docs / "deep", docs / "deep", true},
+        {"a file opens its folder", ViewMode::list, docs / "a.txt", docs, true},
+        {"a folder, columns", ViewMode::column, docs, docs, true},
+        {"a path that does not exist", ViewMode::list, docs / "missing", tree / "home", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        leftTab()->setViewMode(c.mode);
+        leftTab()->navigate(tree / "home");
+        workspace.setActivePaneID(workspace.panes()[0]->id());
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        QLineEdit* field = left->pathBar()->field();
+        ASSERT_TRUE(field->hasFocus());
+        field->setText(QString::fromStdString(c.typed.native()));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(leftTab()->currentDirectory(), c.folder);
+        if (c.itemsFocused) {
+            QWidget* items = c.mode == ViewMode::list ? static_cast<QWidget*>(left->listContent()->table())
+                                                      : left->columnContent();
+            EXPECT_TRUE(items->hasFocus());
+        } else {
+            EXPECT_TRUE(field->hasFocus());
+        }
+    }
+}
+
 TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
 {
     leftTab()->navigate(tree / "home/docs");
@@ -511,6 +551,47 @@ TEST_F(PaneViewTest, CommanderKeysActInTheListAndTheColumns)
             target->setFocus();
             QTest::keyClick(target, c.key.key(), c.key.keyboardModifiers());
             EXPECT_TRUE(c.happened(left));
+        }
+    }
+}
+
+// F2 renames one item, or several together, in the list and in the columns.
+TEST_F(PaneViewTest, F2OnSeveralItemsOpensTheBulkRename)
+{
+    const Path docs = tree / "home/docs";
+    showWindow();
+    for (const ViewMode mode : {ViewMode::list, ViewMode::column}) {
+        for (const std::vector<Path>& selected : {std::vector<Path>{docs / "a.txt"},
+                                                  std::vector<Path>{docs / "deep", docs / "a.txt"}}) {
+            SCOPED_TRACE(std::to_string(selected.size()) + (mode == ViewMode::list ? " in the list" : " in the columns"));
+            left->actions()->cancelRename();
+            left->actions()->setRenameBatch(std::nullopt);
+            workspace.setActivePaneID(workspace.panes()[0]->id());
+            leftTab()->setViewMode(ViewMode::list);
+            leftTab()->navigate(docs);
+            ASSERT_TRUE(waitUntil([&] { return !leftTab()->isLoading(); }));
+            QWidget* target = left->listContent()->table();
+            if (mode == ViewMode::list) {
+                leftTab()->setSelection(UrlSet(selected.begin(), selected.end()));
+            } else {
+                leftTab()->setViewMode(ViewMode::column);
+                ColumnBrowserModel* browser = left->columnContent()->model();
+                ASSERT_TRUE(waitUntil([&] { return !browser->columns().empty() && !browser->columns()[0].isLoading; }));
+                browser->select(selected[0], 0, ColumnBrowserModel::SelectMode::single);
+                for (std::size_t i = 1; i < selected.size(); ++i)
+                    browser->select(selected[i], 0, ColumnBrowserModel::SelectMode::toggle);
+                target = left->columnContent();
+            }
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_F2);
+            if (selected.size() == 1) {
+                ASSERT_TRUE(left->actions()->renameTarget().has_value());
+                EXPECT_EQ(left->actions()->renameTarget()->url, selected[0]);
+            } else {
+                EXPECT_FALSE(left->actions()->renameTarget().has_value());
+                ASSERT_TRUE(left->actions()->renameBatch().has_value());
+                EXPECT_EQ(left->actions()->renameBatch()->items.size(), 2u);
+            }
         }
     }
 }

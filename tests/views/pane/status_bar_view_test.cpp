@@ -30,29 +30,34 @@ TEST(StatusBarViewTest, TextsInBothLanguages)
     TabModel tab(tree.root(), false);
     ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 3; }));
     tab.setFilterActive(true);
-    tab.setFilterQuery("a.bin");  // the count ignores the filter
 
     StatusBarView bar(nullptr, [](const Path&) { return std::optional<std::int64_t>(1'234'567'890); });
     bar.setTab(&tab);
     struct Case {
         const char* name;
         const Localization& loc;
+        const char* filter;
         UrlSet selection;
         const char* leading;
         const char* free;
     };
+    const UrlSet three{tree / "a.bin", tree / "b.bin", tree / "dir"};
     const Case cases[] = {
-        {"nothing selected, English", Localization::english(), {}, "3 items", "1.2 GB free"},
-        {"nothing selected, Japanese", Localization::japanese(), {}, "3 項目", "空き 1.2 GB"},
-        {"two files and a folder, English", Localization::english(),
-         {tree / "a.bin", tree / "b.bin", tree / "dir"}, "3 selected ・ 3 kB total", "1.2 GB free"},
-        {"two files and a folder, Japanese", Localization::japanese(),
-         {tree / "a.bin", tree / "b.bin", tree / "dir"}, "3 項目を選択 ・ 合計 3 kB", "空き 1.2 GB"},
-        {"a folder only", Localization::english(), {tree / "dir"}, "1 selected ・ 0 bytes total", "1.2 GB free"},
+        {"nothing selected, the count ignores the filter", Localization::english(), "a.bin", {}, "3 items",
+         "1.2 GB free"},
+        {"nothing selected, Japanese", Localization::japanese(), "a.bin", {}, "3 項目", "空き 1.2 GB"},
+        {"two files and a folder, English", Localization::english(), "", three, "3 selected ・ 3 kB total",
+         "1.2 GB free"},
+        {"two files and a folder, Japanese", Localization::japanese(), "", three, "3 項目を選択 ・ 合計 3 kB",
+         "空き 1.2 GB"},
+        {"what the filter hides is not selected", Localization::english(), "a.bin", three,
+         "1 selected ・ 1 kB total", "1.2 GB free"},
+        {"a folder only", Localization::english(), "", {tree / "dir"}, "1 selected ・ 0 bytes total", "1.2 GB free"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bar.setLocalization(c.loc);
+        tab.setFilterQuery(c.filter);
         tab.setSelection(c.selection);
         EXPECT_EQ(bar.leadingText(), QString::fromUtf8(c.leading));
         ASSERT_TRUE(waitUntil([&] { return !bar.freeText().isEmpty(); }));

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <thread>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -256,22 +257,31 @@ TEST_F(SheetHostTest, RenameSheetRulesAndOutcomes)
     EXPECT_EQ(host.sheet(Kind::rename), nullptr);
 }
 
-TEST_F(SheetHostTest, TrashConfirmationTitleCountsInBothLanguages)
+// The question names what it trashes: the name for one item, the first
+// names and how many more for several.
+TEST_F(SheetHostTest, TrashConfirmationNamesTheItemsInBothLanguages)
 {
     struct Case {
-        int count;
+        QStringList names;
         const Localization& loc;
         QString title;
+        QString namesLine;
     };
+    const QStringList five{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
     const Case cases[] = {
-        {0, Localization::english(), QString()},
-        {1, Localization::english(), QStringLiteral("Move 1 item to Trash?")},
-        {2, Localization::english(), QStringLiteral("Move 2 items to Trash?")},
-        {1, Localization::japanese(), QStringLiteral("1 項目をゴミ箱に入れますか？")},
-        {12, Localization::japanese(), QStringLiteral("12 項目をゴミ箱に入れますか？")},
+        {{}, Localization::english(), QString(), QString()},
+        {{"m.txt"}, Localization::english(), "Move “m.txt” to Trash?", QString()},
+        {{"m.txt"}, Localization::japanese(), "「m.txt」をゴミ箱に入れますか？", QString()},
+        {{"a.txt", "b.txt"}, Localization::english(), "Move 2 items to Trash?", "“a.txt”, “b.txt”"},
+        {five.mid(0, 3), Localization::english(), "Move 3 items to Trash?", "“a.txt”, “b.txt”, “c.txt”"},
+        {five, Localization::english(), "Move 5 items to Trash?", "“a.txt”, “b.txt”, “c.txt” and 2 more"},
+        {five, Localization::japanese(), "5 項目をゴミ箱に入れますか？", "「a.txt」、「b.txt」、「c.txt」ほか 2 項目"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TrashConfirmation::title(c.count, c.loc), c.title) << c.count;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(' ').toStdString());
+        EXPECT_EQ(TrashConfirmation::title(c.names, c.loc), c.title);
+        EXPECT_EQ(TrashConfirmation::namesLine(c.names, c.loc), c.namesLine);
+    }
 }
 
 TEST_F(SheetHostTest, TrashConfirmationTrashesOnlyOnItsButton)
@@ -280,6 +290,7 @@ TEST_F(SheetHostTest, TrashConfirmationTrashesOnlyOnItsButton)
     auto* sheet = static_cast<TrashConfirmation*>(host.sheet(Kind::trash));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Move 2 items to Trash?"));
+    EXPECT_EQ(sheet->namesLabel()->text(), QStringLiteral("“a.txt”, “b.txt”")) << "the real dialog shows the names";
     EXPECT_FALSE(sheet->trashButton()->isDefault()) << "Return must not trash";
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_TRUE(fs::exists(tree / "work/a.txt"));

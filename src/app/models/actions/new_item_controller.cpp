@@ -106,7 +106,14 @@ void NewItemController::create(Kind kind)
         folder ? setNewFolderPresented(false) : setNewFilePresented(false);
         return;
     }
-    tab->reload();
+    // The new item is selected and shown: in the list, revealing it lists the
+    // folder again (clearing a filter that might hide it); the column view
+    // reveals it itself on created().
+    if (tab->viewMode() == ViewMode::list && url.parent_path() == tab->currentDirectory())
+        tab->reveal(url);
+    else
+        tab->reload();
+    emit created(url);
     if (m_undo) {
         m_undo->registerUndoOnly([url] {
             try {

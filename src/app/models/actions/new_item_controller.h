@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "core/file_item.h"
+
 namespace corvane {
 
 class PaneModel;
@@ -13,7 +15,7 @@ class UndoCoordinator;
 // The new-folder and new-file commands of one pane: the state of their sheets
 // and the creation itself, in the active tab's new-item folder (the focused
 // column's folder in the column view). Failures go to this controller's own
-// errorMessage. UI thread only.
+// errorMessage. A new item becomes the selection. UI thread only.
 class NewItemController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool newFolderPresented READ newFolderPresented WRITE setNewFolderPresented NOTIFY newFolderPresentedChanged)
@@ -56,6 +58,9 @@ signals:
     void newFilePresentedChanged();
     void newFileNameChanged();
     void errorMessageChanged();
+    // An item was created at `url`; in the list view the tab then selects it
+    // once listed (TabModel::revealed follows).
+    void created(const Path& url);
 
 private:
     enum class Kind { folder, file };

@@ -131,6 +131,12 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
 {
     // A copy: the caller may pass renameTarget itself, which is cleared below.
     const FileItem item = target;
+    // Return on the untouched field renames nothing, so a name with leading
+    // or trailing spaces keeps them.
+    if (m_renameText == item.displayName()) {
+        setRenameTarget(std::nullopt);
+        return;
+    }
     const QString typed = trimmedSpacesAndTabs(m_renameText);
     if (typed.isEmpty())
         return;

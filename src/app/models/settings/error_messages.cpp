@@ -156,9 +156,12 @@ QString localizedErrorMessage(const std::exception& error, const Localization& l
     if (code.category() == corvaneCategory())
         return localizedErrorMessage(static_cast<Error>(code.value()), fsError->path1(), loc, fsError->path2());
     const QString reason = localizedReason(code, loc);
-    if (fsError->path1().empty())
+    // Of a rename or move onto a taken name, the item that exists is the
+    // destination: that is the name the user must change.
+    const Path& named = code == std::errc::file_exists && !fsError->path2().empty() ? fsError->path2() : fsError->path1();
+    if (named.empty())
         return reason;
-    return loc.format(L10nKey::errorItemFormat, itemNameForMessage(fsError->path1()), reason);
+    return loc.format(L10nKey::errorItemFormat, itemNameForMessage(named), reason);
 }
 
 QString localizedErrorMessage(const std::exception& error)

@@ -166,6 +166,10 @@ constexpr Entry entries[] = {
     // (end of section)
     // --- menus, sheets, preview and transfers
     ENTRY(trashConfirmOne, "Move 1 item to Trash?", "1 項目をゴミ箱に入れますか？")
+    ENTRY(trashConfirmNameFormat, "Move “%1” to Trash?", "「%1」をゴミ箱に入れますか？")
+    ENTRY(quotedNameFormat, "“%1”", "「%1」")
+    ENTRY(nameListSeparator, ", ", "、")
+    ENTRY(namesAndMoreFormat, "%1 and %2 more", "%1ほか %2 項目")
     ENTRY(bulkRenameMode, "Rename Mode", "名前変更の方法")
     ENTRY(bulkRenamePlan, "New Names", "変更後の名前")
     ENTRY(previewTruncatedFormat, "Only the first %1 of %2 are shown.", "先頭の %1 のみ表示しています（全体 %2）。")

@@ -182,6 +182,10 @@ enum class L10nKey {
     // (end of section)
     // --- menus, sheets, preview and transfers
     trashConfirmOne,
+    trashConfirmNameFormat,
+    quotedNameFormat,
+    nameListSeparator,
+    namesAndMoreFormat,
     bulkRenameMode,
     bulkRenamePlan,
     previewTruncatedFormat,

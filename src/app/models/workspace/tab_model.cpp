@@ -129,7 +129,22 @@ Path TabModel::newItemDirectory() const
 
 void TabModel::setSelection(UrlSet selection)
 {
+    dropFilteredOut(selection);
     assignIfChanged(this, m_selection, std::move(selection), &TabModel::selectionChanged);
+}
+
+void TabModel::dropFilteredOut(UrlSet& selection) const
+{
+    // Commands act on the selection; what the filter hides must not be in it,
+    // or a trash or move would reach items the user cannot see.
+    const QString needle = ItemFilter::needle(m_filterQuery);
+    if (needle.isEmpty())
+        return;
+    std::erase_if(selection, [&needle](const Path& url) {
+        FileItem named;
+        named.name = lastComponent(url);
+        return !ItemFilter::matches(named, needle);
+    });
 }
 
 void TabModel::setPathBarMode(PathBarMode mode)
@@ -150,7 +165,11 @@ void TabModel::setColumnFocusDirectory(std::optional<Path> directory)
 void TabModel::setFilterQuery(const QString& query)
 {
     // The cached filtered order stays: visibleOrder() compares needles.
-    assignIfChanged(this, m_filterQuery, query, &TabModel::filterQueryChanged);
+    if (m_filterQuery == query)
+        return;
+    m_filterQuery = query;
+    setSelection(m_selection);  // before views hear of the new rows
+    emit filterQueryChanged();
 }
 
 void TabModel::setFilterActive(bool active)

@@ -53,9 +53,11 @@ public:
     bool isLoading() const { return m_isLoading; }
     int reloadCount() const { return m_reloadCount; }
 
-    // The selected items in items order, ignoring URLs no longer listed. Kept
-    // until the selection or the listing changes, so that the texts summing
-    // up a selection of any size (status bar, title) cost nothing per read.
+    // The selected items in items order, ignoring URLs no longer listed; never
+    // an item the filter hides, since the filter drops those from the
+    // selection. Kept until the selection or the listing changes, so that the
+    // texts summing up a selection of any size (status bar, title) cost
+    // nothing per read.
     std::shared_ptr<const FileItemList> selectedSnapshot() const;
     FileItemList selectedItems() const { return *selectedSnapshot(); }  // a copy
     // How many items selectedSnapshot() holds and their summed size; folders
@@ -80,7 +82,7 @@ public:
     // while a navigation's first load is still running.
     const Path& listedDirectory() const { return m_listedDirectory; }
 
-    void setSelection(UrlSet selection);
+    void setSelection(UrlSet selection);  // leaves out what the filter hides
     void setPathBarMode(PathBarMode mode);
     void setViewMode(ViewMode mode);  // to column: clears and closes the filter
     void setColumnSelection(FileItemList items);
@@ -122,6 +124,7 @@ signals:
 
 private:
     void afterNavigation();
+    void dropFilteredOut(UrlSet& selection) const;
     void watchCurrentDirectory();
     void setLoading(bool loading);
     void publish(std::uint64_t generation, FileItemList items, std::optional<QString> error);

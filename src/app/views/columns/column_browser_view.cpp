@@ -456,6 +456,10 @@ bool ColumnBrowserView::isMapKey(const QKeyEvent& event) const
     switch (event.key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Return:
@@ -531,6 +535,16 @@ bool ColumnBrowserView::handleKey(const QKeyEvent& event)
     case Qt::Key_Down:
         moveSelection(i, 1, shift);
         return true;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const int all = static_cast<int>(column->items.size());
+        moveSelection(i, event.key() == Qt::Key_Home ? -all : all, shift);
+        return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        moveSelection(i, event.key() == Qt::Key_PageUp ? -pageRows(i) : pageRows(i), shift);
+        return true;
     case Qt::Key_Left:
         if (i > 0)
             m_model->setActiveColumnIndex(i - 1);
@@ -591,6 +605,16 @@ void ColumnBrowserView::moveSelection(int c, int delta, bool extend)
     m_model->select(url, c, extend ? SelectMode::extend : SelectMode::single);
     m_cursor = url;
     scrollToCursor(c);
+}
+
+int ColumnBrowserView::pageRows(int column) const
+{
+    const ColumnWidget* widget = columnWidget(column);
+    const int rowHeight = widget != nullptr ? widget->list()->sizeHintForRow(0) : 0;
+    if (rowHeight <= 0)
+        return 1;
+    // One row of the old page stays in view, as in the list.
+    return std::max(1, widget->list()->viewport()->height() / rowHeight - 1);
 }
 
 void ColumnBrowserView::scrollToCursor(int column)

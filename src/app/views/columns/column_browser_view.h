@@ -128,6 +128,7 @@ private:
     bool handleKey(const QKeyEvent& event);
     bool isMapKey(const QKeyEvent& event) const;
     void moveSelection(int column, int delta, bool extend);
+    int pageRows(int column) const;  // how many rows Page Up and Page Down move
     void scrollToCursor(int column);
     void activate();
     void writeClipboard(bool cut);

@@ -582,6 +582,10 @@ void FileListView::trashSelection()
 void FileListView::renameSelection()
 {
     const FileItemList selected = m_tab->selectedItems();
+    if (selected.size() > 1) {
+        m_actions->startBulkRename(selected);
+        return;
+    }
     if (selected.size() == 1) {
         m_actions->startRename(selected.front());
         return;

@@ -83,6 +83,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     m_content->addWidget(m_columns);
     m_transfers = new TransferOverlay(m_actions, m_contentArea);
 
+    connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
     connect(m_list, &FileListView::activated, this, &PaneView::activate);
     connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
     connect(m_list, &FileListView::paletteRequested, this, &PaneView::openPalette);
@@ -102,6 +103,10 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     connect(m_newItems, &NewItemController::newFolderPresentedChanged, this, [this] { showNewItemSheet(true); });
     connect(m_newItems, &NewItemController::newFilePresentedChanged, this, [this] { showNewItemSheet(false); });
     connect(m_newItems, &NewItemController::errorMessageChanged, this, &PaneView::showError);
+    connect(m_newItems, &NewItemController::created, this, [this](const Path& url) {
+        if (m_content->currentWidget() == m_columns)
+            m_columns->revealItem(url);
+    });
     // The controller's own dialogs (its error alert, rename, trash, info...).
     m_sheetHost = new SheetHost(m_actions, this, this);
     m_sheetHost->followLocalization(localization);
@@ -255,14 +260,14 @@ void PaneView::showPreviewOfSelection()
         m_actions->setPreview(PreviewItem{QUuid::createUuid(), *url});
 }
 
-// The commander keys (F3 to F8, Shift+F6, Tab) act on the view's selection
+// The commander keys (F2 to F8, Shift+F6, Tab) act on the view's selection
 // through the command table; the views' own key maps leave these keys alone.
 bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
 {
     static const QList<QKeyCombination> commanderKeys = {
-        QKeyCombination(Qt::Key_F3), QKeyCombination(Qt::Key_F4), QKeyCombination(Qt::Key_F5),
-        QKeyCombination(Qt::Key_F6), QKeyCombination(Qt::SHIFT | Qt::Key_F6), QKeyCombination(Qt::Key_F7),
-        QKeyCombination(Qt::Key_F8), QKeyCombination(Qt::Key_Tab)};
+        QKeyCombination(Qt::Key_F2), QKeyCombination(Qt::Key_F3), QKeyCombination(Qt::Key_F4),
+        QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::Key_F6), QKeyCombination(Qt::SHIFT | Qt::Key_F6),
+        QKeyCombination(Qt::Key_F7), QKeyCombination(Qt::Key_F8), QKeyCombination(Qt::Key_Tab)};
     const QKeyCombination combination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key()));
     if (!commanderKeys.contains(combination) || !m_tab)
         return false;
@@ -272,7 +277,7 @@ bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
     const bool inColumns = widget && (widget == m_columns || m_columns->isAncestorOf(widget));
     if (!inList && !inColumns)
         return false;
-    const auto id = CommandTable::commandForKey(combination, ShortcutScope::itemView);
+    auto id = CommandTable::commandForKey(combination, ShortcutScope::itemView);
     if (!id)
         return false;
     FileItemList items;
@@ -288,6 +293,9 @@ bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
     CommandContext context = CommandTable::contextFor(m_actions, m_tab, std::move(items), directory,
                                                       m_localization->current());
     context.target = MenuTarget::items;
+    // The rename keys on several items rename them together.
+    if (*id == CommandId::rename && context.items.size() > 1)
+        id = CommandId::bulkRename;
     if (!CommandTable::isPresent(*id, context))
         return true;
     CommandTable::command(*id).run(context);

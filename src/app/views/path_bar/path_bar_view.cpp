@@ -134,6 +134,7 @@ void PathBarView::submit()
     // Navigating to the folder already shown leaves the history alone, so
     // the field would otherwise keep the typed text.
     resetFieldText();
+    emit pathOpened();
 }
 
 void PathBarView::showMode()

@@ -46,6 +46,10 @@ public:
     // just that file selected, anything else puts the current path back.
     void submit();
 
+signals:
+    // A typed path was opened; the keyboard belongs to the items again.
+    void pathOpened();
+
 private:
     void showMode();
     void rebuildCrumbs();

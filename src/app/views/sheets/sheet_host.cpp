@@ -186,7 +186,10 @@ Sheet* SheetHost::create(Kind kind)
         return sheet;
     }
     case Kind::trash: {
-        auto* sheet = new TrashConfirmation(static_cast<int>(a->pendingTrash()->size()), m_loc, m_window);
+        QStringList names;
+        for (const FileItem& item : *a->pendingTrash())
+            names << item.displayName();
+        auto* sheet = new TrashConfirmation(names, m_loc, m_window);
         connect(sheet, &TrashConfirmation::confirmed, this, [this] { m_actions->confirmPendingTrash(tab()); });
         return sheet;
     }

@@ -1,15 +1,29 @@
 #include "app/views/sheets/trash_confirmation.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/models/settings/counted_text.h"
+
 namespace corvane {
 
-TrashConfirmation::TrashConfirmation(int count, const Localization& loc, QWidget* parent)
-    : Sheet(parent), m_count(count), m_title(makeHeadline(this))
+namespace {
+
+// Enough to recognise a selection without the dialog growing with it.
+constexpr qsizetype shownNames = 3;
+
+}  // namespace
+
+TrashConfirmation::TrashConfirmation(QStringList names, const Localization& loc, QWidget* parent)
+    : Sheet(parent), m_itemNames(std::move(names)), m_title(makeHeadline(this)), m_names(new QLabel(this))
 {
+    m_names->setWordWrap(true);
+    m_names->setTextFormat(Qt::PlainText);
+    m_names->setVisible(m_itemNames.size() > 1);
     auto* buttons = new QDialogButtonBox(this);
     m_cancel = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
     m_trash = buttons->addButton(QString(), QDialogButtonBox::DestructiveRole);
@@ -20,24 +34,42 @@ TrashConfirmation::TrashConfirmation(int count, const Localization& loc, QWidget
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
+    layout->addWidget(m_names);
     layout->addWidget(buttons);
     relabel(loc);
     m_cancel->setFocus();
 }
 
-QString TrashConfirmation::title(int count, const Localization& loc)
+QString TrashConfirmation::title(const QStringList& names, const Localization& loc)
 {
-    if (count <= 0)
+    if (names.isEmpty())
         return {};
-    return count == 1 ? loc.text(L10nKey::trashConfirmOne) : loc.format(L10nKey::trashConfirmFormat, count);
+    if (names.size() == 1)
+        return loc.format(L10nKey::trashConfirmNameFormat, names.front());
+    return formatCount(loc, L10nKey::trashConfirmFormat, names.size());
+}
+
+QString TrashConfirmation::namesLine(const QStringList& names, const Localization& loc)
+{
+    if (names.size() < 2)
+        return {};
+    QStringList quoted;
+    for (qsizetype i = 0; i < std::min(names.size(), shownNames); ++i)
+        quoted << loc.format(L10nKey::quotedNameFormat, names[i]);
+    const QString line = quoted.join(loc.text(L10nKey::nameListSeparator));
+    if (names.size() <= shownNames)
+        return line;
+    return loc.format(L10nKey::namesAndMoreFormat, line, static_cast<qlonglong>(names.size() - shownNames));
 }
 
 void TrashConfirmation::relabel(const Localization& loc)
 {
-    const QString text = title(m_count, loc);
+    const QString text = title(m_itemNames, loc);
     setWindowTitle(text);
     setAccessibleName(text);
     m_title->setText(text);
+    m_names->setText(namesLine(m_itemNames, loc));
+    m_names->setAccessibleName(m_names->text());
     m_trash->setText(loc.text(L10nKey::moveToTrash));
     m_trash->setAccessibleName(loc.text(L10nKey::moveToTrash));
     m_cancel->setText(loc.text(L10nKey::cancel));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "app/views/sheets/sheet.h"
 
 class QLabel;
@@ -7,17 +9,23 @@ class QPushButton;
 
 namespace corvane {
 
-// Asks before moving `count` items to the trash. Move to Trash emits
-// confirmed(); Cancel and Escape reject.
+// Asks before moving the named items to the trash, so the user sees what is
+// about to go. Move to Trash emits confirmed(); Cancel and Escape reject.
 class TrashConfirmation : public Sheet {
     Q_OBJECT
 public:
-    TrashConfirmation(int count, const Localization& loc, QWidget* parent);
+    // `names` are the items' names as shown (displayName), in order.
+    TrashConfirmation(QStringList names, const Localization& loc, QWidget* parent);
     void relabel(const Localization& loc) override;
 
-    // "Move 1 item to Trash?" or "Move N items to Trash?"; empty for none.
-    static QString title(int count, const Localization& loc);
+    // "Move “a.txt” to Trash?" for one item, "Move N items to Trash?" for
+    // several; empty for none.
+    static QString title(const QStringList& names, const Localization& loc);
+    // For several items, the first names and how many more ("“a”, “b”, “c”
+    // and 2 more"); empty for one or none.
+    static QString namesLine(const QStringList& names, const Localization& loc);
 
+    QLabel* namesLabel() const { return m_names; }
     QPushButton* trashButton() const { return m_trash; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -25,8 +33,9 @@ signals:
     void confirmed();
 
 private:
-    int m_count;
+    QStringList m_itemNames;
     QLabel* m_title;
+    QLabel* m_names;
     QPushButton* m_trash;
     QPushButton* m_cancel;
 };
