@@ -169,6 +169,7 @@ enum class L10nKey {
     goBack,
     goForward,
     goUp,
+    reload,
     newTab,
     closeTabFormat,
     tabStrip,
