@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/models/support/async.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "core/file_uri.h"
@@ -52,13 +53,9 @@ bool isFile(const Path& location) { return entryExists(location) && !isFolder(lo
 
 }  // namespace
 
-void OpenLocations::show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement)
+std::vector<OpenLocations::Group> OpenLocations::plan(const std::vector<Path>& locations)
 {
     // One tab per folder: files of one folder are selected together in it.
-    struct Group {
-        Path folder;
-        std::vector<Path> files;
-    };
     std::vector<Group> groups;
     for (const Path& given : locations) {
         const Path location = withoutTrailingSeparator(given);
@@ -74,6 +71,21 @@ void OpenLocations::show(PaneModel& pane, const std::vector<Path>& locations, bo
         else
             groups.push_back({folder, {location}});
     }
+    return groups;
+}
+
+void OpenLocations::show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement)
+{
+    // Telling files from folders asks the disk: off the UI thread.
+    runInBackground(
+        &pane, [locations] { return plan(locations); },
+        [pane = &pane, showHidden, placement](const std::vector<Group>& groups) {
+            open(*pane, groups, showHidden, placement);
+        });
+}
+
+void OpenLocations::open(PaneModel& pane, const std::vector<Group>& groups, bool showHidden, Placement placement)
+{
     for (size_t i = 0; i < groups.size(); ++i) {
         TabModel* tab = nullptr;
         if (i == 0 && placement == Placement::firstInActiveTab)

@@ -25,9 +25,24 @@ enum class Placement {
     newTabs,           // every location gets a new tab
 };
 
-// Shows each location in `pane`: a folder opens, a file opens its folder
-// with the file selected once listed, a missing location shows the tab's
-// error. The last tab opened becomes the active one.
+// One tab to open: a folder, and the files to select in it (none: the
+// folder itself was asked for, or something missing, whose error the tab shows).
+struct Group {
+    Path folder;
+    std::vector<Path> files;
+};
+
+// Sorts the locations into tabs: files of one folder share a tab. Asks the
+// file system what each location is, so it may block: any thread but the UI's.
+std::vector<Group> plan(const std::vector<Path>& locations);
+
+// Opens the groups in `pane`: a folder opens, a file opens its folder with the
+// file selected once listed, a missing location shows the tab's error. The
+// last tab opened becomes the active one. UI thread.
+void open(PaneModel& pane, const std::vector<Group>& groups, bool showHidden, Placement placement);
+
+// plan() on the background pool, then open() on the UI thread (while the pane
+// exists). Must be called from the UI thread.
 void show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement);
 
 }  // namespace OpenLocations

@@ -119,6 +119,7 @@ private:
     void syncSortIndicator();
     void updateFilterBar();
     void updateState();
+    bool staleRowsTimedOut();
     void relabel();
     void placeStateView();
 
@@ -130,6 +131,10 @@ private:
     FilterBar* m_filterBar;
     FileTable* m_table;
     ListStateView* m_stateView;
+    // Set once the rows of the previous folder have stood for a moment while
+    // the new one loads; then the busy state replaces them.
+    bool m_staleRowsTimedOut = false;
+    std::optional<Path> m_staleFor;  // the folder being waited for
     FileListModel* m_model = nullptr;
     FileIconDelegate* m_delegate = nullptr;
     QList<QMetaObject::Connection> m_tabConnections;
