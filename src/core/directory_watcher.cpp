@@ -1,4 +1,5 @@
 #include "core/directory_watcher.h"
+#include "core/mount_table.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -54,25 +55,22 @@ public:
     {
         if (m_inotifyFd < 0)
             return 0;
-        std::lock_guard lock(m_mutex);
+        // The watch is made without the lock: on a folder reached through a
+        // slow mount it may take long, and every other watcher, stopping ones
+        // included, must not wait for it. Watches given up meanwhile are kept
+        // until no watch is being made, as the new one may share their number.
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_settingUp;
+        }
         const int wd = ::inotify_add_watch(m_inotifyFd, folder.c_str(), kWatchMask);
-        // A folder that is not there yet is waited for; one we may not read
-        // is not watched at all.
-        if (wd < 0 && errno != ENOENT && errno != ENOTDIR)
-            return 0;
-        const std::uint64_t id = ++m_nextId;
-        Subscription sub;
-        // "/a/b/" waits for "b" in "/a", like "/a/b".
-        sub.folder = folder.has_filename() || !folder.has_relative_path() ? folder : folder.parent_path();
-        sub.wd = wd;
-        sub.waiting = wd < 0;
-        sub.debounce = debounce;
-        sub.onChange = std::move(onChange);
-        m_subscriptions.emplace(id, std::move(sub));
-        if (wd >= 0)
-            m_watchers[wd].insert(id);
-        else
-            reattach(id, SteadyClock::now());
+        const int error = errno;
+        std::lock_guard lock(m_mutex);
+        --m_settingUp;
+        m_doomed.erase(wd);
+        const std::uint64_t id = registerSubscription(folder, wd, error, debounce, std::move(onChange));
+        if (m_settingUp == 0)
+            removeDoomed();
         return id;
     }
 
@@ -133,6 +131,40 @@ private:
         }
     };
 
+    // Called with the mutex held, once the watch on `folder` was tried.
+    std::uint64_t registerSubscription(const Path& folder, int wd, int error, std::chrono::milliseconds debounce,
+                                       std::function<void()> onChange)
+    {
+        // A folder that is not there yet is waited for; one we may not read
+        // is not watched at all.
+        if (wd < 0 && error != ENOENT && error != ENOTDIR)
+            return 0;
+        const std::uint64_t id = ++m_nextId;
+        Subscription sub;
+        // "/a/b/" waits for "b" in "/a", like "/a/b".
+        sub.folder = folder.has_filename() || !folder.has_relative_path() ? folder : folder.parent_path();
+        sub.wd = wd;
+        sub.waiting = wd < 0;
+        sub.debounce = debounce;
+        sub.onChange = std::move(onChange);
+        m_subscriptions.emplace(id, std::move(sub));
+        if (wd >= 0)
+            m_watchers[wd].insert(id);
+        else
+            reattach(id, SteadyClock::now());
+        return id;
+    }
+
+    // Removes the watches given up while another was being made, unless one
+    // of them is in use again. Called with the mutex held.
+    void removeDoomed()
+    {
+        for (int wd : m_doomed)
+            if (!m_watchers.count(wd))
+                ::inotify_rm_watch(m_inotifyFd, wd);
+        m_doomed.clear();
+    }
+
     InotifyHub()
     {
         m_inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -182,7 +214,10 @@ private:
             return;
         watcher->second.erase(id);
         if (watcher->second.empty()) {
-            ::inotify_rm_watch(m_inotifyFd, wd);
+            if (m_settingUp > 0)
+                m_doomed.insert(wd);
+            else
+                ::inotify_rm_watch(m_inotifyFd, wd);
             m_watchers.erase(watcher);
         }
     }
@@ -255,6 +290,8 @@ private:
                 }
                 continue;
             }
+            if (event->mask & IN_IGNORED)
+                m_doomed.erase(event->wd);  // the kernel dropped it and may reuse the number
             auto watcher = m_watchers.find(event->wd);
             if (watcher == m_watchers.end())
                 continue;
@@ -319,6 +356,8 @@ private:
     std::condition_variable m_idle;
     std::uint64_t m_nextId = 0;
     std::uint64_t m_firing = 0;
+    int m_settingUp = 0;      // watches being made without the lock
+    std::set<int> m_doomed;   // watches to remove once none is being made
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<int, std::set<std::uint64_t>> m_watchers;
 };
@@ -335,7 +374,9 @@ DirectoryWatcher::~DirectoryWatcher()
 void DirectoryWatcher::start(const Path& folder, std::function<void()> onChange)
 {
     stop();
-    m_subscription = InotifyHub::instance().subscribe(folder, m_debounce, std::move(onChange));
+    m_remote = MountTable::isRemote(folder);
+    if (!m_remote)
+        m_subscription = InotifyHub::instance().subscribe(folder, m_debounce, std::move(onChange));
 }
 
 bool DirectoryWatcher::isWatching() const
@@ -345,6 +386,7 @@ bool DirectoryWatcher::isWatching() const
 
 void DirectoryWatcher::stop()
 {
+    m_remote = false;
     if (m_subscription == 0)
         return;
     InotifyHub::instance().unsubscribe(m_subscription);

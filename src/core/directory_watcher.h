@@ -18,9 +18,15 @@ namespace corvane {
 // at the same path (made again, moved back, its parents made again), it is
 // watched from then on and the owner is told, so that it can list it again.
 //
+// A folder on a network or FUSE mount (see MountTable) is not watched: inotify
+// would miss its server's changes, and a call there may hang with the server.
+// Its owner lists it again from time to time instead (isRemote()).
+//
 // All watchers of the process share one inotify instance and one thread (the
 // kernel allows only a few instances per user), with one watch per folder.
-// start() and stop() are called from the owner's thread. onChange runs on the
+// start() and stop() are called from the owner's thread; start() touches the
+// folder and may block on a dead mount, so it is not for the UI thread, while
+// stop() and the destructor never touch the file system and may run anywhere. onChange runs on the
 // shared watcher thread, never on the caller's: it must hop to its own thread
 // before touching state, and should return quickly. Once stop() (or the
 // destructor) returns, onChange is not running and will not be called again.
@@ -39,11 +45,14 @@ public:
     void stop();
     // Whether the folder itself is watched right now (not while waiting for it).
     bool isWatching() const;
+    // Whether the folder lies on a network or FUSE mount and is not watched.
+    bool isRemote() const { return m_remote; }
     std::chrono::milliseconds debounce() const { return m_debounce; }
 
 private:
     std::chrono::milliseconds m_debounce;
     std::uint64_t m_subscription = 0;
+    bool m_remote = false;
 };
 
 }  // namespace corvane

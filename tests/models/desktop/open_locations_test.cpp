@@ -43,7 +43,7 @@ TEST(OpenLocationsTest, FoldersOpenFilesAreSelectedAndMissingShowTheError)
                         false, OpenLocations::Placement::firstInActiveTab);
     // The first location replaces the active tab's folder; files of one
     // folder share a tab; the last tab opened is active.
-    ASSERT_EQ(pane.tabs().size(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return pane.tabs().size() == 4u; }));
     EXPECT_EQ(pane.tabs()[0]->currentDirectory(), tree / "a");
     EXPECT_EQ(pane.activeTab(), pane.tabs()[3]);
     for (TabModel* tab : pane.tabs())
@@ -55,7 +55,7 @@ TEST(OpenLocationsTest, FoldersOpenFilesAreSelectedAndMissingShowTheError)
     EXPECT_EQ(pane.tabs()[3]->selection(), UrlSet{tree / "c/three.txt"});
 
     OpenLocations::show(pane, {tree / "start"}, false, OpenLocations::Placement::newTabs);
-    EXPECT_EQ(pane.tabs().size(), 5u);
+    EXPECT_TRUE(waitUntil([&] { return pane.tabs().size() == 5u; }));
 }
 
 std::vector<Path> folders(const PaneModel& pane)

@@ -328,4 +328,39 @@ TEST(TabModelTest, FolderMissingWhenOpenedIsListedOnceMade)
     EXPECT_FALSE(tab.loadError().has_value());
 }
 
+TEST(TabModelTest, FallbackReplacesOnlyAFirstFolderThatIsMissing)
+{
+    TempTree tree({"there/", "there/a", "home/", "home/h", "file"});
+    struct Case {
+        const char* first;
+        const char* opened;
+    };
+    for (const Case& c : {Case{"there", "there"}, Case{"gone", "home"}, Case{"file", "home"}}) {
+        SCOPED_TRACE(c.first);
+        TabModel tab(tree / c.first, false, nullptr, tree / "home");
+        ASSERT_TRUE(settled(tab));
+        EXPECT_EQ(tab.history(), NavigationHistory(tree / c.opened));
+        EXPECT_FALSE(tab.loadError().has_value());
+    }
+    // Later navigations show what is wrong instead.
+    TabModel tab(tree / "there", false, nullptr, tree / "home");
+    ASSERT_TRUE(settled(tab));
+    tab.navigate(tree / "gone");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(tab.currentDirectory(), tree / "gone");
+    EXPECT_TRUE(tab.loadError().has_value());
+}
+
+TEST(TabModelTest, ReloadDuringALoadFollowsItInsteadOfRunningBesideIt)
+{
+    TempTree tree({"one"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    tab.reload();
+    tree.file("two");
+    tab.reload();  // the first may have listed before "two" came
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(names(tab.items()), (std::vector<std::string>{"one", "two"}));
+}
+
 }  // namespace corvane

@@ -55,7 +55,7 @@ TEST(WorkspaceModelTest, OpensOnHomeAndDocumentsWithTheLeftPaneActive)
     EXPECT_TRUE(allSettled(workspace));
 }
 
-TEST(WorkspaceModelTest, FollowsTheUsersFolderSettingsAndToleratesAMissingDocumentsFolder)
+TEST(WorkspaceModelTest, FollowsTheUsersFolderSettingsAndOpensHomeWithoutADocumentsFolder)
 {
     FakeHome fake;
     fake.tree.file("config/user-dirs.dirs",
@@ -82,11 +82,14 @@ TEST(WorkspaceModelTest, FollowsTheUsersFolderSettingsAndToleratesAMissingDocume
     EXPECT_EQ(places[3].url, home / "Downloads");
     EXPECT_EQ(places[4].url, Path("/usr/share/applications"));
 
+    // No Dokumente folder exists: the right pane opens on the home folder
+    // rather than on an error, with nothing to go back to.
     WorkspaceModel workspace(false);
     TabModel* right = workspace.panes()[1]->activeTab();
-    EXPECT_EQ(right->currentDirectory(), home / "Dokumente");
     ASSERT_TRUE(allSettled(workspace));
-    EXPECT_TRUE(right->loadError().has_value());
+    EXPECT_EQ(right->history(), NavigationHistory(home));
+    EXPECT_FALSE(right->loadError().has_value());
+    EXPECT_EQ(right->listedDirectory(), home);
 }
 
 TEST(WorkspaceModelTest, SidebarDefaultsAreBuiltOnce)

@@ -67,6 +67,11 @@ TEST(PathBarViewTest, SubmitRules)
         bar.setTab(&tab);
         bar.field()->setText(QString::fromStdString(c.typed));
         QTest::keyClick(bar.field(), Qt::Key_Return);
+        // The path is resolved off the UI thread; the field shows the outcome.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return tab.currentDirectory() == c.folder && tab.selection() == c.selection
+                && bar.field()->text() == shown(c.folder);
+        }));
         EXPECT_EQ(tab.currentDirectory(), c.folder);
         EXPECT_EQ(tab.selection(), c.selection);
         EXPECT_EQ(bar.field()->text(), shown(c.folder)) << "the field shows where the tab is";
@@ -84,7 +89,7 @@ TEST(PathBarViewTest, SubmittingAFileInTheShownFolderSelectsIt)
     bar.setTab(&tab);
     bar.field()->setText(shown(tree / "b.txt"));
     bar.submit();
-    EXPECT_EQ(tab.selection(), UrlSet{tree / "b.txt"});
+    ASSERT_TRUE(test::waitUntil([&] { return tab.selection() == UrlSet{tree / "b.txt"}; }));
     EXPECT_EQ(bar.field()->text(), shown(tree.root()));
 }
 

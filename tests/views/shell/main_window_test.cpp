@@ -18,7 +18,12 @@
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/views/shell/main_window.h"
 #include "app/views/shell/menu_bar.h"
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include "app/views/list/list_state_view.h"
+#include "app/views/path_bar/path_bar_view.h"
+#include "support/blocking_mount.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -108,7 +113,9 @@ TEST_F(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
     EXPECT_EQ(window.activePaneView(), window.rightPane());
     window.menus()->action(CommandId::focusLeftPane)->trigger();
     EXPECT_EQ(workspace.activePane(), workspace.panes()[0]);
-    EXPECT_TRUE(window.windowTitle().startsWith("left")) << window.windowTitle().toStdString();
+    // The title's details are read off the UI thread.
+    EXPECT_TRUE(test::waitUntil([&] { return window.windowTitle().startsWith("left"); }))
+        << window.windowTitle().toStdString();
 
     window.menus()->action(CommandId::swapPanes)->trigger();
     EXPECT_EQ(workspace.panes()[0]->activeTab()->currentDirectory(), settingsDir / "right");
@@ -136,6 +143,63 @@ TEST_F(MainWindowTest, TheSummaryLineUsesTheWidthItHas)
     ASSERT_LT(needed, 1100);
     EXPECT_TRUE(test::waitUntil([&] { return line->text() == full; })) << line->text().toStdString();
     EXPECT_GE(line->width(), needed);
+}
+
+// A folder on a mount whose server stopped answering, opened in the real
+// window: the title, status bar, path bar and list all follow the tab without
+// touching the mount on the UI thread (this test's thread), which otherwise
+// waits until the mount's guard gives up on it.
+TEST_F(MainWindowTest, AFolderOnAStalledMountLeavesTheWindowWorking)
+{
+    test::BlockingMount mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    window.show();
+    TabModel* tab = workspace.panes()[0]->activeTab();
+    tab->navigate(settingsDir / "left");
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->isLoading(); }));
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(10);
+
+    mount.block();
+    tab->navigate(mount.root() / "sub");
+    window.menus()->action(CommandId::reload)->trigger();
+    PathBarView* bar = window.leftPane()->pathBar();
+    bar->field()->setText(QString::fromStdString((mount.root() / "note.txt").native()));
+    bar->submit();
+    // The pane says it is loading once the previous folder's rows have stood
+    // for a moment; the UI thread runs on meanwhile.
+    ListStateView* state = window.leftPane()->listContent()->stateView();
+    EXPECT_TRUE(test::waitUntil([&] { return state->state() == ListState::loading; }));
+    EXPECT_TRUE(test::waitUntil([&] { return ticks >= 5; }));
+
+    // The other pane keeps working, and so does Back.
+    TabModel* right = workspace.panes()[1]->activeTab();
+    right->navigate(settingsDir / "right");
+    EXPECT_TRUE(test::waitUntil([&] { return !right->isLoading() && right->items().size() == 1; }));
+    tab->goBack();
+    EXPECT_TRUE(test::waitUntil([&] { return !tab->isLoading() && state->state() != ListState::loading; }));
+    EXPECT_EQ(tab->currentDirectory(), settingsDir / "left");
+    EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
+    mount.unblock();
+}
+
+TEST_F(MainWindowTest, ReloadIsCtrlRInTheViewMenuInBothLanguages)
+{
+    QAction* reload = window.menus()->action(CommandId::reload);
+    EXPECT_EQ(reload->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(reload->text(), "Reload");
+    EXPECT_TRUE(window.menus()->menu(L10nKey::menuView)->actions().contains(reload));
+    EXPECT_EQ(CommandTable::commandForKey(QKeyCombination(Qt::Key_F5), ShortcutScope::itemView),
+              CommandId::copyToOtherPane);
+    TabModel* tab = workspace.activePane()->activeTab();
+    const int loads = tab->reloadCount();
+    reload->trigger();
+    EXPECT_EQ(tab->reloadCount(), loads + 1);
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(reload->text(), QStringLiteral("再読み込み"));
 }
 
 }  // namespace corvane

@@ -154,6 +154,7 @@ constexpr Entry entries[] = {
     ENTRY(goBack, "Back", "戻る")
     ENTRY(goForward, "Forward", "進む")
     ENTRY(goUp, "Enclosing Folder", "上のフォルダへ")
+    ENTRY(reload, "Reload", "再読み込み")
     ENTRY(newTab, "New Tab", "新規タブ")
     ENTRY(closeTabFormat, "Close %1", "%1 を閉じる")
     ENTRY(tabStrip, "Tabs", "タブ")

@@ -170,6 +170,7 @@ enum class L10nKey {
     goBack,
     goForward,
     goUp,
+    reload,
     newTab,
     closeTabFormat,
     tabStrip,

@@ -14,7 +14,10 @@ QThreadPool& backgroundPool()
     // A task stuck on a dead disk does not hold the exit up for long.
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        // Generous: a task that lists a folder on a mount whose server stopped
+        // answering holds its thread until the server is back, and the other
+        // tabs must still be listed meanwhile. Threads start only on demand.
+        p->setMaxThreadCount(std::max(32, 4 * QThread::idealThreadCount()));
         qAddPostRoutine([] {
             backgroundPool().clear();
             backgroundPool().waitForDone(3000);

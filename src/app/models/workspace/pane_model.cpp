@@ -6,9 +6,9 @@
 
 namespace corvane {
 
-PaneModel::PaneModel(const Path& url, bool showHidden, QObject* parent) : QObject(parent)
+PaneModel::PaneModel(const Path& url, bool showHidden, QObject* parent, Path fallback) : QObject(parent)
 {
-    auto* tab = new TabModel(url, showHidden, this);
+    auto* tab = new TabModel(url, showHidden, this, std::move(fallback));
     m_tabs.push_back(tab);
     m_activeTabID = tab->id();
 }

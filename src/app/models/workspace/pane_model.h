@@ -19,8 +19,9 @@ class PaneModel : public QObject {
     Q_PROPERTY(QUuid activeTabID READ activeTabID WRITE setActiveTabID NOTIFY activeTabIDChanged)
 
 public:
-    // Starts with one tab on `url`, which starts loading at once.
-    PaneModel(const Path& url, bool showHidden, QObject* parent = nullptr);
+    // Starts with one tab on `url`, which starts loading at once; with a
+    // `fallback`, that tab opens there when `url` is no folder (see TabModel).
+    PaneModel(const Path& url, bool showHidden, QObject* parent = nullptr, Path fallback = {});
 
     const QUuid& id() const { return m_id; }
     // In strip order, left to right; never empty.

@@ -69,11 +69,10 @@ std::optional<Path> QuickLookSelection::previewURL(const UrlSet& selection, cons
     return std::nullopt;
 }
 
-QString WindowTitle::text(const TabModel& tab, const Localization& loc, const InfoReader& readInfo)
+std::optional<WindowTitle::Subject> WindowTitle::subject(const TabModel& tab)
 {
-    // The trash place is not the folder that stores it.
     if (tab.currentDirectory() == TrashModel::placeLocation())
-        return loc.text(L10nKey::trashPlace);
+        return std::nullopt;
     const bool columns = tab.viewMode() == ViewMode::column;
     // Shared, not copied: a selection may hold tens of thousands of items.
     const std::shared_ptr<const FileItemList> selected = columns ? nullptr : tab.selectedSnapshot();
@@ -81,11 +80,23 @@ QString WindowTitle::text(const TabModel& tab, const Localization& loc, const In
     if (selection.empty()) {
         const Path folder = columns && tab.columnFocusDirectory() ? *tab.columnFocusDirectory()
                                                                   : tab.currentDirectory();
-        return summary(folder, true, loc, readInfo);
+        return Subject{folder, true};
     }
     if (selection.size() == 1)
-        return summary(selection.front().url, selection.front().isDirectory, loc, readInfo);
-    return formatCount(loc, L10nKey::itemsSelectedFormat, static_cast<std::int64_t>(selection.size()));
+        return Subject{selection.front().url, selection.front().isDirectory};
+    return std::nullopt;
+}
+
+QString WindowTitle::text(const TabModel& tab, const Localization& loc, const InfoReader& readInfo)
+{
+    // The trash place is not the folder that stores it.
+    if (tab.currentDirectory() == TrashModel::placeLocation())
+        return loc.text(L10nKey::trashPlace);
+    if (const std::optional<Subject> one = subject(tab))
+        return summary(one->url, one->isDirectory, loc, readInfo);
+    const bool columns = tab.viewMode() == ViewMode::column;
+    const std::size_t count = columns ? tab.columnSelection().size() : tab.selectedItems().size();
+    return formatCount(loc, L10nKey::itemsSelectedFormat, static_cast<std::int64_t>(count));
 }
 
 QString WindowTitle::summary(const Path& url, bool isDirectory, const Localization& loc, const InfoReader& readInfo)

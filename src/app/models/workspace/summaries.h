@@ -46,8 +46,16 @@ std::optional<Path> previewURL(const UrlSet& selection, const FileItemList& item
 }  // namespace QuickLookSelection
 
 // The window title: a summary of the selection of the active pane's active tab.
-// Reads one item's details on the calling thread (the UI thread).
+// summary() reads one item's details: the window calls it off the UI thread.
 namespace WindowTitle {
+// The one item the title describes (the folder when nothing is selected);
+// nothing when several are selected, or in the trash place, whose titles
+// read nothing from disk.
+struct Subject {
+    Path url;
+    bool isDirectory = false;
+};
+std::optional<Subject> subject(const TabModel& tab);
 // In the trash place its name. In the list view the tab's selectedItems in its current folder; in the column
 // view its columnSelection in the column focus folder. Nothing selected: the
 // folder's summary; one item: its summary; more: "%d items selected".

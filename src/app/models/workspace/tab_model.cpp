@@ -9,6 +9,7 @@
 #include "app/models/support/async.h"
 #include "app/models/items/item_filter.h"
 #include "app/models/settings/error_messages.h"
+#include "app/models/workspace/pane_model.h"
 #include "core/errors.h"
 #include "core/file_system_service.h"
 
@@ -51,13 +52,22 @@ FileItemList listedSelection(const FileItemList& items, const UrlSet& selection)
 
 }  // namespace
 
-TabModel::TabModel(const Path& url, bool showHidden, QObject* parent)
-    : QObject(parent), m_history(url), m_showHidden(showHidden)
+// What one load hands back to the UI thread.
+struct TabModel::Listing {
+    FileItemList items;
+    std::optional<QString> error;
+    Path folder;  // the folder listed: the fallback when the asked one was missing
+    std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
+};
+
+TabModel::TabModel(const Path& url, bool showHidden, QObject* parent, Path fallback)
+    : QObject(parent), m_history(url), m_showHidden(showHidden), m_fallback(std::move(fallback))
 {
     // Connected first, so every other receiver already reads the new selection.
     connect(this, &TabModel::selectionChanged, this, [this] { m_selected.reset(); });
-    reload();
-    watchCurrentDirectory();
+    m_pollTimer.setInterval(pollInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, &TabModel::poll);
+    load(Watch::renew);
 }
 
 TabModel::~TabModel() = default;
@@ -209,56 +219,115 @@ void TabModel::setLoading(bool loading)
 
 void TabModel::reload()
 {
+    load(Watch::keep);
+}
+
+void TabModel::load(Watch watch)
+{
     ++m_reloadCount;
     emit reloadCountChanged();
     const Path url = m_history.current();
     const bool showHidden = m_showHidden;
-    const std::uint64_t generation = ++m_loadGeneration;
-    setLoading(true);
-
-    using Result = std::pair<FileItemList, std::optional<QString>>;
-    runInBackground(
-        this,
-        [url, showHidden]() -> Result {
-            try {
-                return {FileSystemService().listDirectory(url, showHidden), std::nullopt};
-            } catch (const std::exception& e) {
-                return {FileItemList{}, localizedErrorMessage(e)};
-            }
-        },
-        [this, generation](Result result) { publish(generation, std::move(result.first), std::move(result.second)); });
-}
-
-void TabModel::publish(std::uint64_t generation, FileItemList items, std::optional<QString> error)
-{
-    if (generation != m_loadGeneration) {
-        releaseInBackground(std::make_shared<const FileItemList>(std::move(items)));  // superseded
+    if (watch == Watch::keep && m_isLoading && m_loadShowsHidden == showHidden) {
+        m_reloadQueued = true;  // the running load is of this folder: follow it
         return;
     }
+    m_reloadQueued = false;
+    m_loadShowsHidden = showHidden;
+    const std::uint64_t generation = ++m_loadGeneration;
+    const std::uint64_t watchGeneration = watch == Watch::renew ? ++m_watchGeneration : 0;
+    setLoading(true);
+
+    QPointer<TabModel> self(this);
+    auto onChange = [self] { postToUi(self, [](TabModel* tab) { tab->reload(); }); };
+    runInBackground(
+        this,
+        [url, showHidden, watch, fallback = m_fallback, onChange]() -> Listing {
+            Listing listing;
+            listing.folder = url;
+            const FileSystemService fs;
+            if (!fallback.empty() && fs.itemKind(url) != FileSystemService::ItemKind::directory)
+                listing.folder = fallback;
+            // Watching first, so that no change made while listing is missed.
+            if (watch == Watch::renew) {
+                listing.watcher = std::make_shared<DirectoryWatcher>(std::chrono::milliseconds(150));
+                listing.watcher->start(listing.folder, onChange);
+            }
+            try {
+                listing.items = fs.listDirectory(listing.folder, showHidden);
+            } catch (const std::exception& e) {
+                listing.error = localizedErrorMessage(e);
+            }
+            return listing;
+        },
+        [this, generation, watchGeneration](Listing listing) {
+            adoptWatcher(watchGeneration, std::move(listing.watcher));
+            publish(generation, std::move(listing));
+        });
+}
+
+void TabModel::adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher)
+{
+    if (!watcher || watchGeneration != m_watchGeneration)
+        return;  // a navigation since has its own
+    m_watcher = std::move(watcher);
+    if (m_watcher->isRemote())
+        m_pollTimer.start();
+    else
+        m_pollTimer.stop();
+}
+
+void TabModel::poll()
+{
+    const auto* pane = qobject_cast<const PaneModel*>(parent());
+    const bool shown = pane == nullptr || pane->activeTab() == this;
+    if (isPolled() && shown && !m_isLoading)
+        reload();
+}
+
+void TabModel::publish(std::uint64_t generation, Listing listing)
+{
+    if (generation != m_loadGeneration) {
+        releaseInBackground(std::move(listing.items));  // superseded
+        return;
+    }
+    if (listing.folder != m_history.current()) {
+        // A missing default place: the tab opens on the fallback instead.
+        m_history = NavigationHistory(listing.folder);
+        emit historyChanged();
+    }
+    m_fallback.clear();
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
-    auto listing = std::make_shared<const FileItemList>(std::move(items));
-    if (!sameListing(*m_items, *listing)) {
-        std::swap(m_items, listing);
+    auto items = std::make_shared<const FileItemList>(std::move(listing.items));
+    if (!sameListing(*m_items, *items)) {
+        std::swap(m_items, items);
         m_sorted.reset();
         m_visible.reset();
         emit itemsChanged();  // the adapters move to the new listing here
     }
-    releaseInBackground(std::move(listing));  // the unused one
-    assignIfChanged(this, m_loadError, std::move(error), &TabModel::loadErrorChanged);
+    releaseInBackground(std::move(items));  // the unused one
+    assignIfChanged(this, m_loadError, std::move(listing.error), &TabModel::loadErrorChanged);
     setLoading(false);
-    if (!m_pendingReveal.empty()) {
-        const UrlSet wanted(m_pendingReveal.begin(), m_pendingReveal.end());
-        m_pendingReveal.clear();
-        UrlSet listed;
-        for (const FileItem& item : *m_items) {
-            if (wanted.contains(item.url))
-                listed.insert(item.url);
-        }
-        if (!listed.empty()) {
-            const Path first = *listed.begin();
-            setSelection(std::move(listed));
-            emit revealed(first);
-        }
+    revealPending();
+    if (m_reloadQueued)
+        load(Watch::keep);
+}
+
+void TabModel::revealPending()
+{
+    if (m_pendingReveal.empty())
+        return;
+    const UrlSet wanted(m_pendingReveal.begin(), m_pendingReveal.end());
+    m_pendingReveal.clear();
+    UrlSet listed;
+    for (const FileItem& item : *m_items) {
+        if (wanted.contains(item.url))
+            listed.insert(item.url);
+    }
+    if (!listed.empty()) {
+        const Path first = *listed.begin();
+        setSelection(std::move(listed));
+        emit revealed(first);
     }
 }
 
@@ -303,21 +372,16 @@ void TabModel::afterNavigation()
     setSelection({});
     setFilterQuery(QString());
     setFilterActive(false);
-    reload();
-    watchCurrentDirectory();
+    m_fallback.clear();
+    // The old folder's watch ends now; the new one comes with the listing.
+    m_watcher.reset();
+    m_pollTimer.stop();
+    load(Watch::renew);
 }
 
 void TabModel::togglePathBarMode()
 {
     setPathBarMode(m_pathBarMode == PathBarMode::breadcrumb ? PathBarMode::text : PathBarMode::breadcrumb);
-}
-
-void TabModel::watchCurrentDirectory()
-{
-    QPointer<TabModel> self(this);
-    m_watcher.start(m_history.current(), [self] {
-        postToUi(self, [](TabModel* tab) { tab->reload(); });
-    });
 }
 
 }  // namespace corvane

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include "app/models/items/item_sorter.h"
@@ -23,7 +25,12 @@ using UrlSet = std::set<Path>;
 // selection, presentation, filter and sort order. Lives on the UI thread and is
 // only touched there. Listing runs on the background pool; only the most
 // recently started load publishes. The folder is watched and reloaded when it
-// changes on disk. Every setter notifies only when the value changes.
+// changes on disk; a folder on a network or FUSE mount, which inotify cannot
+// follow, is listed again every few seconds instead while its tab is the
+// active one of its pane. Nothing here touches the file system on the UI
+// thread: the watch is set up with the listing, on the pool, so a folder
+// whose server stopped answering leaves the tab loading, not the window
+// frozen. Every setter notifies only when the value changes.
 class TabModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString filterQuery READ filterQuery WRITE setFilterQuery NOTIFY filterQueryChanged)
@@ -33,7 +40,9 @@ class TabModel : public QObject {
     Q_PROPERTY(int reloadCount READ reloadCount NOTIFY reloadCountChanged)
 
 public:
-    TabModel(const Path& url, bool showHidden, QObject* parent = nullptr);
+    // With a `fallback`, a `url` that is not a folder when first listed is
+    // replaced by `fallback` (a default place missing on this machine).
+    TabModel(const Path& url, bool showHidden, QObject* parent = nullptr, Path fallback = {});
     ~TabModel() override;
 
     const QUuid& id() const { return m_id; }
@@ -92,7 +101,14 @@ public:
     void setSortOrder(SortOrder order);
     void setShowHidden(bool show);  // always reloads, even when unchanged
 
+    // Lists the folder again. While a listing of the same folder is running,
+    // one more follows it rather than running beside it, so a folder on a
+    // stalled mount never holds more than one pool thread per tab.
     void reload();
+    // Whether the folder is on a mount that is re-listed instead of watched;
+    // known once the first listing after a navigation is in.
+    bool isPolled() const { return m_watcher && m_watcher->isRemote(); }
+    static constexpr std::chrono::milliseconds pollInterval{4000};
     // Each also clears the selection and filter and reloads, even when the
     // history did not change.
     void navigate(const Path& url);
@@ -123,11 +139,17 @@ signals:
     void revealed(const Path& item);
 
 private:
+    struct Listing;
+    enum class Watch { keep, renew };
+
     void afterNavigation();
     void dropFilteredOut(UrlSet& selection) const;
-    void watchCurrentDirectory();
+    void load(Watch watch);
     void setLoading(bool loading);
-    void publish(std::uint64_t generation, FileItemList items, std::optional<QString> error);
+    void publish(std::uint64_t generation, Listing listing);
+    void adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher);
+    void poll();
+    void revealPending();
 
     const QUuid m_id = QUuid::createUuid();
     NavigationHistory m_history;
@@ -156,8 +178,14 @@ private:
     bool m_showHidden = false;
     bool m_isLoading = false;
     int m_reloadCount = 0;
-    DirectoryWatcher m_watcher{std::chrono::milliseconds(150)};
-    std::uint64_t m_loadGeneration = 0;  // the newest load; older results are dropped
+    // Made on the pool with the first listing after each navigation.
+    std::shared_ptr<DirectoryWatcher> m_watcher;
+    std::uint64_t m_watchGeneration = 0;  // the newest navigation; older watchers are dropped
+    std::uint64_t m_loadGeneration = 0;   // the newest load; older results are dropped
+    bool m_loadShowsHidden = false;       // what the newest load lists
+    bool m_reloadQueued = false;          // reload() came while that load was running
+    Path m_fallback;                      // until the first navigation
+    QTimer m_pollTimer;
 };
 
 }  // namespace corvane

@@ -13,8 +13,10 @@ WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent)
     : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
       m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this))
 {
-    auto* left = new PaneModel(standardPlace(SidebarLabel::home), showHidden, this);
-    auto* right = new PaneModel(standardPlace(SidebarLabel::documents), showHidden, this);
+    const Path home = standardPlace(SidebarLabel::home);
+    auto* left = new PaneModel(home, showHidden, this);
+    // Minimal desktops often have no Documents folder.
+    auto* right = new PaneModel(standardPlace(SidebarLabel::documents), showHidden, this, home);
     m_panes = {left, right};
     m_activePaneID = left->id();
 }

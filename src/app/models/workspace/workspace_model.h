@@ -35,9 +35,9 @@ class WorkspaceModel : public QObject {
     Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY showHiddenChanged)
 
 public:
-    // The left pane opens on the home folder, the right on the Documents folder
-    // (neither checked for existence; a missing one shows as the tab's load
-    // error); the left pane is active.
+    // The left pane opens on the home folder, the right on the Documents folder,
+    // or on the home folder when there is no Documents folder (judged with the
+    // first listing, off the UI thread); the left pane is active.
     explicit WorkspaceModel(bool showHidden, QObject* parent = nullptr);
 
     // Always two, left first; the window hiding a pane does not remove it.

@@ -200,6 +200,10 @@ const std::vector<Command>& table()
         {CommandId::goUp, L10nKey::goUp, keys({QKeySequence(Qt::CTRL | Qt::Key_Up), QKeySequence(Qt::ALT | Qt::Key_Up)}),
          "go-up", hasTab, [](const Context& c) { c.tab->navigate(c.tab->currentDirectory().parent_path()); },
          [](const Context& c) { return c.tab->currentDirectory() != c.tab->currentDirectory().root_path(); }},
+        // Window-wide: a folder on a network mount is not watched, and this is
+        // how its changes are fetched at once. F5 stays Copy to Other Pane.
+        {CommandId::reload, L10nKey::reload, keys({QKeySequence(Qt::CTRL | Qt::Key_R)}), "view-refresh", hasTab,
+         [](const Context& c) { c.tab->reload(); }, {}, {}, {}, ShortcutScope::window},
         {CommandId::settings, L10nKey::settingsMenuItem, keys({QKeySequence(Qt::CTRL | Qt::Key_Comma)}),
          "preferences-system", hasShell, [](const Context& c) { c.shell->openSettings(); }, {}, {}, {},
          ShortcutScope::window},

@@ -71,6 +71,7 @@ enum class CommandId {
     goBack,
     goForward,
     goUp,
+    reload,
     settings,
     about,
     quit,

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
@@ -345,7 +346,7 @@ void FileListView::updateState()
     }
     if (const auto& error = m_tab->loadError())
         m_stateView->show(ListState::error, m_loc.text(L10nKey::cannotOpen), *error);
-    else if (m_tab->isLoading() && m_tab->items().empty())
+    else if (m_tab->isLoading() && (m_tab->items().empty() || staleRowsTimedOut()))
         m_stateView->show(ListState::loading, m_loc.text(L10nKey::loadingFolder));
     else if (m_model->rowCount() == 0 && m_tab->filterActive())
         m_stateView->show(ListState::noMatches, m_loc.text(L10nKey::noMatches));
@@ -354,6 +355,31 @@ void FileListView::updateState()
     else
         m_stateView->show(ListState::rows, {});
     placeStateView();
+}
+
+bool FileListView::staleRowsTimedOut()
+{
+    // The previous folder's rows stay while the next one loads, as a listing
+    // mostly takes a blink; one that takes longer (a slow or stalled mount)
+    // gets the busy state.
+    constexpr int kGraceMs = 400;
+    const bool stale = m_tab->isLoading() && m_tab->listedDirectory() != m_tab->currentDirectory();
+    if (!stale) {
+        m_staleFor.reset();
+        m_staleRowsTimedOut = false;
+        return false;
+    }
+    if (m_staleFor != m_tab->currentDirectory()) {
+        m_staleFor = m_tab->currentDirectory();
+        m_staleRowsTimedOut = false;
+        QTimer::singleShot(kGraceMs, this, [this, folder = *m_staleFor] {
+            if (!m_tab || m_staleFor != folder)
+                return;
+            m_staleRowsTimedOut = true;
+            updateState();
+        });
+    }
+    return m_staleRowsTimedOut;
 }
 
 void FileListView::placeStateView()

@@ -122,6 +122,7 @@ private:
     void syncSortIndicator();
     void updateFilterBar();
     void updateState();
+    bool staleRowsTimedOut();
     void relabel();
     void placeStateView();
 
@@ -134,6 +135,10 @@ private:
     FileTable* m_table;
     ListStateView* m_stateView;
     CutMarks* m_cutMarks;
+    // Set once the rows of the previous folder have stood for a moment while
+    // the new one loads; then the busy state replaces them.
+    bool m_staleRowsTimedOut = false;
+    std::optional<Path> m_staleFor;  // the folder being waited for
     FileListModel* m_model = nullptr;
     FileIconDelegate* m_delegate = nullptr;
     QList<QMetaObject::Connection> m_tabConnections;

@@ -11,7 +11,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "app/models/support/async.h"
 #include "app/models/settings/theme.h"
+#include "app/models/support/async.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/support/symbol_icon.h"
 #include "core/path_components.h"
@@ -119,7 +121,20 @@ void PathBarView::submit()
     if (!m_tab)
         return;
     const QByteArray typed = m_field->text().toUtf8();
-    const auto resolution = m_resolver.resolve(std::string_view(typed.constData(), typed.size()));
+    // Resolving asks the disk, which may be a stalled mount: off the UI
+    // thread. Only the newest submit of the same tab is applied.
+    const std::uint64_t generation = ++m_submitGeneration;
+    QPointer<TabModel> tab = m_tab;
+    runInBackground(
+        this, [resolver = m_resolver, typed] { return resolver.resolve(std::string_view(typed.constData(), typed.size())); },
+        [this, generation, tab](const std::optional<PathClipboardService::Resolution>& resolution) {
+            if (generation == m_submitGeneration && tab && tab == m_tab)
+                apply(resolution);
+        });
+}
+
+void PathBarView::apply(const std::optional<PathClipboardService::Resolution>& resolution)
+{
     using Kind = PathClipboardService::Resolution::Kind;
     if (!resolution || resolution->kind() == Kind::notFound) {
         resetFieldText();

@@ -43,7 +43,8 @@ public:
     const QList<QToolButton*>& crumbButtons() const { return m_crumbs; }
 
     // Resolves the field's text: a folder opens, a file opens its folder with
-    // just that file selected, anything else puts the current path back.
+    // just that file selected, anything else puts the current path back. The
+    // path is resolved on the background pool; the tab follows once it is.
     void submit();
 
 signals:
@@ -51,6 +52,7 @@ signals:
     void pathOpened();
 
 private:
+    void apply(const std::optional<PathClipboardService::Resolution>& resolution);
     void showMode();
     void rebuildCrumbs();
     void resetFieldText();
@@ -59,6 +61,7 @@ private:
     QPointer<TabModel> m_tab;
     QObject* m_tabContext = nullptr;
     PathClipboardService m_resolver;
+    std::uint64_t m_submitGeneration = 0;  // the newest submit; older answers are dropped
     Localization m_loc;
     QFont m_font;
     QStackedWidget* m_stack;

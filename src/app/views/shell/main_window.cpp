@@ -13,6 +13,7 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
+#include "app/models/support/async.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/summaries.h"
@@ -170,7 +171,25 @@ void MainWindow::followActiveTab()
 
 void MainWindow::updateTitle()
 {
-    const QString text = m_titleTab ? WindowTitle::text(*m_titleTab, m_localization->current()) : QString();
+    const std::uint64_t generation = ++m_titleGeneration;
+    const Localization loc = m_localization->current();
+    const std::optional<WindowTitle::Subject> subject =
+        m_titleTab ? WindowTitle::subject(*m_titleTab) : std::nullopt;
+    if (!subject) {
+        showTitle(m_titleTab ? WindowTitle::text(*m_titleTab, loc) : QString());
+        return;
+    }
+    // The item's details may take as long as a stalled mount's server.
+    runInBackground(
+        this, [subject, loc] { return WindowTitle::summary(subject->url, subject->isDirectory, loc); },
+        [this, generation](const QString& text) {
+            if (generation == m_titleGeneration)
+                showTitle(text);
+        });
+}
+
+void MainWindow::showTitle(const QString& text)
+{
     setWindowTitle(text.isEmpty() ? QStringLiteral("Corvane") : text);
     static_cast<TitleLabel*>(m_title)->setFullText(text);
     m_title->setAccessibleName(m_localization->current().text(L10nKey::windowTitleLabel));

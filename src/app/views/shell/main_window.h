@@ -57,6 +57,7 @@ public:
 private:
     void relabel();
     void updateTitle();
+    void showTitle(const QString& text);
     void followActiveTab();
     void applyFloatOnTop();
     void followActivePaneWithFocus();
@@ -76,6 +77,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;
+    std::uint64_t m_titleGeneration = 0;  // the newest title; older ones are dropped
 };
 
 // Applies the dark palette through the Fusion style.

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "support/blocking_mount.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::BlockingMount;
+using test::names;
+using test::TempTree;
+using test::waitUntil;
+
+// A folder on a mount whose server stopped answering: opening it must leave
+// the window working. Each step below would block the UI thread (this test's
+// thread) if it touched the mount, until the mount's guard gave up on it.
+TEST(StalledMountTest, OpeningAFolderThereLeavesTheWindowWorking)
+{
+    BlockingMount mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    TempTree tree({"local/", "local/a.txt", "other/", "other/b.txt"});
+    PaneModel pane(tree / "local", false);
+    TabModel* tab = pane.activeTab();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    TabModel other(tree / "other", false);
+    ASSERT_TRUE(waitUntil([&] { return !other.isLoading(); }));
+
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(10);
+
+    mount.block();
+    tab->navigate(mount.root() / "sub");
+    tab->reload();
+    EXPECT_TRUE(tab->isLoading());
+    EXPECT_EQ(tab->currentDirectory(), mount.root() / "sub");
+    // The UI thread keeps running while the listing waits.
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+
+    // Other tabs keep working, and so does Back.
+    tree.file("other/c.txt");
+    other.reload();
+    EXPECT_TRUE(waitUntil([&] { return names(other.items()) == std::vector<std::string>{"b.txt", "c.txt"}; }));
+    tab->goBack();
+    EXPECT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    EXPECT_EQ(names(tab->items()), std::vector<std::string>{"a.txt"});
+    tab->goForward();
+    EXPECT_TRUE(tab->isLoading());
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
+
+    // Once the server answers again, the folder is listed, and polled
+    // rather than watched.
+    mount.unblock();
+    EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(names(tab->items()), std::vector<std::string>{"inside.txt"});
+    EXPECT_TRUE(tab->isPolled());
+    const int loads = tab->reloadCount();
+    EXPECT_TRUE(waitUntil([&] { return tab->reloadCount() > loads; }, 3 * TabModel::pollInterval));
+}
+
+}  // namespace corvane
