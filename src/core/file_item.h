@@ -60,6 +60,8 @@ struct FileInfo {
     std::optional<TimePoint> created;
     std::optional<TimePoint> modified;
     std::optional<int> posixPermissions;
+    std::optional<unsigned> ownerID;  // the owning user's id
+    bool isSymbolicLink = false;
 
     bool operator==(const FileInfo&) const = default;
 };
