@@ -230,6 +230,16 @@ constexpr Entry entries[] = {
     ENTRY(openItem, "Open", "開く")
     ENTRY(newFolderCommand, "New Folder", "新規フォルダ")
     // (end of section)
+    // --- permissions in the info sheet
+    ENTRY(permissionOwner, "Owner", "所有者")
+    ENTRY(permissionGroup, "Group", "グループ")
+    ENTRY(permissionOthers, "Others", "その他")
+    ENTRY(permissionRead, "Read", "読み取り")
+    ENTRY(permissionWrite, "Write", "書き込み")
+    ENTRY(permissionExecute, "Execute", "実行")
+    ENTRY(permissionBoxFormat, "%1: %2", "%1: %2")
+    ENTRY(errorPermissionsFormat, "The permissions of “%1” couldn't be changed: %2", "「%1」の権限を変更できませんでした: %2")
+    // (end of section)
 };
 #undef ENTRY
 

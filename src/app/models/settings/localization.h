@@ -246,6 +246,16 @@ enum class L10nKey {
     openItem,
     newFolderCommand,
     // (end of section)
+    // --- permissions in the info sheet
+    permissionOwner,
+    permissionGroup,
+    permissionOthers,
+    permissionRead,
+    permissionWrite,
+    permissionExecute,
+    permissionBoxFormat,
+    errorPermissionsFormat,
+    // (end of section)
     keyCount_  // not a key; keep last
 };
 
