@@ -59,6 +59,8 @@ struct FileInfo {
     std::optional<TimePoint> modified;
     std::optional<int> posixPermissions;
     std::optional<Path> linkTarget;  // for a symbolic link: where it points, as written in it
+    std::optional<unsigned> ownerID;  // the owning user's id
+    bool isSymbolicLink = false;
 
     bool operator==(const FileInfo&) const = default;
 };

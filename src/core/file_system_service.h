@@ -222,6 +222,11 @@ public:
     // read (for example when it is missing).
     FileInfo info(const Path& url) const;
 
+    // Sets the item's permission bits (07777) to `mode`, following a final
+    // symbolic link as chmod does. Throws filesystem_error naming the item
+    // when refused (only the owner, or the superuser, may change them).
+    void setPermissions(const Path& url, int mode) const;
+
     // Total size in bytes of the regular files below the folder, hidden
     // entries (and everything below hidden folders) left out, symbolic links
     // not followed, unreadable folders passed over. Never throws: a missing

@@ -45,7 +45,7 @@ void describeLink(const Path& url, FileInfo& info)
 FileInfo FileSystemService::info(const Path& url) const
 {
     struct statx sx;
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_UID;
     if (::statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         throwErrno("cannot read details", url);
 
@@ -61,9 +61,18 @@ FileInfo FileSystemService::info(const Path& url) const
         info.modified = toTimePoint(sx.stx_mtime);
     if (sx.stx_mask & STATX_MODE)
         info.posixPermissions = sx.stx_mode & 07777;
+    if (sx.stx_mask & STATX_UID)
+        info.ownerID = sx.stx_uid;
+    info.isSymbolicLink = (sx.stx_mode & S_IFMT) == S_IFLNK;
     if ((sx.stx_mode & S_IFMT) == S_IFLNK)
         describeLink(url, info);
     return info;
+}
+
+void FileSystemService::setPermissions(const Path& url, int mode) const
+{
+    if (::fchmodat(AT_FDCWD, url.c_str(), static_cast<mode_t>(mode & 07777), 0) != 0)
+        throwErrno("cannot change permissions", url);
 }
 
 std::int64_t FileSystemService::directorySize(const Path& folder, const Progress* progress) const

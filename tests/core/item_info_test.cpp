@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/file_system_service.h"
 #include "support/temp_tree.h"
@@ -30,6 +31,11 @@ TEST(ItemInfoTest, DetailsOfFolderFileAndMissingItem)
     EXPECT_EQ(file.byteSize, 1234);
     EXPECT_EQ(file.modified, when);
     EXPECT_EQ(file.posixPermissions, 0640);
+    EXPECT_EQ(file.ownerID, ::geteuid());
+    EXPECT_FALSE(file.isSymbolicLink);
+
+    tree.symlink("link", "data.bin");
+    EXPECT_TRUE(fs.info(tree / "link").isSymbolicLink);
 
     EXPECT_THROW(fs.info(tree / "missing"), std::filesystem::filesystem_error);
 }
@@ -70,6 +76,30 @@ TEST(ItemInfoTest, SymbolicLinksCarryTheirTargetAndItsSize)
     }
     EXPECT_EQ(fs.info(tree / "relative").posixPermissions, 0640) << "the target's, which chmod would change";
     EXPECT_FALSE(fs.info(tree / "data.bin").linkTarget.has_value());
+}
+
+TEST(ItemInfoTest, SetPermissionsWritesTheBitsAndNamesTheItemWhenRefused)
+{
+    TempTree tree({"Docs/", "notes.txt"});
+    const FileSystemService fs;
+    struct Case {
+        const char* item;
+        int mode;
+    };
+    const Case cases[] = {{"notes.txt", 0600}, {"notes.txt", 0755}, {"notes.txt", 0004}, {"Docs", 0750},
+                          {"Docs", 0700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        fs.setPermissions(tree / c.item, c.mode);
+        EXPECT_EQ(fs.info(tree / c.item).posixPermissions, c.mode);
+    }
+    try {
+        fs.setPermissions(tree / "missing.txt", 0644);
+        ADD_FAILURE() << "no error for a missing item";
+    } catch (const std::filesystem::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(error.path1(), tree / "missing.txt");
+    }
 }
 
 TEST(ItemInfoTest, DirectorySizeCountsVisibleRegularFilesOnly)

@@ -9,6 +9,7 @@ build=$(cd "${1:?build directory}" && pwd)
 shift
 [ $# -gt 0 ] || set -- "$here"/journey_*.py
 export CORVANE_BIN="$build/src/app/corvane"
+export CORVANE_SLOW_COPY_LIB="$build/tests/libcorvane_slow_copy.so"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export NO_AT_BRIDGE=0
 unset QT_QPA_PLATFORM

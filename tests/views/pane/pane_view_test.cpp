@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/new_item_sheet.h"
 #include "app/views/sheets/sheet_host.h"
+#include "app/views/transfers/transfer_overlay.h"
 #include "core/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -460,6 +462,31 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)
               (QStringList{"戻る", "進む", "上のフォルダへ", "新規タブ", "docs を閉じる", "絞り込み",
                            "隠しファイルを表示", "新規フォルダ", "新規ファイル", "カラム表示", "ターミナルで開く",
                            "パス", "テキスト編集に切替", "作成", "名前"}));
+}
+
+// The transfer overlay is created by the pane and follows the language like
+// the pane's other controls.
+TEST_F(PaneViewTest, LanguageSwitchRelabelsTheTransferOverlay)
+{
+    showWindow();
+    auto* overlay = left->findChild<TransferOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    left->actions()->runJob(
+        [](const TransferControl& control) {
+            while (!control.cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        [](const std::optional<QString>&) {});
+    ASSERT_TRUE(waitUntil([&] { return overlay->visibleRowCount() == 1; }));
+    const TransferOverlay::Row& row = overlay->rows().front();
+    EXPECT_EQ(row.cancel->text(), QStringLiteral("Cancel"));
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(overlay->accessibleName(), QStringLiteral("転送"));
+    EXPECT_EQ(row.label->text(), QStringLiteral("転送中 0 / 1"));
+    EXPECT_EQ(row.cancel->text(), QStringLiteral("キャンセル"));
+    EXPECT_EQ(row.cancel->accessibleName(), QStringLiteral("キャンセル"));
+    left->actions()->cancelTransfer();
+    ASSERT_TRUE(waitUntil([&] { return left->actions()->transfers().empty(); }));
 }
 
 TEST_F(PaneViewTest, ListKeysNavigateTheTab)

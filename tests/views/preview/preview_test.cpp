@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 
 #include "app/views/preview/preview_content.h"
+#include "app/views/preview/preview_picture.h"
 #include "app/views/preview/preview_widget.h"
 #include "support/temp_tree.h"
 
@@ -196,6 +197,95 @@ TEST_F(PreviewTest, WidgetLoadsOffTheUiThreadAndOnlyWhenTheUrlChanges)
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.front(), QStringLiteral("program.bin"));
     EXPECT_TRUE(lines.contains(QStringLiteral("10 bytes"))) << widget.fallbackText().toStdString();
+}
+
+TEST_F(PreviewTest, PicturesFitTheAreaKeepingTheirShapeAndGrowAtMostTwice)
+{
+    struct Case {
+        const char* name;
+        QSize natural, available, shown;
+    };
+    const Case cases[] = {
+        {"large, same shape", {3000, 2000}, {600, 400}, {600, 400}},
+        {"large and wide", {3000, 1000}, {600, 400}, {600, 200}},
+        {"large and tall", {1000, 3000}, {600, 400}, {133, 400}},
+        {"wider than the area only", {800, 100}, {600, 400}, {600, 75}},
+        {"small: twice its size", {100, 50}, {600, 400}, {200, 100}},
+        {"small: as large as fits", {250, 250}, {600, 400}, {400, 400}},
+        {"a thread of a picture keeps a pixel", {10000, 1}, {600, 400}, {600, 1}},
+        {"no area", {10, 10}, {0, 0}, {0, 0}},
+        {"no picture", {0, 0}, {600, 400}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittedPreviewSize(c.natural, c.available), c.shown) << c.name;
+}
+
+TEST_F(PreviewTest, PicturesAreScaledForTheDevicePixelRatio)
+{
+    QImage image(1000, 500, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage shown = scaledForDisplay(image, QSize(300, 150), ratio);
+        EXPECT_EQ(shown.size(), QSize(qRound(300 * ratio), qRound(150 * ratio)));
+        EXPECT_EQ(shown.devicePixelRatio(), ratio);
+        EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(300, 150));
+    }
+}
+
+// A large photo is shown whole, edges included, not cropped to its middle;
+// a small one is enlarged no more than twice.
+TEST_F(PreviewTest, WidgetShowsTheWholePictureCentred)
+{
+    QImage large(3000, 2000, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    QPainter(&large).fillRect(large.rect().adjusted(150, 150, -150, -150), Qt::red);
+    ASSERT_TRUE(large.save(QString::fromStdString((tree / "large.png").native()), "PNG"));
+    ASSERT_NO_FATAL_FAILURE(writeImage(tree / "small.png", "PNG"));
+
+    PreviewWidget widget(Localization::english());
+    widget.resize(640, 460);
+    widget.show();
+    struct Case {
+        const char* name;
+        QRect rect;
+    };
+    const Case cases[] = {{"large.png", QRect(0, 16, 640, 427)}, {"small.png", QRect(280, 200, 80, 60)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget.setUrl(tree / c.name);
+        ASSERT_TRUE(waitUntil([&] { return !widget.isLoading(); }));
+        ASSERT_EQ(widget.shownKind(), PreviewKind::image);
+        PreviewPicture* picture = widget.picture();
+        ASSERT_EQ(picture->size(), widget.size());
+        EXPECT_EQ(picture->pictureRect(), c.rect);
+        EXPECT_EQ(picture->shownPixmap().deviceIndependentSize().toSize(), c.rect.size());
+    }
+
+    // The large photo's blue frame shows on all four sides.
+    widget.setUrl(tree / "large.png");
+    ASSERT_TRUE(waitUntil([&] { return !widget.isLoading(); }));
+    const QImage drawn = widget.picture()->grab().toImage();
+    const QRect r = widget.picture()->pictureRect();
+    const QPoint edges[] = {{r.left() + 5, r.center().y()}, {r.right() - 5, r.center().y()},
+                            {r.center().x(), r.top() + 5}, {r.center().x(), r.bottom() - 5}};
+    for (const QPoint& edge : edges)
+        EXPECT_EQ(drawn.pixelColor(edge), QColor(Qt::blue)) << edge.x() << "," << edge.y();
+    EXPECT_EQ(drawn.pixelColor(r.center()), QColor(Qt::red));
+}
+
+// Pages leave their background transparent; a text-only page must still
+// read as black on white.
+TEST_F(PreviewTest, PdfPagesAreDrawnOnWhite)
+{
+    writePdf(tree / "paper.pdf");
+    const PreviewContent content = loadPreview(tree / "paper.pdf", QSize(640, 460));
+    ASSERT_EQ(content.kind, PreviewKind::pdf);
+    EXPECT_FALSE(content.image.hasAlphaChannel());
+    EXPECT_EQ(content.image.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(content.image.pixelColor(content.image.width() - 1, content.image.height() - 1), QColor(Qt::white));
+    // An A4 page, 595 × 842 points, at 96 pixels to the inch.
+    EXPECT_EQ(content.naturalSize, QSize(794, 1123));
 }
 
 TEST_F(PreviewTest, ImagePluginsForWebpAndTiffAreInstalled)

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -58,37 +62,93 @@ protected:
         for (int i = 0; i < 256; ++i)
             out << chunk;
     }
+    // One piece of work that runs until it is cancelled, having reported
+    // `done` of `total` bytes (nothing when total is 0).
+    TransferJob* runUntilCancelled(std::int64_t done, std::int64_t total)
+    {
+        return actions.runJob(
+            [done, total](const TransferControl& control) {
+                if (total > 0) {
+                    control.setBytesTotal(total);
+                    control.addBytes(done);
+                }
+                while (!control.cancel->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            },
+            [](const std::optional<QString>&) {});
+    }
 
-    TempTree tree{"left/", "left/a", "left/b", "right1/", "right2/", "single/"};
+    TempTree tree{"left/", "left/a", "left/b", "right1/", "right2/", "single/", "settings/"};
     TempTree trashHome;
     test::ScopedEnv env{"XDG_DATA_HOME", trashHome.root().native()};
+    QSettings store{QString::fromStdString((tree / "settings/settings.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
     WorkspaceModel workspace{false};
     PaneActions actions{&workspace, workspace.panes()[0], nullptr};
     QWidget area;
-    TransferOverlay overlay{&actions, &area};
+    TransferOverlay overlay{&actions, &area, &localization};
 };
 
-TEST_F(TransferOverlayTest, ShowsEachMultiItemTransferAndCancelStopsIt)
+// A single item (one large file, one folder, one archive) shows its progress
+// and Cancel like a batch does, once it has run past the delay; what it knows
+// of its bytes decides what the bar shows.
+TEST_F(TransferOverlayTest, ALongSingleItemShowsProgressAndCancelAfterTheDelay)
+{
+    struct Case {
+        const char* name;
+        std::int64_t done, total;
+        int barMaximum, barValue;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"bytes known", 1'000'000'000, 4'000'000'000, 1000, 250, "1 GB of 4 GB"},
+        {"size unknown", 0, 0, 0, 0, "Transferring 0 / 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferJob* job = runUntilCancelled(c.done, c.total);
+        ASSERT_EQ(overlay.rows().size(), 1u);
+        EXPECT_FALSE(overlay.isVisible()) << "a transfer that may end at once does not flash";
+
+        ASSERT_TRUE(waitUntil([&] { return overlay.visibleRowCount() == 1 && job->progress().bytesDone == c.done; }));
+        ASSERT_TRUE(waitUntil([&] { return overlay.rows().front().label->text() == QString::fromUtf8(c.label); }))
+            << overlay.rows().front().label->text().toStdString();
+        const TransferOverlay::Row& row = overlay.rows().front();
+        EXPECT_TRUE(overlay.isVisible());
+        EXPECT_EQ(row.bar->maximum(), c.barMaximum);
+        if (c.barMaximum > 0) {
+            EXPECT_EQ(row.bar->value(), c.barValue);
+        }
+        EXPECT_EQ(row.bar->accessibleName(), QString::fromUtf8(c.label));
+        EXPECT_EQ(row.cancel->accessibleName(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(row.cancel->isVisible());
+
+        row.cancel->click();
+        ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(overlay.rows().empty());
+        EXPECT_FALSE(overlay.isVisible());
+    }
+}
+
+TEST_F(TransferOverlayTest, ShowsEachTransferAndCancelStopsIt)
 {
     EXPECT_FALSE(overlay.isVisible());
     addBigFile();
     const FileItemList two = items({"big", "a"});
     actions.requestTransfer(two, tree / "right1", TransferOperation::copy);
     actions.requestTransfer(two, tree / "right2", TransferOperation::copy);
-    actions.requestTransfer(items({"b"}), tree / "single", TransferOperation::copy);
-    if (actions.transfers().size() < 2 || overlay.visibleRowCount() < 2)
+    waitUntil([&] { return actions.transfers().size() < 2 || overlay.visibleRowCount() == 2; });
+    if (actions.transfers().size() < 2)
         GTEST_SKIP() << "the copies finished before they could be looked at";
 
     EXPECT_TRUE(overlay.isVisible());
-    EXPECT_EQ(overlay.visibleRowCount(), 2) << "one row per transfer of two or more items, the single one hidden";
     const TransferOverlay::Row& first = overlay.rows().front();
     EXPECT_EQ(first.bar->width(), 120);
     EXPECT_TRUE(first.label->text().startsWith(QStringLiteral("Transferring 0 / 2"))) << first.label->text().toStdString();
     EXPECT_EQ(first.cancel->accessibleName(), QStringLiteral("Cancel"));
     EXPECT_TRUE(overlay.geometry().bottom() <= area.height());
-
-    overlay.setLocalization(Localization::japanese());
-    EXPECT_EQ(first.cancel->text(), QStringLiteral("キャンセル"));
 
     // Cancel the first: it stops part-way through the big file and leaves
     // nothing behind; the second keeps running.
@@ -107,15 +167,6 @@ TEST_F(TransferOverlayTest, ShowsEachMultiItemTransferAndCancelStopsIt)
     QCoreApplication::processEvents();
     EXPECT_TRUE(overlay.rows().empty());
     EXPECT_FALSE(overlay.isVisible());
-}
-
-TEST_F(TransferOverlayTest, ASingleItemTransferShowsNothing)
-{
-    actions.requestTransfer(items({"a"}), tree / "single", TransferOperation::copy);
-    EXPECT_EQ(overlay.visibleRowCount(), 0);
-    EXPECT_FALSE(overlay.isVisible());
-    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
-    EXPECT_TRUE(fs::exists(tree / "single" / "a"));
 }
 
 }  // namespace corvane

@@ -154,6 +154,12 @@ public:
     void reveal(const FileItemList& items);
     void copyPaths(const FileItemList& items);
 
+    using JobWork = std::function<void(const TransferControl&)>;
+    // Runs one long piece of work as a job of this pane, with progress and
+    // cancel like a transfer; `done` runs on the UI thread with the error (if
+    // any) once it ends.
+    TransferJob* runJob(JobWork work, std::function<void(const std::optional<QString>&)> done);
+
 signals:
     void renameTargetChanged();
     void renameTextChanged();
@@ -169,10 +175,6 @@ signals:
     void newFileRequested();
 
 private:
-    using JobWork = std::function<void(const TransferControl&)>;
-    // Runs one long piece of work as a job; `done` runs on the UI thread with
-    // the error (if any) once it ends.
-    TransferJob* runJob(JobWork work, std::function<void(const std::optional<QString>&)> done);
     void dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
                   Qt::KeyboardModifiers modifiers);
     TransferJob* startJob(TransferJob* job, std::function<void(const std::optional<QString>&)> done);

@@ -239,6 +239,15 @@ constexpr Entry entries[] = {
     // --- locations requested by other programs
     ENTRY(locationsLeftOutFormat, "%1 more locations were not opened: one request opens at most %2 new tabs.", "%1 か所は開きませんでした。一度に開く新しいタブは %2 個までです。")
     ENTRY(locationsLeftOutOneFormat, "1 more location was not opened: one request opens at most %2 new tabs.", "1 か所は開きませんでした。一度に開く新しいタブは %2 個までです。")
+    // --- permissions in the info sheet
+    ENTRY(permissionOwner, "Owner", "所有者")
+    ENTRY(permissionGroup, "Group", "グループ")
+    ENTRY(permissionOthers, "Others", "その他")
+    ENTRY(permissionRead, "Read", "読み取り")
+    ENTRY(permissionWrite, "Write", "書き込み")
+    ENTRY(permissionExecute, "Execute", "実行")
+    ENTRY(permissionBoxFormat, "%1: %2", "%1: %2")
+    ENTRY(errorPermissionsFormat, "The permissions of “%1” couldn't be changed: %2", "「%1」の権限を変更できませんでした: %2")
     // (end of section)
 };
 #undef ENTRY

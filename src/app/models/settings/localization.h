@@ -255,6 +255,15 @@ enum class L10nKey {
     // --- locations requested by other programs
     locationsLeftOutFormat,
     locationsLeftOutOneFormat,
+    // --- permissions in the info sheet
+    permissionOwner,
+    permissionGroup,
+    permissionOthers,
+    permissionRead,
+    permissionWrite,
+    permissionExecute,
+    permissionBoxFormat,
+    errorPermissionsFormat,
     // (end of section)
     keyCount_  // not a key; keep last
 };

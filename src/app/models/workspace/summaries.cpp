@@ -210,6 +210,14 @@ std::vector<InfoSheetModel::Row> InfoSheetModel::rows() const
     return rows;
 }
 
+void InfoSheetModel::setPosixPermissions(int mode)
+{
+    if (!m_info || m_info->posixPermissions == mode)
+        return;
+    m_info->posixPermissions = mode;
+    emit rowsChanged();
+}
+
 void InfoSheetModel::setLocalization(const Localization& loc)
 {
     if (m_loc == loc)

@@ -114,14 +114,17 @@ public:
     QString sizeText() const;
 
     void setLocalization(const Localization& loc);
+    // The item's permission bits changed (from the sheet's own editor).
+    void setPosixPermissions(int mode);
 
 signals:
-    // The rows changed: the folder size arrived or the language changed.
+    // The rows changed: the folder size arrived, the permissions or the
+    // language changed.
     void rowsChanged();
 
 private:
     const Path m_url;
-    const std::optional<FileInfo> m_info;
+    std::optional<FileInfo> m_info;
     Localization m_loc;
     std::optional<std::int64_t> m_folderSize;
     std::shared_ptr<std::atomic<bool>> m_cancelWalk = std::make_shared<std::atomic<bool>>(false);

@@ -81,7 +81,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     layout->addWidget(m_statusBar);
     m_content->addWidget(m_list);
     m_content->addWidget(m_columns);
-    m_transfers = new TransferOverlay(m_actions, m_contentArea);
+    m_transfers = new TransferOverlay(m_actions, m_contentArea, localization);
 
     connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
     connect(m_list, &FileListView::activated, this, &PaneView::activate);

@@ -11,7 +11,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "app/models/support/async.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/async.h"
 #include "app/models/workspace/tab_model.h"

@@ -1,5 +1,7 @@
 #include "app/views/preview/preview_content.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QStringDecoder>
 
@@ -30,27 +33,44 @@ std::unique_ptr<QFile> openFile(const Path& file)
     return device;
 }
 
-QImage loadImage(QIODevice* device, QSize bound)
+void loadImage(PreviewContent& content, QIODevice* device, QSize bound)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));
-    return reader.read();  // null when corrupt or over Qt's allocation limit
+    content.image = reader.read();  // null when corrupt or over Qt's allocation limit
+    content.naturalSize = full.isValid() ? full : content.image.size();
+    // A rotation read from the file turns the picture on its side.
+    const bool turned = (content.image.width() > content.image.height()) != (full.width() > full.height());
+    if (full.isValid() && turned && full.width() != full.height())
+        content.naturalSize.transpose();
 }
 
-QImage loadFirstPage(QIODevice* device, QSize bound)
+// The first page on white: pages leave their background transparent, which
+// a dark preview would show as a black page.
+void loadFirstPage(PreviewContent& content, QIODevice* device, QSize bound)
 {
     QPdfDocument document;
     document.load(device);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        return {};
-    QSizeF page = document.pagePointSize(0);
+        return;
+    const QSizeF page = document.pagePointSize(0);
     if (page.isEmpty())
-        return {};
+        return;
+    // Points are 1/72 inch, device-independent pixels 1/96.
+    content.naturalSize = (page * 96.0 / 72.0).toSize();
     const QSize target = page.scaled(QSizeF(bound), Qt::KeepAspectRatio).toSize();
-    return document.render(0, target.isEmpty() ? bound : target);
+    const QImage rendered = document.render(0, target.isEmpty() ? bound : target);
+    if (rendered.isNull())
+        return;
+    QImage onWhite(rendered.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter painter(&onWhite);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    content.image = onWhite;
 }
 
 void describe(PreviewContent& content, const Path& file, const QByteArray& head)
@@ -149,10 +169,10 @@ PreviewContent loadPreview(const Path& file, QSize bound)
         break;
     }
     case PreviewKind::image:
-        content.image = loadImage(device.get(), bound);
+        loadImage(content, device.get(), bound);
         break;
     case PreviewKind::pdf:
-        content.image = loadFirstPage(device.get(), bound);
+        loadFirstPage(content, device.get(), bound);
         break;
     case PreviewKind::fallback:
         break;
@@ -162,6 +182,27 @@ PreviewContent loadPreview(const Path& file, QSize bound)
         content.unreadable = true;
     }
     return content;
+}
+
+QSize fittedPreviewSize(QSize natural, QSize available)
+{
+    if (natural.isEmpty() || available.isEmpty())
+        return {0, 0};
+    const qreal scale = std::min({qreal(available.width()) / natural.width(),
+                                  qreal(available.height()) / natural.height(), qreal(previewMaxUpscale)});
+    return QSize(std::max(1, qRound(natural.width() * scale)), std::max(1, qRound(natural.height() * scale)))
+        .boundedTo(available);
+}
+
+QImage scaledForDisplay(const QImage& image, QSize logical, qreal devicePixelRatio)
+{
+    if (image.isNull() || logical.isEmpty())
+        return {};
+    const QSize pixels(qRound(logical.width() * devicePixelRatio), qRound(logical.height() * devicePixelRatio));
+    QImage scaled = image.size() == pixels ? image
+                                           : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    return scaled;
 }
 
 }  // namespace corvane

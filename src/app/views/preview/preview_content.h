@@ -44,7 +44,8 @@ PreviewProbe probePreview(const Path& file);
 // What a preview shows, produced off the UI thread.
 struct PreviewContent {
     PreviewKind kind = PreviewKind::fallback;
-    QImage image;                // image, or the first page of a PDF
+    QImage image;                // image, or the first page of a PDF (opaque, on white)
+    QSize naturalSize;           // the picture's own size in device-independent pixels
     QString text;                // text: at most previewTextLimit bytes, decoded
     bool truncated = false;      // text: the file is longer than what is shown
     // For the fallback (and the notice under a cut text).
@@ -58,10 +59,22 @@ struct PreviewContent {
     bool unreadable = false;     // the file exists but could not be read or decoded
 };
 
-// Loads the preview of `file`, images and pages scaled to fit `bound`. A file
-// that fails to decode (corrupt, too large) gives the fallback. Never throws.
-// Any thread.
+// Loads the preview of `file`, images and pages decoded at most at `bound`
+// pixels (keeping their aspect ratio). A file that fails to decode (corrupt,
+// too large) gives the fallback. Never throws. Any thread.
 PreviewContent loadPreview(const Path& file, QSize bound);
+
+// A small picture is enlarged at most this many times.
+inline constexpr int previewMaxUpscale = 2;
+
+// The size at which a picture of `natural` size is shown in `available`: the
+// largest that fits, aspect ratio kept, never more than previewMaxUpscale
+// times its own size; at least 1×1 for a non-empty picture. Pure.
+QSize fittedPreviewSize(QSize natural, QSize available);
+
+// `image` rescaled smoothly to `logical` device-independent pixels at
+// `devicePixelRatio`, so it is drawn sharp on a high-density screen. Pure.
+QImage scaledForDisplay(const QImage& image, QSize logical, qreal devicePixelRatio);
 
 // Decodes text bytes: by their byte order mark, else the first of UTF-8,
 // Shift_JIS, EUC-JP and Windows-1252 that decodes them without error, else

@@ -4,18 +4,20 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "app/models/support/async.h"
+#include "app/views/preview/preview_picture.h"
 #include "core/text_format.h"
 
 namespace corvane {
 
 namespace {
 
-// Large enough for the sheet at its largest usual size, small enough that a
-// huge photo decodes scaled down.
+// Pictures decode at most at the screen's size in device pixels (at least
+// this), so a huge photo decodes scaled down yet stays sharp on any screen.
 constexpr QSize imageBound(1600, 1200);
 
 }  // namespace
@@ -25,7 +27,7 @@ PreviewWidget::PreviewWidget(const Localization& loc, QWidget* parent)
       m_loc(loc),
       m_stack(new QStackedLayout(this)),
       m_loadingLabel(new QLabel(this)),
-      m_imageLabel(new QLabel(this)),
+      m_picture(new PreviewPicture(this)),
       m_textPage(new QWidget(this)),
       m_text(new QPlainTextEdit(m_textPage)),
       m_notice(new QLabel(m_textPage)),
@@ -34,8 +36,6 @@ PreviewWidget::PreviewWidget(const Localization& loc, QWidget* parent)
       m_details(new QLabel(m_fallbackPage))
 {
     m_loadingLabel->setAlignment(Qt::AlignCenter);
-    m_imageLabel->setAlignment(Qt::AlignCenter);
-    m_imageLabel->setMinimumSize(1, 1);
 
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -56,7 +56,7 @@ PreviewWidget::PreviewWidget(const Localization& loc, QWidget* parent)
     fallbackLayout->addWidget(m_details);
     fallbackLayout->addStretch();
 
-    for (QWidget* page : {static_cast<QWidget*>(m_loadingLabel), static_cast<QWidget*>(m_imageLabel), m_textPage,
+    for (QWidget* page : {static_cast<QWidget*>(m_loadingLabel), static_cast<QWidget*>(m_picture), m_textPage,
                           m_fallbackPage})
         m_stack->addWidget(page);
     relabel();
@@ -71,7 +71,7 @@ void PreviewWidget::setUrl(const Path& url)
     m_loading = true;
     m_stack->setCurrentWidget(m_loadingLabel);
     runInBackground(
-        this, [url] { return loadPreview(url, imageBound); },
+        this, [url, bound = decodeBound()] { return loadPreview(url, bound); },
         [this, generation](PreviewContent content) {
             if (generation != m_generation)
                 return;  // the URL changed meanwhile
@@ -87,8 +87,8 @@ void PreviewWidget::showContent(PreviewContent content)
     switch (m_content.kind) {
     case PreviewKind::image:
     case PreviewKind::pdf:
-        m_imageLabel->setPixmap(QPixmap::fromImage(m_content.image));
-        m_stack->setCurrentWidget(m_imageLabel);
+        m_picture->setPicture(m_content.image, m_content.naturalSize);
+        m_stack->setCurrentWidget(m_picture);
         break;
     case PreviewKind::text:
         m_text->setPlainText(m_content.text);
@@ -105,6 +105,14 @@ void PreviewWidget::showContent(PreviewContent content)
     }
     relabel();
     emit loaded();
+}
+
+QSize PreviewWidget::decodeBound() const
+{
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return imageBound;
+    return (shown->size() * shown->devicePixelRatio()).expandedTo(imageBound);
 }
 
 void PreviewWidget::setLocalization(const Localization& loc)
@@ -128,7 +136,7 @@ void PreviewWidget::relabel()
     m_loadingLabel->setText(m_loc.text(L10nKey::previewLoading));
     setAccessibleName(m_loc.text(L10nKey::preview));
     m_text->setAccessibleName(m_content.name);
-    m_imageLabel->setAccessibleName(m_content.name);
+    m_picture->setAccessibleName(m_content.name);
 
     m_notice->setVisible(m_content.kind == PreviewKind::text && m_content.truncated);
     m_notice->setText(m_loc.format(L10nKey::previewTruncatedFormat, formatFileSize(previewTextLimit),

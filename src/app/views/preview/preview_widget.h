@@ -11,8 +11,11 @@ class QStackedLayout;
 
 namespace corvane {
 
+class PreviewPicture;
+
 // Our document preview of one file: an image, the first page of a PDF, the
 // start of a text file, or a large icon with the name, kind, size and date.
+// Pictures are fitted to the widget (see PreviewPicture).
 // Loading runs on the background pool; the widget shows "Loading…" meanwhile
 // and drops results for a URL it no longer shows. Setting the URL it already
 // shows does nothing, so redraws and re-layouts never reload. UI thread only.
@@ -34,6 +37,7 @@ public:
     QString fallbackText() const;
     QString noticeText() const;
     int loadCount() const { return m_loadCount; }
+    PreviewPicture* picture() const { return m_picture; }
 
 signals:
     // A load finished and its result is shown.
@@ -42,6 +46,7 @@ signals:
 private:
     void showContent(PreviewContent content);
     void relabel();
+    QSize decodeBound() const;
 
     Localization m_loc;
     std::optional<Path> m_url;
@@ -51,7 +56,7 @@ private:
     PreviewContent m_content;
     QStackedLayout* m_stack;
     QLabel* m_loadingLabel;
-    QLabel* m_imageLabel;
+    PreviewPicture* m_picture;
     QWidget* m_textPage;
     QPlainTextEdit* m_text;
     QLabel* m_notice;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
@@ -17,14 +18,17 @@
 
 namespace corvane {
 
-TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area)
-    : QFrame(area), m_actions(actions), m_area(area), m_layout(new QVBoxLayout(this))
+TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area, const LocalizationProvider* localization)
+    : QFrame(area), m_actions(actions), m_area(area), m_loc(localization->current()),
+      m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(12, 8, 12, 8);
     m_layout->setSpacing(6);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(m_loc.text(L10nKey::transfersTitle));
     area->installEventFilter(this);
+    connect(localization, &LocalizationProvider::localizationChanged, this,
+            [this, localization] { setLocalization(localization->current()); });
     connect(actions, &PaneActions::transfersChanged, this, &TransferOverlay::syncRows);
     syncRows();
 }
@@ -35,13 +39,6 @@ void TransferOverlay::setLocalization(const Localization& loc)
     setAccessibleName(loc.text(L10nKey::transfersTitle));
     for (Row& row : m_rows)
         updateRow(row);
-}
-
-void TransferOverlay::followLocalization(const LocalizationProvider* provider)
-{
-    setLocalization(provider->current());
-    connect(provider, &LocalizationProvider::localizationChanged, this,
-            [this, provider] { setLocalization(provider->current()); });
 }
 
 int TransferOverlay::visibleRowCount() const
@@ -66,34 +63,52 @@ void TransferOverlay::syncRows()
     }
     for (TransferJob* job : jobs) {
         const bool known = std::any_of(m_rows.begin(), m_rows.end(), [job](const Row& r) { return r.job == job; });
-        if (known)
-            continue;
-        Row row;
-        row.job = job;
-        row.widget = new QWidget(this);
-        row.bar = new QProgressBar(row.widget);
-        row.bar->setFixedWidth(120);
-        row.bar->setTextVisible(false);
-        row.label = new QLabel(row.widget);
-        row.cancel = new QPushButton(row.widget);
-        auto* line = new QHBoxLayout(row.widget);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(row.bar);
-        line->addWidget(row.label, 1);
-        line->addWidget(row.cancel);
-        m_layout->addWidget(row.widget);
-        connect(row.cancel, &QPushButton::clicked, this, [this, guard = QPointer<TransferJob>(job)] {
-            if (guard)
-                m_actions->cancelTransfer(guard);
-        });
-        connect(job, &TransferJob::progressChanged, this, [this, job] {
-            for (Row& r : m_rows)
-                if (r.job == job)
-                    updateRow(r);
-            place();
-        });
-        m_rows.push_back(row);
-        updateRow(m_rows.back());
+        if (!known)
+            addRow(job);
+    }
+    place();
+}
+
+void TransferOverlay::addRow(TransferJob* job)
+{
+    Row row;
+    row.job = job;
+    row.widget = new QWidget(this);
+    row.widget->hide();
+    row.bar = new QProgressBar(row.widget);
+    row.bar->setFixedWidth(120);
+    row.bar->setTextVisible(false);
+    row.label = new QLabel(row.widget);
+    row.cancel = new QPushButton(row.widget);
+    auto* line = new QHBoxLayout(row.widget);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(row.bar);
+    line->addWidget(row.label, 1);
+    line->addWidget(row.cancel);
+    m_layout->addWidget(row.widget);
+    connect(row.cancel, &QPushButton::clicked, this, [this, guard = QPointer<TransferJob>(job)] {
+        if (guard)
+            m_actions->cancelTransfer(guard);
+    });
+    connect(job, &TransferJob::progressChanged, this, [this, job] {
+        for (Row& r : m_rows)
+            if (r.job == job)
+                updateRow(r);
+        place();
+    });
+    // The row's widget carries the timer, so a job that ends first takes it along.
+    QTimer::singleShot(showDelay, row.widget, [this, job] { rowDue(job); });
+    m_rows.push_back(row);
+    updateRow(m_rows.back());
+}
+
+void TransferOverlay::rowDue(TransferJob* job)
+{
+    for (Row& row : m_rows) {
+        if (row.job == job) {
+            row.due = true;
+            updateRow(row);
+        }
     }
     place();
 }
@@ -108,19 +123,25 @@ void TransferOverlay::updateRow(Row& row)
     if (p.bytesTotal > 0) {
         row.bar->setRange(0, 1000);
         row.bar->setValue(static_cast<int>(std::min<std::int64_t>(1000, p.bytesDone * 1000 / p.bytesTotal)));
+    } else if (p.total <= 1) {
+        row.bar->setRange(0, 0);  // one piece of work of unknown size: busy
     } else {
-        row.bar->setRange(0, std::max(1, p.total));
+        row.bar->setRange(0, p.total);
         row.bar->setValue(p.done);
     }
-    QString text = m_loc.format(L10nKey::transferProgressFormat, p.done, p.total);
-    if (p.bytesTotal > 0)
-        text += QStringLiteral(" · ")
-                + m_loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone), formatFileSize(p.bytesTotal));
+    // One item is told by its bytes alone, where they are known.
+    const QString bytes = p.bytesTotal > 0 ? m_loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone),
+                                                          formatFileSize(p.bytesTotal))
+                                           : QString();
+    QString text = p.total == 1 && !bytes.isEmpty() ? bytes
+                                                     : m_loc.format(L10nKey::transferProgressFormat, p.done, p.total);
+    if (p.total != 1 && !bytes.isEmpty())
+        text += QStringLiteral(" · ") + bytes;
     row.label->setText(text);
     row.bar->setAccessibleName(text);
     row.cancel->setText(m_loc.text(L10nKey::cancel));
     row.cancel->setAccessibleName(m_loc.text(L10nKey::cancel));
-    row.widget->setVisible(p.total >= 2);
+    row.widget->setVisible(row.due);
 }
 
 void TransferOverlay::place()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include <QFrame>
@@ -18,19 +19,19 @@ class LocalizationProvider;
 class PaneActions;
 class TransferJob;
 
-// The progress of the pane's running transfers of two or more items, one row
-// each (bar, "Transferring 3 / 10" with the bytes, Cancel), floating at the
-// bottom of `area`. Hidden while no such transfer runs; a single-item
-// transfer shows nothing. Cancel stops that job at its next chunk. UI thread
-// only; a child of `area`, which must outlive `actions`' jobs' signals.
+// The progress of the pane's running transfers, one row each (bar,
+// "Transferring 3 / 10" with the bytes, Cancel), floating at the bottom of
+// `area`. A transfer gets its row once it has run for showDelay, whatever its
+// item count: one large file shows its bytes and can be stopped too, while
+// quick transfers never flash. Hidden while no row shows. Cancel stops that
+// job at its next chunk. Texts follow `localization`. UI thread only; a child
+// of `area`, which must outlive `actions`' jobs' signals.
 class TransferOverlay : public QFrame {
     Q_OBJECT
 public:
-    TransferOverlay(PaneActions* actions, QWidget* area);
+    static constexpr std::chrono::milliseconds showDelay{500};
 
-    void setLocalization(const Localization& loc);
-    // Takes the provider's table now and whenever it changes.
-    void followLocalization(const LocalizationProvider* provider);
+    TransferOverlay(PaneActions* actions, QWidget* area, const LocalizationProvider* localization);
 
     // The rows shown, oldest transfer first.
     struct Row {
@@ -39,9 +40,10 @@ public:
         QProgressBar* bar = nullptr;
         QLabel* label = nullptr;
         QPushButton* cancel = nullptr;
+        bool due = false;  // has run for showDelay
     };
     const std::vector<Row>& rows() const { return m_rows; }
-    // Rows currently visible (transfers of two or more items).
+    // Rows currently visible (transfers that have run for showDelay).
     int visibleRowCount() const;
 
 protected:
@@ -49,13 +51,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setLocalization(const Localization& loc);
     void syncRows();
+    void addRow(TransferJob* job);
+    void rowDue(TransferJob* job);
     void updateRow(Row& row);
     void place();
 
     PaneActions* m_actions;
     QWidget* m_area;
-    Localization m_loc = Localization::english();
+    Localization m_loc;
     QVBoxLayout* m_layout;
     std::vector<Row> m_rows;
 };
