@@ -162,7 +162,7 @@ TEST_F(FileIconDelegateTest, CutRowsAreDrawnFaintAndLinksCarryAnEmblem)
 TEST_F(FileIconDelegateTest, NamesAndTheFilterFollowTheSettingsFont)
 {
     std::map<double, int> nameHeights;
-    for (const double size : {20.0, 9.0}) {
+    for (const double size : {20.0, 10.0}) {
         SCOPED_TRACE(size);
         settings.setFontSize(size);
         const QFont font = settings.uiFont();
@@ -176,7 +176,7 @@ TEST_F(FileIconDelegateTest, NamesAndTheFilterFollowTheSettingsFont)
         EXPECT_GE(nameHeights[size], QFontMetrics(font).height());
         EXPECT_GE(table()->rowHeight(row("a.txt")), QFontMetrics(font).height() + 4);
     }
-    EXPECT_LT(nameHeights[9.0], nameHeights[20.0]) << "a smaller size applies again";
+    EXPECT_LT(nameHeights[10.0], nameHeights[20.0]) << "a smaller size applies again";
 }
 
 }  // namespace corvane

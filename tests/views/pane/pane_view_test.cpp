@@ -355,7 +355,13 @@ TEST_F(PaneViewTest, ReturnInThePathFieldFocusesTheItemsOfTheOpenedFolder)
         QLineEdit* field = left->pathBar()->field();
         ASSERT_TRUE(field->hasFocus());
         field->setText(QString::fromStdString(c.typed.native()));
+        const QString typed = field->text();
         QTest::keyClick(field, Qt::Key_Return);
+        // The typed path is resolved off the UI thread: wait for the folder
+        // to open, or for the field to show the tab's folder again.
+        EXPECT_TRUE(waitUntil([&] {
+            return c.itemsFocused ? leftTab()->currentDirectory() == c.folder : field->text() != typed;
+        }));
         EXPECT_EQ(leftTab()->currentDirectory(), c.folder);
         if (c.itemsFocused) {
             QWidget* items = c.mode == ViewMode::list ? static_cast<QWidget*>(left->listContent()->table())

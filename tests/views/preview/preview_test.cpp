@@ -284,8 +284,8 @@ TEST_F(PreviewTest, PdfPagesAreDrawnOnWhite)
     EXPECT_FALSE(content.image.hasAlphaChannel());
     EXPECT_EQ(content.image.pixelColor(0, 0), QColor(Qt::white));
     EXPECT_EQ(content.image.pixelColor(content.image.width() - 1, content.image.height() - 1), QColor(Qt::white));
-    // An A4 page, 595 × 842 points, at 96 pixels to the inch.
-    EXPECT_EQ(content.naturalSize, QSize(794, 1123));
+    // An A4 page, 595 × 842 points, at 96 pixels to the inch (rounded).
+    EXPECT_EQ(content.naturalSize, QSize(793, 1123));
 }
 
 TEST_F(PreviewTest, ImagePluginsForWebpAndTiffAreInstalled)

@@ -133,7 +133,7 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     const FileItem item = target;
     // Return on the untouched field renames nothing, so a name with leading
     // or trailing spaces keeps them.
-    if (m_renameText == item.displayName()) {
+    if (m_renameText == editableName(item.name)) {
         setRenameTarget(std::nullopt);
         return;
     }
