@@ -74,8 +74,12 @@ std::optional<WindowTitle::Subject> WindowTitle::subject(const TabModel& tab)
     if (tab.currentDirectory() == TrashModel::placeLocation())
         return std::nullopt;
     const bool columns = tab.viewMode() == ViewMode::column;
-    // Shared, not copied: a selection may hold tens of thousands of items.
-    const std::shared_ptr<const FileItemList> selected = columns ? nullptr : tab.selectedSnapshot();
+    // Only a selection of one names the title, so a large one is counted,
+    // never copied.
+    const bool few = columns || tab.selectionTotals().count <= 1;
+    const std::shared_ptr<const FileItemList> selected = columns || !few ? nullptr : tab.selectedSnapshot();
+    if (!few)
+        return std::nullopt;
     const FileItemList& selection = columns ? tab.columnSelection() : *selected;
     if (selection.empty()) {
         const Path folder = columns && tab.columnFocusDirectory() ? *tab.columnFocusDirectory()
@@ -95,7 +99,7 @@ QString WindowTitle::text(const TabModel& tab, const Localization& loc, const In
     if (const std::optional<Subject> one = subject(tab))
         return summary(one->url, one->isDirectory, loc, readInfo);
     const bool columns = tab.viewMode() == ViewMode::column;
-    const std::size_t count = columns ? tab.columnSelection().size() : tab.selectedItems().size();
+    const std::size_t count = columns ? tab.columnSelection().size() : tab.selectionTotals().count;
     return formatCount(loc, L10nKey::itemsSelectedFormat, static_cast<std::int64_t>(count));
 }
 

@@ -17,25 +17,29 @@ namespace corvane {
 
 namespace {
 
-// The listed items whose URL is in `selection`, in listing order. Matching the
+// The positions of the listed items whose URL is in `selection`, in listing order. Matching the
 // paths' bytes through a hash set is linear; only selected URLs spelt
 // differently from any listed one (a doubled separator) fall back to path
 // comparison, which is far slower per item.
-FileItemList listedSelection(const FileItemList& items, const UrlSet& selection)
+std::vector<std::size_t> listedSelection(const FileItemList& items, const UrlSet& selection)
 {
     std::unordered_set<std::string_view> wanted;
     wanted.reserve(selection.size());
     for (const Path& url : selection)
         wanted.insert(url.native());
     std::vector<bool> chosen(items.size(), false);
-    std::unordered_set<std::string_view> matched;
+    std::size_t found = 0;  // listed URLs are unique, so this counts distinct matches
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (wanted.contains(items[i].url.native())) {
             chosen[i] = true;
-            matched.insert(items[i].url.native());
+            ++found;
         }
     }
-    if (matched.size() < selection.size()) {
+    if (found < selection.size()) {
+        std::unordered_set<std::string_view> matched;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (chosen[i])
+                matched.insert(items[i].url.native());
         UrlSet rest;
         for (const Path& url : selection)
             if (!matched.contains(url.native()))
@@ -43,11 +47,11 @@ FileItemList listedSelection(const FileItemList& items, const UrlSet& selection)
         for (std::size_t i = 0; i < items.size(); ++i)
             chosen[i] = chosen[i] || rest.contains(items[i].url);
     }
-    FileItemList selected;
+    std::vector<std::size_t> indexes;
     for (std::size_t i = 0; i < items.size(); ++i)
         if (chosen[i])
-            selected.push_back(items[i]);
-    return selected;
+            indexes.push_back(i);
+    return indexes;
 }
 
 }  // namespace
@@ -64,7 +68,10 @@ TabModel::TabModel(const Path& url, bool showHidden, QObject* parent, Path fallb
     : QObject(parent), m_history(url), m_showHidden(showHidden), m_fallback(std::move(fallback))
 {
     // Connected first, so every other receiver already reads the new selection.
-    connect(this, &TabModel::selectionChanged, this, [this] { m_selected.reset(); });
+    connect(this, &TabModel::selectionChanged, this, [this] {
+        m_selected.reset();
+        m_totalsFrom.reset();
+    });
     m_pollTimer.setInterval(pollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, &TabModel::poll);
     load(Watch::renew);
@@ -76,22 +83,33 @@ std::shared_ptr<const FileItemList> TabModel::selectedSnapshot() const
 {
     if (m_selected && m_selectedFrom.lock() == m_items)
         return m_selected;
-    auto selected = std::make_shared<const FileItemList>(
-        m_selection.empty() ? FileItemList{} : listedSelection(*m_items, m_selection));
-    SelectionTotals totals{selected->size(), 0};
-    for (const FileItem& item : *selected)
-        if (!item.isDirectory)
-            totals.fileBytes += item.size;
+    auto selected = std::make_shared<FileItemList>();
+    if (!m_selection.empty())
+        for (std::size_t index : listedSelection(*m_items, m_selection))
+            selected->push_back((*m_items)[index]);
     m_selected = std::move(selected);
     m_selectedFrom = m_items;
-    m_selectedTotals = totals;
     return m_selected;
 }
 
 TabModel::SelectionTotals TabModel::selectionTotals() const
 {
-    selectedSnapshot();
-    return m_selectedTotals;
+    if (m_totalsFrom.lock() == m_items && !m_totalsFrom.expired())
+        return m_selectedTotals;
+    // Counted from positions, not copies: the status bar asks after every
+    // change, and copying a selection of 50,000 records costs more than a frame.
+    SelectionTotals totals;
+    if (!m_selection.empty()) {
+        for (std::size_t index : listedSelection(*m_items, m_selection)) {
+            const FileItem& item = (*m_items)[index];
+            ++totals.count;
+            if (!item.isDirectory)
+                totals.fileBytes += item.size;
+        }
+    }
+    m_selectedTotals = totals;
+    m_totalsFrom = m_items;
+    return totals;
 }
 
 FileItemList TabModel::visibleItems() const

@@ -166,6 +166,7 @@ private:
     mutable std::shared_ptr<const FileItemList> m_selected;
     mutable std::weak_ptr<const FileItemList> m_selectedFrom;
     mutable SelectionTotals m_selectedTotals;
+    mutable std::weak_ptr<const FileItemList> m_totalsFrom;  // the listing m_selectedTotals counts
     std::vector<Path> m_pendingReveal;
     PathBarMode m_pathBarMode = PathBarMode::breadcrumb;
     ViewMode m_viewMode = ViewMode::list;
