@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTimer>
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/desktop/open_locations.h"
@@ -16,6 +17,7 @@
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/shell/location_requests.h"
 #include "app/views/shell/main_window.h"
+#include "support/blocking_mount.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -80,7 +82,7 @@ TEST_F(LocationRequestsTest, RequestsWaitUntilTheOpenDialogCloses)
     EXPECT_EQ(requests.waitingCount(), 1u);
 
     sheets()->sheet(SheetHost::Kind::info)->reject();
-    ASSERT_TRUE(waitUntil([&] { return requests.waitingCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return requests.idle(); }));
     EXPECT_EQ(folders(), (std::vector<Path>{home, tree / "a", tree / "b"})) << "tabs showing them are reused";
     EXPECT_EQ(pane()->activeTab(), pane()->tabs()[1]);
 }
@@ -109,13 +111,36 @@ TEST_F(LocationRequestsTest, WhatARequestLeavesOutIsSaidInTheLanguageShown)
             pane()->closeTab(pane()->tabs().back()->id());
         settings.setLanguage(c.language);
         requests.request(Kind::folders, c.asked);
+        // What the locations are is asked off the UI thread first.
+        ASSERT_TRUE(waitUntil([&] { return window.leftPane()->actions()->errorMessage().has_value(); }));
         EXPECT_EQ(pane()->tabs().size(), 1 + OpenLocations::maxNewTabs);
-        ASSERT_TRUE(window.leftPane()->actions()->errorMessage().has_value());
         EXPECT_EQ(*window.leftPane()->actions()->errorMessage(), c.expected);
         ASSERT_NE(sheets()->sheet(SheetHost::Kind::error), nullptr);
         sheets()->sheet(SheetHost::Kind::error)->reject();
         EXPECT_FALSE(window.leftPane()->actions()->errorMessage().has_value());
     }
+}
+
+// Telling a file from a folder asks the disk; for a location on a mount
+// whose server stopped answering, the window must keep running meanwhile.
+TEST_F(LocationRequestsTest, ARequestOnAStalledMountLeavesTheWindowWorking)
+{
+    test::BlockingMount mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(10);
+
+    mount.block();
+    requests.request(Kind::items, {mount.root() / "note.txt"});
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+    EXPECT_FALSE(requests.idle()) << "still waiting for the mount";
+    mount.unblock();
+    ASSERT_TRUE(waitUntil([&] { return requests.idle(); }));
+    EXPECT_EQ(pane()->activeTab()->currentDirectory(), mount.root());
+    EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
 }
 
 }  // namespace corvane

@@ -61,13 +61,12 @@ struct Group {
 // A folder as compared with other requests and tabs: "a/./b/" is "a/b".
 std::string folderKey(const Path& folder) { return withoutTrailingSeparator(folder.lexically_normal()).native(); }
 
-std::vector<Group> groupByFolder(const std::vector<Path>& locations)
+std::vector<Group> groupByFolder(const std::vector<OpenLocations::Located>& locations)
 {
     std::vector<Group> groups;
     std::unordered_map<std::string, std::size_t> byFolder;
-    for (const Path& given : locations) {
+    for (const auto& [given, file] : locations) {
         const Path location = withoutTrailingSeparator(given);
-        const bool file = isFile(location);
         const Path folder = file ? location.parent_path() : location;
         const auto [found, added] = byFolder.try_emplace(folderKey(folder), groups.size());
         if (added)
@@ -90,7 +89,22 @@ TabModel* tabShowing(const PaneModel& pane, const std::string& key)
 
 }  // namespace
 
+std::vector<OpenLocations::Located> OpenLocations::locate(const std::vector<Path>& locations)
+{
+    std::vector<Located> located;
+    located.reserve(locations.size());
+    for (const Path& location : locations)
+        located.push_back({location, isFile(withoutTrailingSeparator(location))});
+    return located;
+}
+
 OpenLocations::Outcome OpenLocations::show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden,
+                                           Placement placement)
+{
+    return show(pane, locate(locations), showHidden, placement);
+}
+
+OpenLocations::Outcome OpenLocations::show(PaneModel& pane, const std::vector<Located>& locations, bool showHidden,
                                            Placement placement)
 {
     const std::vector<Group> groups = groupByFolder(locations);

@@ -40,8 +40,24 @@ struct Outcome {
 // with the file selected once listed, a missing location shows the tab's
 // error. Locations of one folder share one tab, and a tab of the pane that
 // already shows that folder is used instead of a new one. The new tabs are
-// added in one batch; the last tab shown becomes the active one.
+// added in one batch; the last tab shown becomes the active one. Asks the
+// disk what each location is (see locate), so not for the UI thread.
 Outcome show(PaneModel& pane, const std::vector<Path>& locations, bool showHidden, Placement placement);
+
+// A location of a request and whether it names a file (rather than a folder
+// or nothing).
+struct Located {
+    Path location;
+    bool isFile = false;
+};
+
+// Asks the disk what each location is. It may be a stalled mount: never on
+// the UI thread.
+std::vector<Located> locate(const std::vector<Path>& locations);
+
+// As show() above, with what the locations are already known, so it does not
+// touch the disk: the form for the UI thread.
+Outcome show(PaneModel& pane, const std::vector<Located>& locations, bool showHidden, Placement placement);
 
 }  // namespace OpenLocations
 

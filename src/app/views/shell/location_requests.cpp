@@ -1,6 +1,7 @@
 #include "app/views/shell/location_requests.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QUuid>
 
 #include "app/models/actions/pane_actions.h"
@@ -8,6 +9,7 @@
 #include "app/models/desktop/open_locations.h"
 #include "app/models/settings/counted_text.h"
 #include "app/models/settings/error_messages.h"
+#include "app/models/support/async.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_view.h"
@@ -28,11 +30,21 @@ void LocationRequests::openArguments(const std::vector<Path>& locations, OpenLoc
         return;
     PaneModel* left = m_workspace->panes().front();
     m_workspace->setActivePaneID(left->id());
-    const OpenLocations::Outcome outcome = OpenLocations::show(*left, locations, m_workspace->showHidden(), placement);
-    // Said once the window is up, over it rather than before it.
-    if (outcome.leftOut > 0)
-        QMetaObject::invokeMethod(
-            this, [this, leftOut = outcome.leftOut] { tellLeftOut(leftOut); }, Qt::QueuedConnection);
+    // What each location is asks the disk, which may be a stalled mount.
+    m_locating = true;
+    QPointer<PaneModel> pane(left);
+    runInBackground(
+        this, [locations] { return OpenLocations::locate(locations); },
+        [this, pane, placement](const std::vector<OpenLocations::Located>& located) {
+            m_locating = false;
+            if (pane) {
+                const OpenLocations::Outcome outcome =
+                    OpenLocations::show(*pane, located, m_workspace->showHidden(), placement);
+                if (outcome.leftOut > 0)
+                    tellLeftOut(outcome.leftOut);
+            }
+            presentWaiting();
+        });
 }
 
 void LocationRequests::follow(const FileManagerService* service)
@@ -50,7 +62,7 @@ void LocationRequests::request(Kind kind, std::vector<Path> locations)
     if (locations.empty())
         return;
     Request request{kind, std::move(locations)};
-    if (modalDialogOpen() || !m_waiting.empty())
+    if (modalDialogOpen() || m_locating || !m_waiting.empty())
         wait(std::move(request));
     else
         present(request);
@@ -83,7 +95,7 @@ void LocationRequests::presentWaiting()
 {
     // A request may open a dialog itself (an info sheet, an alert); the rest
     // then wait for that one.
-    while (!m_waiting.empty() && !modalDialogOpen()) {
+    while (!m_waiting.empty() && !modalDialogOpen() && !m_locating) {
         const Request request = std::move(m_waiting.front());
         m_waiting.pop_front();
         present(request);
@@ -94,9 +106,22 @@ void LocationRequests::presentWaiting()
 
 void LocationRequests::present(const Request& request)
 {
+    // What each location is asks the disk, which may be a stalled mount.
+    m_locating = true;
+    runInBackground(
+        this, [locations = request.locations] { return OpenLocations::locate(locations); },
+        [this, request](const std::vector<OpenLocations::Located>& located) {
+            m_locating = false;
+            finish(request, located);
+            presentWaiting();
+        });
+}
+
+void LocationRequests::finish(const Request& request, const std::vector<OpenLocations::Located>& located)
+{
     PaneModel* pane = m_workspace->activePane();
-    const OpenLocations::Outcome outcome = OpenLocations::show(*pane, request.locations, m_workspace->showHidden(),
-                                                               OpenLocations::Placement::newTabs);
+    const OpenLocations::Outcome outcome =
+        OpenLocations::show(*pane, located, m_workspace->showHidden(), OpenLocations::Placement::newTabs);
     bringForward();
     if (outcome.leftOut > 0)
         tellLeftOut(outcome.leftOut);

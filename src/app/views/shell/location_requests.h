@@ -45,6 +45,8 @@ public:
     void request(Kind kind, std::vector<Path> locations);
     // Requests waiting for a modal dialog to close.
     std::size_t waitingCount() const { return m_waiting.size(); }
+    // Nothing waits and nothing is being looked at.
+    bool idle() const { return m_waiting.empty() && !m_locating; }
 
 private:
     struct Request {
@@ -56,12 +58,16 @@ private:
     void wait(Request request);
     void presentWaiting();
     void present(const Request& request);
+    void finish(const Request& request, const std::vector<OpenLocations::Located>& located);
     void bringForward();
     void tellLeftOut(std::size_t leftOut);
 
     MainWindow* m_window;
     WorkspaceModel* m_workspace;
     std::deque<Request> m_waiting;
+    // A request's locations are being looked at on the pool; later requests
+    // wait so they are shown in order.
+    bool m_locating = false;
     // Looks for the dialog's end while requests wait: closing a dialog sends
     // the window no event it can rely on under every platform.
     QTimer m_retry;
