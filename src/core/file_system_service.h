@@ -25,6 +25,8 @@ public:
     // a folder is a folder). Anything unreadable counts as missing.
     enum class ItemKind { missing, directory, other };
     ItemKind itemKind(const Path& path) const;
+    // The nearest folder at or above `path` (by itemKind), or "/" when none is.
+    Path nearestExistingFolder(const Path& path) const;
 
     // The folder's direct children, folders first, then in the standard name
     // order (see NameCollation); names equal under that order keep the order

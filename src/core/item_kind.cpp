@@ -12,4 +12,15 @@ FileSystemService::ItemKind FileSystemService::itemKind(const Path& path) const
     return S_ISDIR(st.st_mode) ? ItemKind::directory : ItemKind::other;
 }
 
+Path FileSystemService::nearestExistingFolder(const Path& path) const
+{
+    for (Path candidate = path; !candidate.empty(); candidate = candidate.parent_path()) {
+        if (itemKind(candidate) == ItemKind::directory)
+            return candidate;
+        if (candidate == candidate.root_path())
+            break;
+    }
+    return Path("/");
+}
+
 }  // namespace corvane

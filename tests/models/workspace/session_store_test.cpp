@@ -6,6 +6,7 @@
 #include "app/models/workspace/session_store.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "core/file_system_service.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -74,7 +75,7 @@ TEST(SessionStoreTest, AGoneFolderOpensItsNearestExistingParent)
     EXPECT_EQ(left->tabs()[1]->currentDirectory(), tree / "kept");
     // The right pane was not in the state and keeps its own tab.
     EXPECT_EQ(workspace.panes()[1]->tabs().size(), 1u);
-    EXPECT_EQ(SessionStore::nearestExistingFolder("/no-such-root-folder/x"), Path("/"));
+    EXPECT_EQ(FileSystemService().nearestExistingFolder("/no-such-root-folder/x"), Path("/"));
 }
 
 TEST(SessionStoreTest, DamagedOrHostileValuesAreCheckedOnLoad)

@@ -218,7 +218,8 @@ public:
 bool isSafeToRead(const QString& filePath)
 {
     // stat, not open: opening a FIFO would wait for a writer, and opening a
-    // device may have effects of its own.
+    // device may have effects of its own. Once, at start-up, before any window
+    // exists, and on the file QSettings is about to read there anyway.
     struct stat st {};
     if (::stat(QFile::encodeName(filePath).constData(), &st) != 0)
         return errno == ENOENT;  // a store not yet written is created later

@@ -33,14 +33,16 @@ TabModel* PaneModel::addTab(const Path& url, bool showHidden)
     return addTabs({url}, showHidden).front();
 }
 
-std::vector<TabModel*> PaneModel::addTabs(const std::vector<Path>& urls, bool showHidden)
+std::vector<TabModel*> PaneModel::addTabs(const std::vector<Path>& urls, bool showHidden,
+                                          const std::vector<Path>& fallbacks)
 {
+    Q_ASSERT(fallbacks.empty() || fallbacks.size() == urls.size());
     std::vector<TabModel*> added;
     if (urls.empty())
         return added;
     added.reserve(urls.size());
-    for (const Path& url : urls) {
-        auto* tab = new TabModel(url, showHidden, this);
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        auto* tab = new TabModel(urls[i], showHidden, this, fallbacks.empty() ? Path() : fallbacks[i]);
         m_tabs.push_back(tab);
         added.push_back(tab);
     }

@@ -37,7 +37,9 @@ public:
     // Appends a tab for each of `urls`, in order, and makes the last one
     // active, telling observers once: a strip follows with one rebuild
     // however many tabs arrive. Nothing happens for an empty list.
-    std::vector<TabModel*> addTabs(const std::vector<Path>& urls, bool showHidden);
+    // `fallbacks`, when given, holds one per URL (see TabModel's fallback).
+    std::vector<TabModel*> addTabs(const std::vector<Path>& urls, bool showHidden,
+                                   const std::vector<Path>& fallbacks = {});
     // Removes the tab; when it was active, its left neighbour (or the new first
     // tab) becomes active. Ignored for the last tab and for an unknown id. The
     // removed tab is deleted on the next turn of the event loop, so a view may

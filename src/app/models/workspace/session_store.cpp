@@ -1,14 +1,10 @@
 #include "app/models/workspace/session_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 
-#include <QPointer>
 #include <QSettings>
 
-#include "app/models/support/async.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -138,18 +134,6 @@ std::optional<SessionState> SessionStore::load(QSettings& store)
     return state;
 }
 
-Path SessionStore::nearestExistingFolder(const Path& folder)
-{
-    for (Path candidate = folder; !candidate.empty(); candidate = candidate.parent_path()) {
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return candidate;
-        if (candidate == candidate.root_path())
-            break;
-    }
-    return Path("/");
-}
-
 void SessionStore::restore(WorkspaceModel& workspace, const SessionState& state)
 {
     const auto& panes = workspace.panes();
@@ -157,27 +141,19 @@ void SessionStore::restore(WorkspaceModel& workspace, const SessionState& state)
         PaneModel* pane = panes[p];
         const SessionState::Pane& stored = state.panes[p];
         const std::vector<TabModel*> previous = pane->tabs();
-        std::vector<TabModel*> restored;
+        // A folder gone since the last quit opens its nearest existing parent.
+        std::vector<Path> folders;
+        std::vector<Path> parents;
         for (const SessionState::Tab& tab : stored.tabs) {
-            TabModel* model = pane->addTab(tab.folder, workspace.showHidden());
-            model->setViewMode(tab.viewMode);
-            restored.push_back(model);
+            folders.push_back(tab.folder);
+            parents.push_back(tab.folder.parent_path());
         }
+        const std::vector<TabModel*> restored = pane->addTabs(folders, workspace.showHidden(), parents);
+        for (std::size_t t = 0; t < restored.size(); ++t)
+            restored[t]->setViewMode(stored.tabs[t].viewMode);
         for (TabModel* old : previous)
             pane->closeTab(old->id());
         pane->setActiveTabID(restored[static_cast<std::size_t>(stored.activeTab)]->id());
-
-        for (TabModel* model : restored) {
-            const Path folder = model->currentDirectory();
-            QPointer<TabModel> guard(model);
-            runInBackground(
-                model, [folder] { return nearestExistingFolder(folder); },
-                [guard, folder](const Path& existing) {
-                    // The user may have moved on before the answer came.
-                    if (guard && existing != folder && guard->currentDirectory() == folder)
-                        guard->navigate(existing);
-                });
-        }
     }
     if (state.activePane >= 0 && static_cast<std::size_t>(state.activePane) < panes.size())
         workspace.setActivePaneID(panes[static_cast<std::size_t>(state.activePane)]->id());

@@ -53,14 +53,9 @@ std::optional<SessionState> load(QSettings& store);
 
 // Replaces each pane's tabs with the stored ones (a pane the state leaves
 // out keeps its tabs) and activates the stored tab and pane. Restored tabs
-// start listing at once; whether their folders still exist is checked on the
-// background pool, and a tab whose folder is gone then moves to its nearest
-// existing parent folder. UI thread only.
+// start listing at once; one whose folder is gone opens its nearest existing
+// parent instead (checked with the listing, off the UI thread). UI thread only.
 void restore(WorkspaceModel& workspace, const SessionState& state);
-
-// The nearest folder at or above `folder` that exists, or "/" when none does.
-// Touches the disk: never call it on the UI thread.
-Path nearestExistingFolder(const Path& folder);
 
 }  // namespace SessionStore
 

@@ -265,7 +265,7 @@ void TabModel::load(Watch watch)
             listing.folder = url;
             const FileSystemService fs;
             if (!fallback.empty() && fs.itemKind(url) != FileSystemService::ItemKind::directory)
-                listing.folder = fallback;
+                listing.folder = fs.nearestExistingFolder(fallback);
             // Watching first, so that no change made while listing is missed.
             if (watch == Watch::renew) {
                 listing.watcher = std::make_shared<DirectoryWatcher>(std::chrono::milliseconds(150));
@@ -310,7 +310,7 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
         return;
     }
     if (listing.folder != m_history.current()) {
-        // A missing default place: the tab opens on the fallback instead.
+        // A missing first folder: the tab opens on the fallback instead.
         m_history = NavigationHistory(listing.folder);
         emit historyChanged();
     }

@@ -41,7 +41,9 @@ class TabModel : public QObject {
 
 public:
     // With a `fallback`, a `url` that is not a folder when first listed is
-    // replaced by `fallback` (a default place missing on this machine).
+    // replaced by the nearest existing folder at or above `fallback` (a
+    // default place missing on this machine, or a restored folder that is
+    // gone: then its parent), with nothing to go back to.
     TabModel(const Path& url, bool showHidden, QObject* parent = nullptr, Path fallback = {});
     ~TabModel() override;
 
