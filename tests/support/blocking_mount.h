@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <QTimer>
+
 namespace corvane::test {
 
 // A FUSE file system mounted for one test (tests/support/blocking_fuse.c):
@@ -37,6 +39,22 @@ private:
     int m_pid = -1;
     Guard* m_guard = nullptr;
     bool m_firedBefore = false;
+};
+
+// Counts turns of the thread's event loop through a 10 ms timer: a test that
+// blocks the mount sees the count stop if the code under test waits on it.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
+        m_timer.start(10);
+    }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
 };
 
 }  // namespace corvane::test

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "support/blocking_mount.h"
@@ -29,10 +27,7 @@ TEST(StalledMountTest, OpeningAFolderThereLeavesTheWindowWorking)
     TabModel other(tree / "other", false);
     ASSERT_TRUE(waitUntil([&] { return !other.isLoading(); }));
 
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(10);
+    test::Heartbeat heartbeat;
 
     mount.block();
     tab->navigate(mount.root() / "sub");
@@ -40,7 +35,7 @@ TEST(StalledMountTest, OpeningAFolderThereLeavesTheWindowWorking)
     EXPECT_TRUE(tab->isLoading());
     EXPECT_EQ(tab->currentDirectory(), mount.root() / "sub");
     // The UI thread keeps running while the listing waits.
-    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+    EXPECT_TRUE(waitUntil([&] { return heartbeat.ticks() >= 5; }));
 
     // Other tabs keep working, and so does Back.
     tree.file("other/c.txt");
@@ -51,7 +46,7 @@ TEST(StalledMountTest, OpeningAFolderThereLeavesTheWindowWorking)
     EXPECT_EQ(names(tab->items()), std::vector<std::string>{"a.txt"});
     tab->goForward();
     EXPECT_TRUE(tab->isLoading());
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(heartbeat.ticks(), 5);
     EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
 
     // Once the server answers again, the folder is listed, and polled

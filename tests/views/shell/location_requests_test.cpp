@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QSettings>
-#include <QTimer>
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/desktop/open_locations.h"
@@ -128,14 +127,11 @@ TEST_F(LocationRequestsTest, ARequestOnAStalledMountLeavesTheWindowWorking)
     test::BlockingMount mount;
     if (!mount.skipReason().empty())
         GTEST_SKIP() << mount.skipReason();
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(10);
+    test::Heartbeat heartbeat;
 
     mount.block();
     requests.request(Kind::items, {mount.root() / "note.txt"});
-    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+    EXPECT_TRUE(waitUntil([&] { return heartbeat.ticks() >= 5; }));
     EXPECT_FALSE(requests.idle()) << "still waiting for the mount";
     mount.unblock();
     ASSERT_TRUE(waitUntil([&] { return requests.idle(); }));

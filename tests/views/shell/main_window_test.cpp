@@ -20,7 +20,6 @@
 #include "app/views/shell/menu_bar.h"
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include "app/views/list/list_state_view.h"
 #include "app/views/path_bar/path_bar_view.h"
 #include "support/blocking_mount.h"
@@ -158,10 +157,7 @@ TEST_F(MainWindowTest, AFolderOnAStalledMountLeavesTheWindowWorking)
     TabModel* tab = workspace.panes()[0]->activeTab();
     tab->navigate(settingsDir / "left");
     ASSERT_TRUE(test::waitUntil([&] { return !tab->isLoading(); }));
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(10);
+    test::Heartbeat heartbeat;
 
     mount.block();
     tab->navigate(mount.root() / "sub");
@@ -173,7 +169,7 @@ TEST_F(MainWindowTest, AFolderOnAStalledMountLeavesTheWindowWorking)
     // for a moment; the UI thread runs on meanwhile.
     ListStateView* state = window.leftPane()->listContent()->stateView();
     EXPECT_TRUE(test::waitUntil([&] { return state->state() == ListState::loading; }));
-    EXPECT_TRUE(test::waitUntil([&] { return ticks >= 5; }));
+    EXPECT_TRUE(test::waitUntil([&] { return heartbeat.ticks() >= 5; }));
 
     // The other pane keeps working, and so does Back.
     TabModel* right = workspace.panes()[1]->activeTab();
