@@ -3,8 +3,8 @@
 // Run the core's zip compression and extraction. Nothing is printed on
 // success; on failure the message goes to stderr and the exit status is 1.
 #include "bench/commands.h"
-#include "core/errors.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane::bench {
 

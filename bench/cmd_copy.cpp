@@ -4,8 +4,8 @@
 // Corvane's move does (a rename, or across file systems a copy made durable
 // on the destination, then removal of SRC). Prints nothing on success.
 #include "bench/commands.h"
-#include "core/errors.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane::bench {
 

@@ -2,7 +2,7 @@
 // For each argument, in order: its bytes as PathFormatter::escape writes them
 // for the shell, followed by a NUL byte.
 #include "bench/commands.h"
-#include "core/path_formatter.h"
+#include "core/paths/path_formatter.h"
 
 namespace corvane::bench {
 

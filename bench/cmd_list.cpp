@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "bench/commands.h"
-#include "core/errors.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane::bench {
 

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "bench/commands.h"
-#include "core/fuzzy_ranking.h"
+#include "core/fuzzy/fuzzy_ranking.h"
 
 namespace corvane::bench {
 

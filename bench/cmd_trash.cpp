@@ -3,8 +3,8 @@
 // trash, one line each. Stops with status 1 and the message at the first
 // failure.
 #include "bench/commands.h"
-#include "core/errors.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane::bench {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "bench/commands.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane::bench {
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "app/models/actions/transfer_job.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;

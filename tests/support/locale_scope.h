@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane::test {
 

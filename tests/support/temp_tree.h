@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane::test {
 

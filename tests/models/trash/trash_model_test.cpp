@@ -8,7 +8,7 @@
 #include "app/models/settings/error_messages.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/trash/trash_model.h"
-#include "core/trash.h"
+#include "core/trash/trash.h"
 #include "support/other_file_system.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"

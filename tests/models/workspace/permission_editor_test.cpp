@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 #include "app/models/workspace/permission_editor.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 #include "support/temp_tree.h"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 #include "app/models/workspace/session_store.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 #include "support/temp_tree.h"
 
 namespace corvane {

@@ -23,7 +23,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/columns/column_browser_view.h"
 #include "app/views/columns/column_widget.h"
-#include "core/file_uri.h"
+#include "core/paths/file_uri.h"
 #include "support/temp_tree.h"
 
 namespace corvane {

@@ -37,7 +37,7 @@
 #include "app/views/sheets/new_item_sheet.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/transfers/transfer_overlay.h"
-#include "core/trash.h"
+#include "core/trash/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "app/views/sheets/info_sheet.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 #include "support/temp_tree.h"
 
 namespace corvane {

@@ -16,8 +16,8 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/views/trash/trash_view.h"
-#include "core/text_format.h"
-#include "core/trash.h"
+#include "core/text/text_format.h"
+#include "core/trash/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 

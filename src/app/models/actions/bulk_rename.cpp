@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/name_parts.h"
+#include "core/text/name_parts.h"
 
 namespace corvane {
 

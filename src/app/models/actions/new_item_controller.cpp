@@ -6,9 +6,9 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/settings/error_messages.h"
-#include "core/errors.h"
-#include "core/text_format.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/errors.h"
+#include "core/text/text_format.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane {
 

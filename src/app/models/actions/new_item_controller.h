@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -8,10 +8,10 @@
 #include <QUuid>
 
 #include "app/models/actions/transfer_job.h"
-#include "core/file_item.h"
-#include "core/file_system_service.h"
-#include "core/path_clipboard_service.h"
-#include "core/transfer_types.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/listing/file_item.h"
+#include "core/paths/path_clipboard_service.h"
+#include "core/transfers/transfer_types.h"
 
 namespace corvane {
 

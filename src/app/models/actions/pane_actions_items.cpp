@@ -13,11 +13,11 @@
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/error_messages.h"
-#include "core/archive_names.h"
-#include "core/errors.h"
-#include "core/text_format.h"
-#include "core/path_formatter.h"
-#include "core/name_parts.h"
+#include "core/archive/archive_names.h"
+#include "core/filesystem/errors.h"
+#include "core/text/text_format.h"
+#include "core/paths/path_formatter.h"
+#include "core/text/name_parts.h"
 
 namespace corvane {
 

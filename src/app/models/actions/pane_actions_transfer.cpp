@@ -8,7 +8,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/error_messages.h"
-#include "core/path_components.h"
+#include "core/paths/path_components.h"
 
 namespace corvane {
 

@@ -21,7 +21,7 @@
 
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/settings/error_messages.h"
-#include "core/file_uri.h"
+#include "core/paths/file_uri.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 #include "app/models/support/async.h"
-#include "core/errors.h"
+#include "core/filesystem/errors.h"
 
 namespace corvane {
 

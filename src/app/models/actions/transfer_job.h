@@ -9,8 +9,8 @@
 #include <QObject>
 #include <QString>
 
-#include "core/file_item.h"
-#include "core/transfer_types.h"
+#include "core/listing/file_item.h"
+#include "core/transfers/transfer_types.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
-#include "core/file_uri.h"
+#include "core/paths/file_uri.h"
 
 namespace corvane {
 

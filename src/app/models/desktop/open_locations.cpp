@@ -7,7 +7,7 @@
 
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
-#include "core/file_uri.h"
+#include "core/paths/file_uri.h"
 
 namespace corvane {
 

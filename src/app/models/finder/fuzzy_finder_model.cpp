@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "app/models/support/async.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane {
 

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
-#include "core/file_item.h"
-#include "core/fuzzy_ranking.h"
+#include "core/fuzzy/fuzzy_ranking.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

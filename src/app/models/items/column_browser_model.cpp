@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/models/support/async.h"
-#include "core/file_system_service.h"
-#include "core/layout_helpers.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/text/layout_helpers.h"
 
 namespace corvane {
 

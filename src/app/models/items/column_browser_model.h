@@ -8,7 +8,7 @@
 #include <QObject>
 
 #include "app/models/workspace/tab_model.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

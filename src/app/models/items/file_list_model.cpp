@@ -1,7 +1,7 @@
 #include "app/models/items/file_list_model.h"
 
 #include "app/models/items/cut_marks.h"
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "app/models/items/item_filter.h"
 
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane::ItemFilter {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/name_collation.h"
+#include "core/listing/name_collation.h"
 
 namespace corvane::ItemSorter {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 
 #include <QLocale>
 
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

@@ -21,8 +21,8 @@
 #include <QString>
 
 #include "app/models/settings/localization.h"
-#include "core/errors.h"
-#include "core/file_item.h"
+#include "core/filesystem/errors.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QSettings>
 
-#include "core/file_uri.h"
+#include "core/paths/file_uri.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUuid>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QSettings;
 

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QObject>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

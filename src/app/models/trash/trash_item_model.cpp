@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

@@ -9,9 +9,9 @@
 
 #include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
-#include "core/directory_watcher.h"
-#include "core/file_system_service.h"
-#include "core/trash.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/trash/trash.h"
+#include "core/watch/directory_watcher.h"
 
 namespace corvane {
 

@@ -9,8 +9,8 @@
 
 #include "app/models/actions/transfer_job.h"
 #include "app/models/settings/localization.h"
-#include "core/transfer_types.h"
-#include "core/trash_contents.h"
+#include "core/transfers/transfer_types.h"
+#include "core/trash/trash_contents.h"
 
 namespace corvane {
 

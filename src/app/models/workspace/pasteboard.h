@@ -7,9 +7,9 @@
 
 #include <QObject>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 #include "app/models/workspace/x11_clipboard_reader.h"
-#include "core/file_uri.h"
+#include "core/paths/file_uri.h"
 
 namespace corvane {
 

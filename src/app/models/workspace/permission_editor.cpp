@@ -2,7 +2,7 @@
 
 #include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "app/models/settings/localization.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

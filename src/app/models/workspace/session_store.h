@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QSettings;
 

@@ -7,10 +7,10 @@
 #include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
 #include "app/models/trash/trash_model.h"
-#include "core/file_system_service.h"
-#include "core/name_parts.h"
-#include "core/text_format.h"
-#include "core/title_bar_summary.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/text/name_parts.h"
+#include "core/text/text_format.h"
+#include "core/text/title_bar_summary.h"
 
 namespace corvane {
 

@@ -12,7 +12,7 @@
 
 #include "app/models/settings/localization.h"
 #include "app/models/workspace/tab_model.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -10,8 +10,8 @@
 #include "app/models/items/item_filter.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/workspace/pane_model.h"
-#include "core/errors.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane {
 

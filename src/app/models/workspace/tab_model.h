@@ -11,9 +11,9 @@
 #include <QUuid>
 
 #include "app/models/items/item_sorter.h"
-#include "core/directory_watcher.h"
-#include "core/file_item.h"
-#include "core/navigation_history.h"
+#include "core/listing/file_item.h"
+#include "core/paths/navigation_history.h"
+#include "core/watch/directory_watcher.h"
 
 namespace corvane {
 

@@ -6,8 +6,8 @@
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "core/path_components.h"
-#include "core/path_formatter.h"
+#include "core/paths/path_components.h"
+#include "core/paths/path_formatter.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <QUuid>
 
 #include "app/models/workspace/sidebar_item.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -26,9 +26,9 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/columns/column_widget.h"
-#include "core/file_uri.h"
-#include "core/layout_helpers.h"
-#include "core/text_format.h"
+#include "core/paths/file_uri.h"
+#include "core/text/layout_helpers.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

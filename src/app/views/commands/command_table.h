@@ -10,7 +10,7 @@
 #include <QList>
 
 #include "app/models/settings/localization.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QIcon;
 

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QAbstractItemView;
 

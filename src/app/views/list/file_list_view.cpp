@@ -28,8 +28,8 @@
 #include "app/views/list/file_table.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
-#include "core/file_uri.h"
-#include "core/layout_helpers.h"
+#include "core/paths/file_uri.h"
+#include "core/text/layout_helpers.h"
 
 namespace corvane {
 

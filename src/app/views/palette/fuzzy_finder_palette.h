@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "app/models/settings/localization.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QLabel;
 class QLineEdit;

@@ -4,7 +4,7 @@
 
 #include "app/models/settings/theme.h"
 #include "app/models/support/icon_cache.h"
-#include "core/fuzzy_ranking.h"
+#include "core/fuzzy/fuzzy_ranking.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

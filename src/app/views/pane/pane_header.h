@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "app/models/settings/localization.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QScrollArea;
 class QToolButton;

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 #include "app/models/settings/localization.h"
 

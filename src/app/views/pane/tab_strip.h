@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "app/models/settings/localization.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QHBoxLayout;
 class QSpacerItem;

@@ -15,7 +15,7 @@
 #include "app/models/support/async.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/support/symbol_icon.h"
-#include "core/path_components.h"
+#include "core/paths/path_components.h"
 
 namespace corvane {
 

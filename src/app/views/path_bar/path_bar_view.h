@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/models/settings/localization.h"
-#include "core/path_clipboard_service.h"
+#include "core/paths/path_clipboard_service.h"
 
 class QHBoxLayout;
 class QLabel;

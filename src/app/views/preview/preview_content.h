@@ -9,7 +9,7 @@
 #include <QSize>
 #include <QString>
 
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 
 #include "app/models/support/async.h"
 #include "app/views/preview/preview_picture.h"
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

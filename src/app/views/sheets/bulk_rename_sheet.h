@@ -4,7 +4,7 @@
 
 #include "app/models/actions/bulk_rename.h"
 #include "app/views/sheets/sheet.h"
-#include "core/file_system_service.h"
+#include "core/filesystem/file_system_service.h"
 
 class QButtonGroup;
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/views/sheets/sheet.h"
-#include "core/transfer_types.h"
+#include "core/transfers/transfer_types.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/views/sheets/sheet.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 class QPushButton;
 

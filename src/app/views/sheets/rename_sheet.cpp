@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

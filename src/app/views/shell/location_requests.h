@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/models/desktop/open_locations.h"
-#include "core/file_item.h"
+#include "core/listing/file_item.h"
 
 namespace corvane {
 

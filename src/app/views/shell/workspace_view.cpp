@@ -7,7 +7,7 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/workspace_model.h"
-#include "core/layout_helpers.h"
+#include "core/text/layout_helpers.h"
 
 namespace corvane {
 

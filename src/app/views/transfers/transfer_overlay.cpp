@@ -14,7 +14,7 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

@@ -16,7 +16,7 @@
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/settings/theme.h"
 #include "app/views/support/symbol_icon.h"
-#include "core/text_format.h"
+#include "core/text/text_format.h"
 
 namespace corvane {
 

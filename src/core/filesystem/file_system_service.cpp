@@ -1,0 +1,213 @@
+#include "core/filesystem/file_system_service.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+#include <numeric>
+#include <thread>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/handles.h"
+#include "core/listing/name_collation.h"
+
+namespace corvane {
+
+namespace {
+
+TimePoint toTimePoint(std::int64_t seconds, std::uint32_t nanoseconds)
+{
+    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)
+                                                                  + std::chrono::nanoseconds(nanoseconds)));
+}
+
+// The folder to read: a folder given as a symbolic link is read at its fully
+// resolved location, so that the children's locations lie under the target.
+Path folderToRead(const Path& directory)
+{
+    struct stat st;
+    if (::lstat(directory.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return directory;
+    char resolved[PATH_MAX];
+    if (::realpath(directory.c_str(), resolved) == nullptr)
+        return directory;
+    return Path(resolved);
+}
+
+FileItem makeItem(int dirFd, const std::string& folderPrefix, std::string_view name, unsigned char dType)
+{
+    FileItem item;
+    std::string url;
+    url.reserve(folderPrefix.size() + name.size());
+    url.append(folderPrefix).append(name);
+    item.url = Path(std::move(url));
+    item.name.assign(name);
+    const char* cname = item.name.c_str();
+
+    struct statx sx;
+    const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    if (::statx(dirFd, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+        // Removed or unreadable since the folder was read: listed with defaults,
+        // except that the directory's own type hint still tells a folder.
+        item.isDirectory = dType == DT_DIR;
+        return item;
+    }
+    const mode_t type = sx.stx_mode & S_IFMT;
+    item.isSymbolicLink = type == S_IFLNK;
+    if (sx.stx_mask & STATX_MTIME)
+        item.modificationDate = toTimePoint(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    if (item.isSymbolicLink) {
+        // A link shows what it points to: a folder, or a file of the target's
+        // size (a dangling link has none).
+        struct stat target;
+        const bool resolved = ::fstatat(dirFd, cname, &target, 0) == 0;
+        item.isDirectory = resolved && S_ISDIR(target.st_mode);
+        if (resolved && !item.isDirectory)
+            item.size = static_cast<std::int64_t>(target.st_size);
+        return item;
+    }
+    item.isDirectory = type == S_IFDIR;
+    if (!item.isDirectory && (sx.stx_mask & STATX_SIZE))
+        item.size = static_cast<std::int64_t>(sx.stx_size);
+    return item;
+}
+
+// Entry names read in one pass before any stat, so the records can be built
+// into a vector of the exact size.
+struct RawEntries {
+    std::string names;  // each name followed by NUL
+    std::vector<std::pair<std::size_t, unsigned char>> entries;  // offset, d_type
+};
+
+}  // namespace
+
+std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bool showHidden) const
+{
+    const Path folder = folderToRead(directory);
+    const DirHandle dir(::opendir(folder.c_str()));
+    if (!dir)
+        throwErrno("cannot list folder", directory);
+    const int fd = ::dirfd(dir.get());
+
+    RawEntries raw;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') {
+            if (!showHidden)
+                continue;
+            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
+                continue;
+        }
+        raw.entries.emplace_back(raw.names.size(), entry->d_type);
+        raw.names.append(name).push_back('\0');
+        errno = 0;
+    }
+    const int readError = errno;
+    if (readError != 0) {
+        errno = readError;
+        throwErrno("cannot list folder", directory);
+    }
+
+    std::string prefix = folder.native();
+    if (prefix.empty() || prefix.back() != '/')
+        prefix.push_back('/');
+    std::vector<FileItem> items(raw.entries.size());
+    auto build = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& [offset, type] = raw.entries[i];
+            items[i] = makeItem(fd, prefix, std::string_view(raw.names.c_str() + offset), type);
+        }
+    };
+    // One stat per entry dominates a large listing; spread it over a few threads.
+    const std::size_t threads = raw.entries.size() < 4096
+        ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (threads == 1) {
+        build(0, items.size());
+    } else {
+        std::vector<std::thread> workers;
+        const std::size_t chunk = (items.size() + threads - 1) / threads;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back(build, std::min(items.size(), t * chunk), std::min(items.size(), (t + 1) * chunk));
+        build(0, std::min(items.size(), chunk));
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    sortFoldersFirstByName(items);
+    return items;
+}
+
+namespace {
+
+// Moves the records into the order of `indexes`.
+void applyOrder(std::vector<FileItem>& items, const std::vector<std::uint32_t>& indexes)
+{
+    std::vector<FileItem> sorted;
+    sorted.reserve(items.size());
+    for (std::uint32_t index : indexes)
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+}
+
+// Plain-ASCII names: one byte string per record (a folder flag, then the
+// name's sort key) compared with memcmp, the index breaking ties so that the
+// sort is stable. False when some name needs the collator.
+bool sortByAsciiKeys(std::vector<FileItem>& items)
+{
+    struct Entry {
+        std::uint32_t offset, length, index;
+    };
+    std::string arena;
+    arena.reserve(items.size() * 24);
+    std::vector<Entry> entries;
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t start = arena.size();
+        arena.push_back(items[i].isDirectory ? '\x01' : '\x02');
+        if (!NameCollation::appendSortKey(items[i].name, arena))
+            return false;
+        entries.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
+                           static_cast<std::uint32_t>(i)});
+    }
+    const std::string_view keys = arena;
+    std::sort(entries.begin(), entries.end(), [keys](const Entry& a, const Entry& b) {
+        const int order = keys.substr(a.offset, a.length).compare(keys.substr(b.offset, b.length));
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    std::vector<std::uint32_t> indexes;
+    indexes.reserve(entries.size());
+    for (const Entry& entry : entries)
+        indexes.push_back(entry.index);
+    applyOrder(items, indexes);
+    return true;
+}
+
+}  // namespace
+
+void sortFoldersFirstByName(std::vector<FileItem>& items)
+{
+    if (items.size() < std::numeric_limits<std::uint32_t>::max() && sortByAsciiKeys(items))
+        return;
+
+    std::vector<std::string_view> names;
+    names.reserve(items.size());
+    for (const FileItem& item : items)
+        names.emplace_back(item.name);
+    const NameKeys keys(std::move(names));
+
+    std::vector<std::uint32_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (items[a].isDirectory != items[b].isDirectory)
+            return items[a].isDirectory;
+        return keys.compare(a, b) < 0;
+    });
+    applyOrder(items, order);
+}
+
+}  // namespace corvane

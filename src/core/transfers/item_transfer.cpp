@@ -1,0 +1,713 @@
+#include "core/transfers/item_transfer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <QUuid>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/handles.h"
+
+namespace corvane::ItemTransfer {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// With a CopyControl, large files are copied in chunks of this size so that
+// cancellation and progress are noticed at least this often; without one, in
+// as few calls as the kernel allows.
+constexpr off_t chunkSize = off_t(16) << 20;
+constexpr off_t uncontrolledChunkSize = off_t(1) << 30;
+constexpr std::size_t fallbackBufferSize = std::size_t(1) << 20;
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The folder holding `path` ("." for a bare name).
+Path parentOf(const Path& path)
+{
+    const Path parent = path.parent_path();
+    return parent.empty() ? Path(".") : parent;
+}
+
+std::string temporaryName()
+{
+    return ".cvcopy-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// Errors whose cause lies with the destination rather than the source.
+bool isDestinationError(int code)
+{
+    return code == ENOSPC || code == EDQUOT || code == EFBIG || code == EROFS;
+}
+
+// Copies one item tree, entry by entry, through descriptors of the folders
+// involved so that no path is resolved twice and no link is ever followed.
+class Copier {
+public:
+    Copier(const CopyControl* control, Path temporary, Path destination)
+        : m_control(control), m_temporary(std::move(temporary)), m_destination(std::move(destination)),
+          m_uid(::geteuid()), m_gid(::getegid())
+    {
+    }
+
+    // Copies entry `name` of `srcDir` (described by `st`) to the new name
+    // `dstName` in `dstDir`; `source` and `target` are their full paths.
+    void copyEntry(int srcDir, const char* name, const struct stat& st, int dstDir, const char* dstName,
+                   const Path& source, const Path& target)
+    {
+        checkCancel(source);
+        const bool mayBeLinked = !S_ISDIR(st.st_mode) && st.st_nlink > 1;
+        if (mayBeLinked && linkToEarlierCopy(st, dstDir, dstName))
+            return;
+        switch (st.st_mode & S_IFMT) {
+        case S_IFDIR:
+            copyDirectory(srcDir, name, st, dstDir, dstName, source, target);
+            break;
+        case S_IFREG:
+            copyFile(srcDir, name, dstDir, dstName, source, target);
+            break;
+        case S_IFLNK:
+            copySymlink(srcDir, name, st, dstDir, dstName, source, target);
+            break;
+        default:
+            copySpecial(st, dstDir, dstName, target);
+            break;
+        }
+        if (mayBeLinked)
+            m_links.emplace(std::make_pair(st.st_dev, st.st_ino), target);
+    }
+
+private:
+    // Errors name the item where the user will look for it, not the hidden
+    // temporary copy.
+    [[noreturn]] void failAt(const char* what, const Path& target) const
+    {
+        const int code = errno;
+        const Path shown = target == m_temporary ? m_destination
+                                                 : m_destination / target.lexically_relative(m_temporary);
+        errno = code;
+        throwErrno(what, shown);
+    }
+
+    void checkCancel(const Path& source) const { checkCancelled(m_control, source); }
+
+    void report(std::int64_t bytesDone) const
+    {
+        if (m_control && m_control->onBytes)
+            m_control->onBytes(bytesDone);
+    }
+
+    bool linkToEarlierCopy(const struct stat& st, int dstDir, const char* dstName)
+    {
+        const auto found = m_links.find(std::make_pair(st.st_dev, st.st_ino));
+        if (found == m_links.end())
+            return false;
+        // A file system without hard links gets an independent copy instead.
+        if (::linkat(AT_FDCWD, found->second.c_str(), dstDir, dstName, 0) != 0)
+            return false;
+        if (S_ISREG(st.st_mode)) {
+            m_done += st.st_size;
+            report(m_done);
+        }
+        return true;
+    }
+
+    void copyDirectory(int srcDir, const char* name, const struct stat& st, int dstDir, const char* dstName,
+                       const Path& source, const Path& target)
+    {
+        FileDescriptor in(::openat(srcDir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.valid())
+            throwErrno("cannot open folder", source);
+        // Owner-only until its contents are in: a read-only source folder must
+        // still be writable while it is filled.
+        if (::mkdirat(dstDir, dstName, S_IRWXU) != 0)
+            failAt("cannot create folder", target);
+        FileDescriptor out(::openat(dstDir, dstName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!out.valid())
+            failAt("cannot open folder", target);
+        DirHandle dir(::fdopendir(in.get()));
+        if (!dir)
+            throwErrno("cannot read folder", source);
+        in.release();
+        const int fd = ::dirfd(dir.get());
+
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (entry == nullptr) {
+                if (errno != 0)
+                    throwErrno("cannot read folder", source);
+                break;
+            }
+            const char* child = entry->d_name;
+            if (isDotOrDotDot(child))
+                continue;
+            struct stat childStat;
+            if (::fstatat(fd, child, &childStat, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue;  // removed while the folder was being copied
+                throwErrno("cannot read", source / child);
+            }
+            copyEntry(fd, child, childStat, out.get(), child, source / child, target / child);
+        }
+        applyMetadata(fd, out.get(), st, target);
+    }
+
+    void copyFile(int srcDir, const char* name, int dstDir, const char* dstName, const Path& source,
+                  const Path& target)
+    {
+        // Non-blocking, so that a FIFO swapped in since the folder was read
+        // cannot hang the copy; it has no effect on regular files.
+        FileDescriptor in(::openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in.valid())
+            throwErrno("cannot open", source);
+        struct stat st;
+        if (::fstat(in.get(), &st) != 0)
+            throwErrno("cannot read", source);
+        if (!S_ISREG(st.st_mode)) {
+            errno = EAGAIN;
+            throwErrno("changed while being copied", source);
+        }
+        FileDescriptor out(::openat(dstDir, dstName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    S_IRUSR | S_IWUSR));
+        if (!out.valid())
+            failAt("cannot create", target);
+
+        if (st.st_size > 0 && !reflink(in.get(), out.get(), st)) {
+            if (std::int64_t(st.st_blocks) * 512 < std::int64_t(st.st_size))
+                copySparse(in.get(), out.get(), st, source, target);
+            else
+                copyRange(in.get(), out.get(), 0, -1, st, source, target);
+        }
+        applyMetadata(in.get(), out.get(), st, target);
+        if (out.close() != 0)
+            failAt("cannot write", target);
+        m_done += st.st_size;
+        report(m_done);
+    }
+
+    bool reflink(int in, int out, const struct stat& st)
+    {
+        if (m_reflinkFailedOn == st.st_dev)
+            return false;
+        if (::ioctl(out, FICLONE, in) == 0)
+            return true;
+        // Asking again for every small file of the same file system costs a
+        // system call each time for nothing.
+        m_reflinkFailedOn = st.st_dev;
+        return false;
+    }
+
+    // Copies only the data regions and leaves holes as holes.
+    void copySparse(int in, int out, const struct stat& st, const Path& source, const Path& target)
+    {
+        off_t position = 0;
+        while (position < st.st_size) {
+            const off_t data = ::lseek(in, position, SEEK_DATA);
+            if (data < 0) {
+                if (errno == ENXIO)
+                    break;  // only a hole remains
+                copyRange(in, out, position, -1, st, source, target);
+                return;
+            }
+            off_t hole = ::lseek(in, data, SEEK_HOLE);
+            if (hole < 0)
+                hole = st.st_size;
+            copyRange(in, out, data, hole, st, source, target);
+            position = hole;
+        }
+        if (::ftruncate(out, st.st_size) != 0)
+            failAt("cannot write", target);
+    }
+
+    // Copies [start, end) at the same offsets, or from start to the end of
+    // the file when end < 0.
+    void copyRange(int in, int out, off_t start, off_t end, const struct stat& st, const Path& source,
+                   const Path& target)
+    {
+        loff_t inOffset = start;
+        loff_t outOffset = start;
+        bool useFallback = m_copyRangeUnsupported;
+        while (end < 0 || inOffset < end) {
+            checkCancel(source);
+            const off_t chunk = m_control ? chunkSize : uncontrolledChunkSize;
+            const off_t length = end < 0 ? chunk : std::min<off_t>(chunk, end - inOffset);
+            ssize_t n;
+            if (!useFallback) {
+                n = ::copy_file_range(in, &inOffset, out, &outOffset, std::size_t(length), 0);
+                if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                              || errno == EPERM || errno == ETXTBSY || errno == EBADF)) {
+                    m_copyRangeUnsupported = errno == ENOSYS;
+                    useFallback = true;
+                    continue;
+                }
+                // Pseudo files report data that copy_file_range does not see.
+                if (n == 0 && inOffset == 0 && st.st_size > 0) {
+                    useFallback = true;
+                    continue;
+                }
+            } else {
+                n = copyChunkByReading(in, out, inOffset, std::size_t(length), source, target);
+                outOffset = inOffset;
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (isDestinationError(errno))
+                    failAt("cannot write", target);
+                throwErrno("cannot copy", source);
+            }
+            if (n == 0)
+                break;
+            if (st.st_size > chunkSize)
+                report(m_done + std::min<std::int64_t>(inOffset, st.st_size));
+        }
+    }
+
+    // read/write for file systems that cannot copy in the kernel. Advances
+    // `offset` and returns the bytes copied (0 at the end of the file).
+    ssize_t copyChunkByReading(int in, int out, loff_t& offset, std::size_t length, const Path& source,
+                               const Path& target)
+    {
+        if (m_buffer.empty())
+            m_buffer.resize(fallbackBufferSize);
+        const ssize_t n = ::pread(in, m_buffer.data(), std::min(length, m_buffer.size()), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                return copyChunkByReading(in, out, offset, length, source, target);
+            throwErrno("cannot read", source);
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(out, m_buffer.data() + written, std::size_t(n - written), offset + written);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                failAt("cannot write", target);
+            }
+            written += w;
+        }
+        offset += n;
+        return n;
+    }
+
+    void copySymlink(int srcDir, const char* name, const struct stat& st, int dstDir, const char* dstName,
+                     const Path& source, const Path& target)
+    {
+        std::string linkTarget(std::max<std::size_t>(std::size_t(st.st_size) + 1, 256), '\0');
+        for (;;) {
+            const ssize_t n = ::readlinkat(srcDir, name, linkTarget.data(), linkTarget.size());
+            if (n < 0)
+                throwErrno("cannot read link", source);
+            if (std::size_t(n) < linkTarget.size()) {
+                linkTarget.resize(std::size_t(n));
+                break;
+            }
+            linkTarget.resize(linkTarget.size() * 2);
+        }
+        if (::symlinkat(linkTarget.c_str(), dstDir, dstName) != 0)
+            failAt("cannot create link", target);
+        applyMetadataAt(dstDir, dstName, st, /*setMode=*/false);
+    }
+
+    void copySpecial(const struct stat& st, int dstDir, const char* dstName, const Path& target)
+    {
+        if (::mknodat(dstDir, dstName, st.st_mode & (S_IFMT | S_IRWXU), st.st_rdev) != 0)
+            failAt("cannot create", target);
+        applyMetadataAt(dstDir, dstName, st, /*setMode=*/true);
+    }
+
+    // Ownership where allowed, extended attributes, permissions, then times
+    // (last, because everything before may touch them).
+    void applyMetadata(int srcFd, int dstFd, const struct stat& st, const Path& target)
+    {
+        mode_t mode = st.st_mode & 07777;
+        if (st.st_uid != m_uid || st.st_gid != m_gid) {
+            if (::fchown(dstFd, st.st_uid, st.st_gid) != 0) {
+                // Not allowed to give the item away: keep the group when we
+                // belong to it, and drop set-id bits that would now be ours.
+                if (::fchown(dstFd, uid_t(-1), st.st_gid) != 0)
+                    mode &= ~mode_t(S_ISGID);
+                mode &= ~mode_t(S_ISUID);
+            }
+        }
+        copyExtendedAttributes(srcFd, dstFd);
+        if (::fchmod(dstFd, mode) != 0)
+            failAt("cannot set permissions", target);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(dstFd, times) != 0)
+            failAt("cannot set dates", target);
+    }
+
+    // For links and special files, which cannot be opened; best effort like
+    // `cp -a`, which also keeps going when a link's owner cannot be set.
+    void applyMetadataAt(int dstDir, const char* dstName, const struct stat& st, bool setMode)
+    {
+        if (st.st_uid != m_uid || st.st_gid != m_gid)
+            ::fchownat(dstDir, dstName, st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+        if (setMode)
+            ::fchmodat(dstDir, dstName, st.st_mode & 07777, 0);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(dstDir, dstName, times, AT_SYMLINK_NOFOLLOW);
+    }
+
+    // Attributes the destination refuses (another file system, a security
+    // label we may not set) are dropped, as `cp -a` does.
+    static void copyExtendedAttributes(int srcFd, int dstFd)
+    {
+        ssize_t size = ::flistxattr(srcFd, nullptr, 0);
+        if (size <= 0)
+            return;
+        std::string names(std::size_t(size), '\0');
+        size = ::flistxattr(srcFd, names.data(), names.size());
+        if (size <= 0)
+            return;
+        names.resize(std::size_t(size));
+        std::string value;
+        for (std::size_t begin = 0; begin < names.size();) {
+            const char* attribute = names.c_str() + begin;
+            begin += std::char_traits<char>::length(attribute) + 1;
+            const ssize_t length = ::fgetxattr(srcFd, attribute, nullptr, 0);
+            if (length < 0)
+                continue;
+            value.resize(std::size_t(length));
+            const ssize_t read = ::fgetxattr(srcFd, attribute, value.data(), value.size());
+            if (read >= 0)
+                ::fsetxattr(dstFd, attribute, value.data(), std::size_t(read), 0);
+        }
+    }
+
+    const CopyControl* m_control;
+    const Path m_temporary;
+    const Path m_destination;
+    const uid_t m_uid;
+    const gid_t m_gid;
+    std::int64_t m_done = 0;
+    std::optional<dev_t> m_reflinkFailedOn;
+    bool m_copyRangeUnsupported = false;
+    std::string m_buffer;
+    // Files with several names already copied, by (device, inode), so that
+    // they stay one file with several names in the copy.
+    std::map<std::pair<dev_t, ino_t>, Path> m_links;
+};
+
+void removeAt(int parentFd, const char* name, const Path& path, Permissions permissions)
+{
+    struct stat st;
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        throwErrno("cannot remove", path);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(parentFd, name, 0) != 0 && errno != ENOENT)
+            throwErrno("cannot remove", path);
+        return;
+    }
+    if (permissions == Permissions::makeWritable)
+        ::fchmodat(parentFd, name, S_IRWXU, 0);
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throwErrno("cannot remove", path);
+    DirHandle dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        throwErrno("cannot remove", path);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwErrno("cannot remove", path);
+            break;
+        }
+        if (!isDotOrDotDot(entry->d_name))
+            removeAt(::dirfd(dir.get()), entry->d_name, path / entry->d_name, permissions);
+    }
+    dir.reset();
+    if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        throwErrno("cannot remove", path);
+}
+
+void removeQuietly(const Path& path) noexcept
+{
+    try {
+        removeTree(path, Permissions::makeWritable);
+    } catch (...) {
+        // Cleaning up after a failure must not hide the failure itself.
+    }
+}
+
+std::int64_t byteCountAt(int parentFd, const char* name)
+{
+    struct stat st;
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    if (S_ISREG(st.st_mode))
+        return st.st_size;
+    if (!S_ISDIR(st.st_mode))
+        return 0;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DirHandle dir(::fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::int64_t total = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!isDotOrDotDot(entry->d_name))
+            total += byteCountAt(::dirfd(dir.get()), entry->d_name);
+    }
+    return total;
+}
+
+// The entry's path from the folder holding `item` ("item/docs/f5"), when the
+// entry lies inside the item; empty otherwise.
+std::string pathWithin(const Path& entry, const Path& item)
+{
+    const std::string& e = entry.native();
+    const std::string& i = item.native();
+    if (i.empty() || e.size() <= i.size() + 1 || e.compare(0, i.size(), i) != 0 || e[i.size()] != '/')
+        return {};
+    return lastComponent(item) + e.substr(i.size());
+}
+
+// Throws `error` again, as an ItemEntryError when it names an entry inside
+// the source or the destination item, so that the user learns which of
+// many equal names failed.
+[[noreturn]] void throwNamedWithin(const fs::filesystem_error& error, const Path& source, const Path& destination)
+{
+    for (const Path* item : {&source, &destination}) {
+        if (std::string shown = pathWithin(error.path1(), *item); !shown.empty())
+            throw ItemEntryError(error, std::move(shown));
+    }
+    throw error;
+}
+
+// Makes what was written to the file system holding `item` durable: its
+// data, its folders' entries and its name. One syncfs per item costs one
+// flush, where fsync of each file would cost one per file.
+void makeDurable(const Path& item)
+{
+    FileDescriptor folder(::open(parentOf(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid() || ::syncfs(folder.get()) != 0)
+        throwErrno("cannot write", item);
+}
+
+// How often a placement takes the next free name before giving up: only a
+// folder filling with that very name faster than we look could exhaust it.
+constexpr int maxPlacementAttempts = 1000;
+
+}  // namespace
+
+std::optional<std::string> resolvedPath(const Path& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return std::nullopt;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+std::string shortenedStem(std::string_view stem, std::size_t room)
+{
+    if (stem.size() <= room)
+        return std::string(stem);
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(stem.substr(0, cut));
+}
+
+Path withoutTrailingSlash(const Path& path)
+{
+    std::string s = path.native();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return Path(std::move(s));
+}
+
+void checkNotIntoItself(const Path& source, const Path& folder)
+{
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    const auto resolvedSource = resolvedPath(source);
+    const auto resolvedFolder = resolvedPath(folder);
+    if (!resolvedSource || !resolvedFolder)
+        return;
+    const std::string& s = *resolvedSource;
+    const std::string& f = *resolvedFolder;
+    const bool inside = f == s
+        || (f.size() > s.size() && f.compare(0, s.size(), s) == 0 && (s == "/" || f[s.size()] == '/'));
+    if (inside)
+        throw fs::filesystem_error("cannot copy or move into itself", source, folder,
+                                   make_error_code(Error::folderIntoItself));
+}
+
+void checkCancelled(const CopyControl* control, const Path& item)
+{
+    if (control && control->cancel && control->cancel->load(std::memory_order_relaxed))
+        throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", item);
+}
+
+void renameNoReplace(const Path& from, const Path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL)
+        throwErrno("cannot move", from, to);
+    // File systems without RENAME_NOREPLACE: check, then rename. (A folder
+    // moved into itself also gives EINVAL, and rename() repeats it.)
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        throwErrno("cannot move", from, to);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throwErrno("cannot move", from, to);
+}
+
+Path copyToTemporary(const Path& source, const Path& destination, const CopyControl* control)
+{
+    const Path src = withoutTrailingSlash(source);
+    const Path folder = parentOf(destination);
+    checkNotIntoItself(src, folder);
+
+    const std::string name = lastComponent(src);
+    FileDescriptor srcDir(::open(parentOf(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!srcDir.valid())
+        throwErrno("cannot copy", src);
+    struct stat st;
+    if (::fstatat(srcDir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        throwErrno("cannot copy", src);
+    FileDescriptor dstDir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dstDir.valid())
+        throwErrno("cannot copy into folder", folder);
+
+    const std::string temporary = temporaryName();
+    const Path temporaryPath = folder / temporary;
+    Copier copier(control, temporaryPath, destination);
+    try {
+        copier.copyEntry(srcDir.get(), name.c_str(), st, dstDir.get(), temporary.c_str(), src, temporaryPath);
+    } catch (const fs::filesystem_error& error) {
+        removeQuietly(temporaryPath);
+        throwNamedWithin(error, src, destination);
+    } catch (...) {
+        removeQuietly(temporaryPath);
+        throw;
+    }
+    return temporaryPath;
+}
+
+Path placeTemporary(const Path& temporary, const Path& destination, const FreeDestination& freeDestination)
+{
+    Path target = destination;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            renameNoReplace(temporary, target);
+            return target;
+        } catch (const fs::filesystem_error& error) {
+            if (error.code() == std::errc::file_exists && freeDestination && attempt < maxPlacementAttempts) {
+                target = freeDestination();
+                continue;
+            }
+            removeQuietly(temporary);
+            throw fs::filesystem_error("cannot copy", target, error.code());
+        }
+    }
+}
+
+Path copyItem(const Path& source, const Path& destination, const CopyControl* control,
+              const FreeDestination& freeDestination)
+{
+    // Fail before copying anything when the name is already taken.
+    Path target = destination;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!freeDestination) {
+            errno = EEXIST;
+            throwErrno("cannot copy", target);
+        }
+        target = freeDestination();
+    }
+    return placeTemporary(copyToTemporary(source, target, control), target, freeDestination);
+}
+
+Path moveItem(const Path& source, const Path& destination, const CopyControl* control,
+              const FreeDestination& freeDestination)
+{
+    const Path src = withoutTrailingSlash(source);
+    checkNotIntoItself(src, parentOf(destination));
+    checkCancelled(control, src);
+    Path target = destination;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            renameNoReplace(src, target);
+            return target;
+        } catch (const fs::filesystem_error& error) {
+            if (error.code() == std::errc::cross_device_link)
+                break;
+            if (error.code() == std::errc::file_exists && freeDestination && attempt < maxPlacementAttempts) {
+                target = freeDestination();
+                continue;
+            }
+            throw;
+        }
+    }
+    // Another file system: the source goes only once the copy is complete
+    // and on the disk, not merely in the page cache.
+    const Path placed = copyItem(src, target, control, freeDestination);
+    try {
+        makeDurable(placed);
+    } catch (...) {
+        removeQuietly(placed);
+        throw;
+    }
+    try {
+        removeTree(src);
+    } catch (const fs::filesystem_error& error) {
+        throwNamedWithin(error, src, src);
+    }
+    return placed;
+}
+
+void removeTree(const Path& path, Permissions permissions)
+{
+    const Path item = withoutTrailingSlash(path);
+    FileDescriptor parent(::open(parentOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        throwErrno("cannot remove", item);
+    removeAt(parent.get(), lastComponent(item).c_str(), item, permissions);
+}
+
+std::int64_t byteCount(const std::vector<Path>& items)
+{
+    std::int64_t total = 0;
+    for (const Path& item : items)
+        total += byteCountAt(AT_FDCWD, withoutTrailingSlash(item).c_str());
+    return total;
+}
+
+}  // namespace corvane::ItemTransfer

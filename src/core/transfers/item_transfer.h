@@ -1,0 +1,89 @@
+#pragma once
+
+#include <optional>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/listing/file_item.h"
+#include "core/text/name_parts.h"
+#include "core/transfers/transfer_types.h"
+
+// The byte-level copy, move and removal that FileSystemService and Trash build
+// on. Internal to the core: callers outside it use FileSystemService. Every
+// function is synchronous, stateless and may run on any thread; failures throw
+// std::filesystem::filesystem_error.
+namespace corvane::ItemTransfer {
+
+using corvane::NameParts;
+using corvane::splitExtension;
+
+// `stem` cut to at most `room` bytes at a character boundary, so that a
+// UTF-8 name stays readable after shortening.
+std::string shortenedStem(std::string_view stem, std::size_t room);
+
+// `path` without trailing slashes ("/" stays "/"); the only form the
+// functions below take apart into folder and name.
+Path withoutTrailingSlash(const Path& path);
+
+// The path with every symbolic link resolved, or nothing when it cannot be.
+std::optional<std::string> resolvedPath(const Path& path);
+
+// Throws folderIntoItself when `source` is a folder (not a link to one) and
+// `folder` is that folder or lies below it, symbolic links resolved.
+void checkNotIntoItself(const Path& source, const Path& folder);
+
+// Throws filesystem_error with std::errc::operation_canceled, naming `item`,
+// when the control asks to cancel.
+void checkCancelled(const CopyControl* control, const Path& item);
+
+// rename() that fails with EEXIST instead of replacing what holds the name.
+void renameNoReplace(const Path& from, const Path& to);
+
+// Copies `source` into the folder of `destination` under a fresh hidden
+// temporary name (".cvcopy-" and a UUID) and returns that path; errors name
+// the item under `destination`, never the temporary name, and an entry inside
+// the item by its path from the item's folder (ItemEntryError). The copy
+// keeps what `cp -a` keeps: symbolic links as links, permissions, ownership
+// where allowed, extended attributes, modification and access times, hard
+// links within the item, holes of sparse files; file data moves through a
+// reflink or copy_file_range where the file system allows. On any failure or
+// cancellation the partial copy is removed.
+Path copyToTemporary(const Path& source, const Path& destination, const CopyControl* control);
+
+// Where a transfer puts its item when the name it was given is taken by the
+// time the item arrives (another transfer into the same folder got there
+// first): the next free name in that folder, asked for at that moment. Empty:
+// a taken name fails with EEXIST.
+using FreeDestination = std::function<Path()>;
+
+// Renames a finished temporary copy to `destination`, never replacing an
+// existing item, and returns where it went (see FreeDestination). On failure
+// the temporary copy is removed and the error thrown.
+Path placeTemporary(const Path& temporary, const Path& destination, const FreeDestination& freeDestination = {});
+
+// copyToTemporary + placeTemporary: the item appears only once complete, at
+// the returned path.
+Path copyItem(const Path& source, const Path& destination, const CopyControl* control,
+              const FreeDestination& freeDestination = {});
+
+// Moves `source` to `destination` (never replacing) and returns where it went.
+// Within one file system a rename; across file systems (EXDEV) a complete
+// copy first, made durable on the destination's file system (so that a power
+// loss or a pulled drive cannot take both), then removal of the source. A
+// failed or cancelled copy leaves the source as it was.
+Path moveItem(const Path& source, const Path& destination, const CopyControl* control,
+              const FreeDestination& freeDestination = {});
+
+// Deletes the item, and everything in it for a folder, without following
+// links. Only for items Corvane wrote itself or has just copied elsewhere.
+enum class Permissions { keep, makeWritable };
+void removeTree(const Path& path, Permissions permissions = Permissions::keep);
+
+// Bytes of file data in the items: the sizes of regular files, below folders
+// too (hidden ones included), links not followed. Unreadable parts add nothing.
+std::int64_t byteCount(const std::vector<Path>& items);
+
+}  // namespace corvane::ItemTransfer

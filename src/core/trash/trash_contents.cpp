@@ -1,0 +1,296 @@
+#include "core/trash/trash_contents.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <mntent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "core/filesystem/errors.h"
+#include "core/trash/trash.h"
+
+namespace corvane::Trash {
+
+namespace {
+
+constexpr std::string_view infoSuffix = ".trashinfo";
+
+bool isTrashFolder(const Path& folder)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::lstat((folder / "info").c_str(), &st) == 0
+        && S_ISDIR(st.st_mode) && ::lstat((folder / "files").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<Path> mountTops()
+{
+    std::vector<Path> tops;
+    FILE* mounts = ::setmntent("/proc/self/mounts", "r");
+    if (!mounts)
+        return tops;
+    while (const mntent* entry = ::getmntent(mounts))
+        tops.emplace_back(entry->mnt_dir);
+    ::endmntent(mounts);
+    return tops;
+}
+
+// Bytes below a folder, without following links; what cannot be read counts 0.
+std::int64_t treeSize(int parent, const char* name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::int64_t total = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view child(entry->d_name);
+        if (child == "." || child == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        total += S_ISDIR(st.st_mode) ? treeSize(fd, entry->d_name) : st.st_size;
+    }
+    ::closedir(dir);
+    return total;
+}
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// One folder on the way down a tree being deleted: its name in its parent
+// and the subfolders still to delete. Files go as soon as a folder is read.
+struct Level {
+    std::string name;
+    Identity identity;
+    std::vector<std::string> folders;
+};
+
+Path pathOf(const Path& top, const std::vector<Level>& levels, std::string_view child = {})
+{
+    Path path = top;
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        path /= levels[i].name;
+    return child.empty() ? path : path / std::string(child);
+}
+
+// Reads the folder open at `fd`, deletes its files and returns the level
+// with its subfolders left to do.
+Level enterLevel(int fd, std::string name, const Path& path)
+{
+    struct stat own {};
+    if (::fstat(fd, &own) != 0)
+        throwErrno("delete", path);
+    // A read-only folder (kept so by a copy) cannot give up its entries until it is writable.
+    if ((own.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(fd, own.st_mode | S_IRWXU);
+    Level level{std::move(name), {own.st_dev, own.st_ino}, {}};
+    const int copy = ::dup(fd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        throwErrno("delete", path);
+    }
+    std::vector<std::string> files;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view child(entry->d_name);
+        if (child == "." || child == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        (S_ISDIR(st.st_mode) ? level.folders : files).emplace_back(child);
+    }
+    ::closedir(dir);
+    for (const std::string& file : files) {
+        if (::unlinkat(fd, file.c_str(), 0) != 0 && errno != ENOENT)
+            throwErrno("delete", path / file);
+    }
+    return level;
+}
+
+// Removes what the folder `top` holds, depth first, holding one descriptor
+// at a time whatever the depth (a tree deeper than the descriptor limit is
+// still deleted): going back up opens "..", checked to be the folder we came
+// from. Takes `fd`. False when cancelled.
+bool removeContents(int fd, const Path& top, const std::atomic<bool>* cancel)
+{
+    std::vector<Level> levels;
+    try {
+        levels.push_back(enterLevel(fd, {}, top));
+        while (true) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                ::close(fd);
+                return false;
+            }
+            Level& level = levels.back();
+            if (!level.folders.empty()) {
+                std::string name = std::move(level.folders.back());
+                level.folders.pop_back();
+                const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0)
+                    throwErrno("delete", pathOf(top, levels, name));
+                ::close(fd);
+                fd = child;
+                const Path path = pathOf(top, levels, name);
+                levels.push_back(enterLevel(fd, std::move(name), path));
+                continue;
+            }
+            if (levels.size() == 1)
+                break;
+            const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st {};
+            if (parent < 0 || ::fstat(parent, &st) != 0 || Identity{st.st_dev, st.st_ino} != levels[levels.size() - 2].identity) {
+                if (parent >= 0)
+                    ::close(parent);
+                errno = parent < 0 ? errno : ESTALE;
+                throwErrno("delete", pathOf(top, levels));
+            }
+            ::close(fd);
+            fd = parent;
+            const Path removed = pathOf(top, levels);
+            if (::unlinkat(fd, levels.back().name.c_str(), AT_REMOVEDIR) != 0)
+                throwErrno("delete", removed);
+            levels.pop_back();
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::vector<Path> topDirectoryTrashes(const Path& topDirectory)
+{
+    std::vector<Path> folders;
+    const std::string uid = std::to_string(::getuid());
+    for (const Path& folder : {topDirectory / ".Trash" / uid, topDirectory / (".Trash-" + uid)}) {
+        if (isTrustedTopTrash(folder) && isTrashFolder(folder))
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+std::vector<Path> userTrashFolders()
+{
+    std::vector<Path> folders;
+    std::set<Path> seen;
+    const auto consider = [&](const Path& folder) {
+        if (seen.insert(folder).second)
+            folders.push_back(folder);
+    };
+    if (const Path home = homeTrashDirectory(); isTrashFolder(home))
+        consider(home);
+    for (const Path& top : mountTops()) {
+        for (const Path& folder : topDirectoryTrashes(top))
+            consider(folder);
+    }
+    return folders;
+}
+
+std::vector<TrashedItem> listFolder(const Path& trash)
+{
+    std::vector<TrashedItem> items;
+    DIR* dir = ::opendir((trash / "info").c_str());
+    if (!dir)
+        return items;
+    const int filesFd = ::open((trash / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view infoName(entry->d_name);
+        if (infoName.size() <= infoSuffix.size() || !infoName.ends_with(infoSuffix))
+            continue;
+        const std::string name(infoName.substr(0, infoName.size() - infoSuffix.size()));
+        struct stat st {};
+        if (filesFd < 0 || ::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        TrashedItem item;
+        item.infoFile = trash / "info" / std::string(infoName);
+        InfoEntry recorded = readInfoEntry(item.infoFile);
+        if (!recorded.path)
+            continue;
+        item.location = trash / "files" / name;
+        item.originalPath = std::move(*recorded.path);
+        item.deletionDate = std::move(recorded.deletionDate);
+        item.isDirectory = S_ISDIR(st.st_mode);
+        item.size = item.isDirectory ? treeSize(filesFd, name.c_str()) : st.st_size;
+        items.push_back(std::move(item));
+    }
+    if (filesFd >= 0)
+        ::close(filesFd);
+    ::closedir(dir);
+    return items;
+}
+
+std::vector<TrashedItem> list(const std::vector<Path>& trashFolders)
+{
+    std::vector<TrashedItem> items;
+    for (const Path& folder : trashFolders) {
+        auto some = listFolder(folder);
+        items.insert(items.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
+    }
+    return items;
+}
+
+bool erase(const TrashedItem& item, const std::atomic<bool>* cancel)
+{
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return false;
+    struct stat st {};
+    if (::lstat(item.location.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            const int fd = ::open(item.location.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                throwErrno("delete", item.location);
+            if (!removeContents(fd, item.location, cancel))
+                return false;
+            if (::rmdir(item.location.c_str()) != 0)
+                throwErrno("delete", item.location);
+        } else if (::unlink(item.location.c_str()) != 0) {
+            throwErrno("delete", item.location);
+        }
+    } else if (errno != ENOENT) {
+        throwErrno("delete", item.location);
+    }
+    // The entry goes only once its file is gone.
+    if (::unlink(item.infoFile.c_str()) != 0 && errno != ENOENT)
+        throwErrno("delete", item.infoFile);
+    return true;
+}
+
+std::optional<std::int64_t> parseDeletionDate(const std::string& text)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, length = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &length)
+            != 6
+        || length != 19 || text.size() != 19)
+        return std::nullopt;
+    // No trash existed before the epoch; mktime would quietly carry a 13th
+    // month or a 32nd day into the next, so a date it changed is refused.
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    const std::time_t when = std::mktime(&parts);
+    if (when == static_cast<std::time_t>(-1) || parts.tm_mday != day || parts.tm_mon != month - 1)
+        return std::nullopt;
+    return static_cast<std::int64_t>(when);
+}
+
+}  // namespace corvane::Trash

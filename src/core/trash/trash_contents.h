@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/listing/file_item.h"
+
+// What the trash holds, seen as a place: the user's trash folders (the home
+// trash and those of mounted file systems), their items with where they came
+// from and when they were trashed, and deleting for good. Items trashed by
+// any program that follows the freedesktop.org trash layout are included.
+// Stateless; every function may run on any thread.
+namespace corvane::Trash {
+
+struct TrashedItem {
+    Path location;      // TRASH/files/NAME, the item itself
+    Path infoFile;      // TRASH/info/NAME.trashinfo
+    Path originalPath;  // absolute; from the entry's Path=
+    std::string deletionDate;  // the entry's DeletionDate= as written (local time, YYYY-MM-DDThh:mm:ss)
+    bool isDirectory = false;
+    std::int64_t size = 0;  // bytes; a folder's is the sum of what it holds
+};
+
+// The trash folders of this user that exist now: the home trash first, then
+// $topdir/.Trash/$uid and $topdir/.Trash-$uid of every mounted file system.
+std::vector<Path> userTrashFolders();
+
+// The trash folders of the mount at `topDirectory` that exist now and may be
+// trusted (isTrustedTopTrash): $topdir/.Trash/$uid first.
+std::vector<Path> topDirectoryTrashes(const Path& topDirectory);
+
+// The items of `trashFolders` that have both their entry and their file, in
+// no particular order. Entries that do not parse or whose file is gone are
+// left out, as are files without an entry.
+std::vector<TrashedItem> list(const std::vector<Path>& trashFolders);
+
+// The same for one folder's entries (a watcher reports per folder).
+std::vector<TrashedItem> listFolder(const Path& trashFolder);
+
+// Deletes the item for good, then its entry. When `cancel` becomes true the
+// deletion stops between two files and both stay, so the trash never holds
+// an entry without its file or a file without its entry. Throws
+// filesystem_error naming what could not be removed (the rest stays).
+// Returns false when cancelled.
+bool erase(const TrashedItem& item, const std::atomic<bool>* cancel = nullptr);
+
+// DeletionDate= text ("2026-12-13T02:15:00") as seconds since the epoch in
+// local time; nothing when malformed or not a real date from 1970 on.
+std::optional<std::int64_t> parseDeletionDate(const std::string& text);
+
+}  // namespace corvane::Trash

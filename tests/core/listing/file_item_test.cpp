@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "core/filesystem/errors.h"
+#include "core/listing/file_item.h"
+
+namespace corvane {
+
+TEST(FileItemTest, EqualityCoversAllFieldsWhileIdentityIsTheUrl)
+{
+    const FileItem a{"/tmp/a", "a", false, 10, TimePoint{}, false};
+    FileItem b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<FileItem>()(a), std::hash<FileItem>()(b));
+    b.modificationDate = TimePoint(std::chrono::seconds(5));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.id(), b.id());
+    EXPECT_EQ(a.directorySortRank(), 1);
+    b.isDirectory = true;
+    EXPECT_EQ(b.directorySortRank(), 0);
+}
+
+TEST(FileItemTest, ViewModeRawValues)
+{
+    EXPECT_EQ(viewModeFromRaw("list"), ViewMode::list);
+    EXPECT_EQ(viewModeFromRaw("column"), ViewMode::column);
+    for (const char* raw : {"List", "Column", ""})
+        EXPECT_FALSE(viewModeFromRaw(raw).has_value()) << raw;
+    EXPECT_EQ(rawValue(ViewMode::column), "column");
+}
+
+TEST(FileItemTest, DisplayNameAndLastComponent)
+{
+    EXPECT_EQ(displayName(std::string("caf\xc3\xa9")), QStringLiteral("café"));
+    EXPECT_EQ(displayName(std::string("caf\xe9")), QStringLiteral("caf\uFFFD"));
+    EXPECT_EQ(lastComponent("/a/b/"), "b");
+    EXPECT_EQ(lastComponent("/"), "/");
+    EXPECT_EQ(lastComponent("/a/caf\xe9"), "caf\xe9");
+}
+
+TEST(ErrorsTest, OwnCodesAndDescriptions)
+{
+    const std::error_code exists = Error::fileWriteFileExists;
+    EXPECT_EQ(exists.value(), 516);
+    EXPECT_EQ(exists.category().name(), std::string("corvane"));
+    EXPECT_EQ(std::error_code(Error::fileWriteUnknown).value(), 512);
+    EXPECT_EQ(std::error_code(Error::fileReadCorruptFile).value(), 259);
+    EXPECT_FALSE(exists.message().empty());
+
+    const std::filesystem::filesystem_error error("open", "/tmp/x/notes.txt",
+                                                  std::error_code(ENOENT, std::generic_category()));
+    const QString text = describeError(error);
+    EXPECT_TRUE(text.contains("notes.txt")) << text.toStdString();
+    EXPECT_TRUE(text.contains("No such file")) << text.toStdString();
+}
+
+}  // namespace corvane
+
+#include "core/text/text_format.h"
+
+namespace corvane {
+
+TEST(TextFormatTest, FileSizesInDecimalUnits)
+{
+    EXPECT_EQ(formatFileSize(1'234'567), "1.2 MB");
+    EXPECT_EQ(formatFileSize(5'000), "5 kB");
+    EXPECT_EQ(formatFileSize(3'000), "3 kB");
+}
+
+}  // namespace corvane

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/filesystem/file_system_service.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::names;
+using test::TempTree;
+
+TEST(ListDirectoryTest, OrderFoldersFirstThenNumericCaseInsensitive)
+{
+    TempTree tree({"file10", "File2", "file1", "alpha", "zeta/", ".dot/", ".hidden"});
+    const FileSystemService fs;
+    EXPECT_EQ(names(fs.listDirectory(tree.root(), false)),
+              (std::vector<std::string>{"zeta", "alpha", "file1", "File2", "file10"}));
+    // A dot-named folder still comes before every file.
+    EXPECT_EQ(names(fs.listDirectory(tree.root(), true)),
+              (std::vector<std::string>{".dot", "zeta", ".hidden", "alpha", "file1", "File2", "file10"}));
+    TempTree empty;
+    EXPECT_TRUE(fs.listDirectory(empty.root(), true).empty());
+}
+
+TEST(ListDirectoryTest, NamesBeyondAsciiSortAmongTheOthers)
+{
+    // One name outside plain ASCII sends the whole folder through the collator.
+    TempTree tree({"f", "e10", "e9", "\xc3\xa9t\xc3\xa9", "d/"});
+    EXPECT_EQ(names(FileSystemService().listDirectory(tree.root(), false)),
+              (std::vector<std::string>{"d", "e9", "e10", "\xc3\xa9t\xc3\xa9", "f"}));
+}
+
+TEST(ListDirectoryTest, RecordsCarrySizeDateAndLinkFlags)
+{
+    TempTree tree;
+    tree.fileOfSize("data.bin", 1234);
+    const auto when = TimePoint(std::chrono::seconds(1'600'000'000));
+    tree.setModified("data.bin", when);
+    tree.folder("real");
+    tree.symlink("link-to-folder", tree / "real");
+    tree.symlink("dangling", tree / "missing");
+    tree.symlink("link-to-file", tree / "data.bin");
+
+    const auto items = FileSystemService().listDirectory(tree.root(), false);
+    ASSERT_EQ(items.size(), 5u);
+    // Folders: "link-to-folder", "real"; files: "dangling", "data.bin", "link-to-file".
+    EXPECT_EQ(names(items),
+              (std::vector<std::string>{"link-to-folder", "real", "dangling", "data.bin", "link-to-file"}));
+    EXPECT_TRUE(items[0].isDirectory);
+    EXPECT_TRUE(items[0].isSymbolicLink);
+    EXPECT_EQ(items[0].url, tree / "link-to-folder");
+    EXPECT_EQ(items[1].size, 0);
+    EXPECT_FALSE(items[2].isDirectory);
+    EXPECT_TRUE(items[2].isSymbolicLink);
+    EXPECT_EQ(items[2].size, 0) << "a dangling link has no size";
+    EXPECT_EQ(items[3].size, 1234);
+    EXPECT_EQ(items[3].modificationDate, when);
+    EXPECT_FALSE(items[3].isSymbolicLink);
+    EXPECT_TRUE(items[4].isSymbolicLink);
+    EXPECT_EQ(items[4].size, 1234) << "a link to a file has its target's size";
+}
+
+TEST(ListDirectoryTest, NonUtf8NameKeepsItsBytes)
+{
+    TempTree tree;
+    const std::string name = test::invalidUtf8Name();
+    tree.file(name, "x");
+    const auto items = FileSystemService().listDirectory(tree.root(), false);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, name);
+    EXPECT_EQ(items[0].url.native(), (tree.root() / name).native());
+}
+
+TEST(ListDirectoryTest, FolderThroughSymlinkListsUnderItsTarget)
+{
+    TempTree tree({"target/", "target/inner.txt"});
+    tree.symlink("via", tree / "target");
+    const auto items = FileSystemService().listDirectory(tree / "via", false);
+    ASSERT_EQ(items.size(), 1u);
+    char resolved[PATH_MAX];
+    ASSERT_NE(::realpath((tree / "target").c_str(), resolved), nullptr);
+    EXPECT_EQ(items[0].url, Path(resolved) / "inner.txt");
+}
+
+TEST(ListDirectoryTest, FailuresThrowThePlatformError)
+{
+    TempTree tree({"plain.txt", "locked/"});
+    const FileSystemService fs;
+    struct Case { const char* name; Path path; int code; };
+    std::vector<Case> cases = {{"missing", tree / "nope", ENOENT}, {"file", tree / "plain.txt", ENOTDIR}};
+    if (::geteuid() != 0) {
+        ::chmod((tree / "locked").c_str(), 0);
+        cases.push_back({"unreadable", tree / "locked", EACCES});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            fs.listDirectory(c.path, false);
+            ADD_FAILURE() << "no error";
+        } catch (const std::filesystem::filesystem_error& e) {
+            EXPECT_EQ(e.code().value(), c.code);
+            EXPECT_EQ(e.path1(), c.path);
+        }
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::readFile;
+using test::TempTree;
+
+namespace {
+
+// Names in the folder (hidden ones included), sorted, to see what moved and
+// that no temporary name was left behind.
+std::vector<std::string> namesIn(const Path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::error_code codeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::filesystem::filesystem_error& e) {
+        return e.code();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(BulkRenameApplyTest, SwapAndRotationWithinTheBatch)
+{
+    TempTree tree;
+    tree.file("a", "A");
+    tree.file("b", "B");
+    const FileSystemService fs;
+    fs.applyBulkRename({{tree / "a", "b"}, {tree / "b", "a"}});
+    EXPECT_EQ(readFile(tree / "a"), "B");
+    EXPECT_EQ(readFile(tree / "b"), "A");
+
+    tree.file("c", "C");
+    // a -> b, b -> c, c -> a
+    fs.applyBulkRename({{tree / "a", "b"}, {tree / "b", "c"}, {tree / "c", "a"}});
+    EXPECT_EQ(readFile(tree / "b"), "B");
+    EXPECT_EQ(readFile(tree / "c"), "A");
+    EXPECT_EQ(readFile(tree / "a"), "C");
+    EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(BulkRenameApplyTest, UnchangedAndEmptyNamesAreLeftAlone)
+{
+    TempTree tree({"keep.txt", "blank.txt", "docs/"});
+    FileSystemService().applyBulkRename(
+        {{tree / "keep.txt", "keep.txt"}, {tree / "blank.txt", ""}, {tree / "docs/", "Docs"}});
+    // A folder given with a trailing slash is renamed in its own folder.
+    EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"Docs", "blank.txt", "keep.txt"}));
+}
+
+TEST(BulkRenameApplyTest, CollisionOutsideTheBatchStopsAfterTheFirstEntry)
+{
+    TempTree tree;
+    tree.file("one", "1");
+    tree.file("two", "2");
+    tree.file("three", "3");
+    tree.file("taken", "outsider");
+    const std::error_code code = codeOf([&] {
+        FileSystemService().applyBulkRename(
+            {{tree / "one", "uno"}, {tree / "two", "taken"}, {tree / "three", "tres"}});
+    });
+    EXPECT_EQ(code, std::errc::file_exists);
+    // The first entry has its new name; the failing one and the one after it
+    // are back under their old names, not stranded under hidden names.
+    EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"taken", "three", "two", "uno"}));
+    EXPECT_EQ(readFile(tree / "taken"), "outsider");
+    EXPECT_EQ(readFile(tree / "two"), "2");
+}
+
+TEST(BulkRenameApplyTest, AfterAFailureParkedItemsGoBackOrOnButReplaceNothing)
+{
+    TempTree tree;
+    tree.file("a", "A");
+    tree.file("b", "B");
+    tree.file("c", "C");
+    tree.file("x", "outsider");
+    // a -> b succeeds; c -> x fails. c goes back to "c"; b's old name is now
+    // a's, so b's item goes on to its new name "d".
+    EXPECT_EQ(codeOf([&] {
+                  FileSystemService().applyBulkRename({{tree / "a", "b"}, {tree / "c", "x"}, {tree / "b", "d"}});
+              }),
+              std::errc::file_exists);
+    EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"b", "c", "d", "x"}));
+    EXPECT_EQ(readFile(tree / "b"), "A");
+    EXPECT_EQ(readFile(tree / "d"), "B");
+    EXPECT_EQ(readFile(tree / "x"), "outsider");
+
+    // When both names are taken the item stays under its hidden name rather
+    // than replace anything: d -> b succeeds, b -> x fails, and b's item can
+    // take neither "b" (now d's) nor "x".
+    EXPECT_EQ(codeOf([&] { FileSystemService().applyBulkRename({{tree / "d", "b"}, {tree / "b", "x"}}); }),
+              std::errc::file_exists);
+    EXPECT_EQ(readFile(tree / "b"), "B");
+    const auto names = namesIn(tree.root());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0].rfind(".cvrename-", 0), 0u);
+    EXPECT_EQ(names[0].size(), std::string(".cvrename-").size() + 36);
+    EXPECT_EQ(readFile(tree / "x"), "outsider");
+}
+
+TEST(BulkRenameApplyTest, FailureInPhaseOneRestoresEveryName)
+{
+    TempTree tree({"a", "b"});
+    const std::error_code code = codeOf([&] {
+        FileSystemService().applyBulkRename({{tree / "a", "x"}, {tree / "missing", "y"}, {tree / "b", "z"}});
+    });
+    EXPECT_EQ(code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(BulkRenameApplyTest, NamesThatWouldLeaveTheFolderAreRefusedBeforeAnythingMoves)
+{
+    TempTree tree({"a", "b", "sub/"});
+    for (const std::string bad : {"sub/b", "..", "."}) {
+        SCOPED_TRACE(bad);
+        const std::error_code code = codeOf(
+            [&] { FileSystemService().applyBulkRename({{tree / "a", "renamed"}, {tree / "b", bad}}); });
+        EXPECT_EQ(code, std::errc::invalid_argument);
+        EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"a", "b", "sub"}));
+    }
+}
+
+}  // namespace corvane
