@@ -55,6 +55,13 @@ protected:
         return {};
     }
     bool idle() { return waitUntil([&] { return actions.transfers().empty(); }); }
+    // Item commands and undo steps run on the pool: waits for them to end.
+    bool settled(const NewItemController* controller = nullptr)
+    {
+        return waitUntil([&] {
+            return !actions.commandsRunning() && !undo.isRunning() && !(controller && controller->isCreating());
+        });
+    }
     std::size_t trashEntries()
     {
         const Path info = trashHome.root() / "Trash" / "info";
@@ -76,6 +83,7 @@ TEST_F(PaneActionsItemsTest, TrashAsksWhenConfiguredAndUndoRestores)
 {
     settings.setConfirmBeforeTrash(true);
     actions.requestTrash({item("a.txt")}, tab());
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(actions.pendingTrash().has_value());
     actions.cancelPendingTrash();
     EXPECT_FALSE(actions.pendingTrash().has_value());
@@ -83,11 +91,13 @@ TEST_F(PaneActionsItemsTest, TrashAsksWhenConfiguredAndUndoRestores)
 
     settings.setConfirmBeforeTrash(false);
     actions.requestTrash({item("a.txt"), item("b.txt"), item("c.txt")}, tab());
+    ASSERT_TRUE(settled());
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         EXPECT_FALSE(fs::exists(tree / "work" / name));
     EXPECT_EQ(trashEntries(), 3u);
     ASSERT_TRUE(undo.canUndo());
     undo.undo();
+    ASSERT_TRUE(settled());
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         EXPECT_TRUE(fs::exists(tree / "work" / name)) << name;
     EXPECT_EQ(trashEntries(), 0u) << "restored items leave no trash entries behind";
@@ -98,6 +108,7 @@ TEST_F(PaneActionsItemsTest, TrashStopsAtTheFirstFailureWithoutUndo)
 {
     FileItemList items = {item("a.txt"), FileItem{tree / "work/gone", "gone", false, 0, {}, false}, item("c.txt")};
     actions.trash(items, tab());
+    ASSERT_TRUE(settled());
     ASSERT_TRUE(actions.errorMessage().has_value());
     EXPECT_FALSE(fs::exists(tree / "work/a.txt"));
     EXPECT_TRUE(fs::exists(tree / "work/c.txt"));
@@ -110,16 +121,20 @@ TEST_F(PaneActionsItemsTest, RenameTrimsAndUndoesAndRedoes)
     EXPECT_EQ(actions.renameText(), "a.txt");
     actions.setRenameText("  plan.txt ");
     actions.performRename(*actions.renameTarget(), tab());
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(actions.renameTarget().has_value());
     EXPECT_TRUE(fs::exists(tree / "work/plan.txt"));
     undo.undo();
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
     undo.redo();
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(fs::exists(tree / "work/plan.txt"));
 
     actions.startRename(item("b.txt"));
     actions.setRenameText("c.txt");
     actions.performRename(*actions.renameTarget(), tab());
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(actions.errorMessage().has_value());
     EXPECT_TRUE(actions.renameTarget().has_value()) << "the sheet stays open";
     EXPECT_EQ(actions.renameText(), "c.txt");
@@ -149,6 +164,7 @@ TEST_F(PaneActionsItemsTest, RenameOutcomes)
         if (c.typed)
             actions.setRenameText(*c.typed);
         actions.performRename(*actions.renameTarget(), tab());
+        ASSERT_TRUE(settled());
         EXPECT_TRUE(fs::exists(tree / "work" / c.onDisk));
         if (c.errorNames) {
             ASSERT_TRUE(actions.errorMessage().has_value());
@@ -173,6 +189,7 @@ TEST_F(PaneActionsItemsTest, NonUtf8NameSurvivesAnUnchangedRename)
     const FileItem odd = item(test::invalidUtf8Name().c_str());
     actions.startRename(odd);
     actions.performRename(odd, tab());
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(actions.errorMessage().has_value());
     EXPECT_TRUE(fs::exists(tree / "work" / test::invalidUtf8Name()));
 }
@@ -198,12 +215,14 @@ TEST_F(PaneActionsItemsTest, RenameFieldShowsHiddenCharactersVisibly)
         actions.startRename(item(c.name.c_str()));
         EXPECT_EQ(actions.renameText(), c.field);
         actions.performRename(*actions.renameTarget(), tab());
+        ASSERT_TRUE(settled());
         EXPECT_FALSE(actions.errorMessage().has_value());
         EXPECT_TRUE(fs::exists(tree / "work" / c.name));
 
         actions.startRename(item(c.name.c_str()));
         actions.setRenameText(c.typed);
         actions.performRename(*actions.renameTarget(), tab());
+        ASSERT_TRUE(settled());
         EXPECT_FALSE(fs::exists(tree / "work" / c.name));
         EXPECT_TRUE(fs::exists(tree / "work" / c.renamed));
     }
@@ -216,6 +235,7 @@ TEST_F(PaneActionsItemsTest, DuplicateAndItsUndo)
     EXPECT_TRUE(fs::exists(tree / "work/a copy.txt"));
     EXPECT_TRUE(fs::exists(tree / "work/b copy.txt"));
     undo.undo();
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(fs::exists(tree / "work/a copy.txt"));
     EXPECT_FALSE(fs::exists(tree / "work/b copy.txt"));
     EXPECT_TRUE(fs::exists(tree / "work/a.txt"));
@@ -407,6 +427,7 @@ TEST_F(PaneActionsItemsTest, NewFolderAndFile)
     controller.setNewFolderName("  Reports ");
     EXPECT_TRUE(controller.canCreateFolder());
     controller.createFolder();
+    ASSERT_TRUE(settled(&controller));
     EXPECT_TRUE(fs::is_directory(tree / "work/Reports"));
     EXPECT_FALSE(controller.newFolderPresented());
     EXPECT_TRUE(controller.newFolderName().isEmpty());
@@ -414,14 +435,17 @@ TEST_F(PaneActionsItemsTest, NewFolderAndFile)
     controller.setNewFolderPresented(true);
     controller.setNewFolderName("Reports");
     controller.createFolder();
+    ASSERT_TRUE(settled(&controller));
     EXPECT_TRUE(controller.errorMessage().has_value());
     EXPECT_FALSE(controller.newFolderPresented());
     EXPECT_EQ(controller.newFolderName(), "Reports") << "kept for the next attempt";
 
     controller.setNewFileName("notes.md");
     controller.createFile();
+    ASSERT_TRUE(settled(&controller));
     EXPECT_TRUE(fs::exists(tree / "work/notes.md"));
     undo.undo();
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(fs::exists(tree / "work/notes.md"));
 
     // In the column view the new item goes to the focused column's folder.
@@ -429,6 +453,7 @@ TEST_F(PaneActionsItemsTest, NewFolderAndFile)
     tab()->setColumnFocusDirectory(tree / "work/Docs");
     controller.setNewFileName("deep.txt");
     controller.createFile();
+    ASSERT_TRUE(settled(&controller));
     EXPECT_TRUE(fs::exists(tree / "work/Docs/deep.txt"));
 }
 
@@ -455,6 +480,7 @@ TEST_F(PaneActionsItemsTest, ANewItemBecomesTheSelection)
         QSignalSpy revealed(tab(), &TabModel::revealed);
         c.folder ? controller.setNewFolderName(c.created) : controller.setNewFileName(c.created);
         c.folder ? controller.createFolder() : controller.createFile();
+        ASSERT_TRUE(settled(&controller));
         ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
         EXPECT_EQ(tab()->selection(), UrlSet{tree / "work" / c.created});
         EXPECT_EQ(test::names(tab()->selectedItems()), std::vector<std::string>{c.created});

@@ -335,7 +335,6 @@ TEST(ColumnBrowserModelTest, ShowHiddenReloadsEveryColumnAndKeepsTheChain)
 TEST(ColumnBrowserModelTest, OpenHandsFoldersAndFilesToTheOwner)
 {
     TempTree tree({"folder/", "file.txt"});
-    tree.symlink("alias", tree.root());
     ColumnBrowserModel model(tree.root(), false);
     std::vector<Path> navigated, opened;
     model.setOnNavigate([&](const Path& p) { navigated.push_back(p); });
@@ -344,7 +343,7 @@ TEST(ColumnBrowserModelTest, OpenHandsFoldersAndFilesToTheOwner)
     ASSERT_TRUE(loaded(model));
 
     model.open(tree / "folder", 0);
-    model.open(tree / "alias/file.txt", 0);  // the same file by another path
+    model.open(tree / "folder/../file.txt", 0);  // the same file spelt another way
     model.open(tree / "missing", 0);
     model.open(tree / "folder", 3);
     EXPECT_EQ(navigated, std::vector<Path>{tree / "folder"});

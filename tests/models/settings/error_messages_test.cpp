@@ -164,7 +164,7 @@ TEST(ErrorMessagesTest, CommandsReportInTheChosenLanguage)
 
     newItems.setNewFolderName(QStringLiteral(".."));
     newItems.createFolder();
-    ASSERT_TRUE(newItems.errorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return newItems.errorMessage().has_value(); }));
     EXPECT_TRUE(newItems.errorMessage()->startsWith(QString::fromUtf8("「..」は名前として使えません。")))
         << newItems.errorMessage()->toStdString();
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "app/models/actions/new_item_controller.h"
+#include "app/models/actions/pane_actions.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/undo_coordinator.h"
+#include "app/models/workspace/workspace_model.h"
 #include "support/blocking_mount.h"
 #include "support/temp_tree.h"
 
@@ -58,6 +63,50 @@ TEST(StalledMountTest, OpeningAFolderThereLeavesTheWindowWorking)
     EXPECT_TRUE(tab->isPolled());
     const int loads = tab->reloadCount();
     EXPECT_TRUE(waitUntil([&] { return tab->reloadCount() > loads; }, 3 * TabModel::pollInterval));
+}
+
+// Item commands on a stalled mount wait on the pool, not on the window: trash,
+// rename, a new folder, undo, and the restore question about a name there.
+TEST(StalledMountTest, ItemCommandsThereLeaveTheWindowWorking)
+{
+    BlockingMount mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    WorkspaceModel workspace(false);
+    PaneModel* pane = workspace.panes()[0];
+    TabModel* tab = pane->activeTab();
+    tab->navigate(mount.root());
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading() && !tab->items().empty(); }));
+    PaneActions actions(&workspace, pane, nullptr);
+    NewItemController newItems(pane, workspace.undo());
+    const FileItem note = tab->items().front();
+    workspace.undo()->registerUndoOnly([root = mount.root()] { (void)std::filesystem::exists(root / "note.txt"); });
+
+    test::Heartbeat heartbeat;
+    mount.block();
+    actions.trash({note}, tab);
+    actions.startRename(note);
+    actions.setRenameText(QStringLiteral("renamed.txt"));
+    actions.performRename(note, tab);
+    newItems.setNewFolderName(QStringLiteral("made"));
+    newItems.createFolder();
+    workspace.undo()->undo();
+    bool answered = false;
+    TrashModel::Item trashed;
+    trashed.originalPath = mount.root() / "note.txt";
+    TrashModel::findConflicts(&workspace, {trashed}, [&](auto, auto) { answered = true; });
+    EXPECT_TRUE(actions.commandsRunning());
+    EXPECT_TRUE(newItems.isCreating());
+    EXPECT_TRUE(workspace.undo()->isRunning());
+    EXPECT_TRUE(waitUntil([&] { return heartbeat.ticks() >= 5; }));
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
+
+    mount.unblock();
+    EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
+    EXPECT_TRUE(waitUntil([&] {
+        return answered && !actions.commandsRunning() && !newItems.isCreating() && !workspace.undo()->isRunning();
+    }, std::chrono::seconds(10)));
 }
 
 }  // namespace corvane

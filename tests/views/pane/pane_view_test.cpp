@@ -384,7 +384,7 @@ TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
     QTest::keyClick(left->newFolderSheet()->nameField(), Qt::Key_Return);
 
     // "deep" exists: the alert names the failure, the sheet closes, the name stays.
-    ASSERT_NE(left->errorAlert(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return left->errorAlert() != nullptr; }));
     EXPECT_TRUE(left->errorAlert()->isVisible());
     EXPECT_TRUE(alertText(left).contains("deep")) << alertText(left).toStdString();
     EXPECT_EQ(left->errorAlert()->windowTitle(), "Error");
@@ -400,6 +400,7 @@ TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
     left->newFolderSheet()->nameField()->selectAll();
     QTest::keyClicks(left->newFolderSheet()->nameField(), "fresh");
     left->newFolderSheet()->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !left->newItems()->isCreating(); }));
     EXPECT_TRUE(std::filesystem::is_directory(tree / "home/docs/fresh"));
     EXPECT_FALSE(left->newFolderSheet()->isVisible());
 

@@ -56,6 +56,7 @@ TEST(NewItemSheetTest, ReturnCreatesAndEscapeCancels)
     EXPECT_FALSE(fileSheet.isVisible());
     QTest::keyClicks(folderSheet.nameField(), " New Stuff ");
     QTest::keyClick(folderSheet.nameField(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return !f.controller.isCreating(); }));
     EXPECT_TRUE(std::filesystem::is_directory(f.tree / "New Stuff")) << "the name is trimmed";
     EXPECT_FALSE(folderSheet.isVisible());
     EXPECT_FALSE(f.controller.newFolderPresented());

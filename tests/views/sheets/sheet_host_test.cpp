@@ -243,7 +243,7 @@ TEST_F(SheetHostTest, RenameSheetRulesAndOutcomes)
     // A taken name fails: the error shows and the sheet stays for a correction.
     type(sheet, QStringLiteral("b.txt"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
-    EXPECT_TRUE(actions.errorMessage().has_value());
+    ASSERT_TRUE(waitUntil([&] { return actions.errorMessage().has_value(); }));
     EXPECT_NE(host.sheet(Kind::error), nullptr);
     EXPECT_EQ(host.sheet(Kind::rename), sheet);
     EXPECT_EQ(test::readFile(tree / "work/b.txt"), "");
@@ -251,6 +251,7 @@ TEST_F(SheetHostTest, RenameSheetRulesAndOutcomes)
 
     type(sheet, QStringLiteral("renamed.txt"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !actions.commandsRunning(); }));
     EXPECT_TRUE(fs::exists(tree / "work/renamed.txt"));
     EXPECT_FALSE(fs::exists(tree / "work/a.txt"));
     EXPECT_FALSE(actions.renameTarget());
@@ -298,6 +299,7 @@ TEST_F(SheetHostTest, TrashConfirmationTrashesOnlyOnItsButton)
 
     present(Kind::trash);
     static_cast<TrashConfirmation*>(host.sheet(Kind::trash))->trashButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !actions.commandsRunning(); }));
     EXPECT_FALSE(fs::exists(tree / "work/a.txt"));
     EXPECT_FALSE(fs::exists(tree / "work/b.txt"));
     EXPECT_FALSE(actions.pendingTrash());
@@ -314,6 +316,7 @@ TEST_F(SheetHostTest, BulkRenameApplyRenamesAndCloses)
     QTest::keyClicks(sheet->baseField(), QStringLiteral("Photo"));
     ASSERT_TRUE(sheet->applyButton()->isEnabled());
     sheet->applyButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !actions.commandsRunning(); }));
     EXPECT_TRUE(fs::exists(tree / "work/Photo 01.txt"));
     EXPECT_TRUE(fs::exists(tree / "work/Photo 02.txt"));
     EXPECT_FALSE(actions.renameBatch());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -72,12 +74,13 @@ TEST_F(MainWindowTest, MenusFollowUndoStateSettingsAndLanguage)
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
     EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    int value = 0;
+    std::atomic<int> value = 0;
     workspace.undo()->registerAction([&] { value = 1; }, [&] { value = 0; });
     EXPECT_TRUE(undo->isEnabled());
     undo->trigger();
     EXPECT_FALSE(undo->isEnabled());
-    EXPECT_TRUE(redo->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return redo->isEnabled(); }));
+    EXPECT_EQ(value, 0);
 
     QAction* hidden = menus->action(CommandId::toggleHidden);
     QAction* rightPane = menus->action(CommandId::toggleRightPane);

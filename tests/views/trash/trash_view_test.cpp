@@ -81,7 +81,7 @@ TEST_F(TrashViewTest, RestoreAsksOnceForTakenNamesAndDismissingRestoresNothing)
 
     selectAll();
     view.restoreSelection();  // dismissed: nothing happens
-    EXPECT_EQ(view.conflictQuestions, 1);
+    ASSERT_TRUE(waitUntil([&] { return view.conflictQuestions == 1; }));
     EXPECT_FALSE(fs::exists(tree / "keep/b.txt"));
 
     view.conflictAnswer = ConflictResolution::keepBoth;
@@ -174,6 +174,7 @@ TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
         ASSERT_EQ(real.selectedItems().size(), std::size_t(c.names.size()));
         const auto asked = answer(c.button);
         c.ask();
+        ASSERT_TRUE(waitUntil([&] { return !asked->isEmpty(); }));
         EXPECT_EQ(*asked, c.expected);
         ASSERT_TRUE(waitUntil([&] { return !trash.progress(); }));
     }

@@ -1,4 +1,9 @@
 #include "app/models/actions/new_item_controller.h"
+
+#include <exception>
+
+#include <QPointer>
+
 #include "app/models/support/observable.h"
 
 #include "app/models/trash/trash_model.h"
@@ -6,6 +11,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/settings/error_messages.h"
+#include "app/models/support/async.h"
 #include "core/filesystem/errors.h"
 #include "core/text/text_format.h"
 #include "core/filesystem/file_system_service.h"
@@ -92,27 +98,65 @@ void NewItemController::create(Kind kind)
 {
     const bool folder = kind == Kind::folder;
     const QString name = trimmedSpacesAndTabs(folder ? m_newFolderName : m_newFileName);
-    if (name.isEmpty() || !canCreate())
+    // A second Return while the first is on its way would only fail on "exists".
+    if (name.isEmpty() || !canCreate() || m_creating > 0)
         return;
     TabModel* tab = m_pane->activeTab();
-    const FileSystemService fs;
-    Path url;
+    struct Outcome {
+        Path url;
+        std::exception_ptr failure;
+    };
+    // Made on the pool: the folder may lie on a stalled mount.
+    ++m_creating;
+    runInBackground(
+        this,
+        [folder, name = name.toStdString(), directory = tab->newItemDirectory()] {
+            const FileSystemService fs;
+            Outcome outcome;
+            try {
+                outcome.url = folder ? fs.createDirectory(name, directory) : fs.createFile(name, directory);
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            return outcome;
+        },
+        [this, folder, guard = QPointer<TabModel>(tab)](const Outcome& outcome) {
+            --m_creating;
+            if (outcome.failure) {
+                failed(folder, outcome.failure);
+                return;
+            }
+            if (guard)
+                reveal(guard, outcome.url);
+            finish(folder, outcome.url);
+        });
+}
+
+void NewItemController::failed(bool folder, const std::exception_ptr& failure)
+{
     try {
-        url = folder ? fs.createDirectory(name.toStdString(), tab->newItemDirectory())
-                     : fs.createFile(name.toStdString(), tab->newItemDirectory());
+        std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         // The typed name stays for the next attempt.
         setErrorMessage(localizedErrorMessage(e));
-        folder ? setNewFolderPresented(false) : setNewFilePresented(false);
-        return;
+    } catch (...) {
     }
-    // The new item is selected and shown: in the list, revealing it lists the
-    // folder again (clearing a filter that might hide it); the column view
-    // reveals it itself on created().
+    folder ? setNewFolderPresented(false) : setNewFilePresented(false);
+}
+
+// The new item is selected and shown: in the list, revealing it lists the
+// folder again (clearing a filter that might hide it); the column view
+// reveals it itself on created().
+void NewItemController::reveal(TabModel* tab, const Path& url)
+{
     if (tab->viewMode() == ViewMode::list && url.parent_path() == tab->currentDirectory())
         tab->reveal(url);
     else
         tab->reload();
+}
+
+void NewItemController::finish(bool folder, const Path& url)
+{
     emit created(url);
     if (m_undo) {
         m_undo->registerUndoOnly([url] {

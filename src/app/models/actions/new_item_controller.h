@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include <QObject>
@@ -10,6 +11,7 @@
 namespace corvane {
 
 class PaneModel;
+class TabModel;
 class UndoCoordinator;
 
 // The new-folder and new-file commands of one pane: the state of their sheets
@@ -49,6 +51,8 @@ public:
     bool canCreateFile() const;
     void createFolder();
     void createFile();
+    // Whether an item is still being made (on the pool).
+    bool isCreating() const { return m_creating > 0; }
     void cancelNewFolder();
     void cancelNewFile();
 
@@ -65,6 +69,9 @@ signals:
 private:
     enum class Kind { folder, file };
     void create(Kind kind);
+    void failed(bool folder, const std::exception_ptr& failure);
+    static void reveal(TabModel* tab, const Path& url);
+    void finish(bool folder, const Path& url);
 
     PaneModel* m_pane;
     UndoCoordinator* m_undo;
@@ -73,6 +80,7 @@ private:
     bool m_newFilePresented = false;
     QString m_newFileName;
     std::optional<QString> m_errorMessage;
+    int m_creating = 0;
 };
 
 }  // namespace corvane

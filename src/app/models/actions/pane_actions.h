@@ -141,6 +141,8 @@ public:
     void startBulkRename(const FileItemList& items);
     void closeBulkRename(TabModel* tab);
     void applyBulkRename(const std::vector<FileSystemService::RenamePair>& pairs);
+    // Whether a trash or rename is still on its way (they run on the pool).
+    bool commandsRunning() const { return m_commandsRunning > 0; }
     // Duplicate, compress and extract copy data, so they run on a worker like
     // transfers (with progress and cancel) and publish their result here.
     void duplicate(const FileItemList& items, TabModel* tab);
@@ -181,6 +183,8 @@ private:
     void updateTransferProgress();
     void reloadActiveTabs();
     void performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution);
+    template <typename Work, typename Done>
+    void offUiThread(Work work, Done done, std::function<void()> settled = {});
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
@@ -198,6 +202,8 @@ private:
     std::optional<FileItemList> m_pendingTrash;
     std::optional<TransferProgress> m_transferProgress;
     std::vector<TransferJob*> m_transfers;
+    int m_commandsRunning = 0;
+    Path m_renaming;  // the item a rename is on its way for
     QMetaObject::Connection m_pasteWaiting;  // a paste waiting for the clipboard's answer
 };
 

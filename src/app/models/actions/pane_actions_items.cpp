@@ -13,6 +13,7 @@
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/error_messages.h"
+#include "app/models/support/async.h"
 #include "core/archive/archive_names.h"
 #include "core/filesystem/errors.h"
 #include "core/text/text_format.h"
@@ -66,6 +67,46 @@ LegacyNameEncoding legacyNamesFor(const AppSettings* settings)
 
 }  // namespace
 
+// Item commands are quick on a healthy disk, but one on a stalled mount must
+// not hold the window: `work` runs on the pool, then `done(result)` here; a
+// failure becomes the error message instead. `settled` runs first either way.
+template <typename Work, typename Done>
+void PaneActions::offUiThread(Work work, Done done, std::function<void()> settled)
+{
+    using Result = decltype(work());
+    struct Outcome {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+    };
+    ++m_commandsRunning;
+    runInBackground(
+        this,
+        [work = std::move(work)]() mutable {
+            Outcome outcome;
+            try {
+                outcome.result = work();
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            return outcome;
+        },
+        [this, done = std::move(done), settled = std::move(settled)](Outcome outcome) mutable {
+            --m_commandsRunning;
+            if (settled)
+                settled();
+            if (outcome.result) {
+                done(std::move(*outcome.result));
+                return;
+            }
+            try {
+                std::rethrow_exception(outcome.failure);
+            } catch (const std::exception& e) {
+                setErrorMessage(localizedErrorMessage(e));
+            } catch (...) {
+            }
+        });
+}
+
 void PaneActions::requestTrash(const FileItemList& items, TabModel* tab)
 {
     if (items.empty())
@@ -92,28 +133,43 @@ void PaneActions::cancelPendingTrash()
 
 void PaneActions::trash(const FileItemList& items, TabModel* tab)
 {
-    std::vector<std::pair<Path, Path>> trashed;  // where it was, where it lies in the trash
-    bool failed = false;
-    for (const FileItem& item : items) {
-        try {
-            trashed.emplace_back(item.url, m_fs.moveToTrash(item.url));
-        } catch (const std::exception& e) {
-            setErrorMessage(localizedErrorMessage(e));
-            failed = true;
-            break;
-        }
-    }
-    if (!failed && !trashed.empty()) {
-        // Restoring also removes the trash entries, so other trash tools do
-        // not list items that are back in place.
-        m_workspace->undo()->registerUndoOnly([trashed] {
-            const FileSystemService fs;
-            for (const auto& [original, inTrash] : trashed)
-                quietly([&] { fs.restoreFromTrash(inTrash, original); });
+    using Trashed = std::vector<std::pair<Path, Path>>;  // where it was, where it lies in the trash
+    struct Outcome {
+        Trashed trashed;
+        std::exception_ptr failure;  // stops at the first item that cannot go
+    };
+    offUiThread(
+        [fs = m_fs, urls = urlsOf(items)] {
+            Outcome outcome;
+            for (const Path& url : urls) {
+                try {
+                    outcome.trashed.emplace_back(url, fs.moveToTrash(url));
+                } catch (...) {
+                    outcome.failure = std::current_exception();
+                    break;
+                }
+            }
+            return outcome;
+        },
+        [this, guard = QPointer<TabModel>(tab)](Outcome outcome) {
+            if (outcome.failure) {
+                try {
+                    std::rethrow_exception(outcome.failure);
+                } catch (const std::exception& e) {
+                    setErrorMessage(localizedErrorMessage(e));
+                }
+            } else if (!outcome.trashed.empty()) {
+                // Restoring also removes the trash entries, so other trash
+                // tools do not list items that are back in place.
+                m_workspace->undo()->registerUndoOnly([trashed = std::move(outcome.trashed)] {
+                    const FileSystemService fs;
+                    for (const auto& [original, inTrash] : trashed)
+                        quietly([&] { fs.restoreFromTrash(inTrash, original); });
+                });
+            }
+            if (guard)
+                guard->reload();
         });
-    }
-    if (tab)
-        tab->reload();
 }
 
 void PaneActions::startRename(const FileItem& item)
@@ -144,21 +200,24 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     // format characters as visible marks; leaving the text untouched keeps
     // the original bytes, while an edited text is taken exactly as typed.
     const std::string newName = typed == editableName(item.name) ? item.name : typed.toStdString();
-    Path newURL;
-    try {
-        newURL = m_fs.rename(item.url, newName);
-    } catch (const std::exception& e) {
-        setErrorMessage(localizedErrorMessage(e));
-        return;
-    }
-    setRenameTarget(std::nullopt);
-    if (tab)
-        tab->reload();
     const Path oldURL = item.url;
     const std::string oldName = item.name;
-    m_workspace->undo()->registerAction(
-        [oldURL, newName] { quietly([&] { FileSystemService().rename(oldURL, newName); }); },
-        [newURL, oldName] { quietly([&] { FileSystemService().rename(newURL, oldName); }); });
+    // A second Return while the first is on its way would only fail.
+    if (m_renaming == oldURL)
+        return;
+    m_renaming = oldURL;
+    offUiThread([fs = m_fs, oldURL, newName] { return fs.rename(oldURL, newName); },
+                [this, oldURL, oldName, newName, guard = QPointer<TabModel>(tab)](const Path& newURL) {
+                    // Only the rename this answers closes the field: another may be open by now.
+                    if (m_renameTarget && m_renameTarget->url == oldURL)
+                        setRenameTarget(std::nullopt);
+                    if (guard)
+                        guard->reload();
+                    m_workspace->undo()->registerAction(
+                        [oldURL, newName] { quietly([&] { FileSystemService().rename(oldURL, newName); }); },
+                        [newURL, oldName] { quietly([&] { FileSystemService().rename(newURL, oldName); }); });
+                },
+                [this] { m_renaming.clear(); });
 }
 
 void PaneActions::startBulkRename(const FileItemList& items)
@@ -175,18 +234,20 @@ void PaneActions::closeBulkRename(TabModel* tab)
 
 void PaneActions::applyBulkRename(const std::vector<FileSystemService::RenamePair>& pairs)
 {
-    try {
-        m_fs.applyBulkRename(pairs);
-    } catch (const std::exception& e) {
-        setErrorMessage(localizedErrorMessage(e));
-        return;
-    }
-    std::vector<FileSystemService::RenamePair> inverse;
-    for (const auto& pair : pairs)
-        inverse.push_back({pair.url.parent_path() / pair.newName, lastComponent(pair.url)});
-    m_workspace->undo()->registerAction(
-        [pairs] { quietly([&] { FileSystemService().applyBulkRename(pairs); }); },
-        [inverse] { quietly([&] { FileSystemService().applyBulkRename(inverse); }); });
+    offUiThread(
+        [fs = m_fs, pairs] {
+            fs.applyBulkRename(pairs);
+            return true;
+        },
+        [this, pairs](bool) {
+            std::vector<FileSystemService::RenamePair> inverse;
+            for (const auto& pair : pairs)
+                inverse.push_back({pair.url.parent_path() / pair.newName, lastComponent(pair.url)});
+            reloadActiveTabs();
+            m_workspace->undo()->registerAction(
+                [pairs] { quietly([&] { FileSystemService().applyBulkRename(pairs); }); },
+                [inverse] { quietly([&] { FileSystemService().applyBulkRename(inverse); }); });
+        });
 }
 
 void PaneActions::duplicate(const FileItemList& items, TabModel* tab)

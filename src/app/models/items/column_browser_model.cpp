@@ -15,13 +15,11 @@ FileItemList listWithFileSystem(const Path& folder, bool showHidden)
     return FileSystemService().listDirectory(folder, showHidden);
 }
 
+// Lexical only: resolving links would touch the disk, and this runs on the UI
+// thread, where a folder on a stalled mount must not hold the window.
 std::string comparablePath(const Path& path)
 {
-    std::error_code error;
-    Path resolved = std::filesystem::weakly_canonical(path, error);
-    if (error)
-        resolved = path.lexically_normal();
-    std::string text = resolved.native();
+    std::string text = path.lexically_normal().native();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
@@ -260,28 +258,11 @@ const FileItem* ColumnBrowserModel::item(const Path& url, int index) const
     for (const FileItem& i : c->items)
         if (i.url == url)
             return &i;
-    // The items are children of one folder, so only the folder and the
-    // symbolic links among them need resolving, not every item.
     const std::string wanted = comparablePath(url);
-    std::string prefix = comparablePath(c->url);
-    if (prefix != "/")
-        prefix += '/';
-    for (const FileItem& i : c->items) {
-        if (i.isSymbolicLink) {
-            if (sameLocation(i.url, url))
-                return &i;
-            continue;
-        }
-        const std::string name = lastComponent(i.url);
-        if (wanted.size() == prefix.size() + name.size() && wanted.starts_with(prefix) && wanted.ends_with(name))
+    for (const FileItem& i : c->items)
+        if (comparablePath(i.url) == wanted)
             return &i;
-    }
     return nullptr;
-}
-
-bool ColumnBrowserModel::sameLocation(const Path& a, const Path& b)
-{
-    return comparablePath(a) == comparablePath(b);
 }
 
 }  // namespace corvane

@@ -107,7 +107,6 @@ private:
     void publish(int index, const Path& url, std::uint64_t generation, FileItemList items);
     const FileItem* item(const Path& url, int index) const;
     bool inChain(int index) const { return index >= 0 && index < columnCount(); }
-    static bool sameLocation(const Path& a, const Path& b);
 
     const Path m_rootURL;
     bool m_showHidden;

@@ -72,31 +72,45 @@ void TrashModel::reload()
     }
     struct Listing {
         std::vector<Path> folders;
+        std::shared_ptr<Watchers> watchers;
         std::vector<Item> items;
     };
+    // Watches are set up here too, as a trash folder may lie on a stalled mount.
     runInBackground(
         this,
-        [] {
+        [self = QPointer<TrashModel>(this), watched = m_watched] {
             Listing listing;
             const auto trashFolders = Trash::userTrashFolders();
             listing.items = Trash::list(trashFolders);
             listing.folders = foldersToWatch(trashFolders);
+            if (listing.folders != watched)
+                listing.watchers = std::make_shared<Watchers>(startWatchers(self, listing.folders));
             return listing;
         },
         [this, generation](Listing listing) {
-            publish(generation, std::move(listing.folders), std::move(listing.items));
+            Watchers watchers = listing.watchers ? std::move(*listing.watchers) : Watchers{};
+            publish(generation, std::move(listing.folders), std::move(watchers), std::move(listing.items));
         });
 }
 
-void TrashModel::publish(std::uint64_t generation, std::vector<Path> folders, std::vector<Item> items)
+void TrashModel::publish(std::uint64_t generation, std::vector<Path> folders, Watchers watchers,
+                         std::vector<Item> items)
 {
     if (generation != m_generation)
         return;
     m_items = std::move(items);
     m_loading = false;
-    watch(folders);
+    const bool rewatched = folders != m_watched;
+    if (rewatched) {
+        m_watched = std::move(folders);
+        m_watchers = std::move(watchers);
+    }
     emit itemsChanged();
     emit isLoadingChanged();
+    // What changed between that listing and these watches is caught by
+    // listing once more, which then finds the same folders and stops.
+    if (rewatched)
+        reload();
 }
 
 // The info folders change with every trashing, restore and delete, by any
@@ -116,24 +130,34 @@ std::vector<Path> TrashModel::foldersToWatch(const std::vector<Path>& trashFolde
     return wanted;
 }
 
-void TrashModel::watch(const std::vector<Path>& wanted)
+TrashModel::Watchers TrashModel::startWatchers(QPointer<TrashModel> self, const std::vector<Path>& folders)
 {
-    if (wanted == m_watched)
-        return;
-    m_watched = wanted;
-    m_watchers.clear();
-    QPointer<TrashModel> self(this);
-    for (const Path& folder : wanted) {
+    Watchers watchers;
+    for (const Path& folder : folders) {
         auto watcher = std::make_unique<DirectoryWatcher>(std::chrono::milliseconds(150));
         watcher->start(folder, [self] { postToUi(self, [](TrashModel* model) { model->reload(); }); });
-        m_watchers.push_back(std::move(watcher));
+        watchers.push_back(std::move(watcher));
     }
-    // What changed between that listing and these watches is caught by
-    // listing once more, which then finds the same folders and stops.
-    reload();
+    return watchers;
 }
 
-std::vector<TrashModel::Item> TrashModel::conflicts(const std::vector<Item>& items) const
+void TrashModel::findConflicts(QObject* receiver, std::vector<Item> items,
+                               std::function<void(std::vector<Item>, std::vector<Item>)> answer)
+{
+    struct Found {
+        std::vector<Item> items;
+        std::vector<Item> taken;
+    };
+    runInBackground(
+        receiver,
+        [items = std::move(items)]() mutable {
+            std::vector<Item> taken = conflicts(items);
+            return Found{std::move(items), std::move(taken)};
+        },
+        [answer = std::move(answer)](Found found) { answer(std::move(found.items), std::move(found.taken)); });
+}
+
+std::vector<TrashModel::Item> TrashModel::conflicts(const std::vector<Item>& items)
 {
     std::vector<Item> taken_;
     for (const Item& item : items) {

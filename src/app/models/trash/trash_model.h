@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "app/models/actions/transfer_job.h"
@@ -45,8 +47,13 @@ public:
     // that history, the path bar and reloads treat it as a real folder.
     static Path placeLocation();
 
-    // The items whose original location is taken now (the conflict question).
-    std::vector<Item> conflicts(const std::vector<Item>& items) const;
+    // The items whose original location is taken now (the conflict question),
+    // learnt on the pool: an original location may lie on a stalled mount.
+    // `answer` runs on the UI thread, only while `receiver` exists.
+    static void findConflicts(QObject* receiver, std::vector<Item> items,
+                              std::function<void(std::vector<Item> items, std::vector<Item> taken)> answer);
+    // The same, synchronously (any thread but the UI thread's).
+    static std::vector<Item> conflicts(const std::vector<Item>& items);
     // Puts each item back where it came from, recreating missing folders; a
     // taken name is resolved by `resolution` (replace trashes what is there).
     // The entry goes only after the item is back.
@@ -78,16 +85,17 @@ signals:
     void finished();
 
 private:
-    void publish(std::uint64_t generation, std::vector<Path> folders, std::vector<Item> items);
+    using Watchers = std::vector<std::unique_ptr<DirectoryWatcher>>;
+    void publish(std::uint64_t generation, std::vector<Path> folders, Watchers watchers, std::vector<Item> items);
     static std::vector<Path> foldersToWatch(const std::vector<Path>& trashFolders);
-    void watch(const std::vector<Path>& wanted);
+    static Watchers startWatchers(QPointer<TrashModel> self, const std::vector<Path>& folders);
     using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
     void run(Operation operation, std::vector<Item> items, Work work);
 
     std::vector<Item> m_items;
     bool m_loading = false;
     std::uint64_t m_generation = 0;
-    std::vector<std::unique_ptr<DirectoryWatcher>> m_watchers;
+    Watchers m_watchers;
     std::vector<Path> m_watched;
     std::optional<QString> m_errorMessage;
     std::optional<TransferProgress> m_progress;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -7,10 +8,12 @@
 
 namespace corvane {
 
-// The undo stack of file operations (one per window). An action registered
-// while undoing becomes the redo action and one registered while redoing
-// becomes the undo action, so register() pairs alternate forever.
-// UI thread only; handlers run on it.
+// The undo stack of file operations (one per window). Undoing an action that
+// has a forward effect makes that effect the redo action, and redoing it makes
+// the inverse the undo action again, so such pairs alternate forever.
+// Called on the UI thread; the actions themselves run on the background pool,
+// as they touch the disk, one at a time: while one runs, nothing can be undone
+// or redone, and finished() tells when it is done.
 class UndoCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
@@ -29,27 +32,30 @@ public:
 
     void undo();
     void redo();
-    bool canUndo() const { return !m_undo.empty(); }
-    bool canRedo() const { return !m_redo.empty(); }
+    bool canUndo() const { return !m_running && !m_undo.empty(); }
+    bool canRedo() const { return !m_running && !m_redo.empty(); }
+    bool isRunning() const { return m_running; }
 
 signals:
     void canUndoChanged();
     void canRedoChanged();
+    // An undo or redo has run.
+    void finished();
 
 private:
-    // A handler runs and may register follow-ups, which land on the opposite
-    // stack from the one it came from.
-    using Handler = std::function<void(UndoCoordinator&)>;
-    enum class Mode { normal, undoing, redoing };
+    struct Entry {
+        Action run;
+        Action reverse;  // empty: no way back once run
+    };
 
-    void push(Handler handler);
-    void run(std::vector<Handler>& from, Mode mode);
-    void notify(bool couldUndo, bool couldRedo);
-    static Handler alternating(Action first, Action second);
+    void run(std::vector<Entry>& from, std::vector<Entry>& onto);
+    template <typename Change>
+    void change(Change change);
 
-    std::vector<Handler> m_undo;
-    std::vector<Handler> m_redo;
-    Mode m_mode = Mode::normal;
+    std::vector<Entry> m_undo;
+    std::vector<Entry> m_redo;
+    bool m_running = false;
+    std::uint64_t m_actions = 0;  // how many were registered, to tell a new one
 };
 
 }  // namespace corvane

@@ -115,14 +115,17 @@ void TrashView::restoreSelection()
     auto items = selectedItems();
     if (items.empty())
         return;
-    ConflictResolution resolution = ConflictResolution::skip;
-    if (const auto taken = m_trash->conflicts(items); !taken.empty()) {
-        const auto answer = askConflict(taken);
-        if (!answer)
-            return;
-        resolution = *answer;
-    }
-    m_trash->restore(std::move(items), resolution);
+    TrashModel::findConflicts(this, std::move(items), [this](std::vector<TrashModel::Item> items,
+                                                             std::vector<TrashModel::Item> taken) {
+        ConflictResolution resolution = ConflictResolution::skip;
+        if (!taken.empty()) {
+            const auto answer = askConflict(taken);
+            if (!answer)
+                return;
+            resolution = *answer;
+        }
+        m_trash->restore(std::move(items), resolution);
+    });
 }
 
 void TrashView::deleteSelection() { deleteItems(selectedItems()); }
