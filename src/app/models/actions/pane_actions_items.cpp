@@ -286,10 +286,11 @@ void PaneActions::compress(const FileItemList& items, TabModel* tab)
     if (items.empty() || tab == nullptr)
         return;
     const std::vector<Path> urls = urlsOf(items);
-    const Path archive = m_fs.archiveDestination(urls, tab->currentDirectory());
     const FileSystemService fs = m_fs;
     runJob(
-        [fs, urls, archive](const TransferControl& control) {
+        [fs, urls, folder = tab->currentDirectory()](const TransferControl& control) {
+            // Finding a free name looks at the folder: done here, off the UI thread.
+            const Path archive = fs.archiveDestination(urls, folder);
             std::int64_t reported = 0;
             const FileSystemService::Progress progress = progressFor(control, reported);
             fs.compress(urls, archive, &progress);
