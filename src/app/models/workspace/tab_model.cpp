@@ -17,48 +17,47 @@ namespace corvane {
 
 namespace {
 
-// The positions of the listed items whose URL is in `selection`, in listing order. Matching the
-// paths' bytes through a hash set is linear; only selected URLs spelt
-// differently from any listed one (a doubled separator) fall back to path
-// comparison, which is far slower per item.
-std::vector<std::size_t> listedSelection(const FileItemList& items, const UrlSet& selection)
+// The positions of the listed items whose URL is in `selection`, in listing
+// order: one lookup per selected URL in the listing's index. Only selected
+// URLs spelt differently from any listed one (a doubled separator) fall back
+// to path comparison, which is far slower per item.
+std::vector<std::size_t> listedSelection(const FileItemList& items, const ItemIndex& index, const UrlSet& selection)
 {
-    std::unordered_set<std::string_view> wanted;
-    wanted.reserve(selection.size());
-    for (const Path& url : selection)
-        wanted.insert(url.native());
     std::vector<bool> chosen(items.size(), false);
-    std::size_t found = 0;  // listed URLs are unique, so this counts distinct matches
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (wanted.contains(items[i].url.native())) {
-            chosen[i] = true;
-            ++found;
-        }
+    UrlSet rest;
+    for (const Path& url : selection) {
+        if (const auto found = index.find(url.native()); found != index.end())
+            chosen[found->second] = true;
+        else
+            rest.insert(url);
     }
-    if (found < selection.size()) {
-        std::unordered_set<std::string_view> matched;
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (chosen[i])
-                matched.insert(items[i].url.native());
-        UrlSet rest;
-        for (const Path& url : selection)
-            if (!matched.contains(url.native()))
-                rest.insert(url);
+    if (!rest.empty()) {
         for (std::size_t i = 0; i < items.size(); ++i)
             chosen[i] = chosen[i] || rest.contains(items[i].url);
     }
-    std::vector<std::size_t> indexes;
+    std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < items.size(); ++i)
         if (chosen[i])
-            indexes.push_back(i);
-    return indexes;
+            positions.push_back(i);
+    return positions;
+}
+
+std::shared_ptr<const ItemIndex> indexOf(const FileItemList& items)
+{
+    auto index = std::make_shared<ItemIndex>();
+    index->reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        index->emplace(items[i].url.native(), static_cast<std::uint32_t>(i));
+    return index;
 }
 
 }  // namespace
 
 // What one load hands back to the UI thread.
 struct TabModel::Listing {
-    FileItemList items;
+    // Built and indexed on the pool; the index points into these items.
+    std::shared_ptr<const FileItemList> items;
+    std::shared_ptr<const ItemIndex> index;
     std::optional<QString> error;
     Path folder;  // the folder listed: the fallback when the asked one was missing
     std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
@@ -85,7 +84,7 @@ std::shared_ptr<const FileItemList> TabModel::selectedSnapshot() const
         return m_selected;
     auto selected = std::make_shared<FileItemList>();
     if (!m_selection.empty())
-        for (std::size_t index : listedSelection(*m_items, m_selection))
+        for (std::size_t index : listedSelection(*m_items, *m_index, m_selection))
             selected->push_back((*m_items)[index]);
     m_selected = std::move(selected);
     m_selectedFrom = m_items;
@@ -100,7 +99,7 @@ TabModel::SelectionTotals TabModel::selectionTotals() const
     // change, and copying a selection of 50,000 records costs more than a frame.
     SelectionTotals totals;
     if (!m_selection.empty()) {
-        for (std::size_t index : listedSelection(*m_items, m_selection)) {
+        for (std::size_t index : listedSelection(*m_items, *m_index, m_selection)) {
             const FileItem& item = (*m_items)[index];
             ++totals.count;
             if (!item.isDirectory)
@@ -271,11 +270,14 @@ void TabModel::load(Watch watch)
                 listing.watcher = std::make_shared<DirectoryWatcher>(std::chrono::milliseconds(150));
                 listing.watcher->start(listing.folder, onChange);
             }
+            FileItemList items;
             try {
-                listing.items = fs.listDirectory(listing.folder, showHidden);
+                items = fs.listDirectory(listing.folder, showHidden);
             } catch (const std::exception& e) {
                 listing.error = localizedErrorMessage(e);
             }
+            listing.items = std::make_shared<const FileItemList>(std::move(items));
+            listing.index = indexOf(*listing.items);
             return listing;
         },
         [this, generation, watchGeneration](Listing listing) {
@@ -306,7 +308,8 @@ void TabModel::poll()
 void TabModel::publish(std::uint64_t generation, Listing listing)
 {
     if (generation != m_loadGeneration) {
-        releaseInBackground(std::move(listing.items));  // superseded
+        releaseInBackground(std::move(listing.index));  // superseded
+        releaseInBackground(std::move(listing.items));
         return;
     }
     if (listing.folder != m_history.current()) {
@@ -316,14 +319,17 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
     }
     m_fallback.clear();
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
-    auto items = std::make_shared<const FileItemList>(std::move(listing.items));
+    auto items = std::move(listing.items);
+    auto index = std::move(listing.index);
     if (!sameListing(*m_items, *items)) {
         std::swap(m_items, items);
+        std::swap(m_index, index);
         m_sorted.reset();
         m_visible.reset();
         emit itemsChanged();  // the adapters move to the new listing here
     }
-    releaseInBackground(std::move(items));  // the unused one
+    releaseInBackground(std::move(index));  // the unused ones
+    releaseInBackground(std::move(items));
     assignIfChanged(this, m_loadError, std::move(listing.error), &TabModel::loadErrorChanged);
     setLoading(false);
     revealPending();

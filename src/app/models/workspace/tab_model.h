@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include <QObject>
 #include <QString>
@@ -20,6 +23,9 @@ namespace corvane {
 enum class PathBarMode { breadcrumb, text };
 
 using UrlSet = std::set<Path>;
+// Where each URL of a listing sits in it, by the URL's bytes (views into the
+// listing's own items).
+using ItemIndex = std::unordered_map<std::string_view, std::uint32_t>;
 
 // The state of one tab: its folder and history, the folder's listing, the
 // selection, presentation, filter and sort order. Lives on the UI thread and is
@@ -156,6 +162,7 @@ private:
     const QUuid m_id = QUuid::createUuid();
     NavigationHistory m_history;
     std::shared_ptr<const FileItemList> m_items = std::make_shared<const FileItemList>();
+    std::shared_ptr<const ItemIndex> m_index = std::make_shared<const ItemIndex>();  // of m_items
     Path m_listedDirectory;
     // The sorted listing (valid for m_items and m_sortOrder) and the filtered
     // one (valid for m_sorted and m_visibleNeedle); null when stale.
