@@ -63,6 +63,18 @@ std::int64_t treeSize(int parent, const char* name)
     return total;
 }
 
+// A trashed folder's size: from an earlier listing when the folder is the
+// same one, walked otherwise.
+std::int64_t sizeOfFolder(int filesFd, const std::string& name, const TrashedItem& item, const KnownFolderSizes* known)
+{
+    if (known != nullptr) {
+        const auto found = known->find(item.infoFile.native());
+        if (found != known->end() && found->second.first == item.identity)
+            return found->second.second;
+    }
+    return treeSize(filesFd, name.c_str());
+}
+
 using Identity = std::pair<dev_t, ino_t>;
 
 // One folder on the way down a tree being deleted: its name in its parent
@@ -199,7 +211,16 @@ std::vector<Path> userTrashFolders()
     return folders;
 }
 
-std::vector<TrashedItem> listFolder(const Path& trash)
+KnownFolderSizes folderSizesOf(const std::vector<TrashedItem>& items)
+{
+    KnownFolderSizes sizes;
+    for (const TrashedItem& item : items)
+        if (item.isDirectory)
+            sizes.emplace(item.infoFile.native(), std::pair(item.identity, item.size));
+    return sizes;
+}
+
+std::vector<TrashedItem> listFolder(const Path& trash, const KnownFolderSizes* known)
 {
     std::vector<TrashedItem> items;
     DIR* dir = ::opendir((trash / "info").c_str());
@@ -222,8 +243,13 @@ std::vector<TrashedItem> listFolder(const Path& trash)
         item.location = trash / "files" / name;
         item.originalPath = std::move(*recorded.path);
         item.deletionDate = std::move(recorded.deletionDate);
+        // Read here, on the listing's thread: a table sorting by date would
+        // otherwise parse (and consult the time zone) on every comparison.
+        item.deletedAt = parseDeletionDate(item.deletionDate);
         item.isDirectory = S_ISDIR(st.st_mode);
-        item.size = item.isDirectory ? treeSize(filesFd, name.c_str()) : st.st_size;
+        item.identity = {static_cast<std::uint64_t>(st.st_ino),
+                         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+        item.size = item.isDirectory ? sizeOfFolder(filesFd, name, item, known) : st.st_size;
         items.push_back(std::move(item));
     }
     if (filesFd >= 0)
@@ -232,11 +258,11 @@ std::vector<TrashedItem> listFolder(const Path& trash)
     return items;
 }
 
-std::vector<TrashedItem> list(const std::vector<Path>& trashFolders)
+std::vector<TrashedItem> list(const std::vector<Path>& trashFolders, const KnownFolderSizes* known)
 {
     std::vector<TrashedItem> items;
     for (const Path& folder : trashFolders) {
-        auto some = listFolder(folder);
+        auto some = listFolder(folder, known);
         items.insert(items.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
     }
     return items;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/listing/file_item.h"
@@ -20,9 +22,17 @@ struct TrashedItem {
     Path infoFile;      // TRASH/info/NAME.trashinfo
     Path originalPath;  // absolute; from the entry's Path=
     std::string deletionDate;  // the entry's DeletionDate= as written (local time, YYYY-MM-DDThh:mm:ss)
+    std::optional<std::int64_t> deletedAt;  // deletionDate read once when listed; absent when invalid
     bool isDirectory = false;
     std::int64_t size = 0;  // bytes; a folder's is the sum of what it holds
+    // The item's inode and change time: a trashed folder with the same ones
+    // still holds what it held, so its size need not be walked again.
+    std::pair<std::uint64_t, std::int64_t> identity{};
 };
+
+// Sizes of trashed folders known from an earlier listing, by entry file.
+using KnownFolderSizes = std::unordered_map<std::string, std::pair<std::pair<std::uint64_t, std::int64_t>, std::int64_t>>;
+KnownFolderSizes folderSizesOf(const std::vector<TrashedItem>& items);
 
 // The trash folders of this user that exist now: the home trash first, then
 // $topdir/.Trash/$uid and $topdir/.Trash-$uid of every mounted file system.
@@ -35,10 +45,11 @@ std::vector<Path> topDirectoryTrashes(const Path& topDirectory);
 // The items of `trashFolders` that have both their entry and their file, in
 // no particular order. Entries that do not parse or whose file is gone are
 // left out, as are files without an entry.
-std::vector<TrashedItem> list(const std::vector<Path>& trashFolders);
+// A folder whose size `known` holds for its identity is not walked again.
+std::vector<TrashedItem> list(const std::vector<Path>& trashFolders, const KnownFolderSizes* known = nullptr);
 
 // The same for one folder's entries (a watcher reports per folder).
-std::vector<TrashedItem> listFolder(const Path& trashFolder);
+std::vector<TrashedItem> listFolder(const Path& trashFolder, const KnownFolderSizes* known = nullptr);
 
 // Deletes the item for good, then its entry. When `cancel` becomes true the
 // deletion stops between two files and both stay, so the trash never holds

@@ -120,6 +120,27 @@ TEST_F(TrashContentsTest, EraseRemovesFileThenEntryAndStopsConsistentlyWhenCance
     EXPECT_TRUE(fs::is_empty(home() / "info"));
 }
 
+// A trashed folder's size is walked once: a later listing takes it from the
+// earlier one while the folder is the same, and walks a new one again.
+TEST_F(TrashContentsTest, FolderSizesAreReusedOnlyForTheSameFolder)
+{
+    m_tree.file("docs/a.txt", "12345");
+    Trash::moveToTrash(m_tree / "docs");
+    const auto first = Trash::list({home()});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].size, 5);
+
+    Trash::KnownFolderSizes known = Trash::folderSizesOf(first);
+    known.begin()->second.second = 999;  // a walk would find 5, not this
+    EXPECT_EQ(Trash::list({home()}, &known)[0].size, 999) << "the same folder is not walked again";
+
+    // Another folder under the same entry name is walked.
+    fs::remove_all(first[0].location);
+    fs::create_directory(first[0].location);
+    std::ofstream(first[0].location / "b.txt") << "123";
+    EXPECT_EQ(Trash::list({home()}, &known)[0].size, 3);
+}
+
 // A folder deeper than the descriptors a process may hold is deleted whole;
 // deleting it never holds one descriptor per level.
 TEST_F(TrashContentsTest, EraseDeletesATreeDeeperThanTheDescriptorLimit)

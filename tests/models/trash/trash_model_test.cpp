@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "app/models/settings/error_messages.h"
@@ -195,6 +197,36 @@ TEST_F(TrashModelTest, RowsShowANameForEveryPathAndUnknownForBadDates)
     EXPECT_NE(shown["root"][2], "Unknown");
     EXPECT_EQ(shown["slash"], (QStringList{"folder", "/tmp/keep", "Unknown"}));
     EXPECT_EQ(shown["dots"], (QStringList{"b.txt", "/tmp/keep", "Unknown"}));
+}
+
+// A change in the trash reaches the rows as removals and insertions, never a
+// reset, and the rows end as a fresh model would show them.
+TEST_F(TrashModelTest, RowsFollowChangesAsDeltas)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Trash::moveToTrash(m_tree.file(name, name));
+    TrashModel model;
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoading() && model.items().size() == 3; }));
+    TrashItemModel rows(&model);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    const auto shownNames = [](const TrashItemModel& table) {
+        std::multiset<QString> names;
+        for (int row = 0; row < table.rowCount(); ++row)
+            names.insert(table.data(table.index(row, TrashItemModel::name), Qt::DisplayRole).toString());
+        return names;
+    };
+
+    Trash::moveToTrash(m_tree.file("d.txt", "d"));
+    model.restore({itemFor(model, m_tree / "b.txt")}, ConflictResolution::skip);
+    ASSERT_TRUE(waitUntil([&] { return shownNames(rows) == std::multiset<QString>{"a.txt", "c.txt", "d.txt"}; }));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(inserted.count(), 1);
+    EXPECT_GE(removed.count(), 1);
+    const TrashItemModel fresh(&model);
+    EXPECT_EQ(shownNames(rows), shownNames(fresh));
 }
 
 }  // namespace corvane

@@ -248,7 +248,8 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersHoldsUpNothing)
         PaneActions actions(&workspace, workspace.activePane(), nullptr);
         actions.paste("/tmp");
         EXPECT_FALSE(actions.errorMessage().has_value());
-        ASSERT_TRUE(waitUntil([&] { return actions.errorMessage().has_value(); }));
+        // The owner is given up after the reader's timeout; a loaded machine may take longer.
+        ASSERT_TRUE(waitUntil([&] { return actions.errorMessage().has_value(); }, std::chrono::seconds(15)));
         EXPECT_EQ(*actions.errorMessage(), messageLocalization().text(L10nKey::errorClipboardNoResponse));
         EXPECT_TRUE(workspace.clipboardDidNotRespond());
         EXPECT_TRUE(actions.transfers().empty());

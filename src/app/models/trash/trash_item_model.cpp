@@ -1,19 +1,78 @@
 #include "app/models/trash/trash_item_model.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include <QDateTime>
 
 #include "core/text/text_format.h"
 
 namespace corvane {
 
+namespace {
+
+bool sameEntry(const TrashModel::Item& a, const TrashModel::Item& b)
+{
+    return a.location == b.location && a.originalPath == b.originalPath && a.deletionDate == b.deletionDate
+           && a.isDirectory == b.isDirectory && a.size == b.size;
+}
+
+}  // namespace
+
 TrashItemModel::TrashItemModel(TrashModel* trash, QObject* parent) : QAbstractTableModel(parent), m_trash(trash)
 {
-    // The trash changes rarely and all at once (a restore, an emptying), so
-    // a reset keeps this adapter simple.
-    connect(m_trash, &TrashModel::itemsChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    connect(m_trash, &TrashModel::itemsChanged, this, &TrashItemModel::update);
+    for (const TrashModel::Item& item : m_trash->items())
+        m_rows.push_back(rowFor(item));
+}
+
+TrashItemModel::Row TrashItemModel::rowFor(const TrashModel::Item& item)
+{
+    const QString name = TrashModel::shownName(item);
+    return Row{item, name, name.toLower(), TrashModel::shownLocation(item)};
+}
+
+// Entries are matched by their .trashinfo file, which names one entry for
+// as long as it exists.
+void TrashItemModel::update()
+{
+    const auto& items = m_trash->items();
+    std::unordered_map<std::string_view, std::size_t> listed;
+    listed.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        listed.emplace(items[i].infoFile.native(), i);
+    std::vector<bool> kept(items.size(), false);
+    for (int row = static_cast<int>(m_rows.size()) - 1; row >= 0;) {
+        const auto found = listed.find(m_rows[static_cast<std::size_t>(row)].item.infoFile.native());
+        if (found != listed.end()) {
+            kept[found->second] = true;
+            Row& current = m_rows[static_cast<std::size_t>(row)];
+            if (!sameEntry(current.item, items[found->second])) {
+                current = rowFor(items[found->second]);
+                emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
+            }
+            --row;
+            continue;
+        }
+        // Removes the run of gone rows ending here in one step.
+        int first = row;
+        while (first > 0 && !listed.contains(m_rows[static_cast<std::size_t>(first - 1)].item.infoFile.native()))
+            --first;
+        beginRemoveRows({}, first, row);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + row + 1);
+        endRemoveRows();
+        row = first - 1;
+    }
+    std::vector<Row> added;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!kept[i])
+            added.push_back(rowFor(items[i]));
+    if (added.empty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
 }
 
 void TrashItemModel::setLocalization(const Localization& localization)
@@ -26,46 +85,45 @@ void TrashItemModel::setLocalization(const Localization& localization)
 
 const TrashModel::Item* TrashItemModel::item(int row) const
 {
-    const auto& items = m_trash->items();
-    return row >= 0 && row < static_cast<int>(items.size()) ? &items[row] : nullptr;
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<std::size_t>(row)].item : nullptr;
 }
 
 int TrashItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_trash->items().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int TrashItemModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
 
 QVariant TrashItemModel::data(const QModelIndex& index, int role) const
 {
-    const TrashModel::Item* entry = item(index.row());
-    if (!entry)
+    if (index.row() < 0 || index.row() >= static_cast<int>(m_rows.size()))
         return {};
-    const auto when = Trash::parseDeletionDate(entry->deletionDate);
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const TrashModel::Item& entry = row.item;
     if (role == SortRole) {
         switch (index.column()) {
         case name:
-            return TrashModel::shownName(*entry).toLower();
+            return row.nameKey;
         case originalLocation:
-            return TrashModel::shownLocation(*entry);
+            return row.location;
         case dateDeleted:
-            return static_cast<qlonglong>(when.value_or(0));
+            return static_cast<qlonglong>(entry.deletedAt.value_or(0));
         case size:
-            return static_cast<qlonglong>(entry->size);
+            return static_cast<qlonglong>(entry.size);
         }
     }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case name:
-            return TrashModel::shownName(*entry);
+            return row.name;
         case originalLocation:
-            return TrashModel::shownLocation(*entry);
+            return row.location;
         case dateDeleted:
-            return when ? formatDate(Clock::from_time_t(static_cast<std::time_t>(*when)))
-                        : m_localization.text(L10nKey::trashDateUnknown);
+            return entry.deletedAt ? formatDate(Clock::from_time_t(static_cast<std::time_t>(*entry.deletedAt)))
+                                   : m_localization.text(L10nKey::trashDateUnknown);
         case size:
-            return formatFileSize(entry->size);
+            return formatFileSize(entry.size);
         }
     }
     if (role == Qt::TextAlignmentRole && index.column() == size)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include <QAbstractTableModel>
 
 #include "app/models/settings/localization.h"
@@ -9,7 +12,9 @@ namespace corvane {
 
 // The trash place's rows for a table: name, original location, date deleted
 // and size. Sorting and filtering are left to a proxy; SortRole gives each
-// column's sortable value. UI thread only.
+// column's sortable value. A new listing reaches the table as row removals,
+// insertions and changes, matched by entry, so that trashing one file into a
+// large trash sorts in one row instead of resetting the table. UI thread only.
 class TrashItemModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -27,7 +32,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // One entry with the texts its cells and sort keys need, made once.
+    struct Row {
+        TrashModel::Item item;
+        QString name;
+        QString nameKey;
+        QString location;
+    };
+    static Row rowFor(const TrashModel::Item& item);
+    void update();
+
     TrashModel* m_trash;
+    std::vector<Row> m_rows;
     Localization m_localization = Localization::english();
 };
 

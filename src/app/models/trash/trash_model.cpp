@@ -74,20 +74,24 @@ void TrashModel::reload()
         std::vector<Path> folders;
         std::shared_ptr<Watchers> watchers;
         std::vector<Item> items;
+        std::shared_ptr<const Trash::KnownFolderSizes> folderSizes;
     };
     // Watches are set up here too, as a trash folder may lie on a stalled mount.
     runInBackground(
         this,
-        [self = QPointer<TrashModel>(this), watched = m_watched] {
+        [self = QPointer<TrashModel>(this), watched = m_watched, known = m_folderSizes] {
             Listing listing;
             const auto trashFolders = Trash::userTrashFolders();
-            listing.items = Trash::list(trashFolders);
+            listing.items = Trash::list(trashFolders, known.get());
+            listing.folderSizes = std::make_shared<const Trash::KnownFolderSizes>(Trash::folderSizesOf(listing.items));
             listing.folders = foldersToWatch(trashFolders);
             if (listing.folders != watched)
                 listing.watchers = std::make_shared<Watchers>(startWatchers(self, listing.folders));
             return listing;
         },
         [this, generation](Listing listing) {
+            if (generation == m_generation)
+                m_folderSizes = std::move(listing.folderSizes);
             Watchers watchers = listing.watchers ? std::move(*listing.watchers) : Watchers{};
             publish(generation, std::move(listing.folders), std::move(watchers), std::move(listing.items));
         });

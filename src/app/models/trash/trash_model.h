@@ -96,6 +96,8 @@ private:
     bool m_loading = false;
     std::uint64_t m_generation = 0;
     Watchers m_watchers;
+    // Sizes of the trashed folders last listed, so a reload walks only new ones.
+    std::shared_ptr<const Trash::KnownFolderSizes> m_folderSizes;
     std::vector<Path> m_watched;
     std::optional<QString> m_errorMessage;
     std::optional<TransferProgress> m_progress;
