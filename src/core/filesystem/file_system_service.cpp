@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "core/filesystem/errors.h"
@@ -137,6 +139,36 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
         build(0, std::min(items.size(), chunk));
         for (std::thread& worker : workers)
             worker.join();
+    }
+    sortFoldersFirstByName(items);
+    return items;
+}
+
+std::vector<FileItem> FileSystemService::updateListing(const Path& directory, const std::vector<FileItem>& listing,
+                                                      const std::vector<std::string>& names, bool showHidden) const
+{
+    const Path folder = folderToRead(directory);
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        throwErrno("cannot list folder", directory);
+    std::string prefix = folder.native();
+    if (prefix.empty() || prefix.back() != '/')
+        prefix.push_back('/');
+    const std::set<std::string_view> changed(names.begin(), names.end());
+    std::vector<FileItem> items;
+    items.reserve(listing.size() + names.size());
+    for (const FileItem& item : listing)
+        if (!changed.contains(item.name))
+            items.push_back(item);
+    for (const std::string& name : names) {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+            continue;
+        if (name.front() == '.' && !showHidden)
+            continue;
+        struct stat st;
+        if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone
+        items.push_back(makeItem(fd.get(), prefix, name, DT_UNKNOWN));
     }
     sortFoldersFirstByName(items);
     return items;

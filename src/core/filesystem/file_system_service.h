@@ -35,6 +35,11 @@ public:
     // Throws when the folder cannot be read; an entry whose details cannot be
     // read is still listed, with defaults.
     std::vector<FileItem> listDirectory(const Path& directory, bool showHidden) const;
+    // The folder's listing once its entries `names` changed: `listing` (an
+    // earlier listDirectory of it) with only those names looked at again,
+    // ending as listDirectory would list it now. Throws as listDirectory.
+    std::vector<FileItem> updateListing(const Path& directory, const std::vector<FileItem>& listing,
+                                        const std::vector<std::string>& names, bool showHidden) const;
 
     // --- Changing the file system. Names are raw bytes; a name that cannot
     // name an item ("", ".", "..", or one holding "/") throws

@@ -32,6 +32,10 @@ constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_
 constexpr std::uint32_t kEntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
     | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 
+// Beyond this many changed names a report asks for a fresh listing instead:
+// looking at each name would cost more than reading the folder.
+constexpr std::size_t kMostNames = 20000;
+
 // However busy a folder is, its owner hears about it at least this often.
 constexpr std::chrono::milliseconds kLongestDelay{1000};
 
@@ -51,7 +55,7 @@ public:
     }
 
     std::uint64_t subscribe(const Path& folder, std::chrono::milliseconds debounce,
-                            std::function<void()> onChange)
+                            std::function<void(DirectoryChange)> onChange)
     {
         if (m_inotifyFd < 0)
             return 0;
@@ -102,7 +106,9 @@ private:
         bool waiting = false;  // the folder is gone; wd watches its nearest existing ancestor
         std::string awaitedName;  // while waiting: the ancestor's entry that leads to the folder
         std::chrono::milliseconds debounce{};
-        std::function<void()> onChange;
+        std::function<void(DirectoryChange)> onChange;
+        DirectoryChange pending;  // gathered until the next report
+        std::set<std::string> pendingNames;
         // Entry changes and content writes keep separate quiet periods, so a
         // file rewritten without pause cannot hold back news of a new entry.
         std::optional<SteadyClock::time_point> entryDeadline, contentDeadline;
@@ -129,11 +135,37 @@ private:
             contentDeadline.reset();
             burstStart.reset();
         }
+
+        void noteName(const char* name)
+        {
+            if (pending.relist)
+                return;
+            pendingNames.emplace(name);
+            if (pendingNames.size() > kMostNames)
+                noteRelist();
+        }
+
+        void noteRelist()
+        {
+            pending.relist = true;
+            pendingNames.clear();
+        }
+
+        // What to report now; the next report starts empty.
+        DirectoryChange takeChange()
+        {
+            DirectoryChange change = std::move(pending);
+            change.names.assign(std::make_move_iterator(pendingNames.begin()),
+                                std::make_move_iterator(pendingNames.end()));
+            pending = {};
+            pendingNames.clear();
+            return change;
+        }
     };
 
     // Called with the mutex held, once the watch on `folder` was tried.
     std::uint64_t registerSubscription(const Path& folder, int wd, int error, std::chrono::milliseconds debounce,
-                                       std::function<void()> onChange)
+                                       std::function<void(DirectoryChange)> onChange)
     {
         // A folder that is not there yet is waited for; one we may not read
         // is not watched at all.
@@ -250,8 +282,10 @@ private:
                     m_watchers[wd].insert(id);
             }
             if (!gone) {
-                if (sub.waiting)
+                if (sub.waiting) {
+                    sub.noteRelist();
                     sub.schedule(true, now);
+                }
                 sub.waiting = false;
                 return;
             }
@@ -283,10 +317,12 @@ private:
             if (event->mask & IN_Q_OVERFLOW) {
                 // Events were lost: tell everyone, and look for lost folders.
                 for (auto& [id, sub] : m_subscriptions) {
-                    if (sub.waiting || sub.wd < 0)
+                    if (sub.waiting || sub.wd < 0) {
                         retry.insert(id);
-                    else
+                    } else {
+                        sub.noteRelist();
                         sub.schedule(true, now);
+                    }
                 }
                 continue;
             }
@@ -298,10 +334,17 @@ private:
             const bool entryChange = (event->mask & kEntryEvents) != 0;
             for (std::uint64_t id : watcher->second) {
                 Subscription& sub = m_subscriptions.at(id);
-                if (!sub.waiting)
+                if (!sub.waiting) {
+                    // An event on an entry names it; one on the folder itself
+                    // (deleted, moved, unwatched) leaves only a fresh listing.
+                    if (event->len > 0)
+                        sub.noteName(event->name);
+                    else
+                        sub.noteRelist();
                     sub.schedule(entryChange, now);
-                else if (awaited(sub, *event))
+                } else if (awaited(sub, *event)) {
                     retry.insert(id);
+                }
             }
             if (event->mask & (IN_IGNORED | IN_MOVE_SELF)) {
                 // The folder is gone, or moved to a name nobody asked for:
@@ -325,7 +368,8 @@ private:
     void fireDue()
     {
         for (;;) {
-            std::function<void()> callback;
+            std::function<void(DirectoryChange)> callback;
+            DirectoryChange change;
             {
                 std::lock_guard lock(m_mutex);
                 const auto now = SteadyClock::now();
@@ -334,6 +378,7 @@ private:
                     if (deadline && *deadline <= now) {
                         sub.clearSchedule();
                         callback = sub.onChange;
+                        change = sub.takeChange();
                         m_firing = id;
                         break;
                     }
@@ -341,7 +386,7 @@ private:
             }
             if (!callback)
                 return;
-            callback();
+            callback(std::move(change));
             {
                 std::lock_guard lock(m_mutex);
                 m_firing = 0;
@@ -372,6 +417,11 @@ DirectoryWatcher::~DirectoryWatcher()
 }
 
 void DirectoryWatcher::start(const Path& folder, std::function<void()> onChange)
+{
+    start(folder, [onChange = std::move(onChange)](DirectoryChange) { onChange(); });
+}
+
+void DirectoryWatcher::start(const Path& folder, std::function<void(DirectoryChange)> onChange)
 {
     stop();
     m_remote = MountTable::isRemote(folder);

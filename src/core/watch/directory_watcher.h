@@ -3,10 +3,21 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/listing/file_item.h"
 
 namespace corvane {
+
+// What changed in a watched folder since the last report: the names of the
+// entries created, removed, renamed, written to or changed, or, when that is
+// not known (events were lost, the folder itself was replaced, too many
+// names), only that the folder must be listed again.
+struct DirectoryChange {
+    std::vector<std::string> names;  // sorted, each once
+    bool relist = false;
+};
 
 // Tells its owner, after a quiet period, that the entries of one folder changed
 // (created, removed, renamed, written to, or the folder itself deleted/moved).
@@ -41,6 +52,8 @@ public:
     // exist yet is waited for (onChange once it appears); one that cannot be
     // watched otherwise (no permission) leaves the watcher idle, silently.
     void start(const Path& folder, std::function<void()> onChange);
+    // The same, telling which entries changed.
+    void start(const Path& folder, std::function<void(DirectoryChange)> onChange);
     // Ends watching and drops a pending notification. Safe when idle.
     void stop();
     // Whether the folder itself is watched right now (not while waiting for it).

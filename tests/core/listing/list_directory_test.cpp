@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <set>
+
 #include "core/filesystem/file_system_service.h"
 #include "support/temp_tree.h"
 
@@ -101,6 +106,72 @@ TEST(ListDirectoryTest, FailuresThrowThePlatformError)
         } catch (const std::filesystem::filesystem_error& e) {
             EXPECT_EQ(e.code().value(), c.code);
             EXPECT_EQ(e.path1(), c.path);
+        }
+    }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// Applying the names of changed entries to an earlier listing ends where a
+// fresh listing does, whatever the changes: random bursts of creations,
+// removals, renames across the sort order, writes, a file replaced by a
+// folder of its name, and hidden names on both sides of the filter.
+TEST(ListDirectoryTest, UpdatedListingEqualsAFreshOne)
+{
+    namespace fs = std::filesystem;
+    TempTree tree;
+    test::makeFiles(tree.root(), 40);
+    const FileSystemService service;
+    std::mt19937 random(20261213);
+    int made = 0;
+    const auto pick = [&](const std::vector<FileItem>& items) { return items[random() % items.size()].name; };
+    const auto same = [](const std::vector<FileItem>& a, const std::vector<FileItem>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileItem& x, const FileItem& y) {
+            return x.url == y.url && x.name == y.name && x.isDirectory == y.isDirectory && x.size == y.size
+                   && x.modificationDate == y.modificationDate && x.isSymbolicLink == y.isSymbolicLink;
+        });
+    };
+    for (const bool showHidden : {false, true}) {
+        std::vector<FileItem> listing = service.listDirectory(tree.root(), showHidden);
+        for (int burst = 0; burst < 30; ++burst) {
+            std::set<std::string> changed;
+            for (int step = 0; step < 4; ++step) {
+                const std::vector<FileItem> present = service.listDirectory(tree.root(), true);
+                if (present.empty())
+                    break;
+                const std::string name = pick(present);
+                // A name not taken yet, falling anywhere in the sort order.
+                const std::string fresh = (random() % 3 == 0 ? "." : "") + std::string(1, char('a' + random() % 26))
+                                          + std::to_string(++made);
+                switch (random() % 5) {
+                case 0:
+                    tree.file(fresh, "new");
+                    changed.insert(fresh);
+                    break;
+                case 1:
+                    fs::remove_all(tree / name);
+                    changed.insert(name);
+                    break;
+                case 2:
+                    fs::rename(tree / name, tree / fresh);
+                    changed.insert({name, fresh});
+                    break;
+                case 3:
+                    if (!fs::is_directory(tree / name))
+                        std::ofstream(tree / name, std::ios::app) << "more";
+                    changed.insert(name);
+                    break;
+                case 4:
+                    fs::remove_all(tree / name);
+                    fs::create_directory(tree / name);
+                    changed.insert(name);
+                    break;
+                }
+            }
+            listing = service.updateListing(tree.root(), listing, {changed.begin(), changed.end()}, showHidden);
+            ASSERT_TRUE(same(listing, service.listDirectory(tree.root(), showHidden))) << "burst " << burst;
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <vector>
+#include <algorithm>
 #include <thread>
 
 #include "core/watch/directory_watcher.h"
@@ -244,6 +247,48 @@ TEST(DirectoryWatcherTest, FolderMissingAtStartIsWaitedFor)
     EXPECT_TRUE(watcher.isWatching());
     tree.file("later/inner/x");
     ASSERT_TRUE(waitUntil([&] { return calls == 2; }, 2s));
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// Reports name what changed, so that an owner can look at just those; when
+// the folder itself goes, only a fresh listing will do.
+TEST(DirectoryWatcherTest, ReportsNameTheChangedEntries)
+{
+    TempTree tree({"dir/", "dir/old.txt", "dir/keep.txt"});
+    DirectoryWatcher watcher(std::chrono::milliseconds(50));
+    std::mutex mutex;
+    std::vector<DirectoryChange> reports;
+    watcher.start(tree / "dir", [&](DirectoryChange change) {
+        std::lock_guard lock(mutex);
+        reports.push_back(std::move(change));
+    });
+    const auto merged = [&] {
+        std::lock_guard lock(mutex);
+        DirectoryChange all;
+        for (const DirectoryChange& report : reports) {
+            all.relist = all.relist || report.relist;
+            all.names.insert(all.names.end(), report.names.begin(), report.names.end());
+        }
+        std::sort(all.names.begin(), all.names.end());
+        all.names.erase(std::unique(all.names.begin(), all.names.end()), all.names.end());
+        return all;
+    };
+
+    tree.file("dir/new.txt");
+    std::filesystem::rename(tree / "dir/old.txt", tree / "dir/renamed.txt");
+    const std::vector<std::string> expected{"new.txt", "old.txt", "renamed.txt"};
+    ASSERT_TRUE(waitUntil([&] { return merged().names == expected; }));
+    EXPECT_FALSE(merged().relist);
+
+    {
+        std::lock_guard lock(mutex);
+        reports.clear();
+    }
+    std::filesystem::rename(tree / "dir", tree / "moved");
+    EXPECT_TRUE(waitUntil([&] { return merged().relist; }));
 }
 
 }  // namespace corvane

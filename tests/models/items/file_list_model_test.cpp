@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "app/models/items/file_list_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/workspace/summaries.h"
+#include "core/filesystem/file_system_service.h"
 #include "support/locale_scope.h"
 #include "support/temp_tree.h"
 
@@ -209,6 +212,64 @@ TEST(FileListModelTest, BusyFolderKeepsCurrentRowAndSelection)
     ASSERT_EQ(selection.selectedRows().size(), 1);
     EXPECT_EQ(selection.selectedRows()[0].row(), model.rowOf(current));
     EXPECT_FALSE(goneIndex.isValid());
+}
+
+// Changes the watcher names are applied to the listing, not listed afresh:
+// after random bursts (creations, removals, renames across the sort order,
+// writes, a file replaced by a folder) the rows equal a fresh listing's, with
+// no reset and no full reload, and an overflow still ends in the same place.
+TEST(FileListModelTest, WatchedChangesApplyAsDeltasEqualToAFreshListing)
+{
+    namespace fs = std::filesystem;
+    TempTree tree;
+    test::makeFiles(tree.root(), 60);
+    TabModel tab(tree.root(), false);
+    FileListModel model(&tab);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading() && model.rowCount() == 60; }));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy loads(&tab, &TabModel::isLoadingChanged);
+    std::mt19937 random(7);
+    int made = 0;
+    const auto shown = [](const FileItemList& items) {
+        std::vector<std::tuple<std::string, bool, std::int64_t>> rows;
+        for (const FileItem& item : items)
+            rows.emplace_back(item.name, item.isDirectory, item.size);
+        return rows;
+    };
+    const auto fresh = [&] {
+        TabModel oracle(tree.root(), false);
+        waitUntil([&] { return !oracle.isLoading(); });
+        return shown(oracle.visibleItems());
+    };
+    const auto rows = [&] {
+        FileItemList items;
+        for (int row = 0; row < model.rowCount(); ++row)
+            items.push_back(*model.itemAt(row));
+        return shown(items);
+    };
+    for (int burst = 0; burst < 8; ++burst) {
+        SCOPED_TRACE(burst);
+        for (int step = 0; step < 5; ++step) {
+            const auto present = FileSystemService().listDirectory(tree.root(), true);
+            const std::string name = present[random() % present.size()].name;
+            const std::string other = std::string(1, char('a' + random() % 26)) + std::to_string(++made);
+            switch (random() % 5) {
+            case 0: tree.file(other); break;
+            case 1: fs::remove_all(tree / name); break;
+            case 2: fs::rename(tree / name, tree / other); break;
+            case 3:
+                if (!fs::is_directory(tree / name))
+                    tree.fileOfSize(name, 500 + burst);
+                break;
+            case 4: fs::remove_all(tree / name); fs::create_directory(tree / name); break;
+            }
+        }
+        const auto expected = fresh();
+        ASSERT_TRUE(waitUntil([&] { return rows() == expected; })) << "burst " << burst;
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(loads.count(), 0) << "no change needed a full listing";
 }
 
 // Only a listing of another folder resets the rows; typing a filter after it

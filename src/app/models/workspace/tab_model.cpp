@@ -51,6 +51,16 @@ std::shared_ptr<const ItemIndex> indexOf(const FileItemList& items)
     return index;
 }
 
+// What the UI thread would otherwise do itself on the first look at a new
+// listing, done on the pool with it: its index and its display order.
+template <typename Listing>
+void indexAndSort(Listing& listing, const SortOrder& sortOrder)
+{
+    listing.index = indexOf(*listing.items);
+    listing.sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*listing.items, sortOrder));
+    listing.sortedBy = sortOrder;
+}
+
 }  // namespace
 
 // What one load hands back to the UI thread.
@@ -58,6 +68,9 @@ struct TabModel::Listing {
     // Built and indexed on the pool; the index points into these items.
     std::shared_ptr<const FileItemList> items;
     std::shared_ptr<const ItemIndex> index;
+    // The items in `sortedBy` order, sorted on the pool too.
+    std::shared_ptr<const ItemOrder> sorted;
+    SortOrder sortedBy;
     std::optional<QString> error;
     Path folder;  // the folder listed: the fallback when the asked one was missing
     std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
@@ -256,10 +269,12 @@ void TabModel::load(Watch watch)
     setLoading(true);
 
     QPointer<TabModel> self(this);
-    auto onChange = [self] { postToUi(self, [](TabModel* tab) { tab->reload(); }); };
+    auto onChange = [self](DirectoryChange change) {
+        postToUi(self, [change = std::move(change)](TabModel* tab) mutable { tab->changed(std::move(change)); });
+    };
     runInBackground(
         this,
-        [url, showHidden, watch, fallback = m_fallback, onChange]() -> Listing {
+        [url, showHidden, watch, fallback = m_fallback, onChange, sortOrder = m_sortOrder]() -> Listing {
             Listing listing;
             listing.folder = url;
             const FileSystemService fs;
@@ -277,7 +292,7 @@ void TabModel::load(Watch watch)
                 listing.error = localizedErrorMessage(e);
             }
             listing.items = std::make_shared<const FileItemList>(std::move(items));
-            listing.index = indexOf(*listing.items);
+            indexAndSort(listing, sortOrder);
             return listing;
         },
         [this, generation, watchGeneration](Listing listing) {
@@ -305,6 +320,67 @@ void TabModel::poll()
         reload();
 }
 
+// A change the watcher could name: only those entries are looked at again,
+// on the pool, and the listing is updated from them. One it could not name
+// (events lost, the folder replaced) lists the whole folder again, as does
+// any change while a load runs (the load queues another).
+void TabModel::changed(DirectoryChange change)
+{
+    if (change.relist || m_isLoading || m_loadError || m_listedDirectory != m_history.current()) {
+        reload();
+        return;
+    }
+    m_changedNames.insert(std::make_move_iterator(change.names.begin()), std::make_move_iterator(change.names.end()));
+    // Those who follow the tab's folder without a watch of their own (the
+    // column view's columns) look again whenever the tab does.
+    ++m_reloadCount;
+    emit reloadCountChanged();
+    if (!m_updating && !m_changedNames.empty())
+        update();
+}
+
+void TabModel::update()
+{
+    std::vector<std::string> names(m_changedNames.begin(), m_changedNames.end());
+    m_changedNames.clear();
+    m_updating = true;
+    // A load started meanwhile read the folder after these changes, so it
+    // supersedes this update (publish drops it by the generation).
+    const std::uint64_t generation = m_loadGeneration;
+    runInBackground(
+        this,
+        [folder = m_listedDirectory, items = m_items, showHidden = m_showHidden, names = std::move(names),
+         sortOrder = m_sortOrder]() -> Listing {
+            Listing listing;
+            listing.folder = folder;
+            FileItemList updated;
+            try {
+                updated = FileSystemService().updateListing(folder, *items, names, showHidden);
+            } catch (const std::exception& e) {
+                listing.error = localizedErrorMessage(e);
+                return listing;
+            }
+            listing.items = std::make_shared<const FileItemList>(std::move(updated));
+            indexAndSort(listing, sortOrder);
+            return listing;
+        },
+        [this, generation](Listing listing) {
+            m_updating = false;
+            if (generation != m_loadGeneration) {
+                m_changedNames.clear();
+                publish(generation, std::move(listing));  // only releases it
+                return;
+            }
+            if (listing.error) {
+                reload();  // a failure is reported by a full load
+                return;
+            }
+            publish(generation, std::move(listing));
+            if (!m_changedNames.empty() && !m_isLoading)
+                update();
+        });
+}
+
 void TabModel::publish(std::uint64_t generation, Listing listing)
 {
     if (generation != m_loadGeneration) {
@@ -324,7 +400,7 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
     if (!sameListing(*m_items, *items)) {
         std::swap(m_items, items);
         std::swap(m_index, index);
-        m_sorted.reset();
+        m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
         m_visible.reset();
         emit itemsChanged();  // the adapters move to the new listing here
     }

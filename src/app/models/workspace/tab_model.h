@@ -157,6 +157,8 @@ private:
     void publish(std::uint64_t generation, Listing listing);
     void adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher);
     void poll();
+    void changed(DirectoryChange change);
+    void update();
     void revealPending();
 
     const QUuid m_id = QUuid::createUuid();
@@ -194,6 +196,8 @@ private:
     std::uint64_t m_loadGeneration = 0;   // the newest load; older results are dropped
     bool m_loadShowsHidden = false;       // what the newest load lists
     bool m_reloadQueued = false;          // reload() came while that load was running
+    bool m_updating = false;              // changed entries are being looked at on the pool
+    std::set<std::string> m_changedNames; // reported while an update ran: the next update's
     Path m_fallback;                      // until the first navigation
     QTimer m_pollTimer;
 };
