@@ -39,7 +39,6 @@ void LocalizationProvider::update()
         return;
     m_current = resolved;
     setMessageLocalization(m_current);
-    emit localizationChanged();
     if (installQtTranslations(m_current.language() == AppLanguage::japanese))
         return;
     // Without Qt's translations (the package is optional) nothing else tells

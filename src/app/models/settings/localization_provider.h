@@ -41,11 +41,6 @@ public:
     // Whether Qt's own Japanese texts are installed right now.
     bool qtTranslationsInstalled() const { return m_qtTranslationsInstalled; }
 
-signals:
-    // Only when the resolved table changes (system → English on an English
-    // system changes nothing).
-    void localizationChanged();
-
 private:
     void update();
     // Whether Qt announced the change (it does when its translator comes or goes).

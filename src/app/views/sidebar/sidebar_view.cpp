@@ -1,6 +1,7 @@
 #include "app/views/sidebar/sidebar_view.h"
 
 #include <QDropEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -94,13 +95,11 @@ void BookmarkList::dropEvent(QDropEvent* event)
         emit moveRequested(rows, destination);
 }
 
-SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, AppSettings* settings,
-                         LocalizationProvider* localization, QWidget* parent)
+SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, AppSettings* settings, QWidget* parent)
     : QWidget(parent),
       m_workspace(workspace),
       m_favorites(favorites),
       m_settings(settings),
-      m_localization(localization),
       m_placesTitle(sectionTitle(this)),
       m_bookmarksTitle(sectionTitle(this)),
       m_places(configureList(new QListWidget(this))),
@@ -153,7 +152,6 @@ SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, A
     connect(m_pin, &QToolButton::clicked, this, [this] { m_settings->setFloatOnTop(!m_settings->floatOnTop()); });
     connect(m_favorites, &FavoritesStore::itemsChanged, this, &SidebarView::rebuildBookmarks);
     connect(m_settings, &AppSettings::floatOnTopChanged, this, &SidebarView::updatePin);
-    connect(m_localization, &LocalizationProvider::localizationChanged, this, &SidebarView::relabel);
 
     rebuildBookmarks();
     relabel();
@@ -161,7 +159,7 @@ SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, A
 
 QMenu* SidebarView::bookmarkMenu(int row)
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     auto* menu = new QMenu(this);
     if (row < 0 || row >= static_cast<int>(m_favorites->items().size()))
         return menu;
@@ -210,7 +208,7 @@ void SidebarView::addCurrentFolder()
 
 void SidebarView::rebuildPlaces()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     m_places->clear();
     for (const SidebarItem& item : m_workspace->sidebarItems()) {
         auto* row = new QListWidgetItem(symbol(item.systemImage), tr.text(titleKey(item.label)), m_places);
@@ -243,7 +241,8 @@ void SidebarView::updatePin()
 
 void SidebarView::relabel()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
+    setAccessibleName(tr.text(L10nKey::sidebarAccessible));
     m_placesTitle->setText(tr.text(L10nKey::sidebarFavorites));
     m_bookmarksTitle->setText(tr.text(L10nKey::sidebarBookmarks));
     m_places->setAccessibleName(tr.text(L10nKey::sidebarFavorites));
@@ -254,6 +253,13 @@ void SidebarView::relabel()
     m_pin->setAccessibleName(tr.text(L10nKey::floatOnTop));
     rebuildPlaces();
     updatePin();
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 }  // namespace corvane
