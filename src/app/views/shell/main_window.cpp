@@ -191,7 +191,6 @@ void MainWindow::showTitle(const QString& text)
 {
     setWindowTitle(text.isEmpty() ? QStringLiteral("Corvane") : text);
     static_cast<TitleLabel*>(m_title)->setFullText(text);
-    m_title->setAccessibleName(currentLocalization().text(L10nKey::windowTitleLabel));
 }
 
 void MainWindow::relabel()
@@ -201,6 +200,7 @@ void MainWindow::relabel()
     m_rightPaneButton->setToolTip(paneText);
     m_rightPaneButton->setAccessibleName(paneText);
     m_toolbar->setAccessibleName(tr.text(L10nKey::toolbarAccessible));
+    m_title->setAccessibleName(tr.text(L10nKey::windowTitleLabel));
     // The toolbar's own overflow button, shown when the window is too narrow.
     if (auto* more = m_toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(tr.text(L10nKey::toolbarMore));

@@ -23,6 +23,21 @@ namespace corvane {
 
 namespace {
 
+// A bookmark row's menu, relabelled when the language changes while it is open.
+class BookmarkMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    QAction* remove = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange && remove != nullptr)
+            remove->setText(currentLocalization().text(L10nKey::removeBookmark));
+        QMenu::changeEvent(event);
+    }
+};
+
 L10nKey titleKey(SidebarLabel label)
 {
     switch (label) {
@@ -159,12 +174,13 @@ SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, A
 
 QMenu* SidebarView::bookmarkMenu(int row)
 {
-    const Localization tr = currentLocalization();
-    auto* menu = new QMenu(this);
+    auto* menu = new BookmarkMenu(this);
     if (row < 0 || row >= static_cast<int>(m_favorites->items().size()))
         return menu;
     const QUuid id = m_favorites->items()[row].id;
-    QAction* remove = menu->addAction(symbol(QStringLiteral("trash")), tr.text(L10nKey::removeBookmark));
+    QAction* remove = menu->addAction(symbol(QStringLiteral("trash")),
+                                      currentLocalization().text(L10nKey::removeBookmark));
+    menu->remove = remove;
     connect(remove, &QAction::triggered, m_favorites, [this, id] { m_favorites->remove(id); });
     return menu;
 }
