@@ -20,6 +20,7 @@
 #include "app/models/actions/system_handoff.h"
 #include "app/models/items/cut_marks.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/icon_cache.h"
 #include "app/models/workspace/pane_model.h"

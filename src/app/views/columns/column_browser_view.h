@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/models/items/column_browser_model.h"
-#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/localization.h"
 
 class QLabel;
 class QListView;

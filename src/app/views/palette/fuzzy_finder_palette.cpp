@@ -13,6 +13,7 @@
 
 #include "app/models/finder/fuzzy_finder_model.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/palette/fuzzy_results_model.h"

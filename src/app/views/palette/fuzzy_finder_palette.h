@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QPointer>
 
-#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/localization.h"
 #include "core/listing/file_item.h"
 
 class QLabel;

@@ -9,6 +9,7 @@
 #include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/system_handoff.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"

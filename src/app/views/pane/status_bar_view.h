@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/localization.h"
 #include "app/models/workspace/summaries.h"
 
 class QLabel;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QPointer>
 
-#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/localization.h"
 #include "core/listing/file_item.h"
 
 class QHBoxLayout;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/localization.h"
 #include "core/paths/path_clipboard_service.h"
 
 class QHBoxLayout;

@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/support/async.h"
 #include "app/views/preview/preview_picture.h"
 #include "core/text/text_format.h"

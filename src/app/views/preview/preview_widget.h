@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/models/settings/localization_provider.h"
+#include "app/models/settings/localization.h"
 #include "app/views/preview/preview_content.h"
 
 class QLabel;
