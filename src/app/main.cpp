@@ -138,6 +138,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<QSettings> preferences = corvane::userPreferences();
     corvane::AppSettings settings(*preferences);
     corvane::FavoritesStore favorites(*preferences);
+    // Lives as long as the windows: their widgets read every text from it.
     corvane::LocalizationProvider localization(settings);
 
     // The tabs the user had open at the last quit come back; locations given
@@ -145,7 +146,7 @@ int main(int argc, char** argv)
     const std::optional<corvane::SessionState> session = corvane::SessionStore::load(*preferences);
     if (session)
         corvane::SessionStore::restore(workspace, *session);
-    corvane::MainWindow window(&workspace, &settings, &favorites, &localization);
+    corvane::MainWindow window(&workspace, &settings, &favorites);
     if (session && !session->windowGeometry.isEmpty())
         window.restoreGeometry(session->windowGeometry);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {

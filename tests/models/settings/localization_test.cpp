@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/models/settings/app_settings.h"
@@ -118,31 +118,49 @@ TEST(LocalizationTest, LanguageValuesAndLabels)
     EXPECT_EQ(Localization::japanese().languageLabel(AppLanguage::english), u"English");
 }
 
-TEST(LocalizationProviderTest, FollowsTheLanguageSettingAndQtTexts)
+// Counts the language changes announced to the application.
+class LanguageChangeCounter : public QObject {
+public:
+    LanguageChangeCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST(LocalizationProviderTest, FollowsTheLanguageSettingAndAnnouncesEachChangeOnce)
 {
     QTemporaryDir dir;
     QSettings store(dir.filePath("prefs.ini"), QSettings::IniFormat);
     AppSettings settings(store);
     LocalizationProvider provider(settings, {"en-US"});
-    QSignalSpy spy(&provider, &LocalizationProvider::localizationChanged);
+    LanguageChangeCounter announced;
     const auto qtCancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
 
     EXPECT_EQ(provider.current(), Localization::english());
+    EXPECT_EQ(currentLocalization(), Localization::english());
     EXPECT_FALSE(provider.qtTranslationsInstalled());
     EXPECT_EQ(qtCancel(), u"Cancel");
 
     settings.setLanguage(AppLanguage::japanese);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(announced.count, 1);
     EXPECT_EQ(provider.current(), Localization::japanese());
+    EXPECT_EQ(currentLocalization(), Localization::japanese());
     EXPECT_TRUE(provider.qtTranslationsInstalled());
     EXPECT_EQ(qtCancel(), u"\u30AD\u30E3\u30F3\u30BB\u30EB");
 
     settings.setLanguage(AppLanguage::english);
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(announced.count, 2);
+    EXPECT_EQ(currentLocalization(), Localization::english());
     EXPECT_EQ(qtCancel(), u"Cancel");
 
     settings.setLanguage(AppLanguage::system);  // still English here
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(announced.count, 2);
     EXPECT_EQ(provider.current(), Localization::english());
 }
 

@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/models/settings/localization_provider.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
 #include "list_view_fixture.h"
@@ -118,31 +117,25 @@ TEST_F(FileListStateTest, ANewTabShowsOnlyTheSpinnerUntilItsListingArrives)
 
 TEST_F(FileListStateTest, TextsAndAccessibleNamesFollowTheLanguage)
 {
-    // A view left to follow the settings' language.
-    FileListView follower(&actions);
-    follower.setIconCache(&icons);
-    follower.setTab(tab());
-    settings.setLanguage(AppLanguage::english);
-    EXPECT_EQ(follower.table()->accessibleName(), "Files");
-    EXPECT_EQ(follower.table()->model()->headerData(0, Qt::Horizontal).toString(), "Name");
-    settings.setLanguage(AppLanguage::japanese);
-    EXPECT_EQ(follower.table()->accessibleName(), "ファイル一覧");
-    EXPECT_EQ(follower.table()->model()->headerData(2, Qt::Horizontal).toString(), "更新日");
-    EXPECT_EQ(follower.filterBar()->field()->placeholderText(), "絞り込み");
-    EXPECT_EQ(follower.filterBar()->closeButton()->accessibleName(), "絞り込みを閉じる");
+    // A view made after the switch, and one that was there before it.
+    language.set(AppLanguage::japanese);
+    FileListView later(&actions);
+    later.setIconCache(&icons);
+    later.setTab(tab());
+    for (FileListView* shown : {&later, &view}) {
+        EXPECT_EQ(shown->table()->accessibleName(), "ファイル一覧");
+        EXPECT_EQ(shown->table()->model()->headerData(2, Qt::Horizontal).toString(), "更新日");
+        EXPECT_EQ(shown->filterBar()->field()->placeholderText(), "絞り込み");
+        EXPECT_EQ(shown->filterBar()->closeButton()->accessibleName(), "絞り込みを閉じる");
+    }
 
-    view.setLocalization(Localization::japanese());
     tab()->navigate(tree / "missing");
     ASSERT_TRUE(loaded());
     EXPECT_EQ(view.stateView()->title(), "開けません");
-
-    // A view that follows the application's provider.
-    settings.setLanguage(AppLanguage::english);
-    LocalizationProvider provider(settings, {QStringLiteral("en-US")});
-    view.followLocalization(&provider);
+    language.set(AppLanguage::english);
     EXPECT_EQ(view.stateView()->title(), "Can't Open");
-    settings.setLanguage(AppLanguage::japanese);
-    EXPECT_EQ(view.table()->accessibleName(), "ファイル一覧");
+    EXPECT_EQ(later.table()->accessibleName(), "Files");
+    EXPECT_EQ(later.table()->model()->headerData(0, Qt::Horizontal).toString(), "Name");
 }
 
 TEST_F(FileListStateTest, TheTableExposesRowsAndCellsToAccessibility)

@@ -19,6 +19,7 @@
 #include "app/views/list/file_list_view.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane::test {
 
@@ -41,7 +42,6 @@ public:
         QObject::connect(&actions, &PaneActions::newFileRequested, [this] { ++newFiles; });
         settings.setConfirmBeforeTrash(false);
         view.setIconCache(&icons);
-        view.setLocalization(Localization::english());
         view.setFileOpener([this](const Path& url) { opened.push_back(url); });
         tab()->navigate(tree.root());
         view.setTab(tab());
@@ -102,6 +102,7 @@ public:
     ScopedEnv dataHome{"XDG_DATA_HOME", (home / "data").native()};
     QSettings store{QString::fromStdString((home / "settings.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
+    TestLanguage language{settings};
     WorkspaceModel workspace{false};
     PaneActions actions{&workspace, workspace.panes()[0], &settings};
     IconCache icons{[](const Path&) { return IconBox{{solidImage(16, Qt::red), solidImage(32, Qt::blue)}}; }};

@@ -18,7 +18,6 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/items/file_list_model.h"
 #include "app/models/settings/app_settings.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/summaries.h"
@@ -40,6 +39,7 @@
 #include "core/trash/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -56,11 +56,11 @@ protected:
         : tree({"home/", "home/docs/", "home/docs/deep/", "home/docs/a.txt", "home/Documents/", "settings/"}),
           home("HOME", (tree / "home").native()),
           store(QString::fromStdString((tree / "settings/s.ini").native()), QSettings::IniFormat),
-          settings(store), localization(settings, {QStringLiteral("en-US")}), workspace(false)
+          settings(store), language(settings), workspace(false)
     {
         auto* layout = new QHBoxLayout(&window);
-        left = new PaneView(&workspace, workspace.panes()[0], &settings, &localization);
-        right = new PaneView(&workspace, workspace.panes()[1], &settings, &localization);
+        left = new PaneView(&workspace, workspace.panes()[0], &settings);
+        right = new PaneView(&workspace, workspace.panes()[1], &settings);
         layout->addWidget(left);
         layout->addWidget(right);
         window.resize(1000, 500);
@@ -79,7 +79,7 @@ protected:
     ScopedEnv home;
     QSettings store;
     AppSettings settings;
-    LocalizationProvider localization;
+    test::TestLanguage language;
     WorkspaceModel workspace;
     QWidget window;
     PaneView* left;
@@ -240,7 +240,7 @@ TEST_F(PaneViewTest, TabTitlesAndClicksOnEntries)
     EXPECT_EQ(leftTab(), first);
     EXPECT_TRUE(left->isActivePane());
     EXPECT_EQ(left->pathBar()->tab(), first) << "the path bar shows the active tab";
-    EXPECT_EQ(left->statusBar()->leadingText(), StatusBarText::leading(*first, localization.current()));
+    EXPECT_EQ(left->statusBar()->leadingText(), StatusBarText::leading(*first, currentLocalization()));
 }
 
 // The trash place shows trashed items, not the folder that stores them: it is
@@ -269,10 +269,10 @@ TEST_F(PaneViewTest, TrashPlaceIsTitledAndCountedAsTheTrashAndMakesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
-        settings.setLanguage(c.language);
+        language.set(c.language);
         EXPECT_EQ(leftEntries()[0]->title(), c.title);
         EXPECT_EQ(leftEntries()[0]->accessibleName(), c.title);
-        EXPECT_EQ(WindowTitle::text(*leftTab(), localization.current()), c.title);
+        EXPECT_EQ(WindowTitle::text(*leftTab(), currentLocalization()), c.title);
         EXPECT_EQ(left->statusBar()->leadingText(), c.count);
     }
 
@@ -280,7 +280,7 @@ TEST_F(PaneViewTest, TrashPlaceIsTitledAndCountedAsTheTrashAndMakesNothing)
     EXPECT_FALSE(header->newFolderButton()->isEnabled());
     EXPECT_FALSE(header->newFileButton()->isEnabled());
     const CommandContext context = CommandTable::contextFor(left->actions(), leftTab(), {}, leftTab()->currentDirectory(),
-                                                            localization.current());
+                                                            currentLocalization());
     EXPECT_FALSE(CommandTable::isPresent(CommandId::newFolder, context));
     EXPECT_FALSE(CommandTable::isPresent(CommandId::newFile, context));
     left->actions()->requestNewFolder();
@@ -464,7 +464,7 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)
     EXPECT_EQ(labels(), (QStringList{"Back", "Forward", "Enclosing Folder", "New Tab", "Close docs", "Filter",
                                      "Show Hidden Files", "New Folder", "New File", "Column View",
                                      "Open in Terminal", "Path", "Switch to Text Editing", "Create", "Name"}));
-    settings.setLanguage(AppLanguage::japanese);
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(labels(),
               (QStringList{"戻る", "進む", "上のフォルダへ", "新規タブ", "docs を閉じる", "絞り込み",
                            "隠しファイルを表示", "新規フォルダ", "新規ファイル", "カラム表示", "ターミナルで開く",
@@ -487,7 +487,7 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsTheTransferOverlay)
     ASSERT_TRUE(waitUntil([&] { return overlay->visibleRowCount() == 1; }));
     const TransferOverlay::Row& row = overlay->rows().front();
     EXPECT_EQ(row.cancel->text(), QStringLiteral("Cancel"));
-    settings.setLanguage(AppLanguage::japanese);
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(overlay->accessibleName(), QStringLiteral("転送"));
     EXPECT_EQ(row.label->text(), QStringLiteral("転送中 0 / 1"));
     EXPECT_EQ(row.cancel->text(), QStringLiteral("キャンセル"));

@@ -14,6 +14,7 @@
 #include "app/views/pane/status_bar_view.h"
 #include "support/locale_scope.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -31,11 +32,12 @@ TEST(StatusBarViewTest, TextsInBothLanguages)
     ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 3; }));
     tab.setFilterActive(true);
 
+    test::TestLanguage language;
     StatusBarView bar(nullptr, [](const Path&) { return std::optional<std::int64_t>(1'234'567'890); });
     bar.setTab(&tab);
     struct Case {
         const char* name;
-        const Localization& loc;
+        AppLanguage language;
         const char* filter;
         UrlSet selection;
         const char* leading;
@@ -43,20 +45,20 @@ TEST(StatusBarViewTest, TextsInBothLanguages)
     };
     const UrlSet three{tree / "a.bin", tree / "b.bin", tree / "dir"};
     const Case cases[] = {
-        {"nothing selected, the count ignores the filter", Localization::english(), "a.bin", {}, "3 items",
+        {"nothing selected, the count ignores the filter", AppLanguage::english, "a.bin", {}, "3 items",
          "1.2 GB free"},
-        {"nothing selected, Japanese", Localization::japanese(), "a.bin", {}, "3 項目", "空き 1.2 GB"},
-        {"two files and a folder, English", Localization::english(), "", three, "3 selected ・ 3 kB total",
+        {"nothing selected, Japanese", AppLanguage::japanese, "a.bin", {}, "3 項目", "空き 1.2 GB"},
+        {"two files and a folder, English", AppLanguage::english, "", three, "3 selected ・ 3 kB total",
          "1.2 GB free"},
-        {"two files and a folder, Japanese", Localization::japanese(), "", three, "3 項目を選択 ・ 合計 3 kB",
+        {"two files and a folder, Japanese", AppLanguage::japanese, "", three, "3 項目を選択 ・ 合計 3 kB",
          "空き 1.2 GB"},
-        {"what the filter hides is not selected", Localization::english(), "a.bin", three,
+        {"what the filter hides is not selected", AppLanguage::english, "a.bin", three,
          "1 selected ・ 1 kB total", "1.2 GB free"},
-        {"a folder only", Localization::english(), "", {tree / "dir"}, "1 selected ・ 0 bytes total", "1.2 GB free"},
+        {"a folder only", AppLanguage::english, "", {tree / "dir"}, "1 selected ・ 0 bytes total", "1.2 GB free"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bar.setLocalization(c.loc);
+        language.set(c.language);
         tab.setFilterQuery(c.filter);
         tab.setSelection(c.selection);
         EXPECT_EQ(bar.leadingText(), QString::fromUtf8(c.leading));
@@ -103,6 +105,7 @@ TEST(StatusBarViewTest, SlowAnswersForAFolderLeftBehindAreDropped)
         releaseSlow();
         backgroundPool().waitForDone();
     });
+    test::TestLanguage english;
     StatusBarView bar(nullptr, [&](const Path& folder) -> std::optional<std::int64_t> {
         if (folder == tree / "slow") {
             std::unique_lock lock(mutex);
@@ -111,7 +114,6 @@ TEST(StatusBarViewTest, SlowAnswersForAFolderLeftBehindAreDropped)
         }
         return 2'000'000'000;
     });
-    bar.setLocalization(Localization::english());
     TabModel tab(tree / "slow", false);
     const auto before = std::chrono::steady_clock::now();
     bar.setTab(&tab);

@@ -11,6 +11,7 @@
 #include "app/views/path_bar/path_bar_view.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -97,8 +98,8 @@ TEST(PathBarViewTest, FieldTextFollowsTheFolderAndTheMode)
 {
     TempTree tree({"sub/"});
     TabModel tab(tree.root(), false);
+    test::TestLanguage english;
     PathBarView bar;
-    bar.setLocalization(Localization::english());
     bar.setTab(&tab);
     EXPECT_EQ(bar.modeButton()->toolTip(), "Switch to Text Editing");
 
@@ -175,13 +176,14 @@ TEST(PathBarViewTest, LanguageSwitchRelabels)
 {
     TempTree tree;
     TabModel tab(tree.root(), false);
+    test::TestLanguage language;
     PathBarView bar;
     bar.setTab(&tab);
-    bar.setLocalization(Localization::japanese());
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(bar.field()->placeholderText(), "パス");
     EXPECT_EQ(bar.modeButton()->accessibleName(), "テキスト編集に切替");
     EXPECT_EQ(bar.accessibleName(), "パスバー");
-    bar.setLocalization(Localization::english());
+    language.set(AppLanguage::english);
     EXPECT_EQ(bar.modeButton()->accessibleName(), "Switch to Text Editing");
 }
 

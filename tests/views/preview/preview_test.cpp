@@ -14,6 +14,7 @@
 #include "app/views/preview/preview_picture.h"
 #include "app/views/preview/preview_widget.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -173,7 +174,8 @@ TEST_F(PreviewTest, WidgetLoadsOffTheUiThreadAndOnlyWhenTheUrlChanges)
 {
     writeBytes(tree / "long.txt", std::string(previewTextLimit + 10, 'x'));
     writeBytes(tree / "program.bin", std::string(10, '\0'));
-    PreviewWidget widget(Localization::english());
+    test::TestLanguage english;
+    PreviewWidget widget;
 
     widget.setUrl(tree / "long.txt");
     EXPECT_TRUE(widget.isLoading());
@@ -243,7 +245,8 @@ TEST_F(PreviewTest, WidgetShowsTheWholePictureCentred)
     ASSERT_TRUE(large.save(QString::fromStdString((tree / "large.png").native()), "PNG"));
     ASSERT_NO_FATAL_FAILURE(writeImage(tree / "small.png", "PNG"));
 
-    PreviewWidget widget(Localization::english());
+    test::TestLanguage english;
+    PreviewWidget widget;
     widget.resize(640, 460);
     widget.show();
     struct Case {

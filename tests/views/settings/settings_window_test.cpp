@@ -7,9 +7,9 @@
 #include <QSpinBox>
 
 #include "app/models/settings/app_settings.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/views/settings/settings_window.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -20,8 +20,8 @@ struct Fixture {
     TempTree dir;
     QSettings store{QString::fromStdString((dir / "s.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
-    SettingsWindow window{&settings, &localization};
+    test::TestLanguage language{settings};
+    SettingsWindow window{&settings};
 };
 }  // namespace
 
@@ -61,6 +61,7 @@ TEST(SettingsWindowTest, LanguagePickerKeepsTheLanguagesOwnNames)
     EXPECT_EQ(picker->itemText(1), QStringLiteral("日本語"));
     EXPECT_EQ(picker->itemText(2), "English");
     picker->activated(1);
+    test::deliverLanguageChange();
     EXPECT_EQ(f.settings.language(), AppLanguage::japanese);
     EXPECT_EQ(picker->currentIndex(), 1);
     EXPECT_EQ(picker->itemText(0), QStringLiteral("システムに従う"));

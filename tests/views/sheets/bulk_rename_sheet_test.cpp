@@ -9,6 +9,7 @@
 
 #include "app/models/settings/theme.h"
 #include "app/views/sheets/bulk_rename_sheet.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -47,7 +48,8 @@ std::vector<Row> rowsOf(const QTreeWidget& list)
 class BulkRenameSheetTest : public ::testing::Test {
 protected:
     void SetUp() override { sheet.show(); }
-    BulkRenameSheet sheet{{file("IMG_1.jpg"), file("IMG_2.jpg"), file("notes.txt")}, Localization::english(), nullptr};
+    test::TestLanguage english;
+    BulkRenameSheet sheet{{file("IMG_1.jpg"), file("IMG_2.jpg"), file("notes.txt")}, nullptr};
 };
 
 TEST_F(BulkRenameSheetTest, PlanListAndApplyFollowTheFields)
@@ -127,7 +129,7 @@ TEST_F(BulkRenameSheetTest, SteppersStopAtTheirBounds)
         EXPECT_EQ(c.stepper->value(), c.expected) << c.set << " stepped " << c.steps;
     }
     // The designed starting values and labels.
-    BulkRenameSheet fresh({file("a")}, Localization::english(), nullptr);
+    BulkRenameSheet fresh({file("a")}, nullptr);
     EXPECT_EQ(fresh.startStepper()->value(), 1);
     EXPECT_EQ(fresh.paddingStepper()->value(), 2);
     EXPECT_EQ(fresh.startStepper()->text(), QStringLiteral("Start Number: 1"));

@@ -8,6 +8,7 @@
 #include "app/views/sheets/info_sheet.h"
 #include "core/filesystem/file_system_service.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -46,12 +47,13 @@ protected:
     TempTree tree{"notes.txt"};
     const Path file = tree / "notes.txt";
     const FileSystemService fs{};
+    test::TestLanguage language;
     QWidget window;
 };
 
 TEST_F(InfoSheetTest, TheOwnerChangesPermissionsWithTheBoxes)
 {
-    InfoSheet sheet(file, Localization::english(), &window);
+    InfoSheet sheet(file, &window);
     ASSERT_TRUE(waitUntil([&] { return sheet.permissions() != nullptr; }));
     EXPECT_EQ(boxes(sheet), QStringLiteral("rw-r-----"));
     EXPECT_EQ(permissionsRow(sheet), QStringLiteral("640"));
@@ -85,7 +87,7 @@ TEST_F(InfoSheetTest, ARefusalShowsTheItemAndTheReasonAndFollowsTheLanguage)
         throw std::filesystem::filesystem_error("cannot change permissions", url,
                                                 std::make_error_code(std::errc::operation_not_permitted));
     };
-    InfoSheet sheet(file, Localization::english(), &window, readFileInfo, measureDirectorySize, refuse);
+    InfoSheet sheet(file, &window, readFileInfo, measureDirectorySize, refuse);
     ASSERT_TRUE(waitUntil([&] { return sheet.permissions() != nullptr; }));
     sheet.permissionBox(Who::others, Access::write)->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet.permissionErrorText().isEmpty(); }));
@@ -93,7 +95,7 @@ TEST_F(InfoSheetTest, ARefusalShowsTheItemAndTheReasonAndFollowsTheLanguage)
     EXPECT_EQ(boxes(sheet), QStringLiteral("rw-r-----")) << "the box goes back to what the item has";
     EXPECT_EQ(fs.info(file).posixPermissions, 0640);
 
-    sheet.relabel(Localization::japanese());
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(sheet.permissionErrorText(), QStringLiteral("「notes.txt」の権限を変更できませんでした: アクセス権がありません"));
     EXPECT_EQ(sheet.permissionBox(Who::group, Access::read)->accessibleName(), QStringLiteral("グループ: 読み取り"));
     const QStringList headers = [&] {
@@ -109,7 +111,7 @@ TEST_F(InfoSheetTest, ARefusalShowsTheItemAndTheReasonAndFollowsTheLanguage)
 TEST_F(InfoSheetTest, ALinkShowsItsBitsButCannotChangeThem)
 {
     const Path link = tree.symlink("link", file);
-    InfoSheet sheet(link, Localization::english(), &window);
+    InfoSheet sheet(link, &window);
     ASSERT_TRUE(waitUntil([&] { return sheet.permissions() != nullptr; }));
     for (const Who who : {Who::owner, Who::group, Who::others})
         for (const Access access : {Access::read, Access::write, Access::execute})

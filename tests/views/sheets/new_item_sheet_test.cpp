@@ -9,6 +9,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/views/sheets/new_item_sheet.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -103,13 +104,13 @@ TEST(NewItemSheetTest, ClosingTheWindowKeepsTheName)
 TEST(NewItemSheetTest, LabelsInBothLanguages)
 {
     SheetFixture f;
+    test::TestLanguage language;
     NewItemSheet sheet(&f.controller, NewItemSheet::Kind::folder);
-    sheet.setLocalization(Localization::english());
     EXPECT_EQ(sheet.windowTitle(), "New Folder");
     EXPECT_EQ(sheet.nameField()->placeholderText(), "Folder Name");
     EXPECT_EQ(sheet.createButton()->text(), "Create");
     EXPECT_EQ(sheet.cancelButton()->accessibleName(), "Cancel");
-    sheet.setLocalization(Localization::japanese());
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(sheet.windowTitle(), "新規フォルダ");
     EXPECT_EQ(sheet.nameField()->placeholderText(), "フォルダ名");
     EXPECT_EQ(sheet.createButton()->text(), "作成");

@@ -12,7 +12,6 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/settings/app_settings.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -26,6 +25,7 @@
 #include "app/views/sheets/trash_confirmation.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -111,6 +111,7 @@ protected:
     TempTree settingsDir;
     QSettings store{QString::fromStdString((settingsDir / "settings.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
+    test::TestLanguage language{settings};
     WorkspaceModel workspace{false};
     PaneActions actions{&workspace, workspace.panes()[0], &settings};
     QWidget window;
@@ -336,7 +337,7 @@ TEST_F(SheetHostTest, InfoSheetCalculatesFolderSizeAndStopsTheWalkWhenClosed)
         return 0;
     };
     {
-        InfoSheet sheet(tree / "work/Docs", Localization::english(), &window, readFileInfo, endless);
+        InfoSheet sheet(tree / "work/Docs", &window, readFileInfo, endless);
         ASSERT_TRUE(waitUntil([&] { return sheet.model() != nullptr && started->load(); }));
         EXPECT_EQ(sheet.titleText(), QStringLiteral("Docs"));
         const auto rows = sheet.shownRows();
@@ -348,7 +349,7 @@ TEST_F(SheetHostTest, InfoSheetCalculatesFolderSizeAndStopsTheWalkWhenClosed)
 
     // With the real walk the size replaces "Calculating…".
     std::ofstream(tree / "work/Docs/x") << std::string(2000, 'x');
-    InfoSheet folder(tree / "work/Docs", Localization::english(), &window);
+    InfoSheet folder(tree / "work/Docs", &window);
     ASSERT_TRUE(waitUntil([&] {
         const auto rows = folder.shownRows();
         return rows.size() >= 2 && rows[1].second != QStringLiteral("Calculating…");
@@ -356,7 +357,7 @@ TEST_F(SheetHostTest, InfoSheetCalculatesFolderSizeAndStopsTheWalkWhenClosed)
     EXPECT_EQ(folder.shownRows()[1].second, QStringLiteral("2 kB"));
 
     // An unreadable item: its last path component and no rows.
-    InfoSheet missing(tree / "work/gone.txt", Localization::english(), &window);
+    InfoSheet missing(tree / "work/gone.txt", &window);
     ASSERT_TRUE(waitUntil([&] { return missing.model() != nullptr; }));
     EXPECT_EQ(missing.titleText(), QStringLiteral("gone.txt"));
     EXPECT_TRUE(missing.shownRows().empty());
@@ -388,19 +389,16 @@ TEST_F(SheetHostTest, OpenDialogsFollowALanguageSwitch)
     present(Kind::conflict);
     auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
     ASSERT_NE(prompt, nullptr);
-    host.setLocalization(Localization::japanese());
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(prompt->skipButton()->text(), Localization::japanese().text(L10nKey::skip));
     EXPECT_EQ(prompt->skipButton()->accessibleName(), Localization::japanese().text(L10nKey::skip));
     actions.dismissPendingTransfer();
     present(Kind::error);
     EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
 
-    // Following the application's provider: a change of the setting re-labels.
-    settings.setLanguage(AppLanguage::english);
-    LocalizationProvider provider(settings, QStringList{QStringLiteral("ja-JP")});
-    host.followLocalization(&provider);
+    language.set(AppLanguage::english);
     EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("Error"));
-    settings.setLanguage(AppLanguage::japanese);
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
     EXPECT_EQ(static_cast<ErrorAlert*>(host.sheet(Kind::error))->okButton()->accessibleName(),
               Localization::japanese().text(L10nKey::ok));

@@ -7,7 +7,6 @@
 #include "app/models/desktop/open_locations.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/favorites_store.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -18,6 +17,7 @@
 #include "app/views/shell/main_window.h"
 #include "support/blocking_mount.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -44,10 +44,10 @@ protected:
     TempTree tree{"a/", "b/", "b/file.txt"};
     QSettings store{QString::fromStdString((tree / "s.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    test::TestLanguage language{settings};
     WorkspaceModel workspace{false};
     FavoritesStore favorites{store};
-    MainWindow window{&workspace, &settings, &favorites, &localization};
+    MainWindow window{&workspace, &settings, &favorites};
     LocationRequests requests{&window, &workspace};
 };
 
@@ -108,7 +108,7 @@ TEST_F(LocationRequestsTest, WhatARequestLeavesOutIsSaidInTheLanguageShown)
         SCOPED_TRACE(c.expected.toStdString());
         while (pane()->tabs().size() > 1)
             pane()->closeTab(pane()->tabs().back()->id());
-        settings.setLanguage(c.language);
+        language.set(c.language);
         requests.request(Kind::folders, c.asked);
         // What the locations are is asked off the UI thread first.
         ASSERT_TRUE(waitUntil([&] { return window.leftPane()->actions()->errorMessage().has_value(); }));

@@ -9,7 +9,6 @@
 #include <QToolButton>
 
 #include "app/models/settings/app_settings.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -26,6 +25,7 @@
 #include "app/views/path_bar/path_bar_view.h"
 #include "support/blocking_mount.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -38,10 +38,10 @@ protected:
     TempTree settingsDir{"left/", "right/", "right/file.txt"};
     QSettings store{QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    test::TestLanguage language{settings};
     WorkspaceModel workspace{false};
     FavoritesStore favorites{store};
-    MainWindow window{&workspace, &settings, &favorites, &localization};
+    MainWindow window{&workspace, &settings, &favorites};
 };
 }  // namespace
 
@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, ShowsTheWorkspacePanesAndRelabelsOnLanguageChange)
     auto backName = [&] { return window.rightPane()->header()->backButton()->accessibleName(); };
     EXPECT_EQ(header(), "Name");
     EXPECT_EQ(backName(), "Back");
-    settings.setLanguage(AppLanguage::japanese);
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(header(), QStringLiteral("名前"));
     EXPECT_EQ(backName(), QStringLiteral("戻る"));
 
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, MenusFollowUndoStateSettingsAndLanguage)
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     EXPECT_EQ(menus->menu(L10nKey::menuEdit)->title(), "&Edit");
-    settings.setLanguage(AppLanguage::japanese);
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(menus->menu(L10nKey::menuEdit)->title(), QStringLiteral("編集(&E)"));
     EXPECT_EQ(undo->text(), QStringLiteral("取り消す"));
 }
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, ReloadIsCtrlRInTheViewMenuInBothLanguages)
     const int loads = tab->reloadCount();
     reload->trigger();
     EXPECT_EQ(tab->reloadCount(), loads + 1);
-    settings.setLanguage(AppLanguage::japanese);
+    language.set(AppLanguage::japanese);
     EXPECT_EQ(reload->text(), QStringLiteral("再読み込み"));
 }
 

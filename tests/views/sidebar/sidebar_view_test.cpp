@@ -7,12 +7,12 @@
 
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/favorites_store.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/sidebar/sidebar_view.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -24,9 +24,9 @@ struct Fixture {
     QSettings store{QString::fromStdString((tree / "s.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
     FavoritesStore favorites{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    test::TestLanguage language{settings};
     WorkspaceModel workspace{false};
-    SidebarView view{&workspace, &favorites, &settings, &localization};
+    SidebarView view{&workspace, &favorites, &settings};
 
     TabModel* activeTab() { return workspace.activePane()->activeTab(); }
     std::vector<QString> bookmarkNames()
@@ -94,7 +94,7 @@ TEST(SidebarViewTest, PinTogglesFloatOnTopAndLabelsFollowTheLanguage)
     EXPECT_FALSE(f.view.pinButton()->isChecked());
 
     EXPECT_EQ(f.view.addButton()->accessibleName(), "Add Current Location");
-    f.settings.setLanguage(AppLanguage::japanese);
+    f.language.set(AppLanguage::japanese);
     EXPECT_EQ(f.view.places()->item(0)->text(), QStringLiteral("ホーム"));
     EXPECT_EQ(f.view.addButton()->accessibleName(), QStringLiteral("現在の場所を追加"));
 }

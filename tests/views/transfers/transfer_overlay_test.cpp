@@ -11,13 +11,13 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/settings/app_settings.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/transfers/transfer_overlay.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -83,11 +83,11 @@ protected:
     test::ScopedEnv env{"XDG_DATA_HOME", trashHome.root().native()};
     QSettings store{QString::fromStdString((tree / "settings/settings.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    test::TestLanguage language{settings};
     WorkspaceModel workspace{false};
     PaneActions actions{&workspace, workspace.panes()[0], nullptr};
     QWidget area;
-    TransferOverlay overlay{&actions, &area, &localization};
+    TransferOverlay overlay{&actions, &area};
 };
 
 // A single item (one large file, one folder, one archive) shows its progress

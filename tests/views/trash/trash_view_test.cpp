@@ -14,12 +14,12 @@
 #include <QTableView>
 
 #include "app/models/settings/app_settings.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/views/trash/trash_view.h"
 #include "core/text/text_format.h"
 #include "core/trash/trash.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 
 namespace corvane {
 
@@ -66,9 +66,9 @@ protected:
     TempTree tree{"keep/"};
     QSettings store{QString::fromStdString((m_data / "s.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
+    test::TestLanguage language{settings};
     TrashModel trash;
-    AnsweringTrashView view{&trash, &localization};
+    AnsweringTrashView view{&trash};
 };
 
 TEST_F(TrashViewTest, RestoreAsksOnceForTakenNamesAndDismissingRestoresNothing)
@@ -119,7 +119,7 @@ TEST_F(TrashViewTest, DeletingAsksWithCountAndSizeAndFiltersNarrowTheList)
 // The questions as the user reads them: the real dialogs, answered as they open.
 TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
 {
-    TrashView real{&trash, &localization};
+    TrashView real{&trash};
     Trash::moveToTrash(tree.file("keep/a.txt", "12345"));
     Trash::moveToTrash(tree.file("keep/b.txt", "1234567890"));
     tree.file("keep/a.txt", "current a");

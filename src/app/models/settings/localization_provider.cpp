@@ -1,6 +1,7 @@
 #include "app/models/settings/localization_provider.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 
@@ -38,25 +39,36 @@ void LocalizationProvider::update()
         return;
     m_current = resolved;
     setMessageLocalization(m_current);
-    installQtTranslations(m_current.language() == AppLanguage::japanese);
-    emit localizationChanged();
+    if (installQtTranslations(m_current.language() == AppLanguage::japanese))
+        return;
+    // Without Qt's translations (the package is optional) nothing else tells
+    // the widgets; announce it the same way.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(app, &change);
+    }
 }
 
-void LocalizationProvider::installQtTranslations(bool install)
+bool LocalizationProvider::installQtTranslations(bool install)
 {
     if (install == m_qtTranslationsInstalled || !QCoreApplication::instance())
-        return;
+        return false;
     if (install) {
         // Without the translations package Qt's texts simply stay English.
         if (m_qtTranslator.isEmpty()
             && !m_qtTranslator.load(QStringLiteral("qtbase_ja"),
                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            return;
+            return false;
         m_qtTranslationsInstalled = QCoreApplication::installTranslator(&m_qtTranslator);
-    } else {
-        QCoreApplication::removeTranslator(&m_qtTranslator);
-        m_qtTranslationsInstalled = false;
+        return m_qtTranslationsInstalled;
     }
+    m_qtTranslationsInstalled = false;
+    return QCoreApplication::removeTranslator(&m_qtTranslator);
+}
+
+Localization currentLocalization()
+{
+    return messageLocalization();
 }
 
 }  // namespace corvane

@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
@@ -20,6 +20,7 @@
 #include "app/models/actions/system_handoff.h"
 #include "app/models/items/cut_marks.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/icon_cache.h"
 #include "app/models/workspace/pane_model.h"
@@ -36,12 +37,6 @@ namespace {
 
 using SelectMode = ColumnBrowserModel::SelectMode;
 
-Localization settingsLocalization(const AppSettings* settings)
-{
-    return Localization::resolve(settings ? settings->language() : AppLanguage::system,
-                                 QLocale::system().uiLanguages());
-}
-
 QByteArray uriList(const std::vector<Path>& urls)
 {
     QByteArray list;
@@ -54,7 +49,7 @@ QByteArray uriList(const std::vector<Path>& urls)
 
 ColumnBrowserView::ColumnBrowserView(PaneActions* actions, QWidget* parent)
     : QWidget(parent), m_actions(actions), m_openFile(&SystemHandoff::open),
-      m_loc(settingsLocalization(actions->settings())), m_cutMarks(new CutMarks(actions->workspace(), this))
+      m_cutMarks(new CutMarks(actions->workspace(), this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -108,25 +103,18 @@ ColumnBrowserView::ColumnBrowserView(PaneActions* actions, QWidget* parent)
         if (m_actions->pane() && m_actions->workspace()->activePaneID() == m_actions->pane()->id() && isVisible())
             setFocus(Qt::OtherFocusReason);
     });
-    if (AppSettings* settings = m_actions->settings()) {
-        connect(settings, &AppSettings::languageChanged, this, [this] {
-            if (m_locFromSettings) {
-                m_loc = settingsLocalization(m_actions->settings());
-                relabel();
-            }
-        });
-        connect(settings, &AppSettings::uiFontChanged, this, &ColumnBrowserView::relabel);
-    }
+    if (AppSettings* settings = m_actions->settings())
+        connect(settings, &AppSettings::uiFontChanged, this, &ColumnBrowserView::applyUiFont);
     relabel();
 }
 
 ColumnBrowserView::~ColumnBrowserView() = default;
 
-void ColumnBrowserView::setLocalization(const Localization& localization)
+void ColumnBrowserView::changeEvent(QEvent* event)
 {
-    m_locFromSettings = false;
-    m_loc = localization;
-    relabel();
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 void ColumnBrowserView::setOpenFileHandler(std::function<void(const Path&)> handler)
@@ -278,7 +266,10 @@ void ColumnBrowserView::syncColumns()
     for (ColumnWidget* column : m_columns)
         column->updateState();
     if (grew) {
-        relabel();
+        // The columns kept may show other folders in the grown chain.
+        for (ColumnWidget* column : m_columns)
+            column->relabel();
+        applyUiFont();
         scheduleAccessibleSync();
     }
     if (grew || wanted > 0) {
@@ -331,16 +322,16 @@ void ColumnBrowserView::updatePreview()
 
 void ColumnBrowserView::relabel()
 {
-    setAccessibleName(m_loc.text(L10nKey::columnBrowserName));
-    m_preview->setAccessibleName(m_loc.text(L10nKey::columnPreviewPanel));
+    const Localization loc = currentLocalization();
+    setAccessibleName(loc.text(L10nKey::columnBrowserName));
+    m_preview->setAccessibleName(loc.text(L10nKey::columnPreviewPanel));
+}
+
+void ColumnBrowserView::applyUiFont()
+{
     const QFont font = m_actions->settings() ? m_actions->settings()->uiFont() : QFont();
-    for (ColumnWidget* column : m_columns) {
-        const auto* state = m_model ? m_model->column(column->index()) : nullptr;
-        const QString folder = state ? displayName(state->url.filename().native()) : QString();
-        column->setTexts(m_loc.text(L10nKey::emptyFolder), m_loc.text(L10nKey::columnLoading),
-                         m_loc.format(L10nKey::columnNameFormat, folder));
+    for (ColumnWidget* column : m_columns)
         column->setRowFont(font);
-    }
     m_previewName->setFont(font);
 }
 

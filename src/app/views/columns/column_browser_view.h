@@ -61,8 +61,6 @@ public:
     void setTab(TabModel* tab);
     TabModel* tab() const { return m_tab; }
     ColumnBrowserModel* model() const { return m_model; }
-    // The texts in force; by default those resolved from the settings' language.
-    void setLocalization(const Localization& localization);
     // Opening a file; by default the system's default application.
     void setOpenFileHandler(std::function<void(const Path&)> handler);
 
@@ -106,6 +104,7 @@ signals:
     void previewRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +122,7 @@ private:
     void syncTab();
     void updatePreview();
     void relabel();
+    void applyUiFont();
     void keepLastColumnInView();
     void tryReveal();
     bool handleKey(const QKeyEvent& event);
@@ -148,8 +148,6 @@ private:
     ColumnBrowserModel* m_model = nullptr;  // a child; replaced on navigation
     bool m_skipNextReload = false;  // the reload that follows a navigation
     std::function<void(const Path&)> m_openFile;
-    Localization m_loc;
-    bool m_locFromSettings = true;
     CutMarks* m_cutMarks;  // shared by the columns' rows
 
     QScrollArea* m_scroll;

@@ -4,15 +4,18 @@
 #include <unordered_set>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/icon_cache.h"
 #include "app/views/support/item_marks.h"
+#include "core/text/display_name.h"
 
 namespace corvane {
 
@@ -108,6 +111,7 @@ ColumnWidget::ColumnWidget(ColumnBrowserModel* browser, int index, QWidget* pare
     layout->addWidget(m_loading, 0, 0, Qt::AlignTop);
     layout->addWidget(m_empty, 0, 0, Qt::AlignCenter);
     updateState();
+    relabel();
 }
 
 void ColumnWidget::updateState()
@@ -118,11 +122,21 @@ void ColumnWidget::updateState()
     m_empty->setVisible(column != nullptr && !loading && column->items.empty());
 }
 
-void ColumnWidget::setTexts(const QString& emptyText, const QString& loadingText, const QString& accessibleName)
+void ColumnWidget::relabel()
 {
-    m_empty->setText(emptyText);
-    m_loading->setAccessibleName(loadingText);
-    m_list->setAccessibleName(accessibleName);
+    const Localization loc = currentLocalization();
+    const auto* column = m_browser ? m_browser->column(m_index) : nullptr;
+    const QString folder = column ? displayName(column->url.filename().native()) : QString();
+    m_empty->setText(loc.text(L10nKey::emptyFolder));
+    m_loading->setAccessibleName(loc.text(L10nKey::columnLoading));
+    m_list->setAccessibleName(loc.format(L10nKey::columnNameFormat, folder));
+}
+
+void ColumnWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 void ColumnWidget::setRowFont(const QFont& font)

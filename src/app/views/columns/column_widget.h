@@ -44,13 +44,18 @@ public:
 
     // Shows the loading indicator or the empty text as the column's state says.
     void updateState();
-    void setTexts(const QString& emptyText, const QString& loadingText, const QString& accessibleName);
+    // Reads the texts from the table in force, the list's name from the
+    // column's folder (call again when the folder changes).
+    void relabel();
     void setRowFont(const QFont& font);
     // Copies the column's selection into the list's selection model, and
     // `currentRow` (-1 for none) as its current index: accessibility tools
     // read rows' SELECTED and FOCUSED states from there. Painting and input
     // keep following the column model. Returns whether the current row changed.
     bool mirrorSelection(int currentRow);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     ColumnBrowserModel* m_browser;

@@ -1,12 +1,46 @@
 #include "app/views/commands/context_menu.h"
 
+#include <QEvent>
 #include <QMenu>
+
+#include "app/models/settings/localization_provider.h"
 
 namespace corvane {
 
+namespace {
+
+// Relabels its entries when the language changes while it is open.
+class ContextMenu : public QMenu {
+public:
+    ContextMenu(CommandContext context, QWidget* parent) : QMenu(parent), m_context(std::move(context)) {}
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            relabel();
+        QMenu::changeEvent(event);
+    }
+
+private:
+    void relabel()
+    {
+        m_context.loc = currentLocalization();
+        for (QAction* action : actions()) {
+            if (action->data().isValid())
+                action->setText(CommandTable::textFor(CommandTable::command(CommandId(action->data().toInt())),
+                                                      m_context));
+        }
+    }
+
+    CommandContext m_context;
+};
+
+}  // namespace
+
 QMenu* buildContextMenu(const CommandContext& context, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new ContextMenu(context, parent);
     for (const std::optional<CommandId>& entry : CommandTable::contextMenuEntries(context)) {
         if (!entry) {
             menu->addSeparator();

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -46,6 +47,12 @@ int columnOf(SortComparator::Key key)
     }
 }
 
+QStringList headerTitles()
+{
+    const Localization loc = currentLocalization();
+    return {loc.text(L10nKey::columnName), loc.text(L10nKey::columnSize), loc.text(L10nKey::columnModified)};
+}
+
 }  // namespace
 
 FileListView::FileListView(PaneActions* actions, QWidget* parent)
@@ -63,7 +70,6 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
 
     setUpTable();
     connectInput();
-    followSettingsLanguage();
     followSettingsFont();
     relabel();
 }
@@ -130,23 +136,6 @@ void FileListView::connectInput()
     });
 }
 
-void FileListView::followSettingsLanguage()
-{
-    // Without settings the system's language decides.
-    auto language = [this] {
-        const AppSettings* settings = m_actions->settings();
-        return settings != nullptr ? settings->language() : AppLanguage::system;
-    };
-    m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
-    if (AppSettings* settings = m_actions->settings())
-        connect(settings, &AppSettings::languageChanged, this, [this, language] {
-            if (m_ownLocalization)
-                return;
-            m_loc = Localization::resolve(language(), QLocale::system().uiLanguages());
-            relabel();
-        });
-}
-
 FileListView::~FileListView()
 {
     unbindTab();
@@ -157,18 +146,11 @@ QTableView* FileListView::table() const
     return m_table;
 }
 
-void FileListView::setLocalization(const Localization& loc)
+void FileListView::changeEvent(QEvent* event)
 {
-    m_ownLocalization = true;
-    m_loc = loc;
-    relabel();
-}
-
-void FileListView::followLocalization(const LocalizationProvider* provider)
-{
-    setLocalization(provider->current());
-    connect(provider, &LocalizationProvider::localizationChanged, this,
-            [this, provider] { setLocalization(provider->current()); });
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 void FileListView::setIconCache(IconCache* cache)
@@ -209,11 +191,9 @@ void FileListView::applyUiFont()
 
 void FileListView::relabel()
 {
-    m_table->setAccessibleName(m_loc.text(L10nKey::fileListAccessibleName));
-    m_filterBar->relabel(m_loc);
+    m_table->setAccessibleName(currentLocalization().text(L10nKey::fileListAccessibleName));
     if (m_model)
-        m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
-                                  m_loc.text(L10nKey::columnModified)});
+        m_model->setHeaderTitles(headerTitles());
     updateState();
 }
 
@@ -251,8 +231,7 @@ void FileListView::bindTab()
         setIconCache(m_icons != nullptr ? m_icons : &IconCache::shared());
     m_model = new FileListModel(m_tab, this);
     m_model->setCutMarks(m_cutMarks);
-    m_model->setHeaderTitles({m_loc.text(L10nKey::columnName), m_loc.text(L10nKey::columnSize),
-                              m_loc.text(L10nKey::columnModified)});
+    m_model->setHeaderTitles(headerTitles());
     // The table never deletes a selection model it replaces.
     QItemSelectionModel* placeholderSelection = m_table->selectionModel();
     m_table->setModel(m_model);
@@ -344,14 +323,15 @@ void FileListView::updateState()
         m_stateView->show(ListState::rows, {});
         return;
     }
+    const Localization loc = currentLocalization();
     if (const auto& error = m_tab->loadError())
-        m_stateView->show(ListState::error, m_loc.text(L10nKey::cannotOpen), *error);
+        m_stateView->show(ListState::error, loc.text(L10nKey::cannotOpen), *error);
     else if (m_tab->isLoading() && (m_tab->items().empty() || staleRowsTimedOut()))
-        m_stateView->show(ListState::loading, m_loc.text(L10nKey::loadingFolder));
+        m_stateView->show(ListState::loading, loc.text(L10nKey::loadingFolder));
     else if (m_model->rowCount() == 0 && m_tab->filterActive())
-        m_stateView->show(ListState::noMatches, m_loc.text(L10nKey::noMatches));
+        m_stateView->show(ListState::noMatches, loc.text(L10nKey::noMatches));
     else if (m_model->rowCount() == 0)
-        m_stateView->show(ListState::empty, m_loc.text(L10nKey::emptyFolder));
+        m_stateView->show(ListState::empty, loc.text(L10nKey::emptyFolder));
     else
         m_stateView->show(ListState::rows, {});
     placeStateView();

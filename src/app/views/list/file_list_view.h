@@ -23,7 +23,6 @@ class FileListModel;
 class FileTable;
 class FilterBar;
 class IconCache;
-class LocalizationProvider;
 class ListStateView;
 class PaneActions;
 
@@ -50,10 +49,6 @@ public:
     // Opens the filter bar (when closed) and focuses its field.
     void focusFilter();
 
-    // The texts in force; by default the language of the pane's settings.
-    // Either call replaces that default.
-    void setLocalization(const Localization& loc);
-    void followLocalization(const LocalizationProvider* provider);
     // The row icons' cache; by default the process-wide one. Call before setTab.
     void setIconCache(IconCache* cache);
 
@@ -88,11 +83,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setUpTable();
     void connectInput();
-    void followSettingsLanguage();
     void followSettingsFont();
     void applyUiFont();
 
@@ -128,8 +123,6 @@ private:
 
     PaneActions* m_actions;
     QPointer<TabModel> m_tab;
-    Localization m_loc;
-    bool m_ownLocalization = false;  // set once someone calls setLocalization
     IconCache* m_icons;
     FilterBar* m_filterBar;
     FileTable* m_table;

@@ -1,12 +1,13 @@
 #include "app/views/list/filter_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/models/settings/localization.h"
+#include "app/models/settings/localization_provider.h"
 
 namespace corvane {
 
@@ -30,6 +31,7 @@ FilterBar::FilterBar(QWidget* parent)
     connect(m_field, &QLineEdit::textEdited, this, &FilterBar::textEdited);
     connect(m_field, &QLineEdit::returnPressed, this, &FilterBar::submitted);
     connect(m_close, &QToolButton::clicked, this, &FilterBar::closeRequested);
+    relabel();
 }
 
 void FilterBar::setText(const QString& text)
@@ -38,8 +40,16 @@ void FilterBar::setText(const QString& text)
         m_field->setText(text);
 }
 
-void FilterBar::relabel(const Localization& loc)
+void FilterBar::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
+void FilterBar::relabel()
+{
+    const Localization loc = currentLocalization();
     m_field->setPlaceholderText(loc.text(L10nKey::filterPlaceholder));
     m_field->setAccessibleName(loc.text(L10nKey::filterPlaceholder));
     m_close->setAccessibleName(loc.text(L10nKey::closeFilter));

@@ -8,8 +8,6 @@ class QToolButton;
 
 namespace corvane {
 
-class Localization;
-
 // The list's filter bar: a search symbol, the filter field and a close
 // button. Holds no state of its own; the list view binds the field to the
 // tab's filter text.
@@ -23,7 +21,6 @@ public:
 
     // Sets the field's text without reporting it as typed.
     void setText(const QString& text);
-    void relabel(const Localization& loc);
 
 signals:
     void textEdited(const QString& text);
@@ -32,8 +29,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void relabel();
+
     QLabel* m_symbol;
     QLineEdit* m_field;
     QToolButton* m_close;

@@ -54,6 +54,10 @@ void ListStateView::show(ListState state, const QString& title, const QString& e
 {
     m_state = state;
     if (state == ListState::rows) {
+        // Nothing left to name: a later language switch must not find the
+        // last state's words here.
+        setAccessibleName(QString());
+        m_busy->setAccessibleName(QString());
         hide();
         return;
     }

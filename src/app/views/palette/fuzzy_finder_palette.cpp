@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "app/models/finder/fuzzy_finder_model.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/palette/fuzzy_results_model.h"
@@ -51,9 +51,7 @@ QLabel* secondaryLabel(QWidget* parent, qreal scale)
 }  // namespace
 
 FuzzyFinderPalette::FuzzyFinderPalette(TabModel* tab, AppSettings* settings, QWidget* overlayArea)
-    : QFrame(overlayArea), m_tab(tab), m_settings(settings), m_overlayArea(overlayArea),
-      m_loc(Localization::resolve(settings ? settings->language() : AppLanguage::system,
-                                  QLocale::system().uiLanguages()))
+    : QFrame(overlayArea), m_tab(tab), m_settings(settings), m_overlayArea(overlayArea)
 {
     const Theme& theme = Theme::standardDark();
     setFrameShape(QFrame::StyledPanel);
@@ -129,15 +127,8 @@ FuzzyFinderPalette::FuzzyFinderPalette(TabModel* tab, AppSettings* settings, QWi
     layout->addWidget(m_truncatedDivider);
     layout->addWidget(m_truncated);
 
-    if (m_settings) {
-        connect(m_settings, &AppSettings::languageChanged, this, [this] {
-            if (m_locFromSettings) {
-                m_loc = Localization::resolve(m_settings->language(), QLocale::system().uiLanguages());
-                relabel();
-            }
-        });
+    if (m_settings)
         connect(m_settings, &AppSettings::uiFontChanged, this, &FuzzyFinderPalette::relabel);
-    }
     overlayArea->installEventFilter(this);
     relabel();
     hide();
@@ -149,24 +140,25 @@ FuzzyFinderPalette::~FuzzyFinderPalette()
         m_model->cancel();
 }
 
-void FuzzyFinderPalette::setLocalization(const Localization& localization)
+void FuzzyFinderPalette::changeEvent(QEvent* event)
 {
-    m_locFromSettings = false;
-    m_loc = localization;
-    relabel();
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QFrame::changeEvent(event);
 }
 
 void FuzzyFinderPalette::relabel()
 {
+    const Localization loc = currentLocalization();
     const QFont font = m_settings ? m_settings->uiFont() : QFont();
     m_field->setFont(font);
     m_delegate->setNameFont(font);
-    m_field->setPlaceholderText(m_loc.text(L10nKey::fuzzyFinderPlaceholder));
-    m_field->setAccessibleName(m_loc.text(L10nKey::fuzzyFinderPlaceholder));
-    m_results->setAccessibleName(m_loc.text(L10nKey::fuzzyResultsName));
-    m_spinner->setAccessibleName(m_loc.text(L10nKey::fuzzyScanning));
-    m_truncated->setText(m_loc.text(L10nKey::fuzzyTruncated));
-    setAccessibleName(m_loc.text(L10nKey::fuzzyFinderName));
+    m_field->setPlaceholderText(loc.text(L10nKey::fuzzyFinderPlaceholder));
+    m_field->setAccessibleName(loc.text(L10nKey::fuzzyFinderPlaceholder));
+    m_results->setAccessibleName(loc.text(L10nKey::fuzzyResultsName));
+    m_spinner->setAccessibleName(loc.text(L10nKey::fuzzyScanning));
+    m_truncated->setText(loc.text(L10nKey::fuzzyTruncated));
+    setAccessibleName(loc.text(L10nKey::fuzzyFinderName));
     updateHeader();
     updateResults();
     m_results->doItemsLayout();
@@ -258,7 +250,8 @@ void FuzzyFinderPalette::updateHeader()
     const bool scanning = m_model && m_model->isScanning();
     m_spinner->setVisible(scanning);
     m_count->setVisible(!scanning);
-    m_count->setText(formatCount(m_loc, L10nKey::itemCountFormat, m_model ? static_cast<int>(m_model->results().size()) : 0));
+    const int count = m_model ? static_cast<int>(m_model->results().size()) : 0;
+    m_count->setText(formatCount(currentLocalization(), L10nKey::itemCountFormat, count));
 }
 
 void FuzzyFinderPalette::updateResults()
@@ -267,7 +260,7 @@ void FuzzyFinderPalette::updateResults()
     const bool scanning = m_model && m_model->isScanning();
     QString text;
     if (empty && !scanning)
-        text = m_field->text().isEmpty() ? m_loc.text(L10nKey::fuzzyTypeToSearch) : m_loc.text(L10nKey::noMatches);
+        text = currentLocalization().text(m_field->text().isEmpty() ? L10nKey::fuzzyTypeToSearch : L10nKey::noMatches);
     m_placeholder->setText(text);
     m_placeholder->setVisible(!text.isEmpty());
     const bool truncated = m_model && m_model->truncated();

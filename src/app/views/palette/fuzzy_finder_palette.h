@@ -45,9 +45,6 @@ public:
     FuzzyFinderPalette(TabModel* tab, AppSettings* settings, QWidget* overlayArea);
     ~FuzzyFinderPalette() override;
 
-    // The texts in force; by default those resolved from the settings' language.
-    void setLocalization(const Localization& localization);
-
     bool isOpen() const { return m_model != nullptr; }
     // The search of the current opening; null while closed.
     FuzzyFinderModel* model() const { return m_model; }
@@ -79,6 +76,9 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void choose(const FileItem& item);
     void reveal(const FileItem& item);
@@ -92,8 +92,6 @@ private:
     std::optional<Path> m_revealing;  // the file chosen, until the tab has selected it
     AppSettings* m_settings;
     QWidget* m_overlayArea;
-    Localization m_loc;
-    bool m_locFromSettings = true;
     FuzzyFinderModel* m_model = nullptr;  // a child while open
 
     QLabel* m_symbol;

@@ -9,6 +9,7 @@
 #include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/system_handoff.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -83,7 +84,7 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
     connect(settings, &AppSettings::uiFontChanged, this, [this] { m_strip->setTitleFont(m_settings->uiFont()); });
     m_strip->setTitleFont(settings->uiFont());
     followActiveTab();
-    setLocalization(m_loc);
+    relabel();
 }
 
 QToolButton* PaneHeader::makeButton()
@@ -94,16 +95,22 @@ QToolButton* PaneHeader::makeButton()
     return button;
 }
 
-void PaneHeader::setLocalization(const Localization& loc)
+void PaneHeader::changeEvent(QEvent* event)
 {
-    m_loc = loc;
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
+void PaneHeader::relabel()
+{
+    const Localization loc = currentLocalization();
     m_back->setAccessibleName(loc.text(L10nKey::goBack));
     m_forward->setAccessibleName(loc.text(L10nKey::goForward));
     m_up->setAccessibleName(loc.text(L10nKey::goUp));
     m_newFolder->setAccessibleName(loc.text(L10nKey::newFolderTitle));
     m_newFile->setAccessibleName(loc.text(L10nKey::newFileTitle));
     m_terminal->setAccessibleName(loc.text(L10nKey::openInTerminal));
-    m_strip->setLocalization(loc);
     updateButtons();
 }
 
@@ -124,6 +131,7 @@ void PaneHeader::updateButtons()
 {
     if (!m_tab)
         return;
+    const Localization loc = currentLocalization();
     const QColor accent = Theme::standardDark().accent;
     const bool list = m_tab->viewMode() == ViewMode::list;
     m_back->setEnabled(m_tab->history().canGoBack());
@@ -133,20 +141,20 @@ void PaneHeader::updateButtons()
 
     m_filter->setEnabled(list);
     m_filter->setChecked(m_tab->filterActive());
-    const QString filterText = m_loc.text(list ? L10nKey::filterPlaceholder : L10nKey::filterOnlyInListView);
+    const QString filterText = loc.text(list ? L10nKey::filterPlaceholder : L10nKey::filterOnlyInListView);
     m_filter->setToolTip(filterText);
-    m_filter->setAccessibleName(m_loc.text(L10nKey::filterPlaceholder));
+    m_filter->setAccessibleName(loc.text(L10nKey::filterPlaceholder));
     m_filter->setAccessibleDescription(list ? QString() : filterText);
 
     // The hidden-files and view-mode buttons name what they will do.
     const bool shown = m_settings->showHidden();
     SymbolIcon::apply(m_hidden, shown ? QStringLiteral("eye") : QStringLiteral("eye.slash"), accent);
-    const QString hiddenText = m_loc.text(shown ? L10nKey::showHiddenHide : L10nKey::showHiddenShow);
+    const QString hiddenText = loc.text(shown ? L10nKey::showHiddenHide : L10nKey::showHiddenShow);
     m_hidden->setToolTip(hiddenText);
     m_hidden->setAccessibleName(hiddenText);
 
     SymbolIcon::apply(m_viewMode, list ? QStringLiteral("rectangle.split.3x1") : QStringLiteral("list.bullet"), accent);
-    const QString modeText = m_loc.text(list ? L10nKey::viewModeColumn : L10nKey::viewModeList);
+    const QString modeText = loc.text(list ? L10nKey::viewModeColumn : L10nKey::viewModeList);
     m_viewMode->setToolTip(modeText);
     m_viewMode->setAccessibleName(modeText);
 }

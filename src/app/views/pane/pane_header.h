@@ -34,7 +34,6 @@ public:
     PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, NewItemController* newItems,
                QWidget* parent = nullptr);
 
-    void setLocalization(const Localization& loc);
     void setTerminalOpener(TerminalOpener opener) { m_openTerminal = std::move(opener); }
 
     QToolButton* backButton() const { return m_back; }
@@ -49,10 +48,12 @@ public:
     TabStrip* tabStrip() const { return m_strip; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void relabel();
     QToolButton* makeButton();
     void followActiveTab();
     void updateButtons();
@@ -66,7 +67,6 @@ private:
     NewItemController* m_newItems;
     QPointer<TabModel> m_tab;
     QObject* m_tabContext = nullptr;
-    Localization m_loc;
     TerminalOpener m_openTerminal;
     QToolButton* m_back;
     QToolButton* m_forward;

@@ -1,6 +1,7 @@
 #include "app/views/pane/pane_view.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -52,9 +53,8 @@ QWidget* divider(QWidget* parent)
 
 }  // namespace
 
-PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings,
-                   LocalizationProvider* localization, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_pane(pane), m_settings(settings), m_localization(localization),
+PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, QWidget* parent)
+    : QWidget(parent), m_workspace(workspace), m_pane(pane), m_settings(settings),
       m_actions(new PaneActions(workspace, pane, settings, this)),
       m_newItems(new NewItemController(pane, workspace->undo(), this)),
       m_header(new PaneHeader(workspace, pane, settings, m_newItems, this)), m_pathBar(new PathBarView(this)),
@@ -81,7 +81,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     layout->addWidget(m_statusBar);
     m_content->addWidget(m_list);
     m_content->addWidget(m_columns);
-    m_transfers = new TransferOverlay(m_actions, m_contentArea, localization);
+    m_transfers = new TransferOverlay(m_actions, m_contentArea);
 
     connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
     connect(m_list, &FileListView::activated, this, &PaneView::activate);
@@ -109,14 +109,12 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     });
     // The controller's own dialogs (its error alert, rename, trash, info...).
     m_sheetHost = new SheetHost(m_actions, this, this);
-    m_sheetHost->followLocalization(localization);
 
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneView::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneView::followActiveTab);
     connect(workspace, &WorkspaceModel::activePaneIDChanged, this, qOverload<>(&QWidget::update));
     connect(settings, &AppSettings::uiFontChanged, this, [this] { m_pathBar->setUiFont(m_settings->uiFont()); });
     m_pathBar->setUiFont(settings->uiFont());
-    connect(localization, &LocalizationProvider::localizationChanged, this, &PaneView::relabel);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && isAncestorOf(now))
             activate();
@@ -175,7 +173,7 @@ FuzzyFinderPalette* PaneView::palette() const { return m_palette; }
 void PaneView::setTrash(TrashModel* trash)
 {
     m_trash = trash;
-    m_trashView = new TrashView(trash, m_localization, m_content);
+    m_trashView = new TrashView(trash, m_content);
     m_content->addWidget(m_trashView);
     m_statusBar->setTrash(trash);
     updateContentPage();
@@ -213,7 +211,6 @@ void PaneView::openPalette()
     activate();
     if (!m_palette) {
         m_palette = new FuzzyFinderPalette(m_tab, m_settings, m_contentArea);
-        m_palette->setLocalization(m_localization->current());
         connect(m_palette, &FuzzyFinderPalette::chosen, this, &PaneView::activate);
         connect(m_palette, &FuzzyFinderPalette::revealed, this, [this](const Path& url) {
             if (m_content->currentWidget() == m_columns) {
@@ -248,7 +245,7 @@ void PaneView::showContextMenu(const QPoint& globalPos, FileItemList items, cons
 {
     activate();
     CommandContext context =
-        CommandTable::contextFor(m_actions, m_tab, std::move(items), directory, m_localization->current());
+        CommandTable::contextFor(m_actions, m_tab, std::move(items), directory, currentLocalization());
     popUpContextMenu(context, this, globalPos);
 }
 
@@ -291,7 +288,7 @@ bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
         items = m_tab->selectedItems();
     }
     CommandContext context = CommandTable::contextFor(m_actions, m_tab, std::move(items), directory,
-                                                      m_localization->current());
+                                                      currentLocalization());
     context.target = MenuTarget::items;
     // The rename keys on several items rename them together.
     if (*id == CommandId::rename && context.items.size() > 1)
@@ -302,21 +299,17 @@ bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
     return true;
 }
 
+void PaneView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
 void PaneView::relabel()
 {
-    const Localization& loc = m_localization->current();
-    m_header->setLocalization(loc);
-    m_pathBar->setLocalization(loc);
-    m_statusBar->setLocalization(loc);
-    m_list->setLocalization(loc);
-    m_columns->setLocalization(loc);
-    if (m_palette)
-        m_palette->setLocalization(loc);
-    for (NewItemSheet* sheet : {m_newFolderSheet, m_newFileSheet})
-        if (sheet)
-            sheet->setLocalization(loc);
-    if (m_errorAlert)
-        m_errorAlert->relabel(loc);
+    const bool left = !m_workspace->panes().empty() && m_workspace->panes().front() == m_pane;
+    setAccessibleName(currentLocalization().text(left ? L10nKey::leftPane : L10nKey::rightPane));
 }
 
 void PaneView::showNewItemSheet(bool folder)
@@ -326,7 +319,6 @@ void PaneView::showNewItemSheet(bool folder)
     if (sheet || !presented)
         return;  // an existing sheet follows the controller by itself
     sheet = new NewItemSheet(m_newItems, folder ? NewItemSheet::Kind::folder : NewItemSheet::Kind::file, this);
-    sheet->setLocalization(m_localization->current());
 }
 
 void PaneView::showError()
@@ -341,7 +333,7 @@ void PaneView::showError()
     const auto& message = m_newItems->errorMessage();
     if (!message)
         return;
-    m_errorAlert = new ErrorAlert(*message, m_localization->current(), this);
+    m_errorAlert = new ErrorAlert(*message, this);
     connect(m_errorAlert, &QDialog::finished, m_newItems, [this, alert = m_errorAlert] {
         if (alert == m_errorAlert)
             m_newItems->setErrorMessage(std::nullopt);

@@ -14,7 +14,6 @@ namespace corvane {
 
 class AppSettings;
 class ErrorAlert;
-class LocalizationProvider;
 class NewItemController;
 class NewItemSheet;
 class PaneActions;
@@ -42,7 +41,7 @@ class WorkspaceModel;
 class PaneView : public QWidget {
     Q_OBJECT
 public:
-    PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, LocalizationProvider* localization,
+    PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings,
              QWidget* parent = nullptr);
     ~PaneView() override;
 
@@ -84,6 +83,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void followActiveTab();
@@ -100,7 +100,6 @@ private:
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
     AppSettings* m_settings;
-    LocalizationProvider* m_localization;
     PaneActions* m_actions;
     NewItemController* m_newItems;
     QPointer<TabModel> m_tab;

@@ -1,8 +1,10 @@
 #include "app/views/pane/status_bar_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
@@ -28,7 +30,7 @@ StatusBarView::StatusBarView(QWidget* parent, CapacityReader readCapacity)
         label->setFont(caption);
         label->setPalette(colours);
     }
-    setLocalization(m_loc);
+    relabel();
 }
 
 void StatusBarView::setTab(TabModel* tab)
@@ -65,9 +67,16 @@ void StatusBarView::setTrash(TrashModel* trash)
     updateLeading();
 }
 
-void StatusBarView::setLocalization(const Localization& loc)
+void StatusBarView::changeEvent(QEvent* event)
 {
-    m_loc = loc;
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
+void StatusBarView::relabel()
+{
+    const Localization loc = currentLocalization();
     setAccessibleName(loc.text(L10nKey::statusBar));
     updateLeading();
     updateFree();
@@ -80,10 +89,11 @@ void StatusBarView::updateLeading()
 {
     if (m_tab && m_trash && m_tab->currentDirectory() == TrashModel::placeLocation()) {
         m_leading->setText(
-            formatCount(m_loc, L10nKey::itemCountFormat, static_cast<std::int64_t>(m_trash->items().size())));
+            formatCount(currentLocalization(), L10nKey::itemCountFormat,
+                        static_cast<std::int64_t>(m_trash->items().size())));
         return;
     }
-    m_leading->setText(m_tab ? StatusBarText::leading(*m_tab, m_loc) : QString());
+    m_leading->setText(m_tab ? StatusBarText::leading(*m_tab, currentLocalization()) : QString());
 }
 
 void StatusBarView::updateFree()
@@ -91,7 +101,7 @@ void StatusBarView::updateFree()
     std::optional<QString> text;
     if (m_tab && m_capacity) {
         const std::int64_t capacity = *m_capacity;
-        text = StatusBarText::freeText(*m_tab, m_loc, [capacity](const Path&) { return capacity; });
+        text = StatusBarText::freeText(*m_tab, currentLocalization(), [capacity](const Path&) { return capacity; });
     }
     m_free->setText(text.value_or(QString()));
     m_free->setVisible(text.has_value());

@@ -32,12 +32,15 @@ public:
     // In the trash place the count is of trashed items, not of what the
     // trash's storage folder holds. `trash` must outlive the view.
     void setTrash(TrashModel* trash);
-    void setLocalization(const Localization& loc);
 
     QString leadingText() const;
     QString freeText() const;  // empty while unknown
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void relabel();
     void updateLeading();
     void updateFree();
     void requestCapacity();
@@ -45,7 +48,6 @@ private:
     QPointer<TabModel> m_tab;
     TrashModel* m_trash = nullptr;
     QObject* m_tabContext = nullptr;  // parent of the connections to m_tab
-    Localization m_loc;
     CapacityReader m_readCapacity;
     std::optional<std::int64_t> m_capacity;
     std::uint64_t m_generation = 0;

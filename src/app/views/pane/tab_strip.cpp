@@ -2,11 +2,13 @@
 
 #include <unordered_map>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSpacerItem>
 #include <QPainter>
 #include <QToolButton>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
@@ -55,10 +57,11 @@ void TabEntry::setActive(bool active)
 
 void TabEntry::setClosable(bool closable) { m_close->setVisible(closable); }
 
-void TabEntry::setLocalization(const Localization& loc)
+void TabEntry::changeEvent(QEvent* event)
 {
-    m_loc = loc;
-    updateTitle();
+    if (event->type() == QEvent::LanguageChange)
+        updateTitle();
+    QAbstractButton::changeEvent(event);
 }
 
 void TabEntry::setTitleFont(const QFont& font)
@@ -71,10 +74,11 @@ void TabEntry::updateTitle()
 {
     if (!m_tab)
         return;
-    const QString title = titleOf(m_tab->currentDirectory(), m_loc);
+    const Localization loc = currentLocalization();
+    const QString title = titleOf(m_tab->currentDirectory(), loc);
     setText(title);
     setAccessibleName(title);
-    m_close->setAccessibleName(m_loc.format(L10nKey::closeTabFormat, title));
+    m_close->setAccessibleName(loc.format(L10nKey::closeTabFormat, title));
     const QFontMetrics metrics(m_titleFont.value_or(font()));
     m_titleSpace->changeSize(metrics.horizontalAdvance(title), metrics.height(), QSizePolicy::Fixed,
                              QSizePolicy::Fixed);
@@ -113,16 +117,21 @@ TabStrip::TabStrip(WorkspaceModel* workspace, PaneModel* pane, QWidget* parent)
     connect(pane, &PaneModel::tabsChanged, this, &TabStrip::rebuild);
     connect(pane, &PaneModel::activeTabIDChanged, this, &TabStrip::updateActive);
     rebuild();
-    setLocalization(m_loc);
+    relabel();
 }
 
-void TabStrip::setLocalization(const Localization& loc)
+void TabStrip::changeEvent(QEvent* event)
 {
-    m_loc = loc;
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
+void TabStrip::relabel()
+{
+    const Localization loc = currentLocalization();
     setAccessibleName(loc.text(L10nKey::tabStrip));
     m_add->setAccessibleName(loc.text(L10nKey::newTab));
-    for (TabEntry* entry : m_entries)
-        entry->setLocalization(loc);
 }
 
 void TabStrip::setTitleFont(const QFont& font)
@@ -180,7 +189,6 @@ void TabStrip::rebuild()
 TabEntry* TabStrip::makeEntry(TabModel* tab)
 {
     auto* entry = new TabEntry(tab, this);
-    entry->setLocalization(m_loc);
     if (m_font != QFont())
         entry->setTitleFont(m_font);
     const QUuid id = tab->id();

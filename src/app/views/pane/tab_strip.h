@@ -34,7 +34,6 @@ public:
     void setActive(bool active);
     bool isActive() const { return m_active; }
     void setClosable(bool closable);
-    void setLocalization(const Localization& loc);
     void setTitleFont(const QFont& font);
 
     // The last component of the tab's folder, "/" at the root, and the
@@ -45,6 +44,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateTitle();
@@ -55,7 +55,6 @@ private:
     // buttons and would put its own font back.
     std::optional<QFont> m_titleFont;
     QToolButton* m_close;
-    Localization m_loc;
     bool m_active = false;
 };
 
@@ -69,21 +68,23 @@ public:
 
     const std::vector<TabEntry*>& entries() const { return m_entries; }
     QToolButton* addButton() const { return m_add; }
-    void setLocalization(const Localization& loc);
     void setTitleFont(const QFont& font);
 
 signals:
     // The active entry moved; a scroll area keeps it in view.
     void activeEntryChanged(QWidget* entry);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void relabel();
     void rebuild();
     TabEntry* makeEntry(TabModel* tab);
     void updateActive();
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
-    Localization m_loc;
     QFont m_font;
     QHBoxLayout* m_layout;
     std::vector<TabEntry*> m_entries;

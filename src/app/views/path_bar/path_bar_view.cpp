@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/async.h"
 #include "app/models/workspace/tab_model.h"
@@ -59,7 +61,7 @@ PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
         if (m_tab)
             m_tab->togglePathBarMode();
     });
-    setLocalization(m_loc);
+    relabel();
 }
 
 void PathBarView::setTab(TabModel* tab)
@@ -86,9 +88,16 @@ void PathBarView::setTab(TabModel* tab)
     showMode();
 }
 
-void PathBarView::setLocalization(const Localization& loc)
+void PathBarView::changeEvent(QEvent* event)
 {
-    m_loc = loc;
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
+void PathBarView::relabel()
+{
+    const Localization loc = currentLocalization();
     setAccessibleName(loc.text(L10nKey::pathBar));
     m_field->setPlaceholderText(loc.text(L10nKey::pathFieldPlaceholder));
     m_field->setAccessibleName(loc.text(L10nKey::pathFieldPlaceholder));
@@ -168,7 +177,8 @@ void PathBarView::relabelModeButton()
     const QColor accent = Theme::standardDark().accent;
     SymbolIcon::apply(m_modeButton, text ? QStringLiteral("rectangle.split.3x1") : QStringLiteral("character.cursor.ibeam"),
                       accent);
-    const QString help = m_loc.text(text ? L10nKey::pathBarSwitchToBreadcrumb : L10nKey::pathBarSwitchToText);
+    const QString help =
+        currentLocalization().text(text ? L10nKey::pathBarSwitchToBreadcrumb : L10nKey::pathBarSwitchToText);
     m_modeButton->setToolTip(help);
     m_modeButton->setAccessibleName(help);
 }

@@ -29,7 +29,6 @@ public:
 
     void setTab(TabModel* tab);
     TabModel* tab() const { return m_tab; }
-    void setLocalization(const Localization& loc);
     void setUiFont(const QFont& font);
 
     // Switches the tab to the text field, with all of its text selected, and
@@ -51,7 +50,11 @@ signals:
     // A typed path was opened; the keyboard belongs to the items again.
     void pathOpened();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void relabel();
     void apply(const std::optional<PathClipboardService::Resolution>& resolution);
     void showMode();
     void rebuildCrumbs();
@@ -62,7 +65,6 @@ private:
     QObject* m_tabContext = nullptr;
     PathClipboardService m_resolver;
     std::uint64_t m_submitGeneration = 0;  // the newest submit; older answers are dropped
-    Localization m_loc;
     QFont m_font;
     QStackedWidget* m_stack;
     QScrollArea* m_scroll;

@@ -1,5 +1,6 @@
 #include "app/views/preview/preview_widget.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/models/settings/localization_provider.h"
 #include "app/models/support/async.h"
 #include "app/views/preview/preview_picture.h"
 #include "core/text/text_format.h"
@@ -22,9 +24,8 @@ constexpr QSize imageBound(1600, 1200);
 
 }  // namespace
 
-PreviewWidget::PreviewWidget(const Localization& loc, QWidget* parent)
+PreviewWidget::PreviewWidget(QWidget* parent)
     : QWidget(parent),
-      m_loc(loc),
       m_stack(new QStackedLayout(this)),
       m_loadingLabel(new QLabel(this)),
       m_picture(new PreviewPicture(this)),
@@ -115,10 +116,11 @@ QSize PreviewWidget::decodeBound() const
     return (shown->size() * shown->devicePixelRatio()).expandedTo(imageBound);
 }
 
-void PreviewWidget::setLocalization(const Localization& loc)
+void PreviewWidget::changeEvent(QEvent* event)
 {
-    m_loc = loc;
-    relabel();
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 QString PreviewWidget::fallbackText() const
@@ -133,17 +135,18 @@ QString PreviewWidget::noticeText() const
 
 void PreviewWidget::relabel()
 {
-    m_loadingLabel->setText(m_loc.text(L10nKey::previewLoading));
-    setAccessibleName(m_loc.text(L10nKey::preview));
+    const Localization loc = currentLocalization();
+    m_loadingLabel->setText(loc.text(L10nKey::previewLoading));
+    setAccessibleName(loc.text(L10nKey::preview));
     m_text->setAccessibleName(m_content.name);
     m_picture->setAccessibleName(m_content.name);
 
     m_notice->setVisible(m_content.kind == PreviewKind::text && m_content.truncated);
-    m_notice->setText(m_loc.format(L10nKey::previewTruncatedFormat, formatFileSize(previewTextLimit),
+    m_notice->setText(loc.format(L10nKey::previewTruncatedFormat, formatFileSize(previewTextLimit),
                                    formatFileSize(m_content.size)));
 
     QStringList lines{m_content.name};
-    const QString kind = m_content.isDirectory ? m_loc.text(L10nKey::infoFolder) : m_content.typeDescription;
+    const QString kind = m_content.isDirectory ? loc.text(L10nKey::infoFolder) : m_content.typeDescription;
     if (!kind.isEmpty())
         lines << kind;
     if (!m_content.isDirectory)
@@ -151,7 +154,7 @@ void PreviewWidget::relabel()
     if (m_content.modified)
         lines << formatMediumDateTime(*m_content.modified);
     if (m_content.unreadable)
-        lines << m_loc.text(L10nKey::previewUnreadable);
+        lines << loc.text(L10nKey::previewUnreadable);
     m_details->setText(lines.join(u'\n'));
     m_details->setAccessibleName(lines.join(QStringLiteral(", ")));
 }

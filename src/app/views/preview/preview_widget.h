@@ -22,11 +22,10 @@ class PreviewPicture;
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PreviewWidget(const Localization& loc, QWidget* parent = nullptr);
+    explicit PreviewWidget(QWidget* parent = nullptr);
 
     void setUrl(const Path& url);
     const std::optional<Path>& url() const { return m_url; }
-    void setLocalization(const Localization& loc);
 
     bool isLoading() const { return m_loading; }
     // What is shown once loaded.
@@ -43,12 +42,14 @@ signals:
     // A load finished and its result is shown.
     void loaded();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showContent(PreviewContent content);
     void relabel();
     QSize decodeBound() const;
 
-    Localization m_loc;
     std::optional<Path> m_url;
     quint64 m_generation = 0;
     bool m_loading = false;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QLabel>
@@ -43,10 +44,9 @@ QStringList SettingsWindow::fixedPitchFamilies()
     return families;
 }
 
-SettingsWindow::SettingsWindow(AppSettings* settings, LocalizationProvider* localization, QWidget* parent)
+SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
     : QDialog(parent),
       m_settings(settings),
-      m_localization(localization),
       m_fontSection(sectionTitle(this)),
       m_fontLabel(new QLabel(this)),
       m_font(new QComboBox(this)),
@@ -104,7 +104,6 @@ SettingsWindow::SettingsWindow(AppSettings* settings, LocalizationProvider* loca
                         &AppSettings::languageChanged, &AppSettings::confirmBeforeTrashChanged,
                         &AppSettings::uiFontChanged})
         connect(m_settings, signal, this, &SettingsWindow::showSettings);
-    connect(m_localization, &LocalizationProvider::localizationChanged, this, &SettingsWindow::relabel);
     relabel();
     showSettings();
 }
@@ -120,13 +119,13 @@ void SettingsWindow::showSettings()
     m_language->setCurrentIndex(std::max(m_language->findData(static_cast<int>(m_settings->language())), 0));
     m_confirm->setChecked(m_settings->confirmBeforeTrash());
     m_sample->setFont(m_settings->uiFont());
-    m_sizeLabel->setText(m_localization->current().format(L10nKey::fontSizeFormat,
-                                                          static_cast<int>(std::lround(m_settings->fontSize()))));
+    m_sizeLabel->setText(currentLocalization().format(L10nKey::fontSizeFormat,
+                                                      static_cast<int>(std::lround(m_settings->fontSize()))));
 }
 
 void SettingsWindow::relabel()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     setWindowTitle(tr.text(L10nKey::settingsTitle));
     m_fontSection->setText(tr.text(L10nKey::settingsFontSection));
     m_fontLabel->setText(tr.text(L10nKey::settingsMonospacedFont));
@@ -144,6 +143,13 @@ void SettingsWindow::relabel()
     m_confirm->setText(tr.text(L10nKey::confirmBeforeTrashLabel));
     m_confirm->setAccessibleName(tr.text(L10nKey::confirmBeforeTrashLabel));
     showSettings();
+}
+
+void SettingsWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 }  // namespace corvane

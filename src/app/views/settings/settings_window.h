@@ -10,7 +10,6 @@ class QSpinBox;
 namespace corvane {
 
 class AppSettings;
-class LocalizationProvider;
 
 // The Settings window: the names' font and size with a sample line, the
 // interface language and the trash confirmation. Every control writes
@@ -19,7 +18,7 @@ class LocalizationProvider;
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    SettingsWindow(AppSettings* settings, LocalizationProvider* localization, QWidget* parent = nullptr);
+    SettingsWindow(AppSettings* settings, QWidget* parent = nullptr);
 
     QComboBox* fontPicker() const { return m_font; }
     QSpinBox* sizeStepper() const { return m_size; }
@@ -33,12 +32,14 @@ public:
 
     static constexpr const char* sampleText = "AaBbCc 0123 /Users/tovik/Documents";
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void relabel();
     void showSettings();
 
     AppSettings* m_settings;
-    LocalizationProvider* m_localization;
     QLabel* m_fontSection;
     QLabel* m_fontLabel;
     QComboBox* m_font;

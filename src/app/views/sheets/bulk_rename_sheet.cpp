@@ -33,7 +33,7 @@ QFrame* separator(QWidget* parent)
 
 }  // namespace
 
-BulkRenameSheet::BulkRenameSheet(FileItemList items, const Localization& loc, QWidget* parent)
+BulkRenameSheet::BulkRenameSheet(FileItemList items, QWidget* parent)
     : Sheet(parent), m_items(std::move(items)), m_title(makeHeadline(this))
 {
     m_modeGroup = new QButtonGroup(this);
@@ -117,7 +117,7 @@ BulkRenameSheet::BulkRenameSheet(FileItemList items, const Localization& loc, QW
             emit applied(renames);
     });
 
-    relabel(loc);
+    relabel();
     refreshPlan();
     m_find->setFocus();
 }
@@ -180,8 +180,9 @@ void BulkRenameSheet::refreshPlan()
     m_apply->setEnabled(anyChange);
 }
 
-void BulkRenameSheet::relabel(const Localization& loc)
+void BulkRenameSheet::relabel()
 {
+    const Localization loc = currentLocalization();
     setWindowTitle(loc.text(L10nKey::bulkRename));
     setAccessibleName(loc.text(L10nKey::bulkRename));
     m_title->setText(loc.text(L10nKey::bulkRename));

@@ -25,8 +25,7 @@ class BulkRenameSheet : public Sheet {
 public:
     enum class SheetMode { replace, sequence };
 
-    BulkRenameSheet(FileItemList items, const Localization& loc, QWidget* parent);
-    void relabel(const Localization& loc) override;
+    BulkRenameSheet(FileItemList items, QWidget* parent);
 
     SheetMode sheetMode() const { return m_mode; }
     void setSheetMode(SheetMode mode);
@@ -47,6 +46,9 @@ public:
 
 signals:
     void applied(const std::vector<corvane::FileSystemService::RenamePair>& renames);
+
+protected:
+    void relabel() override;
 
 private:
     void refreshPlan();

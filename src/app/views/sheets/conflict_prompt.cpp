@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-ConflictPrompt::ConflictPrompt(const Localization& loc, QWidget* parent)
+ConflictPrompt::ConflictPrompt(QWidget* parent)
     : Sheet(parent), m_title(makeHeadline(this)), m_message(new QLabel(this))
 {
     m_message->setWordWrap(true);
@@ -36,12 +36,13 @@ ConflictPrompt::ConflictPrompt(const Localization& loc, QWidget* parent)
     layout->addWidget(m_title);
     layout->addWidget(m_message);
     layout->addLayout(row);
-    relabel(loc);
+    relabel();
     m_skip->setFocus();
 }
 
-void ConflictPrompt::relabel(const Localization& loc)
+void ConflictPrompt::relabel()
 {
+    const Localization loc = currentLocalization();
     setWindowTitle(loc.text(L10nKey::duplicateTitle));
     setAccessibleName(loc.text(L10nKey::duplicateTitle));
     m_title->setText(loc.text(L10nKey::duplicateTitle));

@@ -14,8 +14,7 @@ namespace corvane {
 class ConflictPrompt : public Sheet {
     Q_OBJECT
 public:
-    ConflictPrompt(const Localization& loc, QWidget* parent);
-    void relabel(const Localization& loc) override;
+    explicit ConflictPrompt(QWidget* parent);
 
     QPushButton* replaceButton() const { return m_replace; }
     QPushButton* keepBothButton() const { return m_keepBoth; }
@@ -23,6 +22,9 @@ public:
 
 signals:
     void chosen(corvane::ConflictResolution resolution);
+
+protected:
+    void relabel() override;
 
 private:
     QLabel* m_title;

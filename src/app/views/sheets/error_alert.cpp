@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-ErrorAlert::ErrorAlert(const QString& message, const Localization& loc, QWidget* parent)
+ErrorAlert::ErrorAlert(const QString& message, QWidget* parent)
     : Sheet(parent), m_title(makeHeadline(this)), m_message(new QLabel(message, this))
 {
     m_message->setWordWrap(true);
@@ -22,12 +22,13 @@ ErrorAlert::ErrorAlert(const QString& message, const Localization& loc, QWidget*
     layout->addWidget(m_title);
     layout->addWidget(m_message);
     layout->addWidget(buttons);
-    relabel(loc);
+    relabel();
     m_ok->setFocus();
 }
 
-void ErrorAlert::relabel(const Localization& loc)
+void ErrorAlert::relabel()
 {
+    const Localization loc = currentLocalization();
     setWindowTitle(loc.text(L10nKey::errorTitle));
     setAccessibleName(loc.text(L10nKey::errorTitle));
     m_title->setText(loc.text(L10nKey::errorTitle));

@@ -11,9 +11,11 @@ namespace corvane {
 class ErrorAlert : public Sheet {
     Q_OBJECT
 public:
-    ErrorAlert(const QString& message, const Localization& loc, QWidget* parent);
-    void relabel(const Localization& loc) override;
+    ErrorAlert(const QString& message, QWidget* parent);
     QPushButton* okButton() const { return m_ok; }
+
+protected:
+    void relabel() override;
 
 private:
     QLabel* m_title;

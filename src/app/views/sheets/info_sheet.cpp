@@ -51,11 +51,10 @@ L10nKey keyOf(Access access)
 
 }  // namespace
 
-InfoSheet::InfoSheet(Path url, const Localization& loc, QWidget* parent, InfoReader readInfo,
+InfoSheet::InfoSheet(Path url, QWidget* parent, InfoReader readInfo,
                      DirectorySizer sizeOfFolder, PermissionEditor::Applier applyPermissions)
     : Sheet(parent),
       m_url(std::move(url)),
-      m_loc(loc),
       m_sizeOfFolder(std::move(sizeOfFolder)),
       m_applyPermissions(std::move(applyPermissions)),
       m_title(makeHeadline(this)),
@@ -93,7 +92,7 @@ InfoSheet::InfoSheet(Path url, const Localization& loc, QWidget* parent, InfoRea
     layout->addLayout(buttons);
     setFixedWidth(380);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
-    relabel(loc);
+    relabel();
 
     // A stat can hang on a dead network mount; the sheet opens at once.
     runInBackground(
@@ -109,7 +108,7 @@ void InfoSheet::showDetails(std::optional<FileInfo> info)
         connect(m_permissions, &PermissionEditor::modeChanged, this, &InfoSheet::showPermissions);
         connect(m_permissions, &PermissionEditor::errorChanged, this, &InfoSheet::showPermissions);
     }
-    m_model = new InfoSheetModel(m_url, std::move(info), m_loc, m_sizeOfFolder, this);
+    m_model = new InfoSheetModel(m_url, std::move(info), currentLocalization(), m_sizeOfFolder, this);
     connect(m_model, &InfoSheetModel::rowsChanged, this, &InfoSheet::showRows);
     m_title->setText(m_model->title());
     showRows();
@@ -161,7 +160,7 @@ void InfoSheet::showPermissions()
         }
     }
     m_model->setPosixPermissions(m_permissions->mode());
-    const std::optional<QString> error = m_permissions->errorMessage(m_loc);
+    const std::optional<QString> error = m_permissions->errorMessage(currentLocalization());
     m_permissionError->setText(error.value_or(QString()));
     m_permissionError->setAccessibleName(error.value_or(QString()));
     m_permissionError->setVisible(error.has_value());
@@ -171,15 +170,16 @@ void InfoSheet::relabelPermissions()
 {
     if (m_permissions == nullptr)
         return;
+    const Localization loc = currentLocalization();
     for (int column = 0; column < 3; ++column)
         static_cast<QLabel*>(m_permissionGrid->itemAtPosition(0, column + 1)->widget())
-            ->setText(m_loc.text(keyOf(accesses[column])));
+            ->setText(loc.text(keyOf(accesses[column])));
     for (const Who who : everyone) {
         static_cast<QLabel*>(m_permissionGrid->itemAtPosition(static_cast<int>(who) + 1, 0)->widget())
-            ->setText(m_loc.text(keyOf(who)));
+            ->setText(loc.text(keyOf(who)));
         for (const Access access : accesses)
             permissionBox(who, access)->setAccessibleName(
-                m_loc.format(L10nKey::permissionBoxFormat, m_loc.text(keyOf(who)), m_loc.text(keyOf(access))));
+                loc.format(L10nKey::permissionBoxFormat, loc.text(keyOf(who)), loc.text(keyOf(access))));
     }
     showPermissions();
 }
@@ -227,9 +227,9 @@ std::vector<std::pair<QString, QString>> InfoSheet::shownRows() const
     return out;
 }
 
-void InfoSheet::relabel(const Localization& loc)
+void InfoSheet::relabel()
 {
-    m_loc = loc;
+    const Localization loc = currentLocalization();
     setWindowTitle(loc.text(L10nKey::getInfo));
     setAccessibleName(loc.text(L10nKey::getInfo));
     m_close->setText(loc.text(L10nKey::close));

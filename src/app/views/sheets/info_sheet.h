@@ -20,10 +20,9 @@ namespace corvane {
 class InfoSheet : public Sheet {
     Q_OBJECT
 public:
-    InfoSheet(Path url, const Localization& loc, QWidget* parent, InfoReader readInfo = readFileInfo,
+    InfoSheet(Path url, QWidget* parent, InfoReader readInfo = readFileInfo,
               DirectorySizer sizeOfFolder = measureDirectorySize,
               PermissionEditor::Applier applyPermissions = PermissionEditor::applyWithChmod);
-    void relabel(const Localization& loc) override;
 
     // Null until the details have been read.
     InfoSheetModel* model() const { return m_model; }
@@ -37,6 +36,9 @@ public:
     // The refusal shown under the check boxes; empty when none.
     QString permissionErrorText() const;
 
+protected:
+    void relabel() override;
+
 private:
     void showDetails(std::optional<FileInfo> info);
     void showRows();
@@ -45,7 +47,6 @@ private:
     void relabelPermissions();
 
     const Path m_url;
-    Localization m_loc;
     DirectorySizer m_sizeOfFolder;
     PermissionEditor::Applier m_applyPermissions;
     InfoSheetModel* m_model = nullptr;

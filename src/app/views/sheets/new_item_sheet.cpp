@@ -1,6 +1,7 @@
 #include "app/views/sheets/new_item_sheet.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/new_item_controller.h"
+#include "app/models/settings/localization_provider.h"
 
 namespace corvane {
 
@@ -48,12 +50,20 @@ NewItemSheet::NewItemSheet(NewItemController* controller, Kind kind, QWidget* pa
     connect(controller,
             folder ? &NewItemController::newFolderPresentedChanged : &NewItemController::newFilePresentedChanged, this,
             &NewItemSheet::syncFromController);
-    setLocalization(Localization());
+    relabel();
     syncFromController();
 }
 
-void NewItemSheet::setLocalization(const Localization& loc)
+void NewItemSheet::changeEvent(QEvent* event)
 {
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QDialog::changeEvent(event);
+}
+
+void NewItemSheet::relabel()
+{
+    const Localization loc = currentLocalization();
     const bool folder = m_kind == Kind::folder;
     const QString title = loc.text(folder ? L10nKey::newFolderTitle : L10nKey::newFileTitle);
     setWindowTitle(title);

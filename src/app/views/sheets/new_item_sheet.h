@@ -24,8 +24,6 @@ public:
 
     NewItemSheet(NewItemController* controller, Kind kind, QWidget* parent = nullptr);
 
-    void setLocalization(const Localization& loc);
-
     QLineEdit* nameField() const { return m_field; }
     QPushButton* createButton() const { return m_create; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -35,11 +33,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool presented() const;
     QString name() const;
     void syncFromController();
+    void relabel();
 
     NewItemController* m_controller;
     Kind m_kind;

@@ -9,8 +9,8 @@
 
 namespace corvane {
 
-PreviewSheet::PreviewSheet(const Path& url, const Localization& loc, QWidget* parent)
-    : Sheet(parent), m_preview(new PreviewWidget(loc, this)), m_close(new QPushButton(this))
+PreviewSheet::PreviewSheet(const Path& url, QWidget* parent)
+    : Sheet(parent), m_preview(new PreviewWidget(this)), m_close(new QPushButton(this))
 {
     m_preview->setMinimumSize(640, 460);
     auto* line = new QFrame(this);
@@ -28,15 +28,15 @@ PreviewSheet::PreviewSheet(const Path& url, const Localization& loc, QWidget* pa
     layout->addLayout(row);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     setWindowTitle(displayName(lastComponent(url)));
-    relabel(loc);
+    relabel();
     m_preview->setUrl(url);
     m_close->setFocus();
 }
 
-void PreviewSheet::relabel(const Localization& loc)
+void PreviewSheet::relabel()
 {
+    const Localization loc = currentLocalization();
     setAccessibleName(loc.text(L10nKey::preview));
-    m_preview->setLocalization(loc);
     m_close->setText(loc.text(L10nKey::close));
     m_close->setAccessibleName(loc.text(L10nKey::close));
 }

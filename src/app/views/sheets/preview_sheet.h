@@ -14,11 +14,13 @@ class PreviewWidget;
 class PreviewSheet : public Sheet {
     Q_OBJECT
 public:
-    PreviewSheet(const Path& url, const Localization& loc, QWidget* parent);
-    void relabel(const Localization& loc) override;
+    PreviewSheet(const Path& url, QWidget* parent);
 
     PreviewWidget* preview() const { return m_preview; }
     QPushButton* closeButton() const { return m_close; }
+
+protected:
+    void relabel() override;
 
 private:
     PreviewWidget* m_preview;

@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-RenameSheet::RenameSheet(PaneActions* actions, const Localization& loc, QWidget* parent)
+RenameSheet::RenameSheet(PaneActions* actions, QWidget* parent)
     : Sheet(parent),
       m_actions(actions),
       m_title(makeHeadline(this)),
@@ -47,7 +47,7 @@ RenameSheet::RenameSheet(PaneActions* actions, const Localization& loc, QWidget*
         if (m_rename->isEnabled())
             emit confirmRequested();
     });
-    relabel(loc);
+    relabel();
     syncFromModel();
     m_field->setFocus();
 }
@@ -59,8 +59,9 @@ void RenameSheet::syncFromModel()
     m_rename->setEnabled(!trimmedSpacesAndTabs(m_actions->renameText()).isEmpty());
 }
 
-void RenameSheet::relabel(const Localization& loc)
+void RenameSheet::relabel()
 {
+    const Localization loc = currentLocalization();
     setWindowTitle(loc.text(L10nKey::renameTitle));
     setAccessibleName(loc.text(L10nKey::renameTitle));
     m_title->setText(loc.text(L10nKey::renameTitle));

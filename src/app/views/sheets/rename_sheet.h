@@ -18,8 +18,7 @@ class PaneActions;
 class RenameSheet : public Sheet {
     Q_OBJECT
 public:
-    RenameSheet(PaneActions* actions, const Localization& loc, QWidget* parent);
-    void relabel(const Localization& loc) override;
+    RenameSheet(PaneActions* actions, QWidget* parent);
 
     QLineEdit* nameField() const { return m_field; }
     QPushButton* renameButton() const { return m_rename; }
@@ -27,6 +26,9 @@ public:
 
 signals:
     void confirmRequested();
+
+protected:
+    void relabel() override;
 
 private:
     void syncFromModel();

@@ -1,6 +1,7 @@
 #include "app/views/sheets/sheet.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLabel>
 
 namespace corvane {
@@ -14,6 +15,13 @@ void Sheet::closeEvent(QCloseEvent* event)
 {
     m_closedByWindow = true;
     QDialog::closeEvent(event);
+}
+
+void Sheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QDialog::changeEvent(event);
 }
 
 QLabel* Sheet::makeHeadline(QWidget* parent)

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/models/settings/localization.h"
+#include "app/models/settings/localization_provider.h"
 
 class QLabel;
 
@@ -17,11 +17,13 @@ class Sheet : public QDialog {
 public:
     explicit Sheet(QWidget* parent);
 
-    // Re-reads every text from `loc` (a language switch while open).
-    virtual void relabel(const Localization& loc) = 0;
     bool closedByWindow() const { return m_closedByWindow; }
 
 protected:
+    // Reads every text from currentLocalization(): each sheet calls it once
+    // built, and the base calls it again on every language change.
+    virtual void relabel() = 0;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // A label in the headline font, for a sheet's title.
     static QLabel* makeHeadline(QWidget* parent);

@@ -1,7 +1,6 @@
 #include "app/views/sheets/sheet_host.h"
 
 #include "app/models/actions/pane_actions.h"
-#include "app/models/settings/localization_provider.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/views/sheets/bulk_rename_sheet.h"
 #include "app/views/sheets/conflict_prompt.h"
@@ -43,21 +42,6 @@ SheetHost::~SheetHost()
 {
     for (int k = 0; k < kindCount; ++k)
         closeQuietly(static_cast<Kind>(k));
-}
-
-void SheetHost::setLocalization(const Localization& loc)
-{
-    m_loc = loc;
-    for (const Slot& slot : m_slots)
-        if (slot.sheet)
-            slot.sheet->relabel(loc);
-}
-
-void SheetHost::followLocalization(const LocalizationProvider* provider)
-{
-    setLocalization(provider->current());
-    connect(provider, &LocalizationProvider::localizationChanged, this,
-            [this, provider] { setLocalization(provider->current()); });
 }
 
 Sheet* SheetHost::sheet(Kind kind) const
@@ -176,9 +160,9 @@ Sheet* SheetHost::create(Kind kind)
     PaneActions* a = m_actions;
     switch (kind) {
     case Kind::error:
-        return new ErrorAlert(*a->errorMessage(), m_loc, m_window);
+        return new ErrorAlert(*a->errorMessage(), m_window);
     case Kind::rename: {
-        auto* sheet = new RenameSheet(a, m_loc, m_window);
+        auto* sheet = new RenameSheet(a, m_window);
         connect(sheet, &RenameSheet::confirmRequested, this, [this] {
             if (m_actions->renameTarget())
                 m_actions->performRename(*m_actions->renameTarget(), tab());
@@ -189,12 +173,12 @@ Sheet* SheetHost::create(Kind kind)
         QStringList names;
         for (const FileItem& item : *a->pendingTrash())
             names << item.displayName();
-        auto* sheet = new TrashConfirmation(names, m_loc, m_window);
+        auto* sheet = new TrashConfirmation(names, m_window);
         connect(sheet, &TrashConfirmation::confirmed, this, [this] { m_actions->confirmPendingTrash(tab()); });
         return sheet;
     }
     case Kind::bulkRename: {
-        auto* sheet = new BulkRenameSheet(a->renameBatch()->items, m_loc, m_window);
+        auto* sheet = new BulkRenameSheet(a->renameBatch()->items, m_window);
         connect(sheet, &BulkRenameSheet::applied, this,
                 [this](const std::vector<FileSystemService::RenamePair>& renames) {
                     m_actions->applyBulkRename(renames);
@@ -203,11 +187,11 @@ Sheet* SheetHost::create(Kind kind)
         return sheet;
     }
     case Kind::info:
-        return new InfoSheet(a->infoTarget()->url, m_loc, m_window);
+        return new InfoSheet(a->infoTarget()->url, m_window);
     case Kind::preview:
-        return new PreviewSheet(a->preview()->url, m_loc, m_window);
+        return new PreviewSheet(a->preview()->url, m_window);
     case Kind::conflict: {
-        auto* sheet = new ConflictPrompt(m_loc, m_window);
+        auto* sheet = new ConflictPrompt(m_window);
         connect(sheet, &ConflictPrompt::chosen, this,
                 [this](ConflictResolution resolution) { m_actions->resolvePendingTransfer(resolution); });
         return sheet;

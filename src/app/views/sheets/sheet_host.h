@@ -5,12 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/models/settings/localization.h"
 #include "app/views/sheets/sheet.h"
 
 namespace corvane {
 
-class LocalizationProvider;
 class PaneActions;
 class TabModel;
 
@@ -30,10 +28,6 @@ public:
     SheetHost(PaneActions* actions, QWidget* window, QObject* parent = nullptr);
     ~SheetHost() override;
 
-    // Re-labels the open dialogs; later ones open in this language.
-    void setLocalization(const Localization& loc);
-    // Takes the provider's table now and whenever it changes.
-    void followLocalization(const LocalizationProvider* provider);
     // The open dialog of that kind; null when none.
     Sheet* sheet(Kind kind) const;
 
@@ -55,7 +49,6 @@ private:
 
     PaneActions* m_actions;
     QWidget* m_window;
-    Localization m_loc = Localization::english();
     std::array<Slot, kindCount> m_slots;
 };
 

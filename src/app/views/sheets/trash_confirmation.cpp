@@ -18,7 +18,7 @@ constexpr qsizetype shownNames = 3;
 
 }  // namespace
 
-TrashConfirmation::TrashConfirmation(QStringList names, const Localization& loc, QWidget* parent)
+TrashConfirmation::TrashConfirmation(QStringList names, QWidget* parent)
     : Sheet(parent), m_itemNames(std::move(names)), m_title(makeHeadline(this)), m_names(new QLabel(this))
 {
     m_names->setWordWrap(true);
@@ -36,7 +36,7 @@ TrashConfirmation::TrashConfirmation(QStringList names, const Localization& loc,
     layout->addWidget(m_title);
     layout->addWidget(m_names);
     layout->addWidget(buttons);
-    relabel(loc);
+    relabel();
     m_cancel->setFocus();
 }
 
@@ -62,8 +62,9 @@ QString TrashConfirmation::namesLine(const QStringList& names, const Localizatio
     return loc.format(L10nKey::namesAndMoreFormat, line, static_cast<qlonglong>(names.size() - shownNames));
 }
 
-void TrashConfirmation::relabel(const Localization& loc)
+void TrashConfirmation::relabel()
 {
+    const Localization loc = currentLocalization();
     const QString text = title(m_itemNames, loc);
     setWindowTitle(text);
     setAccessibleName(text);

@@ -15,8 +15,7 @@ class TrashConfirmation : public Sheet {
     Q_OBJECT
 public:
     // `names` are the items' names as shown (displayName), in order.
-    TrashConfirmation(QStringList names, const Localization& loc, QWidget* parent);
-    void relabel(const Localization& loc) override;
+    TrashConfirmation(QStringList names, QWidget* parent);
 
     // "Move “a.txt” to Trash?" for one item, "Move N items to Trash?" for
     // several; empty for none.
@@ -31,6 +30,9 @@ public:
 
 signals:
     void confirmed();
+
+protected:
+    void relabel() override;
 
 private:
     QStringList m_itemNames;

@@ -1,6 +1,7 @@
 #include "app/views/shell/main_window.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,16 +66,15 @@ private:
 
 }  // namespace
 
-MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites,
-                       LocalizationProvider* localization, QWidget* parent)
-    : QMainWindow(parent), m_workspace(workspace), m_settings(settings), m_localization(localization)
+MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites, QWidget* parent)
+    : QMainWindow(parent), m_workspace(workspace), m_settings(settings)
 {
     setMinimumSize(900, 500);
     resize(1280, 760);
-    m_left = new PaneView(workspace, workspace->panes()[0], settings, localization);
-    m_right = new PaneView(workspace, workspace->panes()[1], settings, localization);
+    m_left = new PaneView(workspace, workspace->panes()[0], settings);
+    m_right = new PaneView(workspace, workspace->panes()[1], settings);
     m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
-    m_sidebar = new SidebarView(workspace, favorites, settings, localization);
+    m_sidebar = new SidebarView(workspace, favorites, settings);
     m_trash = new TrashModel(this);
     m_sidebar->setTrash(m_trash);
     m_left->setTrash(m_trash);
@@ -117,7 +117,6 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
         connect(settings, signal, m_menus, &MenuBar::refresh);
     connect(settings, &AppSettings::rightPaneHiddenChanged, this, &MainWindow::relabel);
     connect(settings, &AppSettings::floatOnTopChanged, this, &MainWindow::applyFloatOnTop);
-    connect(localization, &LocalizationProvider::localizationChanged, this, &MainWindow::relabel);
     connect(workspace, &WorkspaceModel::activePaneIDChanged, this, &MainWindow::followActiveTab);
     connect(workspace, &WorkspaceModel::activePaneIDChanged, this, &MainWindow::followActivePaneWithFocus);
     for (PaneModel* pane : workspace->panes())
@@ -142,12 +141,12 @@ CommandContext MainWindow::commandContext()
     PaneView* pane = activePaneView();
     TabModel* tab = pane->pane()->activeTab();
     CommandContext context = tab ? CommandTable::contextForSelection(pane->actions(), tab, tab->selection(),
-                                                                      m_localization->current())
+                                                                      currentLocalization())
                                  : CommandContext{};
     context.workspace = m_workspace;
     context.pane = pane->pane();
     context.actions = pane->actions();
-    context.loc = m_localization->current();
+    context.loc = currentLocalization();
     context.shell = this;
     return context;
 }
@@ -172,7 +171,7 @@ void MainWindow::followActiveTab()
 void MainWindow::updateTitle()
 {
     const std::uint64_t generation = ++m_titleGeneration;
-    const Localization loc = m_localization->current();
+    const Localization loc = currentLocalization();
     const std::optional<WindowTitle::Subject> subject =
         m_titleTab ? WindowTitle::subject(*m_titleTab) : std::nullopt;
     if (!subject) {
@@ -192,25 +191,28 @@ void MainWindow::showTitle(const QString& text)
 {
     setWindowTitle(text.isEmpty() ? QStringLiteral("Corvane") : text);
     static_cast<TitleLabel*>(m_title)->setFullText(text);
-    m_title->setAccessibleName(m_localization->current().text(L10nKey::windowTitleLabel));
 }
 
 void MainWindow::relabel()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     const QString paneText = tr.text(m_settings->rightPaneHidden() ? L10nKey::showRightPane : L10nKey::hideRightPane);
     m_rightPaneButton->setToolTip(paneText);
     m_rightPaneButton->setAccessibleName(paneText);
-    m_sidebar->setAccessibleName(tr.text(L10nKey::sidebarAccessible));
     m_toolbar->setAccessibleName(tr.text(L10nKey::toolbarAccessible));
+    m_title->setAccessibleName(tr.text(L10nKey::windowTitleLabel));
     // The toolbar's own overflow button, shown when the window is too narrow.
     if (auto* more = m_toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(tr.text(L10nKey::toolbarMore));
-    m_left->setAccessibleName(tr.text(L10nKey::leftPane));
-    m_right->setAccessibleName(tr.text(L10nKey::rightPane));
-    m_workspaceView->handle()->setAccessibleName(tr.text(L10nKey::paneDivider));
     m_menus->refresh();
     updateTitle();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::applyFloatOnTop()
@@ -237,7 +239,7 @@ void MainWindow::applyFloatOnTop()
 void MainWindow::openSettings()
 {
     if (!m_settingsWindow)
-        m_settingsWindow = new SettingsWindow(m_settings, m_localization);
+        m_settingsWindow = new SettingsWindow(m_settings);
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
@@ -245,7 +247,7 @@ void MainWindow::openSettings()
 
 void MainWindow::showAbout()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     QMessageBox::about(this, tr.text(L10nKey::aboutMenuItem),
                        tr.format(L10nKey::aboutFormat, QCoreApplication::applicationVersion()));
 }

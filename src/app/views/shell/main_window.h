@@ -13,7 +13,6 @@ namespace corvane {
 
 class AppSettings;
 class FavoritesStore;
-class LocalizationProvider;
 class MenuBar;
 class PaneView;
 class SettingsWindow;
@@ -31,8 +30,7 @@ class WorkspaceView;
 class MainWindow : public QMainWindow, public ShellActions {
     Q_OBJECT
 public:
-    MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites,
-               LocalizationProvider* localization, QWidget* parent = nullptr);
+    MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     PaneView* leftPane() const { return m_left; }
@@ -54,6 +52,9 @@ public:
     void quit() override;
     void focusActivePane() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void relabel();
     void updateTitle();
@@ -64,7 +65,6 @@ private:
 
     WorkspaceModel* m_workspace;
     AppSettings* m_settings;
-    LocalizationProvider* m_localization;
     PaneView* m_left;
     PaneView* m_right;
     SidebarView* m_sidebar;

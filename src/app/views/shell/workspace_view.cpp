@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QMouseEvent>
 
 #include "app/models/settings/app_settings.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/workspace_model.h"
 #include "core/text/layout_helpers.h"
@@ -15,6 +17,19 @@ DividerHandle::DividerHandle(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::SplitHCursor);
     setAttribute(Qt::WA_NoSystemBackground);
+    relabel();
+}
+
+void DividerHandle::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
+}
+
+void DividerHandle::relabel()
+{
+    setAccessibleName(currentLocalization().text(L10nKey::paneDivider));
 }
 
 void DividerHandle::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "app/views/sidebar/sidebar_view.h"
 
 #include <QDropEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +22,21 @@
 namespace corvane {
 
 namespace {
+
+// A bookmark row's menu, relabelled when the language changes while it is open.
+class BookmarkMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    QAction* remove = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange && remove != nullptr)
+            remove->setText(currentLocalization().text(L10nKey::removeBookmark));
+        QMenu::changeEvent(event);
+    }
+};
 
 L10nKey titleKey(SidebarLabel label)
 {
@@ -94,13 +110,11 @@ void BookmarkList::dropEvent(QDropEvent* event)
         emit moveRequested(rows, destination);
 }
 
-SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, AppSettings* settings,
-                         LocalizationProvider* localization, QWidget* parent)
+SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, AppSettings* settings, QWidget* parent)
     : QWidget(parent),
       m_workspace(workspace),
       m_favorites(favorites),
       m_settings(settings),
-      m_localization(localization),
       m_placesTitle(sectionTitle(this)),
       m_bookmarksTitle(sectionTitle(this)),
       m_places(configureList(new QListWidget(this))),
@@ -153,7 +167,6 @@ SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, A
     connect(m_pin, &QToolButton::clicked, this, [this] { m_settings->setFloatOnTop(!m_settings->floatOnTop()); });
     connect(m_favorites, &FavoritesStore::itemsChanged, this, &SidebarView::rebuildBookmarks);
     connect(m_settings, &AppSettings::floatOnTopChanged, this, &SidebarView::updatePin);
-    connect(m_localization, &LocalizationProvider::localizationChanged, this, &SidebarView::relabel);
 
     rebuildBookmarks();
     relabel();
@@ -161,12 +174,13 @@ SidebarView::SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, A
 
 QMenu* SidebarView::bookmarkMenu(int row)
 {
-    const Localization& tr = m_localization->current();
-    auto* menu = new QMenu(this);
+    auto* menu = new BookmarkMenu(this);
     if (row < 0 || row >= static_cast<int>(m_favorites->items().size()))
         return menu;
     const QUuid id = m_favorites->items()[row].id;
-    QAction* remove = menu->addAction(symbol(QStringLiteral("trash")), tr.text(L10nKey::removeBookmark));
+    QAction* remove = menu->addAction(symbol(QStringLiteral("trash")),
+                                      currentLocalization().text(L10nKey::removeBookmark));
+    menu->remove = remove;
     connect(remove, &QAction::triggered, m_favorites, [this, id] { m_favorites->remove(id); });
     return menu;
 }
@@ -210,7 +224,7 @@ void SidebarView::addCurrentFolder()
 
 void SidebarView::rebuildPlaces()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     m_places->clear();
     for (const SidebarItem& item : m_workspace->sidebarItems()) {
         auto* row = new QListWidgetItem(symbol(item.systemImage), tr.text(titleKey(item.label)), m_places);
@@ -243,7 +257,8 @@ void SidebarView::updatePin()
 
 void SidebarView::relabel()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
+    setAccessibleName(tr.text(L10nKey::sidebarAccessible));
     m_placesTitle->setText(tr.text(L10nKey::sidebarFavorites));
     m_bookmarksTitle->setText(tr.text(L10nKey::sidebarBookmarks));
     m_places->setAccessibleName(tr.text(L10nKey::sidebarFavorites));
@@ -254,6 +269,13 @@ void SidebarView::relabel()
     m_pin->setAccessibleName(tr.text(L10nKey::floatOnTop));
     rebuildPlaces();
     updatePin();
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 }  // namespace corvane

@@ -12,7 +12,6 @@ namespace corvane {
 
 class AppSettings;
 class FavoritesStore;
-class LocalizationProvider;
 class TrashModel;
 class WorkspaceModel;
 
@@ -38,8 +37,7 @@ protected:
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, AppSettings* settings,
-                LocalizationProvider* localization, QWidget* parent = nullptr);
+    SidebarView(WorkspaceModel* workspace, FavoritesStore* favorites, AppSettings* settings, QWidget* parent = nullptr);
 
     QListWidget* places() const { return m_places; }
     BookmarkList* bookmarks() const { return m_bookmarks; }
@@ -53,6 +51,9 @@ public:
     // The bookmark row's context menu (one entry: remove), for the row at `row`.
     QMenu* bookmarkMenu(int row);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void choosePlace(int row);
     void chooseBookmark(int row);
@@ -65,7 +66,6 @@ private:
     WorkspaceModel* m_workspace;
     FavoritesStore* m_favorites;
     AppSettings* m_settings;
-    LocalizationProvider* m_localization;
     TrashModel* m_trash = nullptr;
     QLabel* m_placesTitle;
     QLabel* m_bookmarksTitle;

@@ -18,25 +18,30 @@
 
 namespace corvane {
 
-TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area, const LocalizationProvider* localization)
-    : QFrame(area), m_actions(actions), m_area(area), m_loc(localization->current()),
-      m_layout(new QVBoxLayout(this))
+TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area)
+    : QFrame(area), m_actions(actions), m_area(area), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(12, 8, 12, 8);
     m_layout->setSpacing(6);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(m_loc.text(L10nKey::transfersTitle));
+    setAccessibleName(currentLocalization().text(L10nKey::transfersTitle));
     area->installEventFilter(this);
-    connect(localization, &LocalizationProvider::localizationChanged, this,
-            [this, localization] { setLocalization(localization->current()); });
     connect(actions, &PaneActions::transfersChanged, this, &TransferOverlay::syncRows);
     syncRows();
 }
 
-void TransferOverlay::setLocalization(const Localization& loc)
+void TransferOverlay::changeEvent(QEvent* event)
 {
-    m_loc = loc;
-    setAccessibleName(loc.text(L10nKey::transfersTitle));
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QFrame::changeEvent(event);
+}
+
+// The rows are parts of the overlay, not widgets of their own: their texts
+// are relabelled here.
+void TransferOverlay::relabel()
+{
+    setAccessibleName(currentLocalization().text(L10nKey::transfersTitle));
     for (Row& row : m_rows)
         updateRow(row);
 }
@@ -130,17 +135,18 @@ void TransferOverlay::updateRow(Row& row)
         row.bar->setValue(p.done);
     }
     // One item is told by its bytes alone, where they are known.
-    const QString bytes = p.bytesTotal > 0 ? m_loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone),
-                                                          formatFileSize(p.bytesTotal))
-                                           : QString();
+    const Localization loc = currentLocalization();
+    const QString bytes = p.bytesTotal > 0 ? loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone),
+                                                        formatFileSize(p.bytesTotal))
+                                         : QString();
     QString text = p.total == 1 && !bytes.isEmpty() ? bytes
-                                                     : m_loc.format(L10nKey::transferProgressFormat, p.done, p.total);
+                                                     : loc.format(L10nKey::transferProgressFormat, p.done, p.total);
     if (p.total != 1 && !bytes.isEmpty())
         text += QStringLiteral(" · ") + bytes;
     row.label->setText(text);
     row.bar->setAccessibleName(text);
-    row.cancel->setText(m_loc.text(L10nKey::cancel));
-    row.cancel->setAccessibleName(m_loc.text(L10nKey::cancel));
+    row.cancel->setText(loc.text(L10nKey::cancel));
+    row.cancel->setAccessibleName(loc.text(L10nKey::cancel));
     row.widget->setVisible(row.due);
 }
 

@@ -6,8 +6,6 @@
 #include <QFrame>
 #include <QPointer>
 
-#include "app/models/settings/localization.h"
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -15,7 +13,6 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class LocalizationProvider;
 class PaneActions;
 class TransferJob;
 
@@ -24,14 +21,14 @@ class TransferJob;
 // `area`. A transfer gets its row once it has run for showDelay, whatever its
 // item count: one large file shows its bytes and can be stopped too, while
 // quick transfers never flash. Hidden while no row shows. Cancel stops that
-// job at its next chunk. Texts follow `localization`. UI thread only; a child
+// job at its next chunk. UI thread only; a child
 // of `area`, which must outlive `actions`' jobs' signals.
 class TransferOverlay : public QFrame {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds showDelay{500};
 
-    TransferOverlay(PaneActions* actions, QWidget* area, const LocalizationProvider* localization);
+    TransferOverlay(PaneActions* actions, QWidget* area);
 
     // The rows shown, oldest transfer first.
     struct Row {
@@ -49,9 +46,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void setLocalization(const Localization& loc);
+    void relabel();
     void syncRows();
     void addRow(TransferJob* job);
     void rowDue(TransferJob* job);
@@ -60,7 +58,6 @@ private:
 
     PaneActions* m_actions;
     QWidget* m_area;
-    Localization m_loc;
     QVBoxLayout* m_layout;
     std::vector<Row> m_rows;
 };

@@ -1,5 +1,6 @@
 #include "app/views/trash/trash_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,10 +21,9 @@
 
 namespace corvane {
 
-TrashView::TrashView(TrashModel* trash, LocalizationProvider* localization, QWidget* parent)
+TrashView::TrashView(TrashModel* trash, QWidget* parent)
     : QWidget(parent),
       m_trash(trash),
-      m_localization(localization),
       m_model(new TrashItemModel(trash, this)),
       m_proxy(new QSortFilterProxyModel(this)),
       m_filter(new QLineEdit(this)),
@@ -89,14 +89,13 @@ TrashView::TrashView(TrashModel* trash, LocalizationProvider* localization, QWid
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (selectedItems().empty())
             return;
-        const Localization& tr = m_localization->current();
+        const Localization tr = currentLocalization();
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(tr.text(L10nKey::restore), this, &TrashView::restoreSelection);
         menu->addAction(tr.text(L10nKey::deletePermanently), this, &TrashView::deleteSelection);
         menu->popup(m_table->viewport()->mapToGlobal(pos));
     });
-    connect(m_localization, &LocalizationProvider::localizationChanged, this, &TrashView::relabel);
     relabel();
 }
 
@@ -145,7 +144,7 @@ void TrashView::deleteItems(std::vector<TrashModel::Item> items)
 
 bool TrashView::confirmDelete(int count, std::int64_t bytes)
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     const QString size = formatFileSize(bytes);
     QMessageBox box(QMessageBox::Warning, tr.text(L10nKey::deletePermanently),
                     count == 1 ? tr.format(L10nKey::deleteConfirmOneFormat, size)
@@ -163,7 +162,7 @@ bool TrashView::confirmDelete(int count, std::int64_t bytes)
 
 std::optional<ConflictResolution> TrashView::askConflict(const std::vector<TrashModel::Item>& taken)
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     const QString text = taken.size() == 1
         ? tr.format(L10nKey::restoreConflictOneFormat, TrashModel::shownName(taken[0]))
         : tr.format(L10nKey::restoreConflictFormat, static_cast<int>(taken.size()));
@@ -187,7 +186,7 @@ std::optional<ConflictResolution> TrashView::askConflict(const std::vector<Trash
 
 void TrashView::showError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Warning, m_localization->current().text(L10nKey::errorTitle), message,
+    QMessageBox box(QMessageBox::Warning, currentLocalization().text(L10nKey::errorTitle), message,
                     QMessageBox::Ok, window());
     box.setWindowModality(Qt::WindowModal);
     box.exec();
@@ -195,7 +194,7 @@ void TrashView::showError(const QString& message)
 
 void TrashView::updateState()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     const bool running = m_trash->progress().has_value();
     const bool hasSelection = m_table->selectionModel()->hasSelection();
     m_restore->setEnabled(hasSelection && !running);
@@ -217,7 +216,7 @@ void TrashView::updateState()
 
 void TrashView::relabel()
 {
-    const Localization& tr = m_localization->current();
+    const Localization tr = currentLocalization();
     m_model->setLocalization(tr);
     m_filter->setPlaceholderText(tr.text(L10nKey::trashFilterPlaceholder));
     m_filter->setAccessibleName(tr.text(L10nKey::trashFilterPlaceholder));
@@ -232,6 +231,13 @@ void TrashView::relabel()
     m_table->setAccessibleName(tr.text(L10nKey::trashItems));
     m_emptyState->setText(tr.text(L10nKey::trashIsEmpty));
     updateState();
+}
+
+void TrashView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        relabel();
+    QWidget::changeEvent(event);
 }
 
 }  // namespace corvane

@@ -16,7 +16,6 @@ class QTableView;
 
 namespace corvane {
 
-class LocalizationProvider;
 class TrashItemModel;
 
 // The trash as a place: a read-only, sortable and filterable list of what
@@ -26,7 +25,7 @@ class TrashItemModel;
 class TrashView : public QWidget {
     Q_OBJECT
 public:
-    TrashView(TrashModel* trash, LocalizationProvider* localization, QWidget* parent = nullptr);
+    TrashView(TrashModel* trash, QWidget* parent = nullptr);
 
     QTableView* table() const { return m_table; }
     QLineEdit* filterField() const { return m_filter; }
@@ -41,6 +40,7 @@ public:
     void emptyTrash();
 
 protected:
+    void changeEvent(QEvent* event) override;
     // The questions, separate so they can be answered without a dialog.
     virtual bool confirmDelete(int count, std::int64_t bytes);
     // Nothing means the question was dismissed: nothing is restored.
@@ -53,7 +53,6 @@ private:
     void relabel();
 
     TrashModel* m_trash;
-    LocalizationProvider* m_localization;
     TrashItemModel* m_model;
     QSortFilterProxyModel* m_proxy;
     QLineEdit* m_filter;
