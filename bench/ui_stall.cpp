@@ -4,6 +4,8 @@
 //  - columns: a tab in column view on a folder of 100,000 files, from the
 //    moment the browser is given the tab until the column (and the tab's own
 //    listing) are in and drawn; then a reload of that tab;
+//  - arrivals: a list showing a folder of 100,000 files while 2,000 files
+//    arrive, then 1,000 go and 1,000 are renamed, each at 1,000 per second;
 //  - palette: the palette over a tree of 200,000 entries, typing one
 //    character every 150 ms while the scan runs and after it has ended; each
 //    keystroke's stall is the longest wait from its key press until the next.
@@ -12,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,6 +33,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/columns/column_browser_view.h"
+#include "app/views/list/file_list_view.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
 
 using namespace corvane;
@@ -163,6 +168,77 @@ void columnsRun(const Path& work)
                 meter.max(), meter.maxCpu(), meter.worstCpu());
 }
 
+// One burst of changes made by another thread at 1,000 per second into the
+// shown folder, while the UI thread is watched: the longest stall, how long
+// after the last change the list shows them all, and how long until the tab
+// stops looking at the folder.
+template <typename Change, typename Settled>
+void measureBurst(const char* what, TabModel* tab, int count, Change change, Settled settled)
+{
+    StallMeter meter;
+    meter.reset();
+    std::atomic<bool> done{false};
+    SteadyClock::time_point last;
+    std::thread writer([&] {
+        const auto begin = SteadyClock::now();
+        for (int i = 0; i < count; ++i) {
+            change(i);
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(1000 * (i + 1)));
+        }
+        last = SteadyClock::now();
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, 60000);
+    writer.join();
+    spinUntil(settled, 30000);
+    const double shownMs = msSince(last);
+    // Idle: no look at the folder for 500 ms.
+    int looks = tab->reloadCount();
+    auto quiet = SteadyClock::now();
+    while (msSince(quiet) < 500 && msSince(last) < 30000) {
+        spinFor(20);
+        if (tab->reloadCount() != looks) {
+            looks = tab->reloadCount();
+            quiet = SteadyClock::now();
+        }
+    }
+    std::printf("arrivals: %d %s at 1,000/s into a shown folder of 100,000: longest UI stall %.1f ms "
+                "(%.1f ms computing); all shown %.0f ms after the last; idle %.0f ms after the last\n",
+                count, what, meter.max(), meter.maxCpu(), shownMs, std::chrono::duration<double, std::milli>(quiet - last).count());
+}
+
+void arrivalsRun(const Path& work)
+{
+    const Path folder = work / "arrivals";
+    makeEmptyFiles(folder, 100000, "entry");
+    QSettings store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat);
+    AppSettings settings(store);
+    WorkspaceModel workspace(false);
+    PaneModel* pane = workspace.panes()[0];
+    PaneActions actions(&workspace, pane, &settings);
+    TabModel* tab = pane->addTab(folder, false);
+    pane->setActiveTabID(tab->id());
+    spinUntil([&] { return !tab->isLoading(); }, 30000);
+    FileListView view(&actions);
+    view.resize(1200, 700);
+    view.setTab(tab);
+    view.show();
+    spinFor(500);
+
+    const auto name = [&](const char* stem, int i) { return folder / (std::string(stem) + std::to_string(i) + ".txt"); };
+    measureBurst("new files", tab, 2000, [&](int i) { std::ofstream(name("arrival", i)); },
+                 [&] { return tab->items().size() == 102000; });
+    measureBurst("deletions", tab, 1000, [&](int i) { fs::remove(name("arrival", i)); },
+                 [&] { return tab->items().size() == 101000; });
+    measureBurst("renames", tab, 1000, [&](int i) { fs::rename(name("arrival", 1000 + i), name("renamed", i)); },
+                 [&] {
+                     const auto& items = tab->items();
+                     return std::count_if(items.begin(), items.end(),
+                                          [](const FileItem& item) { return item.name.starts_with("renamed"); })
+                            == 1000;
+                 });
+}
+
 void typeAndMeasure(FuzzyFinderPalette& palette, StallMeter& meter, const QString& text, const char* phase)
 {
     double worst = 0;
@@ -220,6 +296,7 @@ int main(int argc, char** argv)
     const Path base = argc > 1 ? Path(argv[1]) : fs::temp_directory_path();
     const Path work = base / ("corvane-ui-stall-" + std::to_string(::getpid()));
     fs::create_directories(work);
+    arrivalsRun(work);
     columnsRun(work);
     paletteRun(work);
     fs::remove_all(work);
