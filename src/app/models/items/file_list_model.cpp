@@ -40,7 +40,7 @@ void FileListModel::refresh()
     next.reserve(order->size());
     for (std::uint32_t index : *order)
         next.push_back(&(*snapshot)[index]);
-    m_rowByPath.clear();
+    forgetRows();
 
     if (m_tab->listedDirectory() == m_folder) {
         update(std::move(snapshot), std::move(next));
@@ -99,6 +99,21 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
                 isNew[j] = 0;
             }
         }
+    } else if (const auto moved = m_tab->positionsFrom(m_snapshot)) {
+        // An update of the listing shown: the tab says where each record went.
+        const FileItem* oldBase = m_snapshot->data();
+        const FileItem* newBase = snapshot->data();
+        std::vector<int> newRowOfItem(snapshot->size(), -1);
+        for (int j = 0; j < newCount; ++j)
+            newRowOfItem[static_cast<std::size_t>(next[j] - newBase)] = j;
+        for (int i = 0; i < oldCount; ++i) {
+            const std::int32_t position = (*moved)[static_cast<std::size_t>(m_rows[i] - oldBase)];
+            const int j = position < 0 ? -1 : newRowOfItem[static_cast<std::size_t>(position)];
+            if (j >= 0) {
+                oldToNew[i] = j;
+                isNew[j] = 0;
+            }
+        }
     } else if (!matchByPath(next, oldToNew, isNew)) {
         // Two rows with one path cannot be matched; a listing never has them.
         beginResetModel();
@@ -135,7 +150,7 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
             --first;
         beginRemoveRows({}, first, i);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
-        m_rowByPath.clear();
+        forgetRows();
         endRemoveRows();
         i = first - 1;
     }
@@ -161,7 +176,7 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
         for (const QModelIndex& index : from)
             to.push_back(createIndex(rankOfNewRow[survivorNewRow[index.row()]], index.column()));
         m_rows = std::move(moved);
-        m_rowByPath.clear();
+        forgetRows();
         changePersistentIndexList(from, to);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
@@ -176,7 +191,7 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
             ++last;
         beginInsertRows({}, j, last);
         m_rows.insert(m_rows.begin() + j, next.begin() + j, next.begin() + last + 1);
-        m_rowByPath.clear();
+        forgetRows();
         endInsertRows();
         j = last + 1;
     }
@@ -191,7 +206,7 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
     }
     m_rows = std::move(next);
     m_snapshot = std::move(snapshot);
-    m_rowByPath.clear();
+    forgetRows();
     // One span: views repaint only what is on screen anyway.
     if (firstChanged >= 0)
         emit dataChanged(index(firstChanged, 0), index(lastChanged, ColumnCount - 1));
@@ -211,9 +226,15 @@ void FileListModel::relayout(std::shared_ptr<const FileItemList> snapshot, Rows 
     }
     m_rows = std::move(next);
     m_snapshot = std::move(snapshot);
-    m_rowByPath.clear();
+    forgetRows();
     changePersistentIndexList(from, to);
     emit layoutChanged();
+}
+
+void FileListModel::forgetRows()
+{
+    m_rowByPath.clear();
+    m_rowOfItem.clear();
 }
 
 FileItemList FileListModel::rows() const
@@ -234,6 +255,19 @@ const FileItem* FileListModel::itemAt(int row) const
 
 int FileListModel::rowOf(const Path& url) const
 {
+    // The tab's index finds the record; its row comes from a table of rows by
+    // record, rebuilt after a change in one pass without hashing.
+    if (m_tab && m_tab->itemsSnapshot() == m_snapshot) {
+        const std::int64_t position = m_tab->positionOf(url);
+        if (position < 0)
+            return -1;
+        if (m_rowOfItem.empty() && !m_rows.empty()) {
+            m_rowOfItem.assign(m_snapshot->size(), -1);
+            for (std::size_t i = 0; i < m_rows.size(); ++i)
+                m_rowOfItem[static_cast<std::size_t>(m_rows[i] - m_snapshot->data())] = static_cast<int>(i);
+        }
+        return m_rowOfItem.empty() ? -1 : m_rowOfItem[static_cast<std::size_t>(position)];
+    }
     if (m_rowByPath.empty() && !m_rows.empty()) {
         m_rowByPath.reserve(m_rows.size());
         for (std::size_t i = 0; i < m_rows.size(); ++i)

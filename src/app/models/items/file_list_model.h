@@ -59,12 +59,16 @@ private:
     void update(std::shared_ptr<const FileItemList> snapshot, Rows next);
     bool matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const;
     void relayout(std::shared_ptr<const FileItemList> snapshot, Rows next, const std::vector<int>& oldToNew);
+    void forgetRows();
 
     QPointer<TabModel> m_tab;
     std::shared_ptr<const FileItemList> m_snapshot;  // keeps m_rows' records alive
     Rows m_rows;
     Path m_folder;  // the folder m_snapshot was listed from
-    mutable std::unordered_map<std::string_view, int> m_rowByPath;  // built on the first rowOf() after a change
+    // Built on the first rowOf() after a change: rows by record position
+    // while m_snapshot is the tab's listing, by path otherwise.
+    mutable std::vector<int> m_rowOfItem;
+    mutable std::unordered_map<std::string_view, int> m_rowByPath;
     QPointer<const CutMarks> m_cutMarks;
     QMetaObject::Connection m_cutConnection;
     QStringList m_titles{tr("Name"), tr("Size"), tr("Date Modified")};

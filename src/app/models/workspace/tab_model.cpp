@@ -71,6 +71,10 @@ struct TabModel::Listing {
     // The items in `sortedBy` order, sorted on the pool too.
     std::shared_ptr<const ItemOrder> sorted;
     SortOrder sortedBy;
+    // From an update: the listing it was made from, and where each of that
+    // listing's positions went.
+    std::shared_ptr<const FileItemList> remapFrom;
+    std::shared_ptr<const std::vector<std::int32_t>> remap;
     std::optional<QString> error;
     Path folder;  // the folder listed: the fallback when the asked one was missing
     std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
@@ -122,6 +126,18 @@ TabModel::SelectionTotals TabModel::selectionTotals() const
     m_selectedTotals = totals;
     m_totalsFrom = m_items;
     return totals;
+}
+
+std::int64_t TabModel::positionOf(const Path& url) const
+{
+    const auto found = m_index->find(url.native());
+    return found == m_index->end() ? -1 : static_cast<std::int64_t>(found->second);
+}
+
+std::shared_ptr<const std::vector<std::int32_t>> TabModel::positionsFrom(
+    const std::shared_ptr<const FileItemList>& earlier) const
+{
+    return earlier && m_remapFrom.lock() == earlier ? m_remap : nullptr;
 }
 
 FileItemList TabModel::visibleItems() const
@@ -362,6 +378,12 @@ void TabModel::update()
             }
             listing.items = std::make_shared<const FileItemList>(std::move(updated));
             indexAndSort(listing, sortOrder);
+            auto remap = std::make_shared<std::vector<std::int32_t>>(items->size(), -1);
+            for (std::size_t i = 0; i < items->size(); ++i)
+                if (const auto found = listing.index->find((*items)[i].url.native()); found != listing.index->end())
+                    (*remap)[i] = static_cast<std::int32_t>(found->second);
+            listing.remapFrom = items;
+            listing.remap = std::move(remap);
             return listing;
         },
         [this, generation](Listing listing) {
@@ -398,6 +420,9 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
     auto items = std::move(listing.items);
     auto index = std::move(listing.index);
     if (!sameListing(*m_items, *items)) {
+        const bool fromCurrent = listing.remapFrom && listing.remapFrom == m_items;
+        m_remapFrom = fromCurrent ? m_items : nullptr;
+        m_remap = fromCurrent ? std::move(listing.remap) : nullptr;
         std::swap(m_items, items);
         std::swap(m_index, index);
         m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;

@@ -94,6 +94,13 @@ public:
     // positions into itemsSnapshot(); it is cached and recomputed only after
     // the items, the sort order or the filter query change.
     std::shared_ptr<const FileItemList> itemsSnapshot() const { return m_items; }
+    // Where `url` sits in itemsSnapshot(), or -1: a lookup, not a search.
+    std::int64_t positionOf(const Path& url) const;
+    // When the current listing was made from `earlier` by applying changed
+    // entries, where each of `earlier`'s positions went in it (-1: gone);
+    // null otherwise. Lets adapters follow an update without matching paths.
+    std::shared_ptr<const std::vector<std::int32_t>> positionsFrom(
+        const std::shared_ptr<const FileItemList>& earlier) const;
     std::shared_ptr<const ItemOrder> visibleOrder() const;
     // The folder `items` was listed from; differs from currentDirectory()
     // while a navigation's first load is still running.
@@ -165,6 +172,9 @@ private:
     NavigationHistory m_history;
     std::shared_ptr<const FileItemList> m_items = std::make_shared<const FileItemList>();
     std::shared_ptr<const ItemIndex> m_index = std::make_shared<const ItemIndex>();  // of m_items
+    // positionsFrom() for the listing m_items was made from by an update.
+    std::weak_ptr<const FileItemList> m_remapFrom;
+    std::shared_ptr<const std::vector<std::int32_t>> m_remap;
     Path m_listedDirectory;
     // The sorted listing (valid for m_items and m_sortOrder) and the filtered
     // one (valid for m_sorted and m_visibleNeedle); null when stale.
