@@ -531,11 +531,14 @@ std::string resolvedDestination(const Path& destination)
     return resolved;
 }
 
+// No ARCHIVE_EXTRACT_SECURE_SYMLINKS: EntryWriter refuses every name through a
+// link itself (refuseLinkedParents, once per folder), where libarchive would
+// walk the whole path from the root again for every file, several system
+// calls per level, which made extracting many small files markedly slower.
 WriteArchive diskWriter()
 {
     WriteArchive out(archive_write_disk_new());
-    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     return out;
 }
 
