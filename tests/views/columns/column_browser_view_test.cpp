@@ -300,8 +300,9 @@ TEST(ColumnBrowserViewTest, TheMapKeysAreConsumedAndOthersAreNot)
 {
     Columns c;
     for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown,
-                    Qt::Key_Left, Qt::Key_Right, Qt::Key_Return, Qt::Key_Space})
+                    Qt::Key_Left, Qt::Key_Right, Qt::Key_Return})
         EXPECT_TRUE(c.key(key)) << key;
+    EXPECT_FALSE(c.key(Qt::Key_Space)) << "Space is the preview command's key";
     EXPECT_FALSE(c.key(Qt::Key_Down, Qt::NoModifier, true)) << "auto-repeat is left to others";
     EXPECT_FALSE(c.key(Qt::Key_A));
     EXPECT_FALSE(c.key(Qt::Key_Up, Qt::ControlModifier)) << "Ctrl+Up belongs to the parent-folder command";
@@ -325,26 +326,6 @@ TEST(ColumnBrowserViewTest, ReturnOpensFoldersInTheTabAndFilesWithTheirApplicati
     EXPECT_EQ(c.model().columnCount(), 1);
     EXPECT_EQ(c.view->columnCount(), 1);
     EXPECT_EQ(*c.tab->columnFocusDirectory(), c.at("a"));
-}
-
-TEST(ColumnBrowserViewTest, SpaceAsksForThePreviewOfExactlyOneRow)
-{
-    Columns c;
-    QSignalSpy requested(c.view.get(), &ColumnBrowserView::previewRequested);
-    c.click(0, "b.txt");
-    c.click(0, "c.txt", Qt::ControlModifier);
-    EXPECT_TRUE(c.key(Qt::Key_Space));
-    EXPECT_EQ(requested.count(), 0);
-    EXPECT_FALSE(c.actions.preview());
-
-    c.click(0, "c.txt");
-    EXPECT_TRUE(c.key(Qt::Key_Space));
-    EXPECT_EQ(requested.count(), 1);
-    ASSERT_TRUE(c.actions.preview());
-    const QUuid first = c.actions.preview()->id;
-    EXPECT_EQ(c.actions.preview()->url, c.at("c.txt"));
-    EXPECT_TRUE(c.key(Qt::Key_Space));
-    EXPECT_NE(c.actions.preview()->id, first) << "asking again shows it anew";
 }
 
 TEST(ColumnBrowserViewTest, MouseSelectionModes)
@@ -600,31 +581,6 @@ TEST(ColumnBrowserViewTest, ColumnsShowTheirLoadingState)
     EXPECT_FALSE(c.view->columnWidget(0)->emptyLabel()->isVisibleTo(c.view.get()));
 }
 
-TEST(ColumnBrowserViewTest, CopyTakesTheActiveColumnAndPasteTheDeepestFolder)
-{
-    Columns c;
-    c.click(0, "a");
-    ASSERT_TRUE(c.settled());
-    c.click(1, "a/y.txt");
-    c.key(Qt::Key_Left);
-    QTest::keyClick(c.view.get(), Qt::Key_C, Qt::ControlModifier);
-    ASSERT_TRUE(c.workspace.clipboard());
-    EXPECT_EQ(fileNames(c.workspace.clipboard()->urls), std::vector<std::string>{"a"});
-    EXPECT_EQ(c.workspace.clipboard()->operation, ClipboardOperation::copy);
-
-    c.key(Qt::Key_Right);
-    QTest::keyClick(c.view.get(), Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(fileNames(c.workspace.clipboard()->urls), std::vector<std::string>{"y.txt"});
-    EXPECT_EQ(c.workspace.clipboard()->operation, ClipboardOperation::move);
-
-    TempTree outside({"pasted.txt"});
-    c.workspace.writeClipboard({outside / "pasted.txt"}, ClipboardOperation::copy);
-    c.model().setActiveColumnIndex(0);
-    QTest::keyClick(c.view.get(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return fs::exists(c.at("a/pasted.txt")); })) << "into the deepest folder";
-    EXPECT_TRUE(fs::exists(outside / "pasted.txt"));
-}
-
 TEST(ColumnBrowserViewTest, ContextMenusNameTheirItemsAndFolder)
 {
     Columns c;
@@ -668,15 +624,7 @@ TEST(ColumnBrowserViewTest, RevealSelectsTheFileOnceTheColumnHasLoaded)
     EXPECT_EQ(selectedNames(c.model(), 0), std::vector<std::string>{"y.txt"}) << "keys continue from it";
 }
 
-TEST(ColumnBrowserViewTest, CtrlPAsksForThePalette)
-{
-    Columns c;
-    QSignalSpy spy(c.view.get(), &ColumnBrowserView::paletteRequested);
-    QTest::keyClick(c.view.get(), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(spy.count(), 1);
-}
-
-// Items cut with Ctrl+X are drawn faint in their column, and drawn as before
+// Items cut are drawn faint in their column, and drawn as before
 // once the clipboard holds something else.
 TEST(ColumnBrowserViewTest, CutRowsAreDrawnFaintWhileTheCutIsPending)
 {
@@ -691,7 +639,7 @@ TEST(ColumnBrowserViewTest, CutRowsAreDrawnFaintWhileTheCutIsPending)
     paintRow();  // asks for the row's icon
     ASSERT_TRUE(waitUntil([&] { return IconCache::shared().cachedIcon(c.at("c.txt")).has_value(); }));
     const QImage plain = paintRow();
-    QTest::keyClick(c.view.get(), Qt::Key_X, Qt::ControlModifier);
+    c.workspace.writeClipboard({c.at("c.txt")}, ClipboardOperation::move);
     ASSERT_TRUE(c.workspace.isCut(c.at("c.txt")));
     EXPECT_NE(paintRow(), plain);
     c.workspace.writeClipboard({c.at("b.txt")}, ClipboardOperation::copy);

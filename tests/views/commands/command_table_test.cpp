@@ -16,7 +16,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/commands/command_table.h"
-#include "app/views/commands/context_menu.h"
+#include "app/views/commands/command_actions.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -81,6 +81,7 @@ protected:
     CommandContext context(FileItemList items)
     {
         CommandContext c;
+        c.loc = loc;
         c.workspace = &workspace;
         c.pane = workspace.panes()[0];
         c.tab = tab();
@@ -97,6 +98,10 @@ protected:
     AppSettings settings{store};
     WorkspaceModel workspace{false};
     PaneActions actions{&workspace, workspace.panes()[0], &settings};
+    // The language in force.
+    Localization loc = Localization::english();
+    // The pane's actions, out of any menu, acting on the empty area.
+    CommandActions menus{ShortcutScope::itemView, [this] { return context({}); }};
 };
 
 TEST_F(CommandTableTest, TableIsIndexedById)
@@ -150,13 +155,9 @@ TEST_F(CommandTableTest, MenuIsRebuiltFromTheClipboardOfEachOpening)
 {
     QWidget parent;
     const CommandContext empty = context({});
-    std::unique_ptr<QMenu> before(buildContextMenu(empty, &parent));
-    workspace.writeClipboard({tree / "work/a.txt"}, ClipboardOperation::copy);
-    std::unique_ptr<QMenu> after(buildContextMenu(empty, &parent));
-    QGuiApplication::clipboard()->setText(QStringLiteral("not files"));
-    std::unique_ptr<QMenu> cleared(buildContextMenu(empty, &parent));
-
-    auto texts = [](QMenu* menu) {
+    // The entries of a menu opened now, all enabled.
+    auto opened = [&] {
+        std::unique_ptr<QMenu> menu(menus.buildContextMenu(empty, &parent));
         QStringList out;
         for (QAction* action : menu->actions()) {
             EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
@@ -164,9 +165,11 @@ TEST_F(CommandTableTest, MenuIsRebuiltFromTheClipboardOfEachOpening)
         }
         return out.join(u',');
     };
-    EXPECT_EQ(texts(before.get()), QStringLiteral("New Folder,New File"));
-    EXPECT_EQ(texts(after.get()), QStringLiteral("New Folder,New File,|,Paste"));
-    EXPECT_EQ(texts(cleared.get()), QStringLiteral("New Folder,New File"));
+    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File"));
+    workspace.writeClipboard({tree / "work/a.txt"}, ClipboardOperation::copy);
+    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File,|,Paste"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("not files"));
+    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File"));
 }
 
 // Only a paste may drop our cut; opening a menu, which asks whether Paste is
@@ -192,7 +195,7 @@ TEST_F(CommandTableTest, AskingWhetherPasteIsAvailableLeavesTheClipboardAsItIs)
         other->setData(QString::fromLatin1(c.format), c.data);
         QGuiApplication::clipboard()->setMimeData(other);
         for (const CommandContext& menuContext : {context({}), context(itemsNamed({"Docs"}))}) {
-            std::unique_ptr<QMenu> menu(buildContextMenu(menuContext, &parent));
+            std::unique_ptr<QMenu> menu(menus.buildContextMenu(menuContext, &parent));
             const QList<QAction*> actions = menu->actions();
             const bool offered = std::any_of(actions.begin(), actions.end(),
                                              [](QAction* a) { return a->text() == QStringLiteral("Paste"); });
@@ -207,13 +210,13 @@ TEST_F(CommandTableTest, AskingWhetherPasteIsAvailableLeavesTheClipboardAsItIs)
 TEST_F(CommandTableTest, MenuTextsFollowTheLanguageAndNameTheFileManager)
 {
     QWidget parent;
-    CommandContext c = context(itemsNamed({"a.txt"}));
-    c.loc = Localization::japanese();
-    std::unique_ptr<QMenu> menu(buildContextMenu(c, &parent));
+    loc = Localization::japanese();
+    std::unique_ptr<QMenu> menu(menus.buildContextMenu(context(itemsNamed({"a.txt"})), &parent));
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("ファイルマネージャで表示"));
-    c.loc = Localization::english();
-    menu.reset(buildContextMenu(c, &parent));
+    // A change of language while the menu is open relabels it.
+    loc = Localization::english();
+    menus.refresh();
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Show in File Manager"));
 }
 
@@ -221,7 +224,7 @@ TEST_F(CommandTableTest, EntriesReachTheController)
 {
     QWidget parent;
     auto trigger = [&](const CommandContext& c, CommandId id) {
-        std::unique_ptr<QMenu> menu(buildContextMenu(c, &parent));
+        std::unique_ptr<QMenu> menu(menus.buildContextMenu(c, &parent));
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && action->data().toInt() == static_cast<int>(id)) {
                 action->trigger();

@@ -31,7 +31,7 @@ TEST_F(FileListFilterTest, ReturnKeepsTheFilterAndEscapeClosesIt)
     EXPECT_TRUE(tab()->filterActive());
     EXPECT_EQ(tab()->filterQuery(), "c.t");
 
-    QTest::keyClick(table(), Qt::Key_F, Qt::ControlModifier);
+    view.focusFilter();
     EXPECT_TRUE(field->hasFocus()) << "Ctrl+F returns to an open filter";
     EXPECT_EQ(field->text(), "c.t");
 

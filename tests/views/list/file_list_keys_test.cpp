@@ -1,5 +1,7 @@
 #include <functional>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include "app/views/list/filter_bar.h"
@@ -30,7 +32,6 @@ std::ostream& operator<<(std::ostream& out, const KeyCase& c)
 
 const Qt::KeyboardModifiers none = Qt::NoModifier;
 const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-const Qt::KeyboardModifiers alt = Qt::AltModifier;
 
 void staysInRoot(ListViewFixture& f)
 {
@@ -42,6 +43,8 @@ void wentToParent(ListViewFixture& f)
     EXPECT_EQ(f.tab()->currentDirectory(), f.tree.root().parent_path());
 }
 
+// The list's own keys are navigation only; every other key belongs to the
+// pane's command actions (see the command key tests) and is left unhandled.
 std::vector<KeyCase> keyCases()
 {
     return {
@@ -58,90 +61,16 @@ std::vector<KeyCase> keyCases()
              EXPECT_TRUE(f.opened.empty());
          }},
         {"ReturnOnAnItemNoLongerListedDoesNothing", Qt::Key_Return, none, {"gone.txt"}, false, staysInRoot},
-        {"CtrlBackspaceTrashesTheSelection", Qt::Key_Backspace, ctrl, {"a.txt", "b.txt"}, true,
-         [](ListViewFixture& f) {
-             ASSERT_TRUE(waitUntil([&] { return !fs::exists(f.url("a.txt")) && !fs::exists(f.url("b.txt")); }));
-             EXPECT_TRUE(fs::exists(f.url("c.txt")));
-         }},
-        {"CtrlBackspaceWithConfirmationOnlyAsks", Qt::Key_Backspace, ctrl, {"a.txt"}, true,
-         [](ListViewFixture& f) {
-             ASSERT_TRUE(f.actions.pendingTrash().has_value());
-             EXPECT_EQ(f.actions.pendingTrash()->size(), 1u);
-             EXPECT_TRUE(fs::exists(f.url("a.txt")));
-         },
-         true},
-        {"CtrlBackspaceWithNothingSelectedIsStillHandled", Qt::Key_Backspace, ctrl, {}, true,
-         [](ListViewFixture& f) {
-             EXPECT_FALSE(f.actions.pendingTrash().has_value());
-             staysInRoot(f);
-         }},
-        {"DeleteTrashesLikeCtrlBackspace", Qt::Key_Delete, none, {"c.txt"}, true,
-         [](ListViewFixture& f) { EXPECT_TRUE(waitUntil([&] { return !fs::exists(f.url("c.txt")); })); }},
-        {"ShiftDeleteIsLeftAlone", Qt::Key_Delete, Qt::ShiftModifier, {"c.txt"}, false,
-         [](ListViewFixture& f) { EXPECT_TRUE(fs::exists(f.url("c.txt"))); }},
         {"BackspaceGoesToTheParent", Qt::Key_Backspace, none, {}, true, wentToParent},
-        {"CtrlUpGoesToTheParent", Qt::Key_Up, ctrl, {}, true, wentToParent},
-        {"AltUpGoesToTheParent", Qt::Key_Up, alt, {}, true, wentToParent},
         {"PlainUpIsTheTablesOwn", Qt::Key_Up, none, {}, false, staysInRoot},
-        {"SpaceOnOneItemAsksForThePreview", Qt::Key_Space, none, {"b.txt"}, true,
-         [](ListViewFixture& f) { EXPECT_EQ(f.previews, 1); }},
-        {"SpaceWithTwoItemsIsNotHandled", Qt::Key_Space, none, {"a.txt", "b.txt"}, false,
-         [](ListViewFixture& f) { EXPECT_EQ(f.previews, 0); }},
-        {"CtrlCCopiesTheSelection", Qt::Key_C, ctrl, {"a.txt", "b.txt"}, true,
+        {"CtrlBackspaceIsTheTrashCommandsKey", Qt::Key_Backspace, ctrl, {"a.txt"}, false,
          [](ListViewFixture& f) {
-             ASSERT_TRUE(f.workspace.clipboard().has_value());
-             EXPECT_EQ(f.workspace.clipboard()->operation, ClipboardOperation::copy);
-             EXPECT_EQ(f.workspace.clipboard()->urls.size(), 2u);
+             staysInRoot(f);
+             EXPECT_TRUE(fs::exists(f.url("a.txt")));
          }},
-        {"CtrlXCutsTheSelection", Qt::Key_X, ctrl, {"a.txt"}, true,
-         [](ListViewFixture& f) {
-             ASSERT_TRUE(f.workspace.clipboard().has_value());
-             EXPECT_EQ(f.workspace.clipboard()->operation, ClipboardOperation::move);
-             EXPECT_TRUE(f.workspace.isCut(f.url("a.txt")));
-         }},
-        {"CtrlShiftCIsNotTheCopyLetter", Qt::Key_C, ctrl | Qt::ShiftModifier, {"a.txt"}, false,
+        {"CtrlUpIsTheParentCommandsKey", Qt::Key_Up, ctrl, {}, false, staysInRoot},
+        {"CtrlCIsTheCopyCommandsKey", Qt::Key_C, ctrl, {"a.txt"}, false,
          [](ListViewFixture& f) { EXPECT_FALSE(f.workspace.clipboard().has_value()); }},
-        {"CtrlDDuplicates", Qt::Key_D, ctrl, {"a.txt"}, true,
-         [](ListViewFixture& f) {
-             EXPECT_TRUE(waitUntil([&] { return fs::exists(f.url("a copy.txt")); }));
-         }},
-        {"CtrlIAsksForInfo", Qt::Key_I, ctrl, {"d.txt"}, true,
-         [](ListViewFixture& f) {
-             ASSERT_TRUE(f.actions.infoTarget().has_value());
-             EXPECT_EQ(f.actions.infoTarget()->url, f.url("d.txt"));
-         }},
-        {"CtrlASelectsEveryVisibleRow", Qt::Key_A, ctrl, {}, true,
-         [](ListViewFixture& f) {
-             EXPECT_EQ(f.tab()->selection().size(), f.tab()->items().size());
-             EXPECT_EQ(f.tableSelection().size(), f.tab()->items().size());
-         }},
-        {"CtrlTOpensATabOnTheSameFolder", Qt::Key_T, ctrl, {}, true,
-         [](ListViewFixture& f) {
-             ASSERT_EQ(f.workspace.panes()[0]->tabs().size(), 2u);
-             EXPECT_EQ(f.workspace.panes()[0]->activeTab()->currentDirectory(), f.tree.root());
-         }},
-        {"CtrlFOpensTheFilter", Qt::Key_F, ctrl, {}, true,
-         [](ListViewFixture& f) {
-             EXPECT_TRUE(f.tab()->filterActive());
-             EXPECT_TRUE(f.view.filterBar()->field()->hasFocus());
-         }},
-        {"CtrlPAsksForThePalette", Qt::Key_P, ctrl, {}, true, [](ListViewFixture& f) { EXPECT_EQ(f.palettes, 1); }},
-        {"F2RenamesTheSelectedItem", Qt::Key_F2, none, {"e.txt"}, true,
-         [](ListViewFixture& f) {
-             ASSERT_TRUE(f.actions.renameTarget().has_value());
-             EXPECT_EQ(f.actions.renameTarget()->url, f.url("e.txt"));
-         }},
-        {"F2WithSeveralSelectedRenamesThemTogether", Qt::Key_F2, none, {"b.txt", "e.txt"}, true,
-         [](ListViewFixture& f) {
-             EXPECT_FALSE(f.actions.renameTarget().has_value());
-             ASSERT_TRUE(f.actions.renameBatch().has_value());
-             EXPECT_EQ(test::names(f.actions.renameBatch()->items), (std::vector<std::string>{"b.txt", "e.txt"}));
-         }},
-        {"CtrlShiftNAsksForANewFolder", Qt::Key_N, ctrl | Qt::ShiftModifier, {}, true,
-         [](ListViewFixture& f) { EXPECT_EQ(f.newFolders, 1); }},
-        {"CtrlAltNAsksForANewFile", Qt::Key_N, ctrl | alt, {}, true,
-         [](ListViewFixture& f) { EXPECT_EQ(f.newFiles, 1); }},
-        {"AnotherCtrlLetterIsNotHandled", Qt::Key_K, ctrl, {}, false, staysInRoot},
     };
 }
 
@@ -166,48 +95,23 @@ TEST_P(FileListKeyTest, KeyHasItsEffect)
 INSTANTIATE_TEST_SUITE_P(Keys, FileListKeyTest, ::testing::ValuesIn(keyCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileListViewTest, BackAndForwardFollowTheHistoryAndCtrlWClosesTheTab)
+// Without the pane's command actions a command key does nothing at all: the
+// table's own handling of it (Ctrl+C copying a cell's text, Ctrl+A, Tab
+// between cells) never runs in their place.
+TEST_F(FileListViewTest, RealKeyPressesOtherThanNavigationAreLeftAlone)
 {
-    tab()->navigate(url("alpha"));
-    ASSERT_TRUE(loaded());
-    EXPECT_TRUE(press(Qt::Key_Left, Qt::AltModifier));
-    EXPECT_EQ(tab()->currentDirectory(), tree.root());
-    EXPECT_TRUE(press(Qt::Key_Right, Qt::AltModifier));
-    EXPECT_EQ(tab()->currentDirectory(), url("alpha"));
-    EXPECT_FALSE(press(Qt::Key_Left)) << "plain Left is the table's own";
-
-    PaneModel* pane = workspace.panes()[0];
-    pane->addTab(tree.root(), false);
-    view.setTab(pane->activeTab());
-    ASSERT_TRUE(loaded());
-    EXPECT_TRUE(press(Qt::Key_W, Qt::ControlModifier));
-    EXPECT_EQ(pane->tabs().size(), 1u);
-}
-
-TEST_F(FileListViewTest, CtrlVPastesIntoTheFolderShown)
-{
-    test::TempTree other({"pasted.txt"});
-    workspace.writeClipboard({other / "pasted.txt"}, ClipboardOperation::copy);
-    EXPECT_TRUE(press(Qt::Key_V, Qt::ControlModifier));
-    EXPECT_TRUE(waitUntil([&] { return fs::exists(url("pasted.txt")); }));
-    EXPECT_TRUE(fs::exists(other / "pasted.txt"));
-}
-
-TEST_F(FileListViewTest, RealKeyPressesReachTheKeyMapBeforeWindowShortcuts)
-{
-    // A window-wide shortcut on the same key must not swallow the table's key.
-    QAction competing(&view);
-    competing.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    competing.setShortcutContext(Qt::WindowShortcut);
-    view.addAction(&competing);
-    int stolen = 0;
-    QObject::connect(&competing, &QAction::triggered, [&] { ++stolen; });
+    table()->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    select({"b.txt"});
+    QTest::keyClick(table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QTest::keyClick(table(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(tabSelection(), std::set<std::string>{"b.txt"});
+    const QModelIndex current = table()->currentIndex();
+    QTest::keyClick(table(), Qt::Key_Tab);
+    EXPECT_EQ(table()->currentIndex(), current);
 
     table()->setFocus();
-    QTest::keyClick(table(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(stolen, 0);
-    EXPECT_EQ(tab()->selection().size(), tab()->items().size());
-
     select({"alpha"});
     QTest::keyClick(table(), Qt::Key_Return);
     EXPECT_EQ(tab()->currentDirectory(), url("alpha"));
@@ -231,25 +135,6 @@ using test::ListViewFixture;
 using test::waitUntil;
 namespace fs = std::filesystem;
 using FileListCommandTest = ListViewFixture;
-
-TEST_F(FileListCommandTest, EditMenuCommandsWriteTheClipboardAndPasteIntoTheFolderShown)
-{
-    const int rewrites = workspace.pendingSelfPasteboardRewrites();
-    view.copy();
-    EXPECT_FALSE(workspace.clipboard().has_value()) << "nothing selected, nothing written";
-    EXPECT_EQ(workspace.pendingSelfPasteboardRewrites(), rewrites + 1) << "but the rewrite is still expected";
-
-    select({"a.txt", "b.txt"});
-    view.cut();
-    ASSERT_TRUE(workspace.clipboard().has_value());
-    EXPECT_EQ(workspace.clipboard()->operation, ClipboardOperation::move);
-    EXPECT_EQ(workspace.clipboard()->urls.size(), 2u);
-
-    test::TempTree other({"from-menu.txt"});
-    workspace.writeClipboard({other / "from-menu.txt"}, ClipboardOperation::copy);
-    view.paste();
-    EXPECT_TRUE(waitUntil([&] { return fs::exists(url("from-menu.txt")); }));
-}
 
 TEST_F(FileListCommandTest, FocusFollowsThePaneBecomingActive)
 {

@@ -168,23 +168,6 @@ TEST_F(FileListSelectionTest, TheSelectionSurvivesReloadsAndSortsButNotTheFilter
     EXPECT_EQ(tableSelection(), Names{}) << "and clearing the filter does not select it again";
 }
 
-// A selected file the filter then hides must not be trashed unseen.
-TEST_F(FileListSelectionTest, DeleteActsOnlyOnWhatTheFilterShows)
-{
-    settings.setConfirmBeforeTrash(true);
-    select({"b.txt", "c.txt"});
-    tab()->setFilterActive(true);
-    tab()->setFilterQuery("c");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(press(Qt::Key_Delete));
-    ASSERT_TRUE(actions.pendingTrash().has_value());
-    EXPECT_EQ(test::names(*actions.pendingTrash()), std::vector<std::string>{"c.txt"});
-    actions.cancelPendingTrash();
-    tab()->setFilterQuery("zzz");
-    EXPECT_TRUE(press(Qt::Key_Delete));
-    EXPECT_FALSE(actions.pendingTrash().has_value());
-}
-
 TEST_F(FileListSelectionTest, RebindingToAnotherTabShowsThatTabsSelection)
 {
     select({"a.txt"});

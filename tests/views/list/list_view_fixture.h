@@ -36,10 +36,6 @@ class ListViewFixture : public ::testing::Test {
 public:
     void SetUp() override
     {
-        QObject::connect(&view, &FileListView::previewRequested, [this] { ++previews; });
-        QObject::connect(&view, &FileListView::paletteRequested, [this] { ++palettes; });
-        QObject::connect(&actions, &PaneActions::newFolderRequested, [this] { ++newFolders; });
-        QObject::connect(&actions, &PaneActions::newFileRequested, [this] { ++newFiles; });
         settings.setConfirmBeforeTrash(false);
         view.setIconCache(&icons);
         view.setFileOpener([this](const Path& url) { opened.push_back(url); });
@@ -108,10 +104,6 @@ public:
     IconCache icons{[](const Path&) { return IconBox{{solidImage(16, Qt::red), solidImage(32, Qt::blue)}}; }};
     FileListView view{&actions};
     std::vector<Path> opened;
-    int previews = 0;
-    int palettes = 0;
-    int newFolders = 0;
-    int newFiles = 0;
 };
 
 }  // namespace corvane::test

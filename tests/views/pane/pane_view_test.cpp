@@ -303,30 +303,6 @@ TEST_F(PaneViewTest, ClickAnywhereInAPaneMakesItActive)
     EXPECT_TRUE(left->isActivePane());
 }
 
-TEST_F(PaneViewTest, CtrlLEditsThePathOfTheActivePane)
-{
-    showWindow();
-    const struct {
-        PaneView* pane;
-        PaneView* other;
-    } cases[] = {{left, right}, {right, left}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pane == left ? "left" : "right");
-        TabModel* tab = c.pane->pane()->activeTab();
-        tab->setPathBarMode(PathBarMode::breadcrumb);
-        c.other->pane()->activeTab()->setPathBarMode(PathBarMode::breadcrumb);
-        // The keyboard focus may stay in the other pane.
-        workspace.setActivePaneID(c.pane->pane()->id());
-        c.pane->pathBar()->field()->setText("stale edit");
-        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
-        EXPECT_EQ(tab->pathBarMode(), PathBarMode::text);
-        EXPECT_TRUE(c.pane->pathBar()->field()->hasFocus());
-        EXPECT_EQ(c.pane->pathBar()->field()->text(), displayPath(tab->currentDirectory()));
-        EXPECT_EQ(c.pane->pathBar()->field()->selectedText(), displayPath(tab->currentDirectory()));
-        EXPECT_EQ(c.other->pane()->activeTab()->pathBarMode(), PathBarMode::breadcrumb);
-    }
-}
-
 // Return in the path field opens the typed folder and hands the keyboard
 // back to the items; a path that does not resolve keeps the field.
 TEST_F(PaneViewTest, ReturnInThePathFieldFocusesTheItemsOfTheOpenedFolder)
@@ -351,7 +327,7 @@ TEST_F(PaneViewTest, ReturnInThePathFieldFocusesTheItemsOfTheOpenedFolder)
         leftTab()->setViewMode(c.mode);
         leftTab()->navigate(tree / "home");
         workspace.setActivePaneID(workspace.panes()[0]->id());
-        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        left->editPath();
         QLineEdit* field = left->pathBar()->field();
         ASSERT_TRUE(field->hasFocus());
         field->setText(QString::fromStdString(c.typed.native()));
@@ -498,6 +474,7 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsTheTransferOverlay)
 
 TEST_F(PaneViewTest, ListKeysNavigateTheTab)
 {
+    showWindow();
     TempTree folder({"sub/", "sub/inner.txt"});
     leftTab()->navigate(folder.root());
     QTableView* table = left->listContent()->table();
@@ -582,6 +559,8 @@ TEST_F(PaneViewTest, CommanderKeysActInTheListAndTheColumns)
                 browser->select(docs / "a.txt", 0, ColumnBrowserModel::SelectMode::single);
                 target = left->columnContent();
             }
+            // A sheet the last key opened had the window's activation.
+            QApplication::setActiveWindow(&window);
             target->setFocus();
             QTest::keyClick(target, c.key.key(), c.key.keyboardModifiers());
             EXPECT_TRUE(c.happened(left));
@@ -616,6 +595,7 @@ TEST_F(PaneViewTest, F2OnSeveralItemsOpensTheBulkRename)
                     browser->select(selected[i], 0, ColumnBrowserModel::SelectMode::toggle);
                 target = left->columnContent();
             }
+            QApplication::setActiveWindow(&window);
             target->setFocus();
             QTest::keyClick(target, Qt::Key_F2);
             if (selected.size() == 1) {

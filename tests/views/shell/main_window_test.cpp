@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <QApplication>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include "app/views/list/list_state_view.h"
 #include "app/views/path_bar/path_bar_view.h"
+#include "core/text/display_name.h"
 #include "support/blocking_mount.h"
 #include "support/temp_tree.h"
 #include "support/test_language.h"
@@ -191,14 +193,40 @@ TEST_F(MainWindowTest, ReloadIsCtrlRInTheViewMenuInBothLanguages)
     EXPECT_EQ(reload->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(reload->text(), "Reload");
     EXPECT_TRUE(window.menus()->menu(L10nKey::menuView)->actions().contains(reload));
-    EXPECT_EQ(CommandTable::commandForKey(QKeyCombination(Qt::Key_F5), ShortcutScope::itemView),
-              CommandId::copyToOtherPane);
     TabModel* tab = workspace.activePane()->activeTab();
     const int loads = tab->reloadCount();
     reload->trigger();
     EXPECT_EQ(tab->reloadCount(), loads + 1);
     language.set(AppLanguage::japanese);
     EXPECT_EQ(reload->text(), QStringLiteral("再読み込み"));
+}
+
+TEST_F(MainWindowTest, CtrlLEditsThePathOfTheActivePane)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    PaneView* left = window.leftPane();
+    PaneView* right = window.rightPane();
+    const struct {
+        PaneView* pane;
+        PaneView* other;
+    } cases[] = {{left, right}, {right, left}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane == left ? "left" : "right");
+        TabModel* tab = c.pane->pane()->activeTab();
+        tab->setPathBarMode(PathBarMode::breadcrumb);
+        c.other->pane()->activeTab()->setPathBarMode(PathBarMode::breadcrumb);
+        // The keyboard focus may stay in the other pane.
+        workspace.setActivePaneID(c.pane->pane()->id());
+        c.pane->pathBar()->field()->setText("stale edit");
+        QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+        EXPECT_EQ(tab->pathBarMode(), PathBarMode::text);
+        EXPECT_TRUE(c.pane->pathBar()->field()->hasFocus());
+        EXPECT_EQ(c.pane->pathBar()->field()->text(), displayPath(tab->currentDirectory()));
+        EXPECT_EQ(c.pane->pathBar()->field()->selectedText(), displayPath(tab->currentDirectory()));
+        EXPECT_EQ(c.other->pane()->activeTab()->pathBarMode(), PathBarMode::breadcrumb);
+    }
 }
 
 }  // namespace corvane

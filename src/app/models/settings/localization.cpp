@@ -235,6 +235,9 @@ constexpr Entry entries[] = {
     ENTRY(switchPane, "Switch to Other Pane", "反対のペインへ")
     ENTRY(openItem, "Open", "開く")
     ENTRY(newFolderCommand, "New Folder", "新規フォルダ")
+    ENTRY(selectAll, "Select All", "すべてを選択")
+    ENTRY(showFilter, "Filter the List", "リストを絞り込む")
+    ENTRY(editPath, "Type a Path…", "パスを入力…")
     // (end of section)
     // --- locations requested by other programs
     ENTRY(locationsLeftOutFormat, "%1 more locations were not opened: one request opens at most %2 new tabs.", "%1 か所は開きませんでした。一度に開く新しいタブは %2 個までです。")

@@ -251,6 +251,9 @@ enum class L10nKey {
     switchPane,
     openItem,
     newFolderCommand,
+    selectAll,
+    showFilter,
+    editPath,
     // (end of section)
     // --- locations requested by other programs
     locationsLeftOutFormat,

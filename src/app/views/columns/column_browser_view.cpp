@@ -342,30 +342,6 @@ std::vector<Path> ColumnBrowserView::activeColumnSelection() const
     return urlsOf(m_model->selectedItems(m_model->activeColumnIndex()));
 }
 
-void ColumnBrowserView::copySelection()
-{
-    writeClipboard(false);
-}
-
-void ColumnBrowserView::cutSelection()
-{
-    writeClipboard(true);
-}
-
-void ColumnBrowserView::writeClipboard(bool cut)
-{
-    // The files go on the system clipboard once, here; nothing rewrites it
-    // later, so no self-rewrite is announced.
-    m_actions->workspace()->writeClipboard(activeColumnSelection(),
-                                           cut ? ClipboardOperation::move : ClipboardOperation::copy);
-}
-
-void ColumnBrowserView::paste()
-{
-    if (m_model)
-        m_actions->paste(m_model->deepestDirectory());
-}
-
 void ColumnBrowserView::revealItem(const Path& url)
 {
     m_pendingReveal = url;
@@ -455,7 +431,6 @@ bool ColumnBrowserView::isMapKey(const QKeyEvent& event) const
     case Qt::Key_Right:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
         return true;
     default:
         return false;
@@ -466,10 +441,8 @@ bool ColumnBrowserView::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // While the browser has the focus, Copy, Cut and Paste act on the
-        // columns rather than on the list selection the menu commands use.
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
-            || key->matches(QKeySequence::Paste) || (m_model && isMapKey(*key))) {
+        // The map's keys move in the columns whatever a window binds them to.
+        if (m_model && isMapKey(*key)) {
             event->accept();
             return true;
         }
@@ -486,22 +459,6 @@ bool ColumnBrowserView::event(QEvent* event)
 
 void ColumnBrowserView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    if (event->matches(QKeySequence::Cut)) {
-        cutSelection();
-        return;
-    }
-    if (event->matches(QKeySequence::Paste)) {
-        paste();
-        return;
-    }
-    if (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier) {
-        emit paletteRequested();
-        return;
-    }
     // Holding a key moves one step only: repeats are not part of the map.
     if (!event->isAutoRepeat() && isMapKey(*event) && handleKey(*event)) {
         event->accept();
@@ -558,16 +515,6 @@ bool ColumnBrowserView::handleKey(const QKeyEvent& event)
             m_model->open(selected.empty() ? *column->selection.begin() : selected.front().url, i);
         }
         return true;
-    case Qt::Key_Space: {
-        const FileItemList selected = m_model->selectedItems(i);
-        if (selected.size() == 1) {
-            PreviewItem preview;
-            preview.url = selected.front().url;
-            m_actions->setPreview(preview);
-            emit previewRequested();
-        }
-        return true;
-    }
     default:
         return false;
     }

@@ -35,11 +35,11 @@ class TabModel;
 // chain and the selections. It keeps the tab's columnSelection and
 // columnFocusDirectory in step with the model.
 //
-// Keys, while the browser has the focus (auto-repeat ignored): Up/Down move
-// the selection in the active column (Shift extends), Left/Right change the
-// active column, Return opens, Space asks for the preview; Copy, Cut and Paste
-// work on the active column's selection and the deepest folder; Ctrl+P asks
-// for the fuzzy finder. UI thread only.
+// Keys, while the browser has the focus (auto-repeat ignored): Up/Down, Home/
+// End and the Page keys move the selection in the active column (Shift
+// extends), Left/Right change the active column, Return opens. Every other
+// key is a command of the pane's command actions, which act on the active
+// column's selection and the deepest folder. UI thread only.
 //
 // For accessibility tools, each column's list reports the column's selection
 // as its rows' SELECTED state and the row the keys act on as FOCUSED, and a
@@ -80,9 +80,6 @@ public:
     QMimeData* dragData(int column, int row);
 
 public slots:
-    void copySelection();
-    void cutSelection();
-    void paste();
     // Selects `url` alone in the first column once that column has loaded
     // (after the fuzzy finder chose a file here), then takes the focus. For
     // the browser's own folder it only takes the focus.
@@ -98,10 +95,6 @@ signals:
     // empty part of a column: no items, `directory` is that column's folder.
     // Beyond the last column: no items, the deepest column's folder.
     void contextMenuRequested(const QPoint& globalPos, const Path& directory, bool onItem);
-    // Ctrl+P: the pane should open the fuzzy finder over itself.
-    void paletteRequested();
-    // Space with exactly one selected row: actions()->preview() now names it.
-    void previewRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -131,7 +124,6 @@ private:
     int pageRows(int column) const;  // how many rows Page Up and Page Down move
     void scrollToCursor(int column);
     void activate();
-    void writeClipboard(bool cut);
     void startDrag(int column, int row);
     void scheduleAccessibleSync();
     void syncAccessibleSelection();

@@ -35,9 +35,10 @@ bool oneItem(const Context& c)
 
 bool canPaste(const Context& c)
 {
-    // Asking must not drop our own clipboard: only the paste itself may.
+    // Nothing is pasted into the trash place. Asking must not drop our own
+    // clipboard: only the paste itself may.
     return c.actions != nullptr && c.workspace != nullptr && !c.directory.empty()
-           && c.workspace->resolvePasteSource(false).has_value();
+           && c.directory != TrashModel::placeLocation() && c.workspace->resolvePasteSource(false).has_value();
 }
 
 bool hasOtherPane(const Context& c)
@@ -104,9 +105,11 @@ QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
 const std::vector<Command>& table()
 {
     static const std::vector<Command> commands = {
-        {CommandId::newFolder, L10nKey::newFolderTitle, keys({QKeySequence(Qt::Key_F7)}), "folder-new", canCreateIn,
+        {CommandId::newFolder, L10nKey::newFolderTitle,
+         keys({QKeySequence(Qt::Key_F7), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}), "folder-new", canCreateIn,
          [](const Context& c) { c.actions->requestNewFolder(); }},
-        {CommandId::newFile, L10nKey::newFileTitle, {}, "document-new", canCreateIn,
+        {CommandId::newFile, L10nKey::newFileTitle, keys({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N)}),
+         "document-new", canCreateIn,
          [](const Context& c) { c.actions->requestNewFile(); }},
         {CommandId::copyPath, L10nKey::copyPath, {}, "edit-copy-path", hasItems,
          [](const Context& c) { c.actions->copyPaths(c.items); }},
@@ -131,8 +134,16 @@ const std::vector<Command>& table()
          [](const Context& c) { c.actions->setInfoTarget(InfoTarget{QUuid::createUuid(), c.items.front().url}); }},
         {CommandId::preview, L10nKey::preview, keys({QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_F3)}), "document-preview", oneItem,
          [](const Context& c) { c.actions->setPreview(PreviewItem{QUuid::createUuid(), c.items.front().url}); }},
-        {CommandId::rename, L10nKey::rename, keys({QKeySequence(Qt::Key_F2), QKeySequence(Qt::SHIFT | Qt::Key_F6)}), "edit-rename", oneItem,
-         [](const Context& c) { c.actions->startRename(c.items.front()); }},
+        // Several items are renamed together; the context menu offers that
+        // as Bulk Rename instead.
+        {CommandId::rename, L10nKey::rename, keys({QKeySequence(Qt::Key_F2), QKeySequence(Qt::SHIFT | Qt::Key_F6)}),
+         "edit-rename", hasItems,
+         [](const Context& c) {
+             if (c.items.size() > 1)
+                 c.actions->startBulkRename(c.items);
+             else
+                 c.actions->startRename(c.items.front());
+         }},
         {CommandId::moveToTrash, L10nKey::moveToTrash,
          keys({QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)}),
          "user-trash", hasItems,
@@ -186,7 +197,6 @@ const std::vector<Command>& table()
          [](const Context& c) { return c.workspace != nullptr; },
          [](const Context& c) { c.workspace->focusAdjacentPane(1); }, {}, {}, {}, ShortcutScope::window},
 
-        // Shown in the menus; the item views handle these keys themselves.
         {CommandId::newTab, L10nKey::newTab, keys({QKeySequence(Qt::CTRL | Qt::Key_T)}), "tab-new", hasTab,
          [](const Context& c) { c.pane->addTab(c.tab->currentDirectory(), c.tab->showHidden()); }},
         {CommandId::closeTab, L10nKey::closeTab, keys({QKeySequence(Qt::CTRL | Qt::Key_W)}), "tab-close",
@@ -224,6 +234,20 @@ const std::vector<Command>& table()
              if (c.shell != nullptr)
                  c.shell->focusActivePane();
          }},
+
+        {CommandId::selectAll, L10nKey::selectAll, keys({QKeySequence(Qt::CTRL | Qt::Key_A)}), "edit-select-all",
+         [](const Context& c) { return c.view != nullptr && c.content == PaneContent::list; },
+         [](const Context& c) { c.view->selectAll(); }},
+        {CommandId::showFilter, L10nKey::showFilter, keys({QKeySequence(Qt::CTRL | Qt::Key_F)}), "view-filter",
+         [](const Context& c) { return c.view != nullptr && c.content == PaneContent::list; },
+         [](const Context& c) { c.view->showFilter(); }},
+        {CommandId::findAnything, L10nKey::fuzzyFinderName, keys({QKeySequence(Qt::CTRL | Qt::Key_P)}), "edit-find",
+         [](const Context& c) {
+             return c.view != nullptr && (c.content == PaneContent::list || c.content == PaneContent::columns);
+         },
+         [](const Context& c) { c.view->openPalette(); }},
+        {CommandId::editPath, L10nKey::editPath, keys({QKeySequence(Qt::CTRL | Qt::Key_L)}), "", hasShell,
+         [](const Context& c) { c.shell->editPath(); }, {}, {}, {}, ShortcutScope::window},
     };
     return commands;
 }
@@ -289,7 +313,7 @@ MenuLayout contextMenuEntries(const CommandContext& context)
         if (!slot) {
             if (!entries.empty() && entries.back())
                 entries.push_back(std::nullopt);
-        } else if (isPresent(*slot, context)) {
+        } else if (isPresent(*slot, context) && !(*slot == CommandId::rename && context.items.size() > 1)) {
             entries.push_back(slot);
         }
     }
@@ -334,18 +358,9 @@ PaneModel* otherPane(const CommandContext& context)
     return nullptr;
 }
 
-std::optional<CommandId> commandForKey(const QKeyCombination& key, ShortcutScope scope)
+bool isEnabled(const Command& command, const CommandContext& context)
 {
-    const QKeySequence pressed(key);
-    for (const Command& command : table()) {
-        if (command.scope != scope)
-            continue;
-        for (const QKeySequence& shortcut : command.shortcuts) {
-            if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
-                return command.id;
-        }
-    }
-    return std::nullopt;
+    return (!command.present || command.present(context)) && (!command.enabled || command.enabled(context));
 }
 
 }  // namespace CommandTable

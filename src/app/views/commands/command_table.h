@@ -27,15 +27,27 @@ public:
     virtual void quit() = 0;
     // Gives the keyboard focus to the active pane's item view.
     virtual void focusActivePane() = 0;
+    // The active pane's path field, focused.
+    virtual void editPath() = 0;
+};
+
+// What only a pane's view can do, for the commands that act on its widgets.
+class PaneViewActions {
+public:
+    virtual ~PaneViewActions() = default;
+    virtual void selectAll() = 0;
+    virtual void showFilter() = 0;
+    virtual void openPalette() = 0;
 };
 class PaneModel;
 class TabModel;
 class WorkspaceModel;
 
 // Every user command of the window, once: its text, shortcuts, icon, when it
-// is offered and what it does. The context menus, the menu bar and the key
-// maps are all built from this table, so a command reads and behaves the
-// same wherever it is reached.
+// is offered and what it does. CommandActions turns it into one QAction per
+// command (per pane for the pane's commands), which the menu bar, the context
+// menus, the pane's buttons and the keys all trigger, so a command reads and
+// behaves the same wherever it is reached.
 enum class CommandId {
     // Context menu of a folder's empty area.
     newFolder,
@@ -79,14 +91,23 @@ enum class CommandId {
     openItem,
     swapPanes,
     switchPane,
+    // The pane's view and the window's path field.
+    selectAll,
+    showFilter,
+    findAnything,
+    editPath,
 };
 
 // Which menu a context menu is for.
 enum class MenuTarget { items, emptyArea };
 
 // Where a command's shortcuts apply. Item commands use plain keys (Space,
-// Delete, F2) that text fields need, so they belong to the item views only.
+// Delete, F2) that text fields need, so they belong to the item views only:
+// their actions are one set per pane, on that pane's item views.
 enum class ShortcutScope { window, itemView };
+
+// Which of the pane's pages the command acts in.
+enum class PaneContent { none, list, columns, trash };
 
 // What a command acts on. Any pointer may be null where the caller has no
 // such object; a command whose needs are missing is not present.
@@ -100,6 +121,8 @@ struct CommandContext {
     MenuTarget target = MenuTarget::items;
     Localization loc = Localization::english();
     ShellActions* shell = nullptr;  // only the main window's menus and keys set it
+    PaneViewActions* view = nullptr;  // the pane's view, for the commands on its widgets
+    PaneContent content = PaneContent::none;
 };
 
 struct Command {
@@ -111,8 +134,8 @@ struct Command {
     // leave out what is not present, never showing it disabled.
     std::function<bool(const CommandContext&)> present;
     std::function<void(const CommandContext&)> run;
-    // For the menu bar only: a present command may still be greyed out
-    // (undo with nothing to undo). Null means enabled.
+    // A present command may still be greyed out (undo with nothing to undo);
+    // context menus show only what is present. Null means enabled.
     std::function<bool(const CommandContext&)> enabled = {};
     // A text that follows state ("Show Hidden" / "Hide Hidden"); null means `text`.
     std::function<L10nKey(const CommandContext&)> dynamicText = {};
@@ -155,9 +178,9 @@ CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const st
 // to Other Pane; null with a single pane.
 PaneModel* otherPane(const CommandContext& context);
 
-// The command of `scope` bound to the key (any of its shortcuts); item views
-// use it for the keys their own key map does not handle.
-std::optional<CommandId> commandForKey(const QKeyCombination& key, ShortcutScope scope);
+// Whether `command` is offered and, where it is, not greyed out: what its
+// action's enabled state shows and what running it requires.
+bool isEnabled(const Command& command, const CommandContext& context);
 
 }  // namespace CommandTable
 

@@ -95,8 +95,7 @@ void FileListView::setUpTable()
 
 void FileListView::connectInput()
 {
-    m_table->keyHook = [this](const QKeyEvent& event) { return keyCommand(event, Perform::yes); };
-    m_table->claimsKeyHook = [this](const QKeyEvent& event) { return keyCommand(event, Perform::no); };
+    m_table->keyHook = [this](const QKeyEvent& event) { return handleKeyPress(event); };
     m_table->pressHook = [this](const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
         pressRow(index, button, mods);
     };
@@ -481,6 +480,8 @@ void FileListView::selectItem(const Path& url, Qt::KeyboardModifiers modifiers)
 
 void FileListView::selectAll()
 {
+    if (!m_tab || !m_model)
+        return;
     // The rows share one folder, so byte order of the whole path is the set's
     // own order; a presorted range fills the set in linear time, which matters
     // in a folder of a hundred thousand files.
@@ -578,28 +579,6 @@ void FileListView::goToParent()
     m_tab->navigate(current.has_relative_path() ? current.parent_path() : current);
 }
 
-void FileListView::trashSelection()
-{
-    const FileItemList selected = m_tab->selectedItems();
-    if (!selected.empty())
-        m_actions->requestTrash(selected, m_tab);
-}
-
-void FileListView::renameSelection()
-{
-    const FileItemList selected = m_tab->selectedItems();
-    if (selected.size() > 1) {
-        m_actions->startBulkRename(selected);
-        return;
-    }
-    if (selected.size() == 1) {
-        m_actions->startRename(selected.front());
-        return;
-    }
-    if (const FileItem* item = m_model->itemAt(m_table->currentIndex().row()))
-        m_actions->startRename(*item);
-}
-
 void FileListView::closeFilter()
 {
     if (!m_tab)
@@ -619,162 +598,28 @@ void FileListView::focusFilter()
         m_filterBar->field()->setFocus(Qt::ShortcutFocusReason);
 }
 
-void FileListView::copy()
-{
-    if (!m_tab)
-        return;
-    WorkspaceModel* workspace = m_actions->workspace();
-    workspace->writeClipboard(urlsOf(m_tab->selectedItems()), ClipboardOperation::copy);
-    workspace->expectSelfPasteboardRewrite();
-}
-
-void FileListView::cut()
-{
-    if (!m_tab)
-        return;
-    WorkspaceModel* workspace = m_actions->workspace();
-    workspace->writeClipboard(urlsOf(m_tab->selectedItems()), ClipboardOperation::move);
-    workspace->expectSelfPasteboardRewrite();
-}
-
-void FileListView::paste()
-{
-    if (m_tab)
-        m_actions->paste(m_tab->currentDirectory());
-}
-
 bool FileListView::handleKeyPress(const QKeyEvent& event)
-{
-    return keyCommand(event, Perform::yes);
-}
-
-bool FileListView::keyCommand(const QKeyEvent& event, Perform perform)
 {
     if (!m_tab || !m_model)
         return false;
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
-    if (mods.testFlag(Qt::ControlModifier) && commandKey(event, perform))
-        return true;
-    return plainKey(event, perform);
-}
-
-bool FileListView::plainKey(const QKeyEvent& event, Perform perform)
-{
-    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods.testFlag(Qt::ControlModifier);
-    const bool run = perform == Perform::yes;
     switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         const FileItemList selected = m_tab->selectedItems();
         if (selected.size() != 1 || m_model->rowOf(selected.front().url) < 0)
             return false;
-        if (run)
-            openSelection();
+        openSelection();
         return true;
     }
     case Qt::Key_Backspace:
-        if (run)
-            ctrl ? trashSelection() : goToParent();
-        return true;
-    case Qt::Key_Delete:
         if (mods != Qt::NoModifier)
             return false;
-        if (run)
-            trashSelection();
+        goToParent();
         return true;
-    case Qt::Key_Up:
-        if (!ctrl && mods != Qt::AltModifier)
-            return false;
-        if (run)
-            goToParent();
-        return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (mods != Qt::AltModifier)
-            return false;
-        if (run)
-            event.key() == Qt::Key_Left ? m_tab->goBack() : m_tab->goForward();
-        return true;
-    case Qt::Key_Space:
-        if (!QuickLookSelection::previewURL(m_tab->selection(), m_model->rows()))
-            return false;
-        if (run)
-            emit previewRequested();
-        return true;
-    case Qt::Key_F2:
-        if (mods != Qt::NoModifier || m_tab->selection().empty())
-            return false;
-        if (run)
-            renameSelection();
-        return true;
-    }
-    return false;
-}
-
-bool FileListView::commandKey(const QKeyEvent& event, Perform perform)
-{
-    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
-    const bool run = perform == Perform::yes;
-    // New folder and new file take Shift or Alt with N.
-    if (event.key() == Qt::Key_N && (mods == (Qt::ControlModifier | Qt::ShiftModifier)
-                                     || mods == (Qt::ControlModifier | Qt::AltModifier))) {
-        if (run)
-            mods.testFlag(Qt::ShiftModifier) ? m_actions->requestNewFolder() : m_actions->requestNewFile();
-        return true;
-    }
-    // The letter commands are lowercase letters: Shift or Alt make another key.
-    if (mods != Qt::ControlModifier)
+    default:
         return false;
-    WorkspaceModel* workspace = m_actions->workspace();
-    PaneModel* pane = m_actions->pane();
-    TabModel* tab = m_tab;
-    switch (event.key()) {
-    case Qt::Key_C:
-        if (run)
-            workspace->copySelection();
-        return true;
-    case Qt::Key_X:
-        if (run)
-            workspace->cutSelection();
-        return true;
-    case Qt::Key_V:
-        if (run)
-            paste();
-        return true;
-    case Qt::Key_D:
-        if (run && !tab->selectedItems().empty())
-            m_actions->duplicate(tab->selectedItems(), tab);
-        return true;
-    case Qt::Key_I:
-        if (run)
-            if (auto url = QuickLookSelection::previewURL(tab->selection(), m_model->rows()))
-                m_actions->setInfoTarget(InfoTarget{QUuid::createUuid(), *url});
-        return true;
-    case Qt::Key_A:
-        if (run)
-            selectAll();
-        return true;
-    case Qt::Key_T:
-        if (run) {
-            pane->addTab(tab->currentDirectory(), tab->showHidden());
-            makeActive();
-        }
-        return true;
-    case Qt::Key_W:
-        if (run)
-            pane->closeTab(tab->id());
-        return true;
-    case Qt::Key_F:
-        if (run)
-            focusFilter();
-        return true;
-    case Qt::Key_P:
-        if (run)
-            emit paletteRequested();
-        return true;
     }
-    return false;
 }
 
 // --- Drag and drop.

@@ -27,9 +27,10 @@ class ListStateView;
 class PaneActions;
 
 // One tab's folder as a sortable table (name, size, modified) with its filter
-// bar and its empty, loading and error states; the keyboard and mouse
-// commands of the list act on the tab, the pane, the workspace and the pane's
-// actions.
+// bar and its empty, loading and error states. Clicks, drags and the
+// navigation keys (arrows, Home/End, Page keys, type-ahead, Return to open and
+// Backspace for the parent folder) act on the tab; every other key is a
+// command of the pane's command actions, which sit on the table.
 //
 // The tab's selection is the only selection: the table's selection model
 // mirrors it and writes back only what the user changed there (keyboard
@@ -48,14 +49,11 @@ public:
     QTableView* table() const;
     // Opens the filter bar (when closed) and focuses its field.
     void focusFilter();
+    // Selects every row shown.
+    void selectAll();
 
     // The row icons' cache; by default the process-wide one. Call before setTab.
     void setIconCache(IconCache* cache);
-
-    // The Edit menu's commands while the table has focus.
-    void copy();
-    void cut();
-    void paste();
 
     // What opens a file with its default application (tests replace it).
     void setFileOpener(std::function<void(const Path&)> open) { m_openFile = std::move(open); }
@@ -66,7 +64,8 @@ public:
     FileListModel* listModel() const { return m_model; }
     FileIconDelegate* iconDelegate() const { return m_delegate; }
     const std::optional<Path>& anchor() const { return m_anchor; }
-    // Runs the key's command; false when the key is left to the table.
+    // Return (open the one selected row) and Backspace (the parent folder);
+    // false when the key is left to the table.
     bool handleKeyPress(const QKeyEvent& event);
     // The click rules for the row of `url` with the given modifiers.
     void selectItem(const Path& url, Qt::KeyboardModifiers modifiers);
@@ -76,8 +75,6 @@ public:
 signals:
     void activated();
     void contextMenuRequested(const QPoint& globalPos);
-    void paletteRequested();
-    void previewRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,20 +88,12 @@ private:
     void followSettingsFont();
     void applyUiFont();
 
-    enum class Perform { no, yes };
-    bool keyCommand(const QKeyEvent& event, Perform perform);
-    bool commandKey(const QKeyEvent& event, Perform perform);
-    bool plainKey(const QKeyEvent& event, Perform perform);
-
     void bindTab();
     void unbindTab();
     void makeActive();
     void openItem(const FileItem& item);
     void openSelection();
     void goToParent();
-    void trashSelection();
-    void renameSelection();
-    void selectAll();
     void closeFilter();
     void pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void startDrag(const QModelIndex& index);

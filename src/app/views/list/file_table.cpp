@@ -15,22 +15,38 @@ FileTable::FileTable(QWidget* parent) : QTableView(parent)
     setDropIndicatorShown(false);
 }
 
-bool FileTable::event(QEvent* event)
+namespace {
+
+// Moving the current row, and typing a name to jump to it.
+bool isNavigationKey(const QKeyEvent& event)
 {
-    // Keys the owner handles must win over window shortcuts bound to the
-    // same keys while the table has focus; the key press then follows.
-    if (event->type() == QEvent::ShortcutOverride && claimsKeyHook
-        && claimsKeyHook(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
+    switch (event.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
         return true;
+    default:
+        break;
     }
-    return QTableView::event(event);
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return mods == Qt::NoModifier && !event.text().isEmpty() && event.text().front().isPrint();
 }
+
+}  // namespace
 
 void FileTable::keyPressEvent(QKeyEvent* event)
 {
     if (keyHook && keyHook(*event)) {
         event->accept();
+        return;
+    }
+    if (!isNavigationKey(*event)) {
+        event->ignore();
         return;
     }
     m_userInput = true;

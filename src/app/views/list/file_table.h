@@ -6,19 +6,19 @@
 
 namespace corvane {
 
-// The list's table. Mouse selection, key commands, drags and drops are handed
-// to the hooks its owner sets (the owner keeps the one selection in the tab);
-// keyboard movement and type-ahead stay the table's own, and the owner learns
-// of them through isHandlingUserInput().
+// The list's table. Mouse selection, Return and Backspace, drags and drops
+// are handed to the hooks its owner sets (the owner keeps the one selection in
+// the tab); keyboard movement and type-ahead stay the table's own, and the
+// owner learns of them through isHandlingUserInput(). Every other key is left
+// to the command actions on the table (its shortcuts), and unhandled: the
+// table's own copy of a cell's text or Tab between cells never runs.
 class FileTable : public QTableView {
     Q_OBJECT
 public:
     explicit FileTable(QWidget* parent = nullptr);
 
-    // Runs the key's command; returns true when the key was handled.
+    // Runs the key's navigation; returns true when the key was handled.
     std::function<bool(const QKeyEvent&)> keyHook;
-    // Whether keyHook would handle the key, without running anything.
-    std::function<bool(const QKeyEvent&)> claimsKeyHook;
     // A press on a row (invalid index: the empty area), before the table's own
     // handling of it.
     std::function<void(const QModelIndex&, Qt::MouseButton, Qt::KeyboardModifiers)> pressHook;
@@ -34,7 +34,6 @@ public:
     bool isHandlingUserInput() const { return m_userInput; }
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;

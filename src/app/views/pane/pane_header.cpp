@@ -13,6 +13,7 @@
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
+#include "app/views/commands/command_actions.h"
 #include "app/views/support/symbol_icon.h"
 #include "app/views/pane/tab_strip.h"
 
@@ -85,6 +86,18 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
     m_strip->setTitleFont(settings->uiFont());
     followActiveTab();
     relabel();
+}
+
+void PaneHeader::setCommands(CommandActions* commands)
+{
+    const std::pair<QToolButton*, CommandId> buttons[] = {
+        {m_back, CommandId::goBack},         {m_forward, CommandId::goForward}, {m_up, CommandId::goUp},
+        {m_newFolder, CommandId::newFolder}, {m_newFile, CommandId::newFile},
+    };
+    for (const auto& [button, id] : buttons) {
+        disconnect(button, &QToolButton::clicked, this, nullptr);
+        connect(button, &QToolButton::clicked, commands, [commands, id] { commands->trigger(id); });
+    }
 }
 
 QToolButton* PaneHeader::makeButton()

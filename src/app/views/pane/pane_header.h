@@ -15,6 +15,7 @@ class QToolButton;
 namespace corvane {
 
 class AppSettings;
+class CommandActions;
 class NewItemController;
 class PaneModel;
 class TabModel;
@@ -35,6 +36,9 @@ public:
                QWidget* parent = nullptr);
 
     void setTerminalOpener(TerminalOpener opener) { m_openTerminal = std::move(opener); }
+    // Back, forward, up, new folder and new file then trigger the pane's
+    // command actions, as their keys and menu entries do.
+    void setCommands(CommandActions* commands);
 
     QToolButton* backButton() const { return m_back; }
     QToolButton* forwardButton() const { return m_forward; }

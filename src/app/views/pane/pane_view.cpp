@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QChildEvent>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -24,8 +24,7 @@
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/summaries.h"
 #include "app/views/columns/column_browser_view.h"
-#include "app/views/commands/command_table.h"
-#include "app/views/commands/context_menu.h"
+#include "app/views/commands/command_actions.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
 #include "app/views/transfers/transfer_overlay.h"
@@ -86,9 +85,10 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
     connect(m_list, &FileListView::activated, this, &PaneView::activate);
     connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
-    connect(m_list, &FileListView::paletteRequested, this, &PaneView::openPalette);
-    connect(m_columns, &ColumnBrowserView::paletteRequested, this, &PaneView::openPalette);
-    connect(m_list, &FileListView::previewRequested, this, &PaneView::showPreviewOfSelection);
+    m_commands = new CommandActions(ShortcutScope::itemView, [this] { return commandContext(); }, this);
+    m_commands->attachTo(m_list->table());
+    m_commands->attachTo(m_columns);
+    m_header->setCommands(m_commands);
     connect(m_list, &FileListView::contextMenuRequested, this, [this](const QPoint& globalPos) {
         if (m_tab)
             showContextMenu(globalPos, m_tab->selectedItems(), m_tab->currentDirectory());
@@ -119,7 +119,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
         if (now && isAncestorOf(now))
             activate();
     });
-    qApp->installEventFilter(this);
+    watchClicks(this);
 
     followActiveTab();
     relabel();
@@ -175,6 +175,9 @@ void PaneView::setTrash(TrashModel* trash)
     m_trash = trash;
     m_trashView = new TrashView(trash, m_content);
     m_content->addWidget(m_trashView);
+    // The whole place: while the trash is empty its table is hidden and the
+    // focus rests in its filter field.
+    m_commands->attachTo(m_trashView);
     m_statusBar->setTrash(trash);
     updateContentPage();
 }
@@ -190,18 +193,26 @@ void PaneView::updateContentPage()
         return;
     const bool hadFocus = m_content->isAncestorOf(QApplication::focusWidget());
     m_content->setCurrentWidget(page);
-    setFocusProxy(page == m_list ? static_cast<QWidget*>(m_list->table()) : page);
+    setFocusProxy(itemView());
     if (hadFocus)
         focusContent();
 }
 
-void PaneView::focusContent()
+QWidget* PaneView::itemView() const
 {
     QWidget* page = m_content->currentWidget();
     if (page == m_list)
-        m_list->table()->setFocus(Qt::OtherFocusReason);
-    else if (page)
-        page->setFocus(Qt::OtherFocusReason);
+        return m_list->table();
+    // An empty trash hides its table; the place itself takes the keys then.
+    if (page != nullptr && page == m_trashView && m_trashView->table()->isVisibleTo(m_trashView))
+        return m_trashView->table();
+    return page;
+}
+
+void PaneView::focusContent()
+{
+    if (QWidget* view = itemView())
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void PaneView::openPalette()
@@ -244,59 +255,45 @@ void PaneView::showRevealed(const Path&)
 void PaneView::showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory)
 {
     activate();
-    CommandContext context =
-        CommandTable::contextFor(m_actions, m_tab, std::move(items), directory, currentLocalization());
-    popUpContextMenu(context, this, globalPos);
+    CommandContext context = commandContext();
+    context.target = items.empty() ? MenuTarget::emptyArea : MenuTarget::items;
+    context.items = std::move(items);
+    context.directory = directory;
+    popUpContextMenu(*m_commands, context, this, globalPos);
 }
 
-void PaneView::showPreviewOfSelection()
+CommandContext PaneView::commandContext() const
 {
-    if (!m_tab)
-        return;
-    if (const auto url = QuickLookSelection::previewURL(m_tab->selection(), m_tab->visibleItems()))
-        m_actions->setPreview(PreviewItem{QUuid::createUuid(), *url});
-}
-
-// The commander keys (F2 to F8, Shift+F6, Tab) act on the view's selection
-// through the command table; the views' own key maps leave these keys alone.
-bool PaneView::runCommanderKey(QObject* receiver, const QKeyEvent& key)
-{
-    static const QList<QKeyCombination> commanderKeys = {
-        QKeyCombination(Qt::Key_F2), QKeyCombination(Qt::Key_F3), QKeyCombination(Qt::Key_F4),
-        QKeyCombination(Qt::Key_F5), QKeyCombination(Qt::Key_F6), QKeyCombination(Qt::SHIFT | Qt::Key_F6),
-        QKeyCombination(Qt::Key_F7), QKeyCombination(Qt::Key_F8), QKeyCombination(Qt::Key_Tab)};
-    const QKeyCombination combination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key()));
-    if (!commanderKeys.contains(combination) || !m_tab)
-        return false;
-    // Only from the item views: Tab in a text field keeps moving the focus.
-    auto* widget = qobject_cast<QWidget*>(receiver);
-    const bool inList = widget && (widget == m_list->table() || m_list->table()->isAncestorOf(widget));
-    const bool inColumns = widget && (widget == m_columns || m_columns->isAncestorOf(widget));
-    if (!inList && !inColumns)
-        return false;
-    auto id = CommandTable::commandForKey(combination, ShortcutScope::itemView);
-    if (!id)
-        return false;
     FileItemList items;
-    Path directory = m_tab->currentDirectory();
-    if (inColumns) {
-        const std::vector<Path> urls = m_columns->activeColumnSelection();
-        items = m_actions->fileItems(urls);
-        if (!items.empty())
-            directory = items.front().url.parent_path();
-    } else {
+    Path directory = m_tab ? m_tab->currentDirectory() : Path();
+    PaneContent content = PaneContent::list;
+    QWidget* page = m_content->currentWidget();
+    if (page == m_trashView) {
+        content = PaneContent::trash;
+    } else if (page == m_columns) {
+        content = PaneContent::columns;
+        items = m_actions->fileItems(m_columns->activeColumnSelection());
+        // Paste and new items go into the deepest folder open.
+        if (m_columns->model() != nullptr)
+            directory = m_columns->model()->deepestDirectory();
+    } else if (m_tab) {
         items = m_tab->selectedItems();
     }
-    CommandContext context = CommandTable::contextFor(m_actions, m_tab, std::move(items), directory,
+    CommandContext context = CommandTable::contextFor(m_actions, m_tab, std::move(items), std::move(directory),
                                                       currentLocalization());
-    context.target = MenuTarget::items;
-    // The rename keys on several items rename them together.
-    if (*id == CommandId::rename && context.items.size() > 1)
-        id = CommandId::bulkRename;
-    if (!CommandTable::isPresent(*id, context))
-        return true;
-    CommandTable::command(*id).run(context);
-    return true;
+    context.view = const_cast<PaneView*>(this);
+    context.content = m_tab ? content : PaneContent::none;
+    return context;
+}
+
+void PaneView::selectAll()
+{
+    m_list->selectAll();
+}
+
+void PaneView::showFilter()
+{
+    m_list->focusFilter();
 }
 
 void PaneView::changeEvent(QEvent* event)
@@ -310,6 +307,7 @@ void PaneView::relabel()
 {
     const bool left = !m_workspace->panes().empty() && m_workspace->panes().front() == m_pane;
     setAccessibleName(currentLocalization().text(left ? L10nKey::leftPane : L10nKey::rightPane));
+    m_commands->refresh();
 }
 
 void PaneView::showNewItemSheet(bool folder)
@@ -349,27 +347,28 @@ void PaneView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Theme::standardDark().activePaneTint);
 }
 
+void PaneView::watchClicks(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
 bool PaneView::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
         return QWidget::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
+    // Widgets made later (columns, sheets, the palette) are watched as they come.
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            watchClicks(static_cast<QWidget*>(child));
+    }
     // A click anywhere in the pane, even on a control that takes no focus,
     // makes it the active pane.
     if (event->type() == QEvent::MouseButtonPress && (widget == this || isAncestorOf(widget)))
         activate();
-    // Ctrl+L belongs to the active pane wherever the focus is in its window.
-    // Both panes would hold the same key as a QShortcut, which Qt treats as
-    // ambiguous even while one of them is disabled.
-    if (event->type() == QEvent::KeyPress && isActivePane() && widget->window() == window()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (runCommanderKey(watched, *key))
-            return true;
-        if (key->key() == Qt::Key_L && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
-            editPath();
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include "core/listing/file_item.h"
 
 #include "app/models/settings/localization.h"
+#include "app/views/commands/command_table.h"
 
 class QKeyEvent;
 class QStackedWidget;
@@ -13,6 +14,7 @@ class QStackedWidget;
 namespace corvane {
 
 class AppSettings;
+class CommandActions;
 class ErrorAlert;
 class NewItemController;
 class NewItemSheet;
@@ -35,10 +37,12 @@ class WorkspaceModel;
 // the path bar, the active tab's content and the status bar, all following
 // the pane's active tab. Owns the pane's action controller (with the host of
 // its dialogs) and the new-item controller (with its sheets and the pane's own
-// error alert). The active
-// pane is drawn with the theme's tint; a click or focus anywhere in the pane
-// makes it the active one. UI thread only; the models must outlive the view.
-class PaneView : public QWidget {
+// error alert) and the pane's command actions, which act on the selection of
+// the page shown (list, columns or trash) and whose keys work while one of
+// those pages has the focus. The active pane is drawn with the theme's tint;
+// a click or focus anywhere in the pane makes it the active one. UI thread
+// only; the models must outlive the view.
+class PaneView : public QWidget, public PaneViewActions {
     Q_OBJECT
 public:
     PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings,
@@ -48,6 +52,11 @@ public:
     PaneModel* pane() const { return m_pane; }
     PaneActions* actions() const { return m_actions; }
     NewItemController* newItems() const { return m_newItems; }
+    // The pane's commands; menus, buttons and keys trigger these actions.
+    CommandActions* commands() const { return m_commands; }
+    // What the pane's commands act on now: the selection of the page shown
+    // (the active column's in the columns), in the tab's folder.
+    CommandContext commandContext() const;
     // The widget over which overlays (transfer progress, the palette) are laid.
     QWidget* overlayArea() const;
     bool isActivePane() const;
@@ -67,8 +76,11 @@ public:
     // TrashModel::placeLocation(). The model must outlive the view.
     void setTrash(TrashModel* trash);
     // Opens the fuzzy finder over the content (Ctrl+P).
-    void openPalette();
-    // Gives the keyboard focus to the content page (list or columns).
+    void openPalette() override;
+    void selectAll() override;
+    void showFilter() override;
+    // Gives the keyboard focus to the item view of the content page: the
+    // list's table, the columns or the trash's table.
     void focusContent();
     // Open only while the controller presents them; created on first use.
     NewItemSheet* newFolderSheet() const { return m_newFolderSheet; }
@@ -93,15 +105,16 @@ private:
     void showError();
     void updateContentPage();
     void showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory);
-    void showPreviewOfSelection();
     void showRevealed(const Path& item);
-    bool runCommanderKey(QObject* receiver, const QKeyEvent& key);
+    void watchClicks(QWidget* widget);
+    QWidget* itemView() const;
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
     AppSettings* m_settings;
     PaneActions* m_actions;
     NewItemController* m_newItems;
+    CommandActions* m_commands = nullptr;
     QPointer<TabModel> m_tab;
     PaneHeader* m_header;
     PathBarView* m_pathBar;

@@ -21,6 +21,7 @@
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/views/commands/command_actions.h"
 #include "app/views/pane/pane_view.h"
 #include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
@@ -108,7 +109,9 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     connect(m_rightPaneButton, &QToolButton::clicked, this,
             [this] { m_settings->setRightPaneHidden(!m_settings->rightPaneHidden()); });
 
-    m_menus = new MenuBar(menuBar(), [this] { return commandContext(); }, this);
+    m_commands = new CommandActions(ShortcutScope::window, [this] { return commandContext(); }, this);
+    m_commands->attachTo(this);
+    m_menus = new MenuBar(menuBar(), m_commands, [this] { return activePaneView()->commands(); }, this);
     // Enabled states matter even with the menus closed: their shortcuts obey them.
     connect(workspace->undo(), &UndoCoordinator::canUndoChanged, m_menus, &MenuBar::refresh);
     connect(workspace->undo(), &UndoCoordinator::canRedoChanged, m_menus, &MenuBar::refresh);
@@ -257,6 +260,8 @@ void MainWindow::quit() { QApplication::quit(); }
 SettingsWindow* MainWindow::settingsWindow() const { return m_settingsWindow; }
 
 void MainWindow::focusActivePane() { activePaneView()->focusContent(); }
+
+void MainWindow::editPath() { activePaneView()->editPath(); }
 
 void MainWindow::followActivePaneWithFocus()
 {

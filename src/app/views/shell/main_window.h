@@ -12,6 +12,7 @@ class QToolButton;
 namespace corvane {
 
 class AppSettings;
+class CommandActions;
 class FavoritesStore;
 class MenuBar;
 class PaneView;
@@ -39,18 +40,21 @@ public:
     SidebarView* sidebar() const { return m_sidebar; }
     WorkspaceView* workspaceView() const { return m_workspaceView; }
     MenuBar* menus() const { return m_menus; }
+    // The window's own commands (undo, settings, pane focus...), window shortcuts.
+    CommandActions* commands() const { return m_commands; }
     TrashModel* trash() const { return m_trash; }
     QLabel* titleLabel() const { return m_title; }
     QToolButton* rightPaneButton() const { return m_rightPaneButton; }
     SettingsWindow* settingsWindow() const;
 
-    // What the menu bar's commands act on now: the active pane and its tab's selection.
+    // What the window's commands act on now: the active pane and its tab's selection.
     CommandContext commandContext();
 
     void openSettings() override;
     void showAbout() override;
     void quit() override;
     void focusActivePane() override;
+    void editPath() override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -72,6 +76,7 @@ private:
     QLabel* m_title;
     QToolButton* m_rightPaneButton;
     QToolBar* m_toolbar;
+    CommandActions* m_commands;
     MenuBar* m_menus;
     TrashModel* m_trash;
     QPointer<SettingsWindow> m_settingsWindow;

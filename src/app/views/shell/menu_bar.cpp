@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/views/commands/command_actions.h"
+
 namespace corvane {
 
 namespace {
@@ -20,11 +22,12 @@ const std::vector<MenuLayout>& layout()
         {L10nKey::menuFile, {C::newTab, C::closeTab, std::nullopt, C::newFolder, C::newFile, std::nullopt, C::settings,
                              std::nullopt, C::quit}},
         {L10nKey::menuEdit, {C::undo, C::redo, std::nullopt, C::cut, C::copy, C::paste, C::copySelectionPaths,
-                             C::toggleHidden, std::nullopt, C::rename, C::duplicate, C::moveToTrash}},
-        {L10nKey::menuView, {C::reload, std::nullopt, C::floatOnTop, C::toggleRightPane, std::nullopt, C::preview,
-                             C::getInfo}},
-        {L10nKey::menuGo, {C::goBack, C::goForward, C::goUp, std::nullopt, C::focusLeftPane, C::focusRightPane,
-                           C::switchPane, C::swapPanes, std::nullopt, C::copyToOtherPane, C::moveToOtherPane}},
+                             C::selectAll, C::toggleHidden, std::nullopt, C::rename, C::duplicate, C::moveToTrash}},
+        {L10nKey::menuView, {C::reload, C::showFilter, std::nullopt, C::floatOnTop, C::toggleRightPane, std::nullopt,
+                             C::preview, C::getInfo}},
+        {L10nKey::menuGo, {C::goBack, C::goForward, C::goUp, C::editPath, C::findAnything, std::nullopt,
+                           C::focusLeftPane, C::focusRightPane, C::switchPane, C::swapPanes, std::nullopt,
+                           C::copyToOtherPane, C::moveToOtherPane}},
         {L10nKey::menuHelp, {C::about}},
     };
     return menus;
@@ -32,11 +35,19 @@ const std::vector<MenuLayout>& layout()
 
 }  // namespace
 
-MenuBar::MenuBar(QMenuBar* bar, ContextSource context, QObject* parent)
-    : QObject(parent), m_bar(bar), m_context(std::move(context))
+MenuBar::MenuBar(QMenuBar* bar, CommandActions* window, PaneActionsSource activePane, QObject* parent)
+    : QObject(parent), m_bar(bar), m_window(window), m_activePane(std::move(activePane))
 {
     build();
     refresh();
+}
+
+QAction* MenuBar::wanted(CommandId id) const
+{
+    if (QAction* action = m_window->action(id))
+        return action;
+    CommandActions* pane = m_activePane();
+    return pane != nullptr ? pane->action(id) : nullptr;
 }
 
 void MenuBar::build()
@@ -50,48 +61,38 @@ void MenuBar::build()
                 menu->addSeparator();
                 continue;
             }
-            const Command& command = CommandTable::command(*slot);
-            QAction* action = menu->addAction(CommandTable::iconFor(command), QString());
-            action->setShortcuts(command.shortcuts);
-            // Item keys stay with the item views; here they are only shown.
-            action->setShortcutContext(command.scope == ShortcutScope::window ? Qt::WindowShortcut : Qt::WidgetShortcut);
-            action->setCheckable(static_cast<bool>(command.checked));
-            connect(action, &QAction::triggered, this, [this, id = *slot] { run(id); });
-            m_actions[*slot] = action;
+            QAction* action = wanted(*slot);
+            menu->addAction(action);
+            m_slots.push_back({*slot, menu, action});
         }
     }
 }
 
 void MenuBar::refresh()
 {
-    const CommandContext context = m_context();
-    for (const MenuLayout& entry : layout())
-        m_menus[entry.title]->setTitle(context.loc.text(entry.title));
-    for (const auto& [id, action] : m_actions) {
-        const Command& command = CommandTable::command(id);
-        const bool present = CommandTable::isPresent(id, context);
-        action->setText(CommandTable::textFor(command, context));
-        action->setEnabled(present && (!command.enabled || command.enabled(context)));
-        if (command.checked)
-            action->setChecked(present && command.checked(context));
+    // The pane's entries are the active pane's actions.
+    for (Slot& slot : m_slots) {
+        QAction* action = wanted(slot.id);
+        if (action == slot.shown)
+            continue;
+        slot.menu->insertAction(slot.shown, action);
+        slot.menu->removeAction(slot.shown);
+        slot.shown = action;
     }
-}
-
-void MenuBar::run(CommandId id)
-{
-    const CommandContext context = m_context();
-    const Command& command = CommandTable::command(id);
-    // A shortcut can fire while the state has moved on since the last refresh.
-    if (!CommandTable::isPresent(id, context) || (command.enabled && !command.enabled(context)))
-        return;
-    command.run(context);
-    refresh();
+    m_window->refresh();
+    if (CommandActions* pane = m_activePane())
+        pane->refresh();
+    const Localization loc = m_window->context().loc;
+    for (const MenuLayout& entry : layout())
+        m_menus[entry.title]->setTitle(loc.text(entry.title));
 }
 
 QAction* MenuBar::action(CommandId id) const
 {
-    const auto found = m_actions.find(id);
-    return found == m_actions.end() ? nullptr : found->second;
+    for (const Slot& slot : m_slots)
+        if (slot.id == id)
+            return slot.shown;
+    return nullptr;
 }
 
 QMenu* MenuBar::menu(L10nKey title) const

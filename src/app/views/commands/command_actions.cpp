@@ -1,0 +1,133 @@
+#include "app/views/commands/command_actions.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
+
+namespace corvane {
+
+CommandActions::CommandActions(ShortcutScope scope, ContextSource context, QObject* parent)
+    : QObject(parent), m_source(std::move(context))
+{
+    const Qt::ShortcutContext shortcutContext =
+        scope == ShortcutScope::window ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut;
+    for (const Command& command : CommandTable::all()) {
+        if (command.scope != scope)
+            continue;
+        auto* action = new QAction(CommandTable::iconFor(command), QString(), this);
+        action->setShortcuts(command.shortcuts);
+        action->setShortcutContext(shortcutContext);
+        action->setCheckable(static_cast<bool>(command.checked));
+        action->setData(static_cast<int>(command.id));
+        connect(action, &QAction::triggered, this, [this, id = command.id] { run(id); });
+        m_actions[command.id] = action;
+    }
+    refresh();
+}
+
+QAction* CommandActions::action(CommandId id) const
+{
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CommandActions::attachTo(QWidget* widget)
+{
+    for (const auto& [id, action] : m_actions)
+        widget->addAction(action);
+    widget->installEventFilter(this);
+}
+
+CommandContext CommandActions::context() const
+{
+    if (!m_menuContext)
+        return m_source();
+    CommandContext context = *m_menuContext;
+    // The menu may stay open across a change of language.
+    context.loc = m_source().loc;
+    return context;
+}
+
+void CommandActions::refresh()
+{
+    const CommandContext context = this->context();
+    for (const auto& [id, action] : m_actions) {
+        const Command& command = CommandTable::command(id);
+        action->setText(CommandTable::textFor(command, context));
+        action->setEnabled(CommandTable::isEnabled(command, context));
+        if (command.checked)
+            action->setChecked(CommandTable::isPresent(id, context) && command.checked(context));
+    }
+}
+
+void CommandActions::trigger(CommandId id)
+{
+    refresh();
+    if (QAction* action = this->action(id))
+        action->trigger();
+}
+
+void CommandActions::run(CommandId id)
+{
+    const CommandContext context = this->context();
+    const Command& command = CommandTable::command(id);
+    // The state may have moved on since the states were last read.
+    if (CommandTable::isEnabled(command, context))
+        command.run(context);
+    refresh();
+}
+
+QMenu* CommandActions::buildContextMenu(const CommandContext& context, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    m_menuContext = context;
+    m_menu = menu;
+    refresh();
+    for (const std::optional<CommandId>& entry : CommandTable::contextMenuEntries(context)) {
+        if (!entry)
+            menu->addSeparator();
+        else if (QAction* action = this->action(*entry))
+            menu->addAction(action);
+    }
+    // A chosen entry is triggered after the menu hides, so the menu's context
+    // lasts until the menu itself is gone.
+    connect(menu, &QObject::destroyed, this, [this, menu] {
+        if (m_menu != nullptr && m_menu != menu)
+            return;
+        m_menuContext.reset();
+        refresh();
+    });
+    return menu;
+}
+
+bool CommandActions::isOwnKey(const QKeyCombination& key) const
+{
+    const QKeySequence pressed(key);
+    for (const auto& [id, action] : m_actions)
+        for (const QKeySequence& shortcut : action->shortcuts())
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                return true;
+    return false;
+}
+
+bool CommandActions::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt asks the focus widget before it looks the key up among shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isOwnKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()))))
+            refresh();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void popUpContextMenu(CommandActions& actions, const CommandContext& context, QWidget* parent,
+                      const QPoint& globalPos)
+{
+    QMenu* menu = actions.buildContextMenu(context, parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+}  // namespace corvane
