@@ -40,16 +40,6 @@ void WorkspaceModel::setDraggingURLs(std::vector<Path> urls)
     assignIfChanged(this, m_draggingURLs, std::move(urls), &WorkspaceModel::draggingURLsChanged);
 }
 
-void WorkspaceModel::copySelection()
-{
-    writeClipboard(selectedUrls(*this), ClipboardOperation::copy);
-}
-
-void WorkspaceModel::cutSelection()
-{
-    writeClipboard(selectedUrls(*this), ClipboardOperation::move);
-}
-
 void WorkspaceModel::writeClipboard(std::vector<Path> urls, ClipboardOperation operation)
 {
     if (urls.empty())

@@ -69,9 +69,6 @@ public:
     UndoCoordinator* undo() const { return m_undo; }
     Pasteboard* pasteboard() const { return m_pasteboard; }
 
-    // The active pane's active tab's selected items, as copy or cut.
-    void copySelection();
-    void cutSelection();
     // Records the clipboard and writes the files to the system clipboard; an
     // empty list changes nothing.
     void writeClipboard(std::vector<Path> urls, ClipboardOperation operation);
