@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/pane_actions.h"
@@ -28,10 +30,12 @@
 #include "app/views/list/filter_bar.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
 #include "app/views/pane/pane_view.h"
+#include "app/views/pane/pane_header.h"
 #include "app/views/path_bar/path_bar_view.h"
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/shell/main_window.h"
+#include "app/views/shell/menu_bar.h"
 #include "app/views/trash/trash_view.h"
 #include "core/trash/trash.h"
 #include "support/scoped_env.h"
@@ -390,6 +394,40 @@ TEST_F(CommandKeysTest, TextFieldsKeepTheirEditingKeys)
         check(sheet->nameField());
         left()->actions()->cancelRename();
     }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// The menu bar shows the active pane's own actions, a context menu is made of
+// them, and the pane's buttons trigger them: one action per command.
+TEST_F(CommandKeysTest, MenusContextMenusAndButtonsShareThePanesActions)
+{
+    show(Page::list, {"a.txt"});
+    CommandActions* leftSet = left()->commands();
+    CommandActions* rightSet = window.rightPane()->commands();
+    for (const CommandId id : {CommandId::copy, CommandId::rename, CommandId::goBack, CommandId::newTab})
+        EXPECT_EQ(window.menus()->action(id), leftSet->action(id));
+    EXPECT_EQ(window.menus()->action(CommandId::undo), window.commands()->action(CommandId::undo));
+    workspace.setActivePaneID(workspace.panes()[1]->id());
+    EXPECT_EQ(window.menus()->action(CommandId::copy), rightSet->action(CommandId::copy));
+    workspace.setActivePaneID(workspace.panes()[0]->id());
+    EXPECT_EQ(window.menus()->action(CommandId::copy), leftSet->action(CommandId::copy));
+
+    const QRect row = left()->listContent()->table()->visualRect(
+        left()->listContent()->table()->model()->index(0, 0));
+    emit left()->listContent()->contextMenuRequested(left()->listContent()->table()->mapToGlobal(row.center()));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(leftSet->action(CommandId::copy)));
+    EXPECT_TRUE(menu->actions().contains(leftSet->action(CommandId::moveToTrash)));
+    menu->close();
+
+    fired.clear();
+    QTest::mouseClick(left()->header()->backButton(), Qt::LeftButton);
+    EXPECT_EQ(fired, (std::vector<Fired>{{leftSet, CommandId::goBack}}));
+    EXPECT_EQ(tab()->currentDirectory(), tree.root());
 }
 
 }  // namespace corvane
