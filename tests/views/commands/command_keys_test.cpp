@@ -431,3 +431,19 @@ TEST_F(CommandKeysTest, MenusContextMenusAndButtonsShareThePanesActions)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// Both panes' actions relabel, not only those the menu bar shows now.
+TEST_F(CommandKeysTest, EveryPanesActionsFollowTheLanguage)
+{
+    show(Page::list, {"a.txt"});
+    QAction* inactive = window.rightPane()->commands()->action(CommandId::moveToTrash);
+    EXPECT_EQ(inactive->text(), QStringLiteral("Move to Trash"));
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_TRUE(waitUntil([&] { return inactive->text() == QStringLiteral("ゴミ箱に入れる"); }))
+        << inactive->text().toStdString();
+    settings.setLanguage(AppLanguage::english);
+}
+
+}  // namespace corvane
