@@ -428,6 +428,17 @@ TEST_F(CommandKeysTest, MenusContextMenusAndButtonsShareThePanesActions)
     QTest::mouseClick(left()->header()->backButton(), Qt::LeftButton);
     EXPECT_EQ(fired, (std::vector<Fired>{{leftSet, CommandId::goBack}}));
     EXPECT_EQ(tab()->currentDirectory(), tree.root());
+
+    fired.clear();
+    QTest::mouseClick(window.rightPane()->header()->hiddenFilesButton(), Qt::LeftButton);
+    EXPECT_EQ(fired, (std::vector<Fired>{{window.commands(), CommandId::toggleHidden}}));
+    EXPECT_TRUE(settings.showHidden());
+    fired.clear();
+    QTest::mouseClick(window.rightPaneButton(), Qt::LeftButton);
+    EXPECT_EQ(fired, (std::vector<Fired>{{window.commands(), CommandId::toggleRightPane}}));
+    EXPECT_TRUE(settings.rightPaneHidden());
+    settings.setRightPaneHidden(false);
+    settings.setShowHidden(false);
 }
 
 }  // namespace corvane

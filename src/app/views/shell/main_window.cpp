@@ -22,6 +22,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/commands/command_actions.h"
+#include "app/views/pane/pane_header.h"
 #include "app/views/pane/pane_view.h"
 #include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
@@ -106,11 +107,13 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     toolbar->addWidget(badge);
     toolbar->addWidget(title);
     toolbar->addWidget(m_rightPaneButton);
-    connect(m_rightPaneButton, &QToolButton::clicked, this,
-            [this] { m_settings->setRightPaneHidden(!m_settings->rightPaneHidden()); });
 
     m_commands = new CommandActions(ShortcutScope::window, [this] { return commandContext(); }, this);
     m_commands->attachTo(this);
+    // Buttons for window commands trigger the commands' actions.
+    bindButton(m_rightPaneButton, CommandId::toggleRightPane);
+    for (PaneView* pane : {m_left, m_right})
+        bindButton(pane->header()->hiddenFilesButton(), CommandId::toggleHidden);
     m_menus = new MenuBar(menuBar(), m_commands, [this] { return activePaneView()->commands(); }, this);
     // Enabled states matter even with the menus closed: their shortcuts obey them.
     connect(workspace->undo(), &UndoCoordinator::canUndoChanged, m_menus, &MenuBar::refresh);
@@ -262,6 +265,12 @@ SettingsWindow* MainWindow::settingsWindow() const { return m_settingsWindow; }
 void MainWindow::focusActivePane() { activePaneView()->focusContent(); }
 
 void MainWindow::editPath() { activePaneView()->editPath(); }
+
+void MainWindow::bindButton(QToolButton* button, CommandId id)
+{
+    disconnect(button, &QToolButton::clicked, nullptr, nullptr);
+    connect(button, &QToolButton::clicked, m_commands, [this, id] { m_commands->trigger(id); });
+}
 
 void MainWindow::followActivePaneWithFocus()
 {

@@ -66,6 +66,7 @@ private:
     void followActiveTab();
     void applyFloatOnTop();
     void followActivePaneWithFocus();
+    void bindButton(QToolButton* button, CommandId id);
 
     WorkspaceModel* m_workspace;
     AppSettings* m_settings;
