@@ -70,7 +70,7 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
     TransferJob job({item},
                     [&](const FileItem& source, const TransferControl& control) {
                         std::int64_t reported = 0;
-                        const CopyControl copyControl = copyControlFor(control, reported);
+                        const JobControl copyControl = copyControlFor(control, reported);
                         service.copy(source.url, destination, ConflictResolution::keepBoth, &copyControl);
                     },
                     [&](const FileItemList&) { return item.size; });

@@ -44,9 +44,9 @@ std::function<void(const std::optional<QString>&)> reloadWhenDone(TabModel* tab)
     };
 }
 
-FileSystemService::Progress progressFor(const TransferControl& control, std::int64_t& reported)
+JobControl progressFor(const TransferControl& control, std::int64_t& reported)
 {
-    FileSystemService::Progress progress;
+    JobControl progress;
     progress.cancel = control.cancel;
     progress.report = [&control, &reported](std::int64_t done, std::int64_t total) {
         if (total >= 0)
@@ -262,7 +262,7 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
             control.setBytesTotal(fs.transferByteCount(urls));
             for (const Path& url : urls) {
                 std::int64_t reported = 0;
-                const CopyControl copyControl = copyControlFor(control, reported);
+                const JobControl copyControl = copyControlFor(control, reported);
                 if (control.cancel->load())
                     return;
                 created->push_back(fs.duplicate(url, &copyControl));
@@ -292,7 +292,7 @@ void PaneActions::compress(const FileItemList& items, TabModel* tab)
             // Finding a free name looks at the folder: done here, off the UI thread.
             const Path archive = fs.archiveDestination(urls, folder);
             std::int64_t reported = 0;
-            const FileSystemService::Progress progress = progressFor(control, reported);
+            const JobControl progress = progressFor(control, reported);
             fs.compress(urls, archive, &progress);
         },
         reloadWhenDone(tab));
@@ -322,7 +322,7 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
                 return;
             }
             std::int64_t reported = 0;
-            const FileSystemService::Progress progress = progressFor(control, reported);
+            const JobControl progress = progressFor(control, reported);
             fs.extractArchive(source, destination, ConflictResolution::keepBoth, &progress, legacy);
         },
         [this, taken, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
@@ -341,7 +341,7 @@ void PaneActions::performExtraction(const FileItem& archive, const Path& destina
     runJob(
         [fs, source, destination, legacy, resolution](const TransferControl& control) {
             std::int64_t reported = 0;
-            const FileSystemService::Progress progress = progressFor(control, reported);
+            const JobControl progress = progressFor(control, reported);
             fs.extractArchive(source, destination, resolution, &progress, legacy);
         },
         [this](const std::optional<QString>&) { reloadActiveTabs(); });

@@ -47,7 +47,7 @@ void PaneActions::performTransfer(const FileItemList& items, const Path& destina
     auto work = [fs, destination, operation, resolution](const FileItem& item, const TransferControl& control) {
         // The core reports bytes done per call; the job counts increments.
         std::int64_t reported = 0;
-        const CopyControl copyControl = copyControlFor(control, reported);
+        const JobControl copyControl = copyControlFor(control, reported);
         if (operation == TransferOperation::copy)
             fs.copy(item.url, destination, resolution, &copyControl);
         else

@@ -17,11 +17,11 @@ namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 }
 
-CopyControl copyControlFor(const TransferControl& control, std::int64_t& reported)
+JobControl copyControlFor(const TransferControl& control, std::int64_t& reported)
 {
-    CopyControl copyControl;
+    JobControl copyControl;
     copyControl.cancel = control.cancel;
-    copyControl.onBytes = [&control, &reported](std::int64_t done) {
+    copyControl.report = [&control, &reported](std::int64_t done, std::int64_t) {
         control.addBytes(done - reported);
         reported = done;
     };

@@ -33,9 +33,9 @@ struct TransferControl {
     std::function<void(std::int64_t bytes)> setBytesTotal;
 };
 
-// A CopyControl for one core call, reporting into `control`: the core counts
+// A JobControl for one core call, reporting into `control`: the core counts
 // bytes per call, the job counts increments. `reported` must outlive the call.
-CopyControl copyControlFor(const TransferControl& control, std::int64_t& reported);
+JobControl copyControlFor(const TransferControl& control, std::int64_t& reported);
 
 // Runs a list of items through `work`, in order, on a thread of its own, so a
 // large file never blocks the UI thread. Cancellation is checked before each
