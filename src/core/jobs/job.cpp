@@ -211,6 +211,7 @@ ConflictAnswer Job::ask(const ConflictQuestion& question)
         std::unique_lock lock(m_mutex);
         m_conflictAnswer.reset();
         m_snapshot.question = question;
+        ++m_snapshot.questionsAsked;
         m_snapshot.state = JobState::asking;
     }
     notify(true);
@@ -230,6 +231,7 @@ ErrorAnswer Job::ask(const ErrorQuestion& question)
         std::unique_lock lock(m_mutex);
         m_errorAnswer.reset();
         m_snapshot.question = question;
+        ++m_snapshot.questionsAsked;
         m_snapshot.state = JobState::asking;
     }
     notify(true);

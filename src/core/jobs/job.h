@@ -102,6 +102,7 @@ public:
         Question question;
         std::vector<SkippedItem> skipped;
         std::exception_ptr error;  // why a failed job stopped
+        int questionsAsked = 0;    // tells one question from the next
     };
 
     // `destination` is the folder the job writes into, used to queue jobs

@@ -78,8 +78,9 @@ bool inFolder(const Path& source, const Path& folder)
 // One job's walk through its items, with the answers that carry over.
 class Transfer {
 public:
-    Transfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step)
-        : m_job(job), m_sources(sources), m_folder(folder), m_step(std::move(step))
+    Transfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
+             std::vector<TransferRecord>* placed)
+        : m_job(job), m_sources(sources), m_folder(folder), m_step(std::move(step)), m_records(placed)
     {
         if (!m_step)
             m_step = [move = job.kind() == JobKind::move](const Path& source, const Path& destination,
@@ -90,7 +91,7 @@ public:
             };
     }
 
-    std::vector<TransferRecord> run()
+    void run()
     {
         measure();
         std::int64_t base = 0;
@@ -101,7 +102,6 @@ public:
             m_job.setBytesDone(base);
             m_job.itemDone();
         }
-        return std::move(m_records);
     }
 
 private:
@@ -154,8 +154,8 @@ private:
     void transferOne(const Path& source, ConflictResolution resolution, std::int64_t base)
     {
         const TransferOutcome outcome = m_step(source, m_folder, resolution, m_job.control(base));
-        if (outcome.isCompleted())
-            m_records.push_back({source, outcome.url(), sideOf(outcome.url()).modificationDate});
+        if (outcome.isCompleted() && m_records != nullptr)
+            m_records->push_back({source, outcome.url(), sideOf(outcome.url()).modificationDate});
     }
 
     // After a failure: true to try the item again; false when it is skipped.
@@ -183,7 +183,7 @@ private:
     const Path m_folder;
     TransferStep m_step;
     std::vector<std::int64_t> m_itemBytes;
-    std::vector<TransferRecord> m_records;
+    std::vector<TransferRecord>* m_records;
     int m_clashesLeft = 0;
     std::optional<ConflictResolution> m_forAll;
     bool m_skipAll = false;
@@ -203,10 +203,43 @@ ConflictQuestion describeConflict(const Path& source, const Path& existing, int 
     return question;
 }
 
-std::vector<TransferRecord> runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder,
-                                        TransferStep step)
+void relocate(Job& job, const std::vector<std::pair<Path, Path>>& moves)
 {
-    return Transfer(job, sources, folder, std::move(step)).run();
+    job.setTotals(int(moves.size()), 0);
+    for (const auto& [from, to] : moves) {
+        job.checkpoint(from);
+        try {
+            const JobControl control = job.control(job.bytesDone());
+            ItemTransfer::moveItem(from, to, &control);
+        } catch (const std::exception&) {
+            if (job.isCancelled())
+                throw;
+            job.addSkipped({from, std::current_exception()});
+        }
+        job.itemDone();
+    }
+}
+
+void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
+{
+    job.setTotals(int(records.size()), 0);
+    for (const TransferRecord& record : records) {
+        job.checkpoint(record.destination);
+        try {
+            if (sideOf(record.destination).modificationDate != record.placedDate || !holdsName(record.destination))
+                throwError(make_error_code(Error::copyChangedSince), "changed since copied", record.destination);
+            FileSystemService().moveToTrash(record.destination);
+        } catch (const std::exception&) {
+            job.addSkipped({record.destination, std::current_exception()});
+        }
+        job.itemDone();
+    }
+}
+
+void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
+                 std::vector<TransferRecord>* placed)
+{
+    Transfer(job, sources, folder, std::move(step), placed).run();
 }
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 
 namespace corvane {
 
+class JobsModel;
 class PaneModel;
 class Pasteboard;
 class UndoCoordinator;
@@ -68,6 +69,8 @@ public:
     int pendingSelfPasteboardRewrites() const { return m_pendingSelfPasteboardRewrites; }
     UndoCoordinator* undo() const { return m_undo; }
     Pasteboard* pasteboard() const { return m_pasteboard; }
+    // The window's long work (copies, moves, archives), shown in its panel.
+    JobsModel* jobs() const { return m_jobs; }
 
     // The active pane's active tab's selected items, as copy or cut.
     void copySelection();
@@ -113,6 +116,7 @@ private:
     int m_pendingSelfPasteboardRewrites = 0;
     UndoCoordinator* m_undo = nullptr;
     Pasteboard* m_pasteboard = nullptr;
+    JobsModel* m_jobs = nullptr;
 };
 
 }  // namespace corvane

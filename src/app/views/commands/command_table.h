@@ -27,6 +27,8 @@ public:
     virtual void quit() = 0;
     // Gives the keyboard focus to the active pane's item view.
     virtual void focusActivePane() = 0;
+    // Opens the transfers panel.
+    virtual void showTransfers() = 0;
 };
 class PaneModel;
 class TabModel;
@@ -61,6 +63,7 @@ enum class CommandId {
     redo,
     floatOnTop,
     toggleRightPane,
+    showTransfers,
     copySelectionPaths,
     toggleHidden,
     focusLeftPane,

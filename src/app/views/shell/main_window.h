@@ -27,6 +27,8 @@ class WorkspaceView;
 // command table. The window title follows the active tab's selection; the
 // window floats above others while the setting asks for it. Re-labels itself
 // live when the language changes. UI thread only.
+class TransfersPanel;
+
 class MainWindow : public QMainWindow, public ShellActions {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
     void showAbout() override;
     void quit() override;
     void focusActivePane() override;
+    void showTransfers() override;
+    TransfersPanel* transfersPanel() const { return m_transfers; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -74,6 +78,7 @@ private:
     QToolBar* m_toolbar;
     MenuBar* m_menus;
     TrashModel* m_trash;
+    TransfersPanel* m_transfers = nullptr;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;

@@ -21,7 +21,7 @@ const std::vector<MenuLayout>& layout()
                              std::nullopt, C::quit}},
         {L10nKey::menuEdit, {C::undo, C::redo, std::nullopt, C::cut, C::copy, C::paste, C::copySelectionPaths,
                              C::toggleHidden, std::nullopt, C::rename, C::duplicate, C::moveToTrash}},
-        {L10nKey::menuView, {C::reload, std::nullopt, C::floatOnTop, C::toggleRightPane, std::nullopt, C::preview,
+        {L10nKey::menuView, {C::reload, std::nullopt, C::floatOnTop, C::toggleRightPane, C::showTransfers, std::nullopt, C::preview,
                              C::getInfo}},
         {L10nKey::menuGo, {C::goBack, C::goForward, C::goUp, std::nullopt, C::focusLeftPane, C::focusRightPane,
                            C::switchPane, C::swapPanes, std::nullopt, C::copyToOtherPane, C::moveToOtherPane}},
