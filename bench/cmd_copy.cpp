@@ -1,11 +1,14 @@
 // corvane-bench copy [--move] SRC DESTDIR
-// Copies SRC into the folder DESTDIR under its own name, as Corvane's copy
-// does (no conflict handling: a taken name fails); with --move, moves it as
+// Copies SRC into the folder DESTDIR under its own name as a copy job of
+// Corvane's job model, on the calling thread; with --move, moves it as
 // Corvane's move does (a rename, or across file systems a copy made durable
-// on the destination, then removal of SRC). Prints nothing on success.
+// on the destination, then removal of SRC). A failure, or a name already
+// taken, stops it with a message. Prints nothing on success.
+#include <variant>
+
 #include "bench/commands.h"
 #include "core/filesystem/errors.h"
-#include "core/filesystem/file_system_service.h"
+#include "core/jobs/transfer_work.h"
 
 namespace corvane::bench {
 
@@ -15,14 +18,31 @@ int copyCommand(const Args& args)
     const std::size_t first = move ? 1 : 0;
     if (args.size() != first + 2)
         return fail("usage: corvane-bench copy [--move] SRC DESTDIR");
-    try {
-        if (move)
-            FileSystemService().move(args[first], args[first + 1]);
-        else
-            FileSystemService().copy(args[first], args[first + 1]);
-    } catch (const std::exception& e) {
-        return fail(describeError(e).toStdString());
+    const std::vector<Path> sources{Path(args[first])};
+    const Path destination = args[first + 1];
+    Job job(move ? JobKind::move : JobKind::copy,
+            [&](Job& j) { runTransfer(j, sources, destination); });
+    // Nobody answers questions here: a taken name or a failed item stops the job.
+    bool asked = false;
+    job.setObserver([&] {
+        const Job::Snapshot s = job.snapshot();
+        if (asked || std::holds_alternative<std::monostate>(s.question))
+            return;
+        asked = true;
+        job.answer(ErrorAnswer::cancel);
+        job.cancel();
+    });
+    job.run();
+    const Job::Snapshot end = job.snapshot();
+    if (end.error) {
+        try {
+            std::rethrow_exception(end.error);
+        } catch (const std::exception& e) {
+            return fail(describeError(e).toStdString());
+        }
     }
+    if (asked)
+        return fail("stopped: the name is taken or an item failed");
     return 0;
 }
 

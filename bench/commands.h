@@ -18,6 +18,8 @@ int compressCommand(const Args& args);
 int extractCommand(const Args& args);
 int walkCommand(const Args& args);
 int rankCommand(const Args& args);
+int queueCommand(const Args& args);
+int pauseCommand(const Args& args);
 
 // Buffered raw-byte output to stdout.
 class Out {

@@ -33,6 +33,8 @@ int main(int argc, char** argv)
         {"extract", extractCommand},
         {"walk", walkCommand},
         {"rank", rankCommand},
+        {"queue", queueCommand},
+        {"pause", pauseCommand},
     };
     if (argc < 2 || !commands.count(argv[1])) {
         std::cerr << "usage: corvane-bench COMMAND [ARGS...]\ncommands:";
@@ -43,7 +45,7 @@ int main(int argc, char** argv)
     }
     // Commands timed against small standard tools that need no application
     // object skip its start-up cost.
-    const std::set<std::string> withoutApplication = {"walk", "rank", "copy", "list"};
+    const std::set<std::string> withoutApplication = {"walk", "rank", "copy", "list", "queue", "pause"};
     std::optional<QCoreApplication> app;
     if (!withoutApplication.count(argv[1]))
         app.emplace(argc, argv);

@@ -14,7 +14,8 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "app/models/actions/transfer_job.h"
+#include "app/models/jobs/jobs_model.h"
+#include "core/jobs/transfer_work.h"
 #include "core/filesystem/file_system_service.h"
 
 using namespace corvane;
@@ -66,28 +67,24 @@ private:
 
 Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
 {
-    const FileSystemService service;
-    TransferJob job({item},
-                    [&](const FileItem& source, const TransferControl& control) {
-                        std::int64_t reported = 0;
-                        const CopyControl copyControl = copyControlFor(control, reported);
-                        service.copy(source.url, destination, ConflictResolution::keepBoth, &copyControl);
-                    },
-                    [&](const FileItemList&) { return item.size; });
+    JobsModel jobs;
     bool wasCancelled = false;
-    QObject::connect(&job, &TransferJob::progressChanged, [&](const TransferProgress& p) {
-        if (cancelHalfWay && p.bytesDone * 2 >= item.size)
-            job.cancel();
-    });
     bool done = false;
-    QObject::connect(&job, &TransferJob::finished, [&](const std::optional<QString>& error, bool cancelled) {
-        if (error)
-            std::cerr << "error: " << error->toStdString() << '\n';
-        wasCancelled = cancelled;
-        done = true;
+    const std::vector<Path> sources{item.url};
+    const auto job = jobs.start(
+        JobKind::copy, [sources, destination](Job& j) { runTransfer(j, sources, destination); }, sources,
+        destination, nullptr, [&](const Job::Snapshot& end) {
+            if (end.state == JobState::failed)
+                std::cerr << "error: the copy failed\n";
+            wasCancelled = end.state == JobState::cancelled;
+            done = true;
+        });
+    QObject::connect(&jobs, &JobsModel::entryChanged, [&](std::uint64_t) {
+        const JobsModel::Entry* entry = jobs.find(job->id());
+        if (cancelHalfWay && entry != nullptr && entry->snapshot.progress.bytesDone * 2 >= item.size)
+            jobs.cancel(job->id());
     });
     StallMeter meter;
-    job.start();
     Run run = meter.runUntil(done);
     run.cancelled = wasCancelled;
     return run;

@@ -157,7 +157,7 @@ private:
 
 class Compressor {
 public:
-    Compressor(const Path& archivePath, const FileSystemService::Progress* progress)
+    Compressor(const Path& archivePath, const JobControl* progress)
         : m_archivePath(archivePath), m_progress(progress), m_buffer(new char[chunkSize])
     {
     }
@@ -168,8 +168,8 @@ public:
     {
         Entry entry(archive_entry_new());
         for (const SourceEntry& source : walk.entries) {
-            if (m_progress != nullptr && m_progress->cancelled())
-                throwCancelled(m_archivePath);
+            if (m_progress != nullptr)
+                m_progress->checkpoint(m_archivePath);
             archive_entry_clear(entry.get());
             writeEntry(a, entry.get(), source, walk.totalBytes);
         }
@@ -241,8 +241,8 @@ private:
         // that much, even if the file grows meanwhile.
         std::int64_t remaining = st.st_size;
         while (remaining > 0) {
-            if (m_progress != nullptr && m_progress->cancelled())
-                throwCancelled(m_archivePath);
+            if (m_progress != nullptr)
+                m_progress->checkpoint(m_archivePath);
             const ssize_t n = ::read(fd, m_buffer.get(), std::min<std::int64_t>(remaining, chunkSize));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -259,7 +259,7 @@ private:
     }
 
     const Path& m_archivePath;
-    const FileSystemService::Progress* m_progress;
+    const JobControl* m_progress;
     std::unique_ptr<char[]> m_buffer;
     std::int64_t m_done = 0;
 };
@@ -267,7 +267,7 @@ private:
 }  // namespace
 
 void FileSystemService::compress(const std::vector<Path>& items, const Path& archivePath,
-                                 const Progress* progress) const
+                                 const JobControl* progress) const
 {
     if (items.empty())
         return;
@@ -281,8 +281,8 @@ void FileSystemService::compress(const std::vector<Path>& items, const Path& arc
         throwErrno("cannot compress", archivePath);  // a read-only folder, for example
     SourceWalk walk(st.st_dev, st.st_ino);
     for (const Path& item : items) {
-        if (progress != nullptr && progress->cancelled())
-            throwCancelled(archivePath);
+        if (progress != nullptr)
+            progress->checkpoint(archivePath);
         walk.addItem(item);
     }
 

@@ -78,7 +78,7 @@ bool isExtractedType(unsigned type)
 // and checks their data against their declared size.
 class EntryWriter {
 public:
-    EntryWriter(const Path& archivePath, std::string root, const FileSystemService::Progress* progress,
+    EntryWriter(const Path& archivePath, std::string root, const JobControl* progress,
                 std::int64_t archiveSize)
         : m_archivePath(archivePath), m_root(std::move(root)), m_progress(progress), m_archiveSize(archiveSize)
     {
@@ -91,8 +91,8 @@ public:
 
     void checkCancelled() const
     {
-        if (m_progress != nullptr && m_progress->cancelled())
-            throwCancelled(m_archivePath);
+        if (m_progress != nullptr)
+            m_progress->checkpoint(m_archivePath);
     }
 
     // The entry's name relative to the destination ("" for the destination
@@ -215,7 +215,7 @@ private:
 
     const Path& m_archivePath;
     std::string m_root;
-    const FileSystemService::Progress* m_progress;
+    const JobControl* m_progress;
     std::int64_t m_archiveSize;
     std::string m_checkedParent;
     std::string m_partial;
@@ -544,7 +544,7 @@ WriteArchive diskWriter()
 
 }  // namespace
 
-void FileSystemService::unzip(const Path& archivePath, const Path& destination, const Progress* progress,
+void FileSystemService::unzip(const Path& archivePath, const Path& destination, const JobControl* progress,
                               LegacyNameEncoding legacyNames) const
 {
     const OpenArchive file(archivePath);
@@ -578,7 +578,7 @@ void FileSystemService::unzip(const Path& archivePath, const Path& destination, 
 }
 
 void FileSystemService::extractStream(const Path& archivePath, const Path& destination,
-                                      const Progress* progress) const
+                                      const JobControl* progress) const
 {
     const OpenArchive file(archivePath);
     const std::string resolved = resolvedDestination(destination);

@@ -107,7 +107,7 @@ static Path moveToFreeName(const FileSystemService& fs, const Path& from, const 
 }
 
 std::optional<Path> FileSystemService::extractArchive(const Path& archive, const Path& folder,
-                                                      ConflictResolution resolution, const Progress* progress,
+                                                      ConflictResolution resolution, const JobControl* progress,
                                                       LegacyNameEncoding legacyNames) const
 {
     StagingFolder staging(folder);

@@ -84,7 +84,7 @@ private:
     throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", path);
 }
 
-inline void report(const FileSystemService::Progress* progress, std::int64_t done, std::int64_t total)
+inline void report(const JobControl* progress, std::int64_t done, std::int64_t total)
 {
     if (progress != nullptr && progress->report)
         progress->report(done, total);

@@ -38,6 +38,8 @@ public:
             return "A folder that holds the trash can't be moved to the trash.";
         case Error::trashRestoreSourceKept:
             return "The item can't be removed from the trash, so it was not restored; no copy was left.";
+        case Error::copyChangedSince:
+            return "The copy was changed after it was made, so it was kept.";
         }
         return "Unknown error " + std::to_string(code);
     }

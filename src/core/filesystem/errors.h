@@ -24,6 +24,7 @@ enum class Error {
     trashRefusedProtected = 10005,   // trashing "/", the home folder or a folder above it
     trashRefusedHoldsTrash = 10006,  // trashing a folder that holds the trash that would receive it
     trashRestoreSourceKept = 10007,  // restoring across file systems an item that cannot leave the trash
+    copyChangedSince = 10008,        // undoing a copy whose copy was changed after it was made
 };
 
 const std::error_category& corvaneCategory() noexcept;

@@ -65,8 +65,8 @@ public:
     // across file systems the item is copied completely first and the source
     // removed after. Moving or copying a folder into itself or below itself
     // throws Error::folderIntoItself before anything changes.
-    Path copy(const Path& item, const Path& folder, const CopyControl* control = nullptr) const;
-    Path move(const Path& item, const Path& folder, const CopyControl* control = nullptr) const;
+    Path copy(const Path& item, const Path& folder, const JobControl* control = nullptr) const;
+    Path move(const Path& item, const Path& folder, const JobControl* control = nullptr) const;
 
     // The sources, in order, whose name is already held in `folder` by any
     // directory entry (a dangling link too). Never throws.
@@ -87,9 +87,9 @@ public:
     // Error::replaceContainingFolder when the item to be replaced contains the
     // source. A missing source throws before anything changes.
     TransferOutcome copy(const Path& item, const Path& folder, ConflictResolution resolution,
-                         const CopyControl* control = nullptr) const;
+                         const JobControl* control = nullptr) const;
     TransferOutcome move(const Path& item, const Path& folder, ConflictResolution resolution,
-                         const CopyControl* control = nullptr) const;
+                         const JobControl* control = nullptr) const;
 
     // Moves the item to the trash (see Trash::moveToTrash) and returns where it
     // lies there.
@@ -97,30 +97,22 @@ public:
     // Puts a trashed item back at `originalPath` and removes its trash entry
     // (see Trash::restore); the inverse of moveToTrash.
     void restoreFromTrash(const Path& trashedItem, const Path& originalPath,
-                          const CopyControl* control = nullptr) const;
+                          const JobControl* control = nullptr) const;
     // Copies the item next to itself under uniqueDestinationName's first free
     // name ("notes copy.txt") and returns the copy's location.
-    Path duplicate(const Path& item, const CopyControl* control = nullptr) const;
+    Path duplicate(const Path& item, const JobControl* control = nullptr) const;
 
     // The bytes of file data a copy of the items writes (regular files, below
     // folders too, hidden ones included, links not followed): the total that
-    // CopyControl::onBytes counts towards. Unreadable parts count 0.
+    // JobControl::report counts towards. Unreadable parts count 0.
     std::int64_t transferByteCount(const std::vector<Path>& items) const;
     // --- Bulk rename, archives, sizes and details ---
 
-    // Progress and cancellation for long work run off the UI thread. Both
-    // members are optional. `cancel` is polled between entries and between
-    // chunks of a large file; a cancelled compress or unzip throws
-    // filesystem_error with std::errc::operation_canceled. `report` is called
-    // on the working thread with the work done so far and the total (bytes,
-    // or -1 when the total is unknown); it must be cheap and thread-safe, and
-    // a caller that shows it throttles it itself.
-    struct Progress {
-        const std::atomic<bool>* cancel = nullptr;
-        std::function<void(std::int64_t done, std::int64_t total)> report;
-
-        bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
-    };
+    // Long work (compress, extract, folder sizes) takes a JobControl: it
+    // checks cancellation and pauses between entries and between chunks of a
+    // large file (a cancelled compress or unzip throws filesystem_error with
+    // std::errc::operation_canceled) and reports the work done with its total
+    // (bytes, or -1 when the total is unknown) on the working thread.
 
     // One item of a bulk rename: the item and its new name (raw bytes).
     struct RenamePair {
@@ -153,7 +145,7 @@ public:
     // archive, or an item that changed while it was read) only when nothing
     // better is known; operation_canceled when cancelled.
     void compress(const std::vector<Path>& items, const Path& archive,
-                  const Progress* progress = nullptr) const;
+                  const JobControl* progress = nullptr) const;
 
     // Extracts a zip archive into `destination` (created when missing). Never
     // writes outside it: an entry with an absolute name, a ".." component or a
@@ -175,7 +167,7 @@ public:
     // than a folder onto a folder) stops it with EEXIST naming that item.
     // Names made on Unix keep their bytes; see ZipDirectoryEntry::extractName
     // for the others, read with `legacyNames`.
-    void unzip(const Path& archive, const Path& destination, const Progress* progress = nullptr,
+    void unzip(const Path& archive, const Path& destination, const JobControl* progress = nullptr,
                LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
 
     // Extracts a tar archive (plain or compressed with gzip, bzip2, xz or
@@ -184,7 +176,7 @@ public:
     // links (hard links only to a file the archive put there) and regular
     // files; an unreadable or damaged archive or entry fails as corrupt. These
     // formats declare no sizes up front, so free space is not checked first.
-    void extractStream(const Path& archive, const Path& destination, const Progress* progress = nullptr) const;
+    void extractStream(const Path& archive, const Path& destination, const JobControl* progress = nullptr) const;
 
     // The distinct first components of the entries' names, in archive order,
     // at most `limit` of them. Throws as extracting would when the archive
@@ -215,7 +207,7 @@ public:
     // gives a free name, skip extracts nothing. Returns the placed item, or
     // nothing when skipped or empty.
     std::optional<Path> extractArchive(const Path& archive, const Path& folder, ConflictResolution resolution,
-                                       const Progress* progress = nullptr,
+                                       const JobControl* progress = nullptr,
                                        LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
 
     // Where compressing `items` into `folder` puts the archive: the single
@@ -238,7 +230,7 @@ public:
     // entries (and everything below hidden folders) left out, symbolic links
     // not followed, unreadable folders passed over. Never throws: a missing
     // folder gives 0. When cancelled, returns what it had counted so far.
-    std::int64_t directorySize(const Path& folder, const Progress* progress = nullptr) const;
+    std::int64_t directorySize(const Path& folder, const JobControl* progress = nullptr) const;
 
     // Free bytes of the volume holding `url` available to the user, or none
     // when unknown (for example for a missing path).

@@ -75,7 +75,7 @@ void FileSystemService::setPermissions(const Path& url, int mode) const
         throwErrno("cannot change permissions", url);
 }
 
-std::int64_t FileSystemService::directorySize(const Path& folder, const Progress* progress) const
+std::int64_t FileSystemService::directorySize(const Path& folder, const JobControl* progress) const
 {
     std::int64_t total = 0;
     // Folders waiting to be read. One folder is open at a time, so a deep tree

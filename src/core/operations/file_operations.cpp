@@ -96,7 +96,7 @@ std::string freeName(const std::string& name, const Path& folder)
     return name2;
 }
 
-Path transferItem(Operation operation, const Path& source, const Path& destination, const CopyControl* control,
+Path transferItem(Operation operation, const Path& source, const Path& destination, const JobControl* control,
                   const ItemTransfer::FreeDestination& freeDestination = {})
 {
     if (operation == Operation::copy)
@@ -105,7 +105,7 @@ Path transferItem(Operation operation, const Path& source, const Path& destinati
 }
 
 TransferOutcome replaceItem(Operation operation, const Path& source, const Path& destination,
-                            const CopyControl* control)
+                            const JobControl* control)
 {
     // Replacing an item with itself would trash the only copy.
     if (sameItem(source, destination))
@@ -129,7 +129,7 @@ TransferOutcome replaceItem(Operation operation, const Path& source, const Path&
 }
 
 TransferOutcome transfer(Operation operation, const Path& item, const Path& folder, ConflictResolution resolution,
-                         const CopyControl* control)
+                         const JobControl* control)
 {
     const Path source = ItemTransfer::withoutTrailingSlash(item);
     // A vanished source must not cost the destination its item under replace.
@@ -194,7 +194,7 @@ Path FileSystemService::rename(const Path& item, const std::string& newName) con
     return destination;
 }
 
-Path FileSystemService::copy(const Path& item, const Path& folder, const CopyControl* control) const
+Path FileSystemService::copy(const Path& item, const Path& folder, const JobControl* control) const
 {
     const Path source = ItemTransfer::withoutTrailingSlash(item);
     const Path destination = folder / lastComponent(source);
@@ -202,7 +202,7 @@ Path FileSystemService::copy(const Path& item, const Path& folder, const CopyCon
     return destination;
 }
 
-Path FileSystemService::move(const Path& item, const Path& folder, const CopyControl* control) const
+Path FileSystemService::move(const Path& item, const Path& folder, const JobControl* control) const
 {
     const Path source = ItemTransfer::withoutTrailingSlash(item);
     const Path destination = folder / lastComponent(source);
@@ -226,13 +226,13 @@ std::string FileSystemService::uniqueDestinationName(const std::string& name, co
 }
 
 TransferOutcome FileSystemService::copy(const Path& item, const Path& folder, ConflictResolution resolution,
-                                        const CopyControl* control) const
+                                        const JobControl* control) const
 {
     return transfer(Operation::copy, item, folder, resolution, control);
 }
 
 TransferOutcome FileSystemService::move(const Path& item, const Path& folder, ConflictResolution resolution,
-                                        const CopyControl* control) const
+                                        const JobControl* control) const
 {
     return transfer(Operation::move, item, folder, resolution, control);
 }
@@ -243,12 +243,12 @@ Path FileSystemService::moveToTrash(const Path& item) const
 }
 
 void FileSystemService::restoreFromTrash(const Path& trashedItem, const Path& originalPath,
-                                         const CopyControl* control) const
+                                         const JobControl* control) const
 {
     Trash::restore(trashedItem, originalPath, control);
 }
 
-Path FileSystemService::duplicate(const Path& item, const CopyControl* control) const
+Path FileSystemService::duplicate(const Path& item, const JobControl* control) const
 {
     const Path source = ItemTransfer::withoutTrailingSlash(item);
     const Path folder = parentOf(source);

@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// With a CopyControl, large files are copied in chunks of this size so that
-// cancellation and progress are noticed at least this often; without one, in
+// With a JobControl, large files are copied in chunks of this size so that
+// cancellation, pausing and progress are noticed at least this often; without one, in
 // as few calls as the kernel allows.
 constexpr off_t chunkSize = off_t(16) << 20;
 constexpr off_t uncontrolledChunkSize = off_t(1) << 30;
@@ -62,7 +62,7 @@ bool isDestinationError(int code)
 // involved so that no path is resolved twice and no link is ever followed.
 class Copier {
 public:
-    Copier(const CopyControl* control, Path temporary, Path destination)
+    Copier(const JobControl* control, Path temporary, Path destination)
         : m_control(control), m_temporary(std::move(temporary)), m_destination(std::move(destination)),
           m_uid(::geteuid()), m_gid(::getegid())
     {
@@ -111,8 +111,8 @@ private:
 
     void report(std::int64_t bytesDone) const
     {
-        if (m_control && m_control->onBytes)
-            m_control->onBytes(bytesDone);
+        if (m_control)
+            m_control->reportProgress(bytesDone);
     }
 
     bool linkToEarlierCopy(const struct stat& st, int dstDir, const char* dstName)
@@ -394,7 +394,7 @@ private:
         }
     }
 
-    const CopyControl* m_control;
+    const JobControl* m_control;
     const Path m_temporary;
     const Path m_destination;
     const uid_t m_uid;
@@ -566,10 +566,10 @@ void checkNotIntoItself(const Path& source, const Path& folder)
                                    make_error_code(Error::folderIntoItself));
 }
 
-void checkCancelled(const CopyControl* control, const Path& item)
+void checkCancelled(const JobControl* control, const Path& item)
 {
-    if (control && control->cancel && control->cancel->load(std::memory_order_relaxed))
-        throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", item);
+    if (control)
+        control->checkpoint(item);
 }
 
 void renameNoReplace(const Path& from, const Path& to)
@@ -589,7 +589,7 @@ void renameNoReplace(const Path& from, const Path& to)
         throwErrno("cannot move", from, to);
 }
 
-Path copyToTemporary(const Path& source, const Path& destination, const CopyControl* control)
+Path copyToTemporary(const Path& source, const Path& destination, const JobControl* control)
 {
     const Path src = withoutTrailingSlash(source);
     const Path folder = parentOf(destination);
@@ -639,7 +639,7 @@ Path placeTemporary(const Path& temporary, const Path& destination, const FreeDe
     }
 }
 
-Path copyItem(const Path& source, const Path& destination, const CopyControl* control,
+Path copyItem(const Path& source, const Path& destination, const JobControl* control,
               const FreeDestination& freeDestination)
 {
     // Fail before copying anything when the name is already taken.
@@ -655,7 +655,7 @@ Path copyItem(const Path& source, const Path& destination, const CopyControl* co
     return placeTemporary(copyToTemporary(source, target, control), target, freeDestination);
 }
 
-Path moveItem(const Path& source, const Path& destination, const CopyControl* control,
+Path moveItem(const Path& source, const Path& destination, const JobControl* control,
               const FreeDestination& freeDestination)
 {
     const Path src = withoutTrailingSlash(source);

@@ -35,9 +35,9 @@ std::optional<std::string> resolvedPath(const Path& path);
 // `folder` is that folder or lies below it, symbolic links resolved.
 void checkNotIntoItself(const Path& source, const Path& folder);
 
-// Throws filesystem_error with std::errc::operation_canceled, naming `item`,
-// when the control asks to cancel.
-void checkCancelled(const CopyControl* control, const Path& item);
+// Waits while the control's job is paused, then throws filesystem_error
+// with std::errc::operation_canceled, naming `item`, when it is cancelled.
+void checkCancelled(const JobControl* control, const Path& item);
 
 // rename() that fails with EEXIST instead of replacing what holds the name.
 void renameNoReplace(const Path& from, const Path& to);
@@ -51,7 +51,7 @@ void renameNoReplace(const Path& from, const Path& to);
 // links within the item, holes of sparse files; file data moves through a
 // reflink or copy_file_range where the file system allows. On any failure or
 // cancellation the partial copy is removed.
-Path copyToTemporary(const Path& source, const Path& destination, const CopyControl* control);
+Path copyToTemporary(const Path& source, const Path& destination, const JobControl* control);
 
 // Where a transfer puts its item when the name it was given is taken by the
 // time the item arrives (another transfer into the same folder got there
@@ -66,7 +66,7 @@ Path placeTemporary(const Path& temporary, const Path& destination, const FreeDe
 
 // copyToTemporary + placeTemporary: the item appears only once complete, at
 // the returned path.
-Path copyItem(const Path& source, const Path& destination, const CopyControl* control,
+Path copyItem(const Path& source, const Path& destination, const JobControl* control,
               const FreeDestination& freeDestination = {});
 
 // Moves `source` to `destination` (never replacing) and returns where it went.
@@ -74,7 +74,7 @@ Path copyItem(const Path& source, const Path& destination, const CopyControl* co
 // copy first, made durable on the destination's file system (so that a power
 // loss or a pulled drive cannot take both), then removal of the source. A
 // failed or cancelled copy leaves the source as it was.
-Path moveItem(const Path& source, const Path& destination, const CopyControl* control,
+Path moveItem(const Path& source, const Path& destination, const JobControl* control,
               const FreeDestination& freeDestination = {});
 
 // Deletes the item, and everything in it for a folder, without following

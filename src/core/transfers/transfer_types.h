@@ -1,10 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
+#include "core/jobs/job_control.h"
 #include "core/listing/file_item.h"
 
 namespace corvane {
@@ -39,18 +38,5 @@ private:
     Path m_url;
 };
 
-// Progress and cancellation for a long copy or move, passed by pointer (null:
-// neither). Both members are used on the thread that runs the operation.
-struct CopyControl {
-    // Bytes of file data done so far by this one call (monotonic, ending at the
-    // item's transferByteCount). Called after every file and every chunk of a
-    // large file (at most 16 MiB apart), so it may be called very often:
-    // throttle in the callback. A move within one file system reports nothing.
-    std::function<void(std::int64_t bytesDone)> onBytes;
-    // Checked before every file and every chunk. Once it reads true the
-    // operation removes what it had written, leaves the source as it was, and
-    // throws filesystem_error with std::errc::operation_canceled.
-    const std::atomic<bool>* cancel = nullptr;
-};
 
 }  // namespace corvane

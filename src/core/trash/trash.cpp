@@ -333,7 +333,7 @@ bool removableTree(const Path& item)
 // restore from a folder we cannot write would look like a failure while its
 // copy stays): its copy goes again. Whether it can go is asked first, so
 // that the usual refusal costs no copy.
-void restoreAcross(const Path& item, const Path& destination, const CopyControl* control)
+void restoreAcross(const Path& item, const Path& destination, const JobControl* control)
 {
     const auto refuse = [&destination] {
         throwError(make_error_code(Error::trashRestoreSourceKept), "cannot restore", destination);
@@ -509,7 +509,7 @@ std::optional<Path> originalLocation(const Path& trashedItem)
     return readInfoEntry(infoPathOf(trashedItem)).path;
 }
 
-void restore(const Path& trashedItem, const Path& originalPath, const CopyControl* control)
+void restore(const Path& trashedItem, const Path& originalPath, const JobControl* control)
 {
     const Path item = ItemTransfer::withoutTrailingSlash(trashedItem);
     const Path destination = ItemTransfer::withoutTrailingSlash(originalPath);

@@ -62,7 +62,7 @@ std::optional<Path> originalLocation(const Path& trashedItem);
 // more. Across file systems an item that cannot be removed from the trash is
 // not restored: its copy is removed and Error::trashRestoreSourceKept thrown,
 // naming `originalPath`. `control` as for FileSystemService::move.
-void restore(const Path& trashedItem, const Path& originalPath, const CopyControl* control = nullptr);
+void restore(const Path& trashedItem, const Path& originalPath, const JobControl* control = nullptr);
 
 // The percent-encoding of the Path= key: every byte other than ASCII letters,
 // digits and "-_.~/" as %XX. decodePath refuses malformed escapes and an

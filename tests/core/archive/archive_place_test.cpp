@@ -202,7 +202,7 @@ TEST(ArchivePlaceTest, AFailureOrCancelLeavesNothingBehind)
     writeStream(tree / "big.tar.gz", {{StreamEntry::file, "first.txt", "first"},
                                       {StreamEntry::file, "big.bin", randomBytes(3 << 20)}});
     std::atomic<bool> cancel = false;
-    FileSystemService::Progress progress;
+    JobControl progress;
     progress.cancel = &cancel;
     progress.report = [&](std::int64_t done, std::int64_t) {
         if (done > (1 << 20))

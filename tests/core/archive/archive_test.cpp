@@ -109,7 +109,7 @@ TEST(ArchiveTest, CompressReportsProgressAndCanBeCancelled)
     tree.file("small.txt", "x");
     std::vector<std::int64_t> done;
     std::int64_t total = 0;
-    FileSystemService::Progress progress;
+    JobControl progress;
     progress.report = [&](std::int64_t d, std::int64_t t) {
         done.push_back(d);
         total = t;
@@ -260,7 +260,7 @@ TEST(ArchiveTest, ExtractReportsProgressAndACancelLeavesNoPartialFile)
     const std::string big = randomBytes(4 << 20);
     writeZip(tree / "big.zip", {{ZipEntry::file, "first.txt", "first"}, {ZipEntry::file, "big.bin", big}});
     std::int64_t lastDone = -1, lastTotal = 0;
-    FileSystemService::Progress progress;
+    JobControl progress;
     progress.report = [&](std::int64_t d, std::int64_t t) {
         EXPECT_GE(d, lastDone);
         lastDone = d;

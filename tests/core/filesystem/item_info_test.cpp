@@ -117,7 +117,7 @@ TEST(ItemInfoTest, DirectorySizeCountsVisibleRegularFilesOnly)
     EXPECT_EQ(fs.directorySize(tree / "missing"), 0);
 
     std::atomic<bool> cancel = true;
-    FileSystemService::Progress progress;
+    JobControl progress;
     progress.cancel = &cancel;
     EXPECT_EQ(fs.directorySize(tree / "top", &progress), 0);
 }

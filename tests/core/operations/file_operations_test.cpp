@@ -113,7 +113,7 @@ protected:
     }
 
     TransferOutcome run(Op op, const Path& item, const Path& folder, ConflictResolution resolution,
-                        const CopyControl* control = nullptr) const
+                        const JobControl* control = nullptr) const
     {
         return op == Op::copy ? m_fs.copy(item, folder, resolution, control)
                               : m_fs.move(item, folder, resolution, control);
@@ -426,9 +426,9 @@ TEST_F(FileOperationsTest, CancelledCopyLeavesNothingAndAFailedReplaceRestoresTh
         SCOPED_TRACE(c.label);
         std::atomic<bool> cancel = false;
         std::vector<std::int64_t> reports;
-        CopyControl control;
+        JobControl control;
         control.cancel = &cancel;
-        control.onBytes = [&](std::int64_t done) {
+        control.report = [&](std::int64_t done, std::int64_t) {
             reports.push_back(done);
             cancel = true;
         };
@@ -442,9 +442,9 @@ TEST_F(FileOperationsTest, CancelledCopyLeavesNothingAndAFailedReplaceRestoresTh
     // A replace whose copy fails puts the old item back from the trash.
     tree.file("dst/big.bin", "old");
     std::atomic<bool> cancel = false;
-    CopyControl control;
+    JobControl control;
     control.cancel = &cancel;
-    control.onBytes = [&](std::int64_t) { cancel = true; };
+    control.report = [&](std::int64_t, std::int64_t) { cancel = true; };
     EXPECT_EQ(errorOf([&] { m_fs.copy(tree / "src/big.bin", tree / "dst", ConflictResolution::replace, &control); }),
               cancelled);
     EXPECT_EQ(readFile(tree / "dst/big.bin"), "old");
@@ -502,8 +502,8 @@ TEST_F(FileOperationsTest, ProgressCountsUpToTheTransferByteCount)
     EXPECT_EQ(m_fs.transferByteCount({tree / "src/ten", tree / "src/sub", tree / "src/link", tree / "gone"}), 30);
 
     std::vector<std::int64_t> reports;
-    CopyControl control;
-    control.onBytes = [&](std::int64_t done) { reports.push_back(done); };
+    JobControl control;
+    control.report = [&](std::int64_t done, std::int64_t) { reports.push_back(done); };
     m_fs.copy(tree / "src", tree / "dst", ConflictResolution::keepBoth, &control);
     ASSERT_FALSE(reports.empty());
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
@@ -534,7 +534,7 @@ TEST_F(FileOperationsTest, MoveAcrossFileSystemsCopiesThenRemoves)
 
     // A cancelled move leaves the source whole and nothing at the destination.
     std::atomic<bool> cancel = true;
-    CopyControl control;
+    JobControl control;
     control.cancel = &cancel;
     EXPECT_EQ(errorOf([&] { m_fs.move(tree / "second", other, &control); }), cancelled);
     EXPECT_EQ(readFile(tree / "second/b.txt"), "b");
@@ -618,8 +618,8 @@ TEST_F(FileOperationsTest, KeepBothTakesTheNextFreeNameWhenItsNameIsTakenOnTheWa
             tree.file("dst/" + name, "taken");
 
         std::optional<TransferOutcome> secondOutcome;
-        CopyControl control;
-        control.onBytes = [&](std::int64_t) {
+        JobControl control;
+        control.report = [&](std::int64_t, std::int64_t) {
             if (!secondOutcome)
                 secondOutcome = m_fs.copy(second, dst, ConflictResolution::keepBoth);
         };

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/jobs/jobs_model.h"
+#include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -40,6 +42,8 @@ protected:
         return out;
     }
     bool idle() { return waitUntil([&] { return actions.transfers().empty(); }); }
+    bool asked() { return waitUntil([&] { return actions.pendingTransfer().has_value(); }); }
+    const JobsModel::Entry* entry(std::uint64_t id) { return workspace.jobs()->find(id); }
     // left/big: 256 MiB of real data, so that no file system shortcut finishes
     // a copy of it at once; listed in the left pane when this returns.
     void addBigFile()
@@ -63,30 +67,22 @@ protected:
 
 TEST_F(PaneActionsTransferTest, WithoutCollisionsItStartsAtOnceAndReloadsBothPanes)
 {
-    std::vector<int> dones;
-    QObject::connect(&actions, &PaneActions::transferProgressChanged, [&] {
-        if (actions.transferProgress())
-            dones.push_back(actions.transferProgress()->done);
-    });
     const int leftLoads = left()->reloadCount(), rightLoads = right()->reloadCount();
     actions.requestTransfer(leftItems({"a", "b", "c"}), tree / "right", TransferOperation::copy);
     EXPECT_FALSE(actions.pendingTransfer().has_value());
-    ASSERT_TRUE(actions.transferProgress().has_value());
-    EXPECT_EQ(actions.transferProgress()->total, 3);
+    EXPECT_TRUE(actions.transferProgress().has_value());
+    ASSERT_EQ(actions.transfers().size(), 1u);
+    EXPECT_EQ(entry(actions.transfers().front())->job->kind(), JobKind::copy);
     ASSERT_TRUE(idle());
     EXPECT_FALSE(actions.transferProgress().has_value());
-    EXPECT_EQ(dones.front(), 0);
-    EXPECT_EQ(dones.back(), 3);
     EXPECT_EQ(left()->reloadCount(), leftLoads + 1);
     EXPECT_EQ(right()->reloadCount(), rightLoads + 1);
     for (const char* name : {"a", "b", "c"})
         EXPECT_TRUE(fs::exists(tree / "right" / name)) << name;
 }
 
-TEST_F(PaneActionsTransferTest, CollisionsAskOnceAndTheAnswerAppliesToAll)
+TEST_F(PaneActionsTransferTest, ACollisionIsAskedWhenMetWithBothVersions)
 {
-    tree.file("right/b", "old");
-    tree.file("left/b", "new");
     struct Case { ConflictResolution answer; std::string expectedB; bool copyNamed; };
     const Case cases[] = {
         {ConflictResolution::skip, "old", false},
@@ -98,10 +94,19 @@ TEST_F(PaneActionsTransferTest, CollisionsAskOnceAndTheAnswerAppliesToAll)
         fs::remove(tree / "right" / "a");
         fs::remove(tree / "right" / "b copy");
         tree.file("right/b", "old");
+        tree.file("left/b", "new");
         actions.requestTransfer(leftItems({"a", "b"}), tree / "right", TransferOperation::copy);
-        ASSERT_TRUE(actions.pendingTransfer().has_value());
-        EXPECT_EQ(actions.pendingTransfer()->items.size(), 2u);
-        EXPECT_TRUE(actions.transfers().empty());
+        ASSERT_TRUE(asked());
+        const PendingTransfer pending = *actions.pendingTransfer();
+        ASSERT_EQ(pending.items.size(), 1u);
+        EXPECT_EQ(pending.items.front().url, tree / "left" / "b");
+        ASSERT_TRUE(pending.question.has_value());
+        EXPECT_EQ(pending.question->source.url, tree / "left" / "b");
+        EXPECT_EQ(pending.question->existing.url, tree / "right" / "b");
+        EXPECT_EQ(pending.question->clashesLeft, 1);
+        // Three bytes each, but not the same three.
+        EXPECT_EQ(pending.question->identical, std::optional<bool>(false));
+        EXPECT_EQ(entry(pending.jobId)->snapshot.state, JobState::asking);
         actions.resolvePendingTransfer(c.answer);
         EXPECT_FALSE(actions.pendingTransfer().has_value());
         ASSERT_TRUE(idle());
@@ -112,17 +117,44 @@ TEST_F(PaneActionsTransferTest, CollisionsAskOnceAndTheAnswerAppliesToAll)
     EXPECT_FALSE(actions.errorMessage().has_value());
 }
 
-TEST_F(PaneActionsTransferTest, FirstErrorStopsTheTransfer)
+TEST_F(PaneActionsTransferTest, AFailedItemAsksAndTheAnswerDecidesTheRest)
 {
-    FileItemList items = leftItems({"a"});
-    items.push_back(FileItem{tree / "left" / "vanished", "vanished", false, 0, TimePoint{}, false});
-    items.push_back(leftItems({"c"})[0]);
-    actions.requestTransfer(items, tree / "right", TransferOperation::copy);
-    ASSERT_TRUE(idle());
-    ASSERT_TRUE(actions.errorMessage().has_value());
-    EXPECT_TRUE(actions.errorMessage()->contains("vanished"));
-    EXPECT_TRUE(fs::exists(tree / "right" / "a"));
-    EXPECT_FALSE(fs::exists(tree / "right" / "c"));
+    struct Case { ErrorAnswer answer; bool fixFirst; std::set<std::string> copied; std::size_t rowsLeft; };
+    const Case cases[] = {
+        {ErrorAnswer::skip, false, {"a", "c"}, 1},
+        {ErrorAnswer::retry, true, {"a", "vanished", "c"}, 0},
+        {ErrorAnswer::cancel, false, {"a"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        for (const char* name : {"a", "vanished", "c"})
+            fs::remove(tree / "right" / name);
+        fs::remove(tree / "left" / "vanished");
+        FileItemList items = leftItems({"a"});
+        items.push_back(FileItem{tree / "left" / "vanished", "vanished", false, 0, TimePoint{}, false});
+        items.push_back(leftItems({"c"})[0]);
+        actions.requestTransfer(items, tree / "right", TransferOperation::copy);
+        ASSERT_TRUE(waitUntil([&] { return actions.pendingJobError().has_value(); }));
+        EXPECT_TRUE(actions.pendingJobError()->message.contains("vanished"));
+        if (c.fixFirst)
+            tree.file("left/vanished", "back");
+        const std::uint64_t job = actions.pendingJobError()->jobId;
+        actions.answerJobError(c.answer);
+        ASSERT_TRUE(idle());
+        std::set<std::string> copied;
+        for (const auto& e : fs::directory_iterator(tree / "right"))
+            copied.insert(e.path().filename());
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_FALSE(actions.errorMessage().has_value());
+        // A job that skipped items keeps its row, listing them, until dismissed.
+        EXPECT_EQ(workspace.jobs()->entries().size(), c.rowsLeft);
+        if (c.rowsLeft > 0) {
+            ASSERT_EQ(entry(job)->snapshot.skipped.size(), 1u);
+            EXPECT_EQ(entry(job)->snapshot.skipped.front().item, tree / "left" / "vanished");
+            workspace.jobs()->dismiss(job);
+            EXPECT_TRUE(workspace.jobs()->entries().empty());
+        }
+    }
 }
 
 TEST_F(PaneActionsTransferTest, CancelInsideALargeFileLeavesNoPartialFile)
@@ -133,7 +165,7 @@ TEST_F(PaneActionsTransferTest, CancelInsideALargeFileLeavesNoPartialFile)
     ASSERT_TRUE(waitUntil([&] {
         return actions.transfers().empty() || (actions.transferProgress() && actions.transferProgress()->bytesDone > 0);
     }));
-    if (actions.transfers().empty() || actions.transferProgress()->done > 0)
+    if (actions.transfers().empty() || actions.transferProgress()->itemsDone > 0)
         GTEST_SKIP() << "the copy finished before it could be cancelled";
     actions.cancelTransfer();
     ASSERT_TRUE(idle());
@@ -145,35 +177,40 @@ TEST_F(PaneActionsTransferTest, CancelInsideALargeFileLeavesNoPartialFile)
     EXPECT_TRUE(leftovers.empty()) << leftovers.front();
 }
 
-TEST_F(PaneActionsTransferTest, TwoTransfersKeepTheirOwnProgressAndCancel)
+TEST_F(PaneActionsTransferTest, ASecondTransferOntoTheSameDiskWaitsUntilRunNow)
 {
     ASSERT_NO_FATAL_FAILURE(addBigFile());
     actions.requestTransfer(leftItems({"big"}), tree / "right", TransferOperation::copy);
-    TransferJob* slow = actions.transfers().front();
+    const std::uint64_t slow = actions.transfers().front();
+    workspace.jobs()->pause(slow);
     actions.requestTransfer(leftItems({"a"}), tree / "left" / "dir", TransferOperation::copy);
     ASSERT_EQ(actions.transfers().size(), 2u);
-    ASSERT_TRUE(waitUntil([&] { return actions.transfers().size() < 2; }));
-    if (actions.transfers().empty())
-        GTEST_SKIP() << "the large copy finished first";
-    // The small one finished; the large one still shows its own progress.
-    EXPECT_EQ(actions.transfers().front(), slow);
-    ASSERT_TRUE(actions.transferProgress().has_value());
-    EXPECT_EQ(actions.transferProgress()->total, 1);
+    const std::uint64_t quick = actions.transfers().back();
+    ASSERT_TRUE(waitUntil([&] { return entry(slow) == nullptr || entry(quick)->waitingForDisk; }));
+    if (entry(slow) == nullptr)
+        GTEST_SKIP() << "the large copy finished before it was paused";
+    EXPECT_EQ(entry(quick)->snapshot.state, JobState::queued);
+    workspace.jobs()->runNow(quick);
+    ASSERT_TRUE(waitUntil([&] { return entry(quick) == nullptr; }));
+    EXPECT_TRUE(fs::exists(tree / "left" / "dir" / "a"));
+    // The paused one kept its own progress and still stops on Cancel.
+    EXPECT_EQ(actions.transfers(), std::vector<std::uint64_t>{slow});
+    EXPECT_EQ(entry(slow)->snapshot.state, JobState::paused);
     actions.cancelTransfer();
     ASSERT_TRUE(idle());
-    EXPECT_FALSE(actions.transferProgress().has_value());
-    EXPECT_TRUE(fs::exists(tree / "left" / "dir" / "a"));
+    EXPECT_FALSE(fs::exists(tree / "right" / "big"));
 }
 
-// Two pastes of one large file started back to back copy side by side; the
-// one that finishes second finds the name taken and keeps both.
-TEST_F(PaneActionsTransferTest, TwoPastesOfOneNameBothComplete)
+// Two pastes of one large file onto one disk run one after the other; the
+// second finds the name taken by the first and asks.
+TEST_F(PaneActionsTransferTest, TwoPastesOfOneNameQueueAndTheSecondAsks)
 {
     ASSERT_NO_FATAL_FAILURE(addBigFile());
     workspace.writeClipboard({tree / "left" / "big"}, ClipboardOperation::copy);
     actions.paste(tree / "right");
     actions.paste(tree / "right");
-    EXPECT_FALSE(actions.pendingTransfer().has_value());
+    ASSERT_TRUE(asked());
+    actions.resolvePendingTransfer(ConflictResolution::keepBoth);
     ASSERT_TRUE(idle());
     EXPECT_FALSE(actions.errorMessage().has_value()) << actions.errorMessage()->toStdString();
     std::set<std::string> names;
@@ -184,6 +221,39 @@ TEST_F(PaneActionsTransferTest, TwoPastesOfOneNameBothComplete)
     EXPECT_EQ(names, (std::set<std::string>{"big", "big copy"}));
 }
 
+TEST_F(PaneActionsTransferTest, UndoTrashesUnchangedCopiesAndMovesBack)
+{
+    UndoCoordinator* undo = workspace.undo();
+    actions.requestTransfer(leftItems({"a", "b"}), tree / "right", TransferOperation::copy);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(undo->canUndo());
+    // The copy of b changes after it was made: undo keeps it.
+    tree.file("right/b", "changed");
+    tree.setModified("right/b", std::chrono::system_clock::now() + std::chrono::hours(1));
+    undo->undo();
+    ASSERT_TRUE(waitUntil([&] { return !undo->isRunning(); }));
+    EXPECT_FALSE(fs::exists(tree / "right" / "a"));
+    EXPECT_EQ(test::readFile(tree / "right" / "b"), "changed");
+    EXPECT_TRUE(fs::exists(trashHome / "Trash" / "files" / "a"));
+    EXPECT_TRUE(fs::exists(tree / "left" / "a"));
+
+    actions.requestTransfer(leftItems({"c", "dir"}), tree / "right", TransferOperation::move);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(fs::exists(tree / "right" / "dir" / "inner"));
+    undo->undo();
+    ASSERT_TRUE(waitUntil([&] { return !undo->isRunning(); }));
+    EXPECT_TRUE(fs::exists(tree / "left" / "c"));
+    EXPECT_TRUE(fs::exists(tree / "left" / "dir" / "inner"));
+    EXPECT_FALSE(fs::exists(tree / "right" / "c"));
+    // Redo moves them again.
+    ASSERT_TRUE(undo->canRedo());
+    undo->redo();
+    ASSERT_TRUE(waitUntil([&] { return !undo->isRunning(); }));
+    EXPECT_TRUE(fs::exists(tree / "right" / "c"));
+    EXPECT_TRUE(fs::exists(tree / "right" / "dir" / "inner"));
+    EXPECT_FALSE(fs::exists(tree / "left" / "c"));
+}
+
 TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
 {
     workspace.writeClipboard({tree / "left" / "a"}, ClipboardOperation::copy);
@@ -191,7 +261,7 @@ TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
     ASSERT_TRUE(idle());
     actions.paste(tree / "right");
     // The second paste collides with the first copy and asks.
-    ASSERT_TRUE(actions.pendingTransfer().has_value());
+    ASSERT_TRUE(asked());
     actions.resolvePendingTransfer(ConflictResolution::keepBoth);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(fs::exists(tree / "right" / "a copy"));

@@ -158,9 +158,10 @@ TEST(ErrorMessagesTest, CommandsReportInTheChosenLanguage)
     settings.setLanguage(AppLanguage::japanese);
 
     actions.requestTransfer(actions.fileItems({tree / "dir"}), tree / "dir" / "sub", TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return actions.errorMessage().has_value(); }));
-    EXPECT_EQ(*actions.errorMessage(),
+    ASSERT_TRUE(waitUntil([&] { return actions.pendingJobError().has_value(); }));
+    EXPECT_EQ(actions.pendingJobError()->message,
               QString::fromUtf8("「dir」を、それ自身やその中のフォルダにコピーまたは移動することはできません。"));
+    actions.answerJobError(ErrorAnswer::cancel);
 
     newItems.setNewFolderName(QStringLiteral(".."));
     newItems.createFolder();

@@ -504,8 +504,7 @@ TEST(ColumnBrowserViewTest, TheChainSurvivesReloadsOfTheTab)
          },
          {"w.txt", "x", "y.txt", "z.txt"}, {"x"}},
         {"a file operation copying into a column's folder", [](Columns& c) {
-             c.actions.performTransfer({c.itemOf(0, "b.txt")}, c.at("a"), TransferOperation::copy,
-                                       ConflictResolution::keepBoth);
+             c.actions.requestTransfer({c.itemOf(0, "b.txt")}, c.at("a"), TransferOperation::copy);
          },
          {"b.txt", "x", "y.txt", "z.txt"}, {"x"}},
         {"hidden files shown", [](Columns& c) {

@@ -455,11 +455,13 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsTheTransferOverlay)
     auto* overlay = left->findChild<TransferOverlay*>();
     ASSERT_NE(overlay, nullptr);
     left->actions()->runJob(
-        [](const TransferControl& control) {
-            while (!control.cancel->load())
+        JobKind::compress,
+        [](Job& job) {
+            job.setTotals(1, 0);
+            while (!job.isCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         },
-        [](const std::optional<QString>&) {});
+        {}, {}, [](const std::optional<QString>&) {});
     ASSERT_TRUE(waitUntil([&] { return overlay->visibleRowCount() == 1; }));
     const TransferOverlay::Row& row = overlay->rows().front();
     EXPECT_EQ(row.cancel->text(), QStringLiteral("Cancel"));

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include "app/views/sheets/conflict_prompt.h"
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/info_sheet.h"
+#include "app/views/sheets/job_error_prompt.h"
 #include "app/views/sheets/preview_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/sheet_host.h"
@@ -66,7 +68,11 @@ protected:
         case Kind::preview: actions.setPreview(PreviewItem{QUuid::createUuid(), tree / "work/a.txt"}); break;
         case Kind::conflict:
             actions.setPendingTransfer(PendingTransfer{QUuid::createUuid(), {item("a.txt")}, tree / "dest",
-                                                       TransferOperation::copy});
+                                                       TransferOperation::copy, 0, std::nullopt});
+            break;
+        case Kind::jobError:
+            actions.setPendingJobError(
+                PendingJobError{QUuid::createUuid(), 0, QStringLiteral("“a.txt”: Permission denied")});
             break;
         }
     }
@@ -80,6 +86,7 @@ protected:
         case Kind::info: return actions.infoTarget().has_value();
         case Kind::preview: return actions.preview().has_value();
         case Kind::conflict: return actions.pendingTransfer().has_value();
+        case Kind::jobError: return actions.pendingJobError().has_value();
         }
         return false;
     }
@@ -101,6 +108,7 @@ protected:
         case Kind::info: return static_cast<InfoSheet*>(sheet)->closeButton();
         case Kind::preview: return static_cast<PreviewSheet*>(sheet)->closeButton();
         case Kind::conflict: return static_cast<ConflictPrompt*>(sheet)->skipButton();
+        case Kind::jobError: return static_cast<JobErrorPrompt*>(sheet)->button(ErrorAnswer::skip);
         }
         return nullptr;
     }
@@ -121,7 +129,7 @@ protected:
 TEST_F(SheetHostTest, EachDialogOpensOnItsPropertyAndClearsItHoweverClosed)
 {
     const Kind kinds[] = {Kind::error, Kind::rename,  Kind::trash,   Kind::bulkRename,
-                          Kind::info,  Kind::preview, Kind::conflict};
+                          Kind::info,  Kind::preview, Kind::conflict, Kind::jobError};
     enum class Way { cancelButton, escape, windowClose, reject };
     const std::pair<Way, const char*> ways[] = {{Way::cancelButton, "cancel button"},
                                                 {Way::escape, "Escape"},
@@ -177,14 +185,14 @@ TEST_F(SheetHostTest, ConflictEscapeSkipsButWindowCloseTransfersNothing)
     // a.txt collides in dest/, b.txt does not.
     const FileItemList items{item("a.txt"), item("b.txt")};
     actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
-    ASSERT_NE(host.sheet(Kind::conflict), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
     host.sheet(Kind::conflict)->close();
     EXPECT_FALSE(actions.pendingTransfer());
     ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
     EXPECT_FALSE(fs::exists(tree / "dest/b.txt"));
 
     actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
-    ASSERT_NE(host.sheet(Kind::conflict), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
     QTest::keyClick(host.sheet(Kind::conflict), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return fs::exists(tree / "dest/b.txt") && actions.transfers().empty(); }));
     EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "") << "the colliding item is left alone";
@@ -197,9 +205,15 @@ TEST_F(SheetHostTest, ConflictButtonsInOrderWithTheirAnswers)
     std::ofstream(tree / "dest/a.txt") << "old";
     std::ofstream(tree / "work/a.txt") << "new";
     actions.requestTransfer({item("a.txt")}, tree / "dest", TransferOperation::copy);
+    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
     auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->replaceButton()->text(), QStringLiteral("Replace"));
+    // Both versions are shown; one clash leaves nothing to apply to all.
+    EXPECT_TRUE(prompt->details().startsWith(QStringLiteral("New: 3 bytes, modified "))) << prompt->details().toStdString();
+    EXPECT_TRUE(prompt->details().contains(QStringLiteral("Existing: 3 bytes, modified ")));
+    EXPECT_TRUE(prompt->details().endsWith(QStringLiteral("The files are the same size but their contents differ.")));
+    EXPECT_FALSE(prompt->applyToAllBox()->isVisibleTo(prompt));
     EXPECT_LT(prompt->replaceButton()->x(), prompt->keepBothButton()->x());
     EXPECT_LT(prompt->keepBothButton()->x(), prompt->skipButton()->x());
     prompt->keepBothButton()->click();

@@ -201,7 +201,7 @@ protected:
         actions->setInfoTarget(InfoTarget{QUuid::createUuid(), tree / "home/alpha.txt"});
         actions->setPreview(PreviewItem{QUuid::createUuid(), tree / "home/alpha.txt"});
         actions->setPendingTransfer(PendingTransfer{QUuid::createUuid(), {items.front()}, tree / "dest",
-                                                    TransferOperation::copy});
+                                                    TransferOperation::copy, 0, std::nullopt});
         actions->requestNewFolder();
         actions->requestNewFile();
         left()->activeTab()->setFilterActive(true);
@@ -213,12 +213,15 @@ protected:
         overlay = window.rightPane()->findChild<TransferOverlay*>();
         ASSERT_NE(overlay, nullptr);
         window.rightPane()->actions()->runJob(
-            [stop = stop](const TransferControl& control) {
-                while (!control.cancel->load() && !stop->load())
+            JobKind::compress,
+            [stop = stop](Job& job) {
+                job.setTotals(1, 0);
+                while (!job.isCancelled() && !stop->load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             },
-            [](const std::optional<QString>&) {});
+            {tree / "home/alpha.txt"}, tree / "home", [](const std::optional<QString>&) {});
         ASSERT_TRUE(waitUntil([&] { return overlay->visibleRowCount() == 1; }));
+        window.showTransfers();
         window.openSettings();
         // Last: a popup closes when another window comes up.
         emit window.leftPane()->listContent()->contextMenuRequested(window.mapToGlobal(QPoint(300, 300)));

@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TransferJob* job : actions.transfers())
+        for (std::uint64_t job : actions.transfers())
             actions.cancelTransfer(job);
         waitUntil([&] { return actions.transfers().empty(); });
     }
@@ -64,18 +64,17 @@ protected:
     }
     // One piece of work that runs until it is cancelled, having reported
     // `done` of `total` bytes (nothing when total is 0).
-    TransferJob* runUntilCancelled(std::int64_t done, std::int64_t total)
+    std::shared_ptr<Job> runUntilCancelled(std::int64_t done, std::int64_t total)
     {
         return actions.runJob(
-            [done, total](const TransferControl& control) {
-                if (total > 0) {
-                    control.setBytesTotal(total);
-                    control.addBytes(done);
-                }
-                while (!control.cancel->load())
+            JobKind::extract,
+            [done, total](Job& job) {
+                job.setTotals(1, total);
+                job.setBytesDone(done);
+                while (!job.isCancelled())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             },
-            [](const std::optional<QString>&) {});
+            {}, {}, [](const std::optional<QString>&) {});
     }
 
     TempTree tree{"left/", "left/a", "left/b", "right1/", "right2/", "single/", "settings/"};
@@ -107,11 +106,11 @@ TEST_F(TransferOverlayTest, ALongSingleItemShowsProgressAndCancelAfterTheDelay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TransferJob* job = runUntilCancelled(c.done, c.total);
+        const std::shared_ptr<Job> job = runUntilCancelled(c.done, c.total);
         ASSERT_EQ(overlay.rows().size(), 1u);
         EXPECT_FALSE(overlay.isVisible()) << "a transfer that may end at once does not flash";
 
-        ASSERT_TRUE(waitUntil([&] { return overlay.visibleRowCount() == 1 && job->progress().bytesDone == c.done; }));
+        ASSERT_TRUE(waitUntil([&] { return overlay.visibleRowCount() == 1 && job->snapshot().progress.bytesDone == c.done; }));
         ASSERT_TRUE(waitUntil([&] { return overlay.rows().front().label->text() == QString::fromUtf8(c.label); }))
             << overlay.rows().front().label->text().toStdString();
         const TransferOverlay::Row& row = overlay.rows().front();
@@ -152,7 +151,7 @@ TEST_F(TransferOverlayTest, ShowsEachTransferAndCancelStopsIt)
 
     // Cancel the first: it stops part-way through the big file and leaves
     // nothing behind; the second keeps running.
-    TransferJob* second = overlay.rows()[1].job;
+    const std::uint64_t second = overlay.rows()[1].job;
     first.cancel->click();
     ASSERT_TRUE(waitUntil([&] {
         const auto& jobs = actions.transfers();
@@ -161,7 +160,7 @@ TEST_F(TransferOverlayTest, ShowsEachTransferAndCancelStopsIt)
     EXPECT_FALSE(fs::exists(tree / "right1" / "a"));
     EXPECT_FALSE(fs::exists(tree / "right1" / "big"));
 
-    for (TransferJob* job : actions.transfers())
+    for (std::uint64_t job : actions.transfers())
         actions.cancelTransfer(job);
     ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
     QCoreApplication::processEvents();

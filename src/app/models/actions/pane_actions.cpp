@@ -1,6 +1,7 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/support/observable.h"
 
+#include "app/models/jobs/jobs_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -10,14 +11,14 @@ namespace corvane {
 PaneActions::PaneActions(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, QObject* parent)
     : QObject(parent), m_workspace(workspace), m_pane(pane), m_settings(settings)
 {
+    JobsModel* jobs = workspace->jobs();
+    connect(jobs, &JobsModel::entriesChanged, this, &PaneActions::updateTransfers);
+    connect(jobs, &JobsModel::entryChanged, this, &PaneActions::updateTransfers);
+    connect(jobs, &JobsModel::questionAsked, this, &PaneActions::showQuestion);
 }
 
-PaneActions::~PaneActions()
-{
-    // Running transfers stop at their next chunk; their threads finish alone.
-    for (TransferJob* job : m_transfers)
-        job->cancel();
-}
+// The window's jobs outlive the pane; they keep running and show in the panel.
+PaneActions::~PaneActions() = default;
 
 void PaneActions::setRenameTarget(std::optional<FileItem> value)
 {
@@ -32,6 +33,11 @@ void PaneActions::setErrorMessage(std::optional<QString> value)
 void PaneActions::setPendingTransfer(std::optional<PendingTransfer> value)
 {
     assignIfChanged(this, m_pendingTransfer, std::move(value), &PaneActions::pendingTransferChanged);
+}
+
+void PaneActions::setPendingJobError(std::optional<PendingJobError> value)
+{
+    assignIfChanged(this, m_pendingJobError, std::move(value), &PaneActions::pendingJobErrorChanged);
 }
 
 void PaneActions::setPreview(std::optional<PreviewItem> value)

@@ -7,10 +7,11 @@
 #include <QObject>
 #include <QUuid>
 
-#include "app/models/actions/transfer_job.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/jobs/job.h"
 #include "core/listing/file_item.h"
 #include "core/paths/path_clipboard_service.h"
+#include "core/jobs/transfer_work.h"
 #include "core/transfers/transfer_types.h"
 
 namespace corvane {
@@ -45,22 +46,36 @@ struct InfoTarget {
     bool operator==(const InfoTarget&) const = default;
 };
 
-// A transfer waiting for the user's answer to the name-conflict question.
+// A transfer waiting for the user's answer to the name-conflict question:
+// a running copy or move that met a taken name (jobId and question set), or
+// an extraction asking before it starts (jobId 0).
 struct PendingTransfer {
     QUuid id = QUuid::createUuid();
     FileItemList items;
     Path destinationURL;
     TransferOperation operation = TransferOperation::copy;
+    std::uint64_t jobId = 0;
+    std::optional<ConflictQuestion> question;
     bool operator==(const PendingTransfer&) const = default;
+};
+
+// A running job of the pane that failed on one item and waits to hear
+// whether to retry, skip, skip all or cancel.
+struct PendingJobError {
+    QUuid id = QUuid::createUuid();
+    std::uint64_t jobId = 0;
+    QString message;  // names the item and the reason
+    bool operator==(const PendingJobError&) const = default;
 };
 
 // The per-pane controller of file actions: transfers (paste, drop, copy and
 // move to the other pane) and the item commands, with the state whose presence
 // opens the pane's sheets and dialogs. One per pane view; UI thread only.
 //
-// Transfers run item by item on a worker thread (see TransferJob), so a large
-// file never freezes the window. Several transfers may run at once; each keeps
-// its own progress and cancel control, and transferProgress shows the newest.
+// Transfers and other long work run as jobs of the workspace's JobsModel, off
+// the UI thread, so a large file never freezes the window. Several may run at
+// once; the questions a job of this pane asks open here, and
+// transferProgress shows the newest job's progress.
 class PaneActions : public QObject {
     Q_OBJECT
 public:
@@ -81,15 +96,17 @@ public:
     const std::optional<RenameBatch>& renameBatch() const { return m_renameBatch; }
     const std::optional<InfoTarget>& infoTarget() const { return m_infoTarget; }
     const std::optional<FileItemList>& pendingTrash() const { return m_pendingTrash; }
-    // Progress of the newest running transfer; absent when none runs.
-    const std::optional<TransferProgress>& transferProgress() const { return m_transferProgress; }
-    // The running transfers, oldest first.
-    const std::vector<TransferJob*>& transfers() const { return m_transfers; }
+    const std::optional<PendingJobError>& pendingJobError() const { return m_pendingJobError; }
+    // Progress of the newest running job of this pane; absent when none runs.
+    const std::optional<JobProgress>& transferProgress() const { return m_transferProgress; }
+    // The ids of this pane's jobs that are not over, oldest first.
+    const std::vector<std::uint64_t>& transfers() const { return m_transfers; }
 
     void setRenameTarget(std::optional<FileItem> target);
     void setRenameText(const QString& text);
     void setErrorMessage(std::optional<QString> message);
     void setPendingTransfer(std::optional<PendingTransfer> pending);
+    void setPendingJobError(std::optional<PendingJobError> pending);
     void setPreview(std::optional<PreviewItem> preview);
     void setRenameBatch(std::optional<RenameBatch> batch);
     void setInfoTarget(std::optional<InfoTarget> target);
@@ -100,18 +117,22 @@ public:
     void requestNewFile() { emit newFileRequested(); }
 
     // --- Transfers.
-    // Starts at once (keeping both names should one become taken meanwhile)
-    // unless a name is already taken; then pendingTransfer asks first.
+    // Starts a copy or move job at once; a name already taken at the
+    // destination is asked about when the job meets it (pendingTransfer),
+    // and a failed item through pendingJobError. Once it ends the tabs
+    // reload and undo learns how to reverse what it placed.
     void requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation);
-    void performTransfer(const FileItemList& items, const Path& destination, TransferOperation operation,
-                         ConflictResolution resolution);
-    // The answer to the conflict question (skip is also the cancel answer).
-    void resolvePendingTransfer(ConflictResolution resolution);
-    // The question closed without an answer: nothing is transferred.
+    // The answer to the conflict question (skip is also the cancel answer);
+    // with `applyToAll` it stands for the job's later clashes too.
+    void resolvePendingTransfer(ConflictResolution resolution, bool applyToAll = true);
+    // The question closed without an answer: the job stops there (what it
+    // already placed stays), an extraction writes nothing.
     void dismissPendingTransfer();
-    // Cancels the newest running transfer (or the given one); the file being
-    // copied stops part-way and is removed.
-    void cancelTransfer(TransferJob* job = nullptr);
+    // The answer to pendingJobError.
+    void answerJobError(ErrorAnswer answer);
+    // Cancels the newest running job of this pane (or the given one); the
+    // file being copied stops part-way and is removed.
+    void cancelTransfer(std::uint64_t jobId = 0);
 
     // Pastes the clipboard's files into `directory`; while another program
     // is still answering what the clipboard holds, the paste waits for that
@@ -156,11 +177,11 @@ public:
     void reveal(const FileItemList& items);
     void copyPaths(const FileItemList& items);
 
-    using JobWork = std::function<void(const TransferControl&)>;
-    // Runs one long piece of work as a job of this pane, with progress and
-    // cancel like a transfer; `done` runs on the UI thread with the error (if
-    // any) once it ends.
-    TransferJob* runJob(JobWork work, std::function<void(const std::optional<QString>&)> done);
+    // Runs one long piece of work as a job of this pane (see JobsModel::start),
+    // with progress, pause and cancel like a transfer; `done` runs on the UI
+    // thread with the error (if any) once it ends.
+    std::shared_ptr<Job> runJob(JobKind kind, Job::Body body, std::vector<Path> sources, Path destination,
+                                std::function<void(const std::optional<QString>&)> done);
 
 signals:
     void renameTargetChanged();
@@ -172,6 +193,7 @@ signals:
     void infoTargetChanged();
     void pendingTrashChanged();
     void transferProgressChanged();
+    void pendingJobErrorChanged();
     void transfersChanged();
     void newFolderRequested();
     void newFileRequested();
@@ -179,8 +201,10 @@ signals:
 private:
     void dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
                   Qt::KeyboardModifiers modifiers);
-    TransferJob* startJob(TransferJob* job, std::function<void(const std::optional<QString>&)> done);
-    void updateTransferProgress();
+    void updateTransfers();
+    void showQuestion(std::uint64_t jobId, QObject* owner);
+    void transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
+                       const Job::Snapshot& end);
     void reloadActiveTabs();
     void performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution);
     template <typename Work, typename Done>
@@ -200,8 +224,9 @@ private:
     std::optional<RenameBatch> m_renameBatch;
     std::optional<InfoTarget> m_infoTarget;
     std::optional<FileItemList> m_pendingTrash;
-    std::optional<TransferProgress> m_transferProgress;
-    std::vector<TransferJob*> m_transfers;
+    std::optional<PendingJobError> m_pendingJobError;
+    std::optional<JobProgress> m_transferProgress;
+    std::vector<std::uint64_t> m_transfers;
     int m_commandsRunning = 0;
     Path m_renaming;  // the item a rename is on its way for
     QMetaObject::Connection m_pasteWaiting;  // a paste waiting for the clipboard's answer

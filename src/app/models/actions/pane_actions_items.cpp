@@ -44,19 +44,6 @@ std::function<void(const std::optional<QString>&)> reloadWhenDone(TabModel* tab)
     };
 }
 
-FileSystemService::Progress progressFor(const TransferControl& control, std::int64_t& reported)
-{
-    FileSystemService::Progress progress;
-    progress.cancel = control.cancel;
-    progress.report = [&control, &reported](std::int64_t done, std::int64_t total) {
-        if (total >= 0)
-            control.setBytesTotal(total);
-        control.addBytes(done - reported);
-        reported = done;
-    };
-    return progress;
-}
-
 // Zips from Japanese Windows carry unmarked Shift_JIS names.
 LegacyNameEncoding legacyNamesFor(const AppSettings* settings)
 {
@@ -258,16 +245,17 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
     const FileSystemService fs = m_fs;
     const std::vector<Path> urls = urlsOf(items);
     runJob(
-        [fs, urls, created](const TransferControl& control) {
-            control.setBytesTotal(fs.transferByteCount(urls));
+        JobKind::copy,
+        [fs, urls, created](Job& job) {
+            job.setTotals(int(urls.size()), fs.transferByteCount(urls));
             for (const Path& url : urls) {
-                std::int64_t reported = 0;
-                const CopyControl copyControl = copyControlFor(control, reported);
-                if (control.cancel->load())
-                    return;
-                created->push_back(fs.duplicate(url, &copyControl));
+                job.checkpoint(url);
+                const JobControl control = job.control(job.bytesDone());
+                created->push_back(fs.duplicate(url, &control));
+                job.itemDone();
             }
         },
+        urls, urls.front().parent_path(),
         [this, created, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
             if (!error && !created->empty()) {
                 const std::vector<Path> copies = *created;
@@ -288,13 +276,14 @@ void PaneActions::compress(const FileItemList& items, TabModel* tab)
     const std::vector<Path> urls = urlsOf(items);
     const FileSystemService fs = m_fs;
     runJob(
-        [fs, urls, folder = tab->currentDirectory()](const TransferControl& control) {
+        JobKind::compress,
+        [fs, urls, folder = tab->currentDirectory()](Job& job) {
             // Finding a free name looks at the folder: done here, off the UI thread.
             const Path archive = fs.archiveDestination(urls, folder);
-            std::int64_t reported = 0;
-            const FileSystemService::Progress progress = progressFor(control, reported);
-            fs.compress(urls, archive, &progress);
+            const JobControl control = job.control(0);
+            fs.compress(urls, archive, &control);
         },
+        urls, tab->currentDirectory(),
         reloadWhenDone(tab));
 }
 
@@ -316,19 +305,20 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     // anything is written.
     auto taken = std::make_shared<bool>(false);
     runJob(
-        [fs, source, destination, legacy, taken](const TransferControl& control) {
+        JobKind::extract,
+        [fs, source, destination, legacy, taken](Job& job) {
             if (fs.extractionTarget(source, destination, legacy).taken) {
                 *taken = true;
                 return;
             }
-            std::int64_t reported = 0;
-            const FileSystemService::Progress progress = progressFor(control, reported);
-            fs.extractArchive(source, destination, ConflictResolution::keepBoth, &progress, legacy);
+            const JobControl control = job.control(0);
+            fs.extractArchive(source, destination, ConflictResolution::keepBoth, &control, legacy);
         },
+        {source}, destination,
         [this, taken, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
             if (!error && *taken)
                 setPendingTransfer(
-                    PendingTransfer{QUuid::createUuid(), {archive}, destination, TransferOperation::extract});
+                    PendingTransfer{QUuid::createUuid(), {archive}, destination, TransferOperation::extract, 0, std::nullopt});
             reload(error);
         });
 }
@@ -339,11 +329,12 @@ void PaneActions::performExtraction(const FileItem& archive, const Path& destina
     const Path source = archive.url;
     const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
     runJob(
-        [fs, source, destination, legacy, resolution](const TransferControl& control) {
-            std::int64_t reported = 0;
-            const FileSystemService::Progress progress = progressFor(control, reported);
-            fs.extractArchive(source, destination, resolution, &progress, legacy);
+        JobKind::extract,
+        [fs, source, destination, legacy, resolution](Job& job) {
+            const JobControl control = job.control(0);
+            fs.extractArchive(source, destination, resolution, &control, legacy);
         },
+        {source}, destination,
         [this](const std::optional<QString>&) { reloadActiveTabs(); });
 }
 

@@ -1,8 +1,13 @@
 // Transfers: paste, drop, and copy or move to the other pane.
 #include <algorithm>
+#include <variant>
+
+#include <QPointer>
 #include <sys/stat.h>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/jobs/jobs_model.h"
+#include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
@@ -12,98 +17,176 @@
 
 namespace corvane {
 
+namespace {
+
+// The failure a job stopped on, in the user's language; none for a job that
+// ended well or was cancelled.
+std::optional<QString> failureOf(const Job::Snapshot& end)
+{
+    if (end.state != JobState::failed || !end.error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(end.error);
+    } catch (const std::exception& e) {
+        return localizedErrorMessage(e);
+    }
+    return std::nullopt;
+}
+
+// Undo and redo already run on the background pool, one at a time: their
+// job runs right there, to its end, so that the next undo sees its result.
+void runToEnd(JobKind kind, Job::Body body)
+{
+    Job job(kind, std::move(body));
+    job.run();
+}
+
+void registerUndo(WorkspaceModel* workspace, TransferOperation operation, const std::vector<TransferRecord>& records)
+{
+    if (records.empty())
+        return;
+    if (operation == TransferOperation::copy) {
+        workspace->undo()->registerUndoOnly(
+            [records] { runToEnd(JobKind::trash, [records](Job& job) { trashUnchangedCopies(job, records); }); });
+        return;
+    }
+    std::vector<std::pair<Path, Path>> forward, back;
+    for (const TransferRecord& record : records) {
+        forward.emplace_back(record.source, record.destination);
+        back.emplace_back(record.destination, record.source);
+    }
+    auto relocation = [](std::vector<std::pair<Path, Path>> moves) {
+        return [moves] { runToEnd(JobKind::move, [moves](Job& job) { relocate(job, moves); }); };
+    };
+    workspace->undo()->registerAction(relocation(forward), relocation(back));
+}
+
+}  // namespace
+
 void PaneActions::requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation)
 {
     if (items.empty())
         return;
-    if (!m_fs.collisions(urlsOf(items), destination).empty()) {
-        setPendingTransfer(PendingTransfer{QUuid::createUuid(), items, destination, operation});
-        return;
-    }
-    performTransfer(items, destination, operation, ConflictResolution::keepBoth);
+    const std::vector<Path> sources = urlsOf(items);
+    auto records = std::make_shared<std::vector<TransferRecord>>();
+    const JobKind kind = operation == TransferOperation::move ? JobKind::move : JobKind::copy;
+    QPointer<PaneActions> self(this);
+    m_workspace->jobs()->start(
+        kind, [sources, destination, records](Job& job) { runTransfer(job, sources, destination, {}, records.get()); },
+        sources, destination, this, [self, operation, records](const Job::Snapshot& end) {
+            if (self)
+                self->transferEnded(operation, *records, end);
+        });
 }
 
-void PaneActions::resolvePendingTransfer(ConflictResolution resolution)
+void PaneActions::transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
+                                const Job::Snapshot& end)
+{
+    // Even a cancelled or failed job may have placed items before it stopped.
+    registerUndo(m_workspace, operation, records);
+    if (const std::optional<QString> failure = failureOf(end))
+        setErrorMessage(failure);
+    reloadActiveTabs();
+}
+
+void PaneActions::showQuestion(std::uint64_t jobId, QObject* owner)
+{
+    const JobsModel::Entry* entry = m_workspace->jobs()->find(jobId);
+    if (owner != this || entry == nullptr)
+        return;
+    if (const auto* conflict = std::get_if<ConflictQuestion>(&entry->snapshot.question)) {
+        const auto operation = entry->job->kind() == JobKind::move ? TransferOperation::move : TransferOperation::copy;
+        setPendingTransfer(PendingTransfer{QUuid::createUuid(), fileItems({conflict->source.url}), entry->destination,
+                                           operation, jobId, *conflict});
+    } else if (const auto* error = std::get_if<ErrorQuestion>(&entry->snapshot.question)) {
+        QString message;
+        try {
+            std::rethrow_exception(error->error);
+        } catch (const std::exception& e) {
+            message = localizedErrorMessage(e);
+        }
+        setPendingJobError(PendingJobError{QUuid::createUuid(), jobId, message});
+    }
+}
+
+void PaneActions::resolvePendingTransfer(ConflictResolution resolution, bool applyToAll)
 {
     if (!m_pendingTransfer)
         return;
     const PendingTransfer pending = *m_pendingTransfer;
-    if (pending.operation == TransferOperation::extract)
+    if (pending.jobId == 0 && pending.operation == TransferOperation::extract)
         performExtraction(pending.items.front(), pending.destinationURL, resolution);
     else
-        performTransfer(pending.items, pending.destinationURL, pending.operation, resolution);
+        m_workspace->jobs()->answer(pending.jobId, ConflictAnswer{resolution, applyToAll});
     setPendingTransfer(std::nullopt);
 }
 
 void PaneActions::dismissPendingTransfer()
 {
+    if (m_pendingTransfer && m_pendingTransfer->jobId != 0)
+        m_workspace->jobs()->cancel(m_pendingTransfer->jobId);
     setPendingTransfer(std::nullopt);
 }
 
-void PaneActions::performTransfer(const FileItemList& items, const Path& destination, TransferOperation operation,
-                                  ConflictResolution resolution)
+void PaneActions::answerJobError(ErrorAnswer answer)
 {
-    const FileSystemService fs = m_fs;
-    auto work = [fs, destination, operation, resolution](const FileItem& item, const TransferControl& control) {
-        // The core reports bytes done per call; the job counts increments.
-        std::int64_t reported = 0;
-        const CopyControl copyControl = copyControlFor(control, reported);
-        if (operation == TransferOperation::copy)
-            fs.copy(item.url, destination, resolution, &copyControl);
-        else
-            fs.move(item.url, destination, resolution, &copyControl);
-    };
-    auto measure = [fs](const FileItemList& list) { return fs.transferByteCount(urlsOf(list)); };
-
-    // Completion reloads the active tab of every pane.
-    startJob(new TransferJob(items, work, measure, this), [this](const std::optional<QString>&) { reloadActiveTabs(); });
-}
-
-void PaneActions::cancelTransfer(TransferJob* job)
-{
-    if (job == nullptr && !m_transfers.empty())
-        job = m_transfers.back();
-    if (job != nullptr && std::find(m_transfers.begin(), m_transfers.end(), job) != m_transfers.end())
-        job->cancel();
-}
-
-void PaneActions::updateTransferProgress()
-{
-    std::optional<TransferProgress> progress;
-    if (!m_transfers.empty())
-        progress = m_transfers.back()->progress();
-    if (m_transferProgress == progress)
+    if (!m_pendingJobError)
         return;
-    m_transferProgress = progress;
-    emit transferProgressChanged();
+    const std::uint64_t jobId = m_pendingJobError->jobId;
+    setPendingJobError(std::nullopt);
+    m_workspace->jobs()->answer(jobId, answer);
 }
 
-TransferJob* PaneActions::runJob(JobWork work, std::function<void(const std::optional<QString>&)> done)
+void PaneActions::cancelTransfer(std::uint64_t jobId)
 {
-    // One pseudo-item carries the whole piece of work.
-    return startJob(new TransferJob({FileItem{}},
-                                    [work](const FileItem&, const TransferControl& control) { work(control); }, {},
-                                    this),
-                    std::move(done));
+    if (jobId == 0 && !m_transfers.empty())
+        jobId = m_transfers.back();
+    if (jobId != 0)
+        m_workspace->jobs()->cancel(jobId);
 }
 
-TransferJob* PaneActions::startJob(TransferJob* job, std::function<void(const std::optional<QString>&)> done)
+void PaneActions::updateTransfers()
 {
-    connect(job, &TransferJob::progressChanged, this, &PaneActions::updateTransferProgress);
-    connect(job, &TransferJob::finished, this, [this, job, done](const std::optional<QString>& error, bool) {
-        m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), job), m_transfers.end());
-        job->deleteLater();
+    std::vector<std::uint64_t> live;
+    std::optional<JobProgress> progress;
+    for (const JobsModel::Entry& entry : m_workspace->jobs()->entries()) {
+        if (entry.owner != this || isOver(entry.snapshot.state))
+            continue;
+        live.push_back(entry.job->id());
+        progress = entry.snapshot.progress;
+    }
+    // A question whose job stopped asking (cancelled from the panel) closes.
+    auto stillAsking = [this](std::uint64_t jobId) {
+        const JobsModel::Entry* entry = m_workspace->jobs()->find(jobId);
+        return entry != nullptr && entry->snapshot.state == JobState::asking;
+    };
+    if (m_pendingTransfer && m_pendingTransfer->jobId != 0 && !stillAsking(m_pendingTransfer->jobId))
+        setPendingTransfer(std::nullopt);
+    if (m_pendingJobError && !stillAsking(m_pendingJobError->jobId))
+        setPendingJobError(std::nullopt);
+    if (live != m_transfers) {
+        m_transfers = std::move(live);
         emit transfersChanged();
-        updateTransferProgress();
-        if (error)
-            setErrorMessage(error);
-        done(error);
-    });
-    m_transfers.push_back(job);
-    emit transfersChanged();
-    updateTransferProgress();
-    job->start();
-    return job;
+    }
+    if (m_transferProgress != progress) {
+        m_transferProgress = progress;
+        emit transferProgressChanged();
+    }
+}
+
+std::shared_ptr<Job> PaneActions::runJob(JobKind kind, Job::Body body, std::vector<Path> sources, Path destination,
+                                         std::function<void(const std::optional<QString>&)> done)
+{
+    QPointer<PaneActions> self(this);
+    return m_workspace->jobs()->start(kind, std::move(body), std::move(sources), std::move(destination), this,
+                                      [self, done](const Job::Snapshot& end) {
+                                          if (!self)
+                                              return;
+                                          const std::optional<QString> failure = failureOf(end);
+                                          if (failure)
+                                              self->setErrorMessage(failure);
+                                          done(failure);
+                                      });
 }
 
 void PaneActions::paste(const Path& directory)

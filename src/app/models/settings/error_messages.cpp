@@ -84,6 +84,8 @@ std::optional<L10nKey> ownKey(Error code)
         return L10nKey::errorTrashHoldsTrashFormat;
     case Error::trashRestoreSourceKept:
         return L10nKey::errorTrashRestoreSourceKeptFormat;
+    case Error::copyChangedSince:
+        return L10nKey::errorCopyChangedSinceFormat;
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include "app/models/jobs/jobs_model.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
 #include "core/filesystem/file_system_service.h"
@@ -53,14 +54,18 @@ Path failingPath(const TrashModel::Item& item, const Path& path)
 
 }  // namespace
 
-TrashModel::TrashModel(QObject* parent) : QObject(parent) { reload(); }
+TrashModel::TrashModel(QObject* parent, JobsModel* jobs)
+    : QObject(parent), m_jobs(jobs != nullptr ? jobs : new JobsModel(this))
+{
+    connect(m_jobs, &JobsModel::entryChanged, this, &TrashModel::jobProgressed);
+    reload();
+}
 
 Path TrashModel::placeLocation() { return Trash::homeTrashDirectory() / "files"; }
 
 TrashModel::~TrashModel()
 {
-    if (m_job)
-        m_job->cancel();
+    cancel();
 }
 
 void TrashModel::reload()
@@ -227,66 +232,74 @@ void TrashModel::erase(std::vector<Item> items)
 
 void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
 {
-    if (m_job || items.empty())
+    if (m_jobId != 0 || items.empty())
         return;
     m_operation = operation;
     clearErrorMessage();
-    // The job walks FileItems; each carries the trashed location, and the
-    // full record is looked up by it on the worker.
-    FileItemList files;
-    auto records = std::make_shared<std::map<Path, Item>>();
-    for (Item& item : items) {
-        FileItem file;
-        file.url = item.location;
-        files.push_back(std::move(file));
-        records->emplace(item.location, std::move(item));
-    }
+    std::vector<Path> shown;
+    for (const Item& item : items)
+        shown.push_back(item.location);
     // Every item is tried; failures are gathered and reported together.
     auto failures = std::make_shared<QStringList>();
-    auto failuresMutex = std::make_shared<std::mutex>();
-    auto job = new TransferJob(
-        std::move(files),
-        [records, work, failures, failuresMutex](const FileItem& file, const TransferControl& control) {
-            const Item& item = records->at(file.url);
+    auto body = [items = std::move(items), work, failures](Job& job) {
+        job.setTotals(int(items.size()), 0);
+        for (const Item& item : items) {
+            job.checkpoint(item.location);
             try {
+                const JobControl control = job.control(0);
                 work(item, control.cancel);
             } catch (const std::exception& error) {
-                const QString message = failureMessage(item, error, messageLocalization());
-                std::lock_guard lock(*failuresMutex);
-                failures->push_back(message);
+                if (job.isCancelled())
+                    throw;
+                failures->push_back(failureMessage(item, error, messageLocalization()));
             }
-        },
-        {}, this);
-    m_job = job;
-    m_progress = TransferProgress{0, static_cast<int>(records->size()), 0, 0};
-    emit progressChanged();
-    connect(job, &TransferJob::progressChanged, this, [this](const TransferProgress& progress) {
-        m_progress = progress;
-        emit progressChanged();
-    });
-    connect(job, &TransferJob::finished, this, [this, job, failures](const std::optional<QString>& error, bool) {
-        m_job = nullptr;
-        job->deleteLater();
-        QStringList messages = *failures;
-        if (error)
-            messages.push_back(*error);
-        // The progress goes before the error shows: the job is over.
-        m_progress.reset();
-        emit progressChanged();
-        if (!messages.isEmpty()) {
-            m_errorMessage = messages.join(QLatin1Char('\n'));
-            emit errorMessageChanged();
+            job.itemDone();
         }
-        emit finished();
-        reload();
-    });
-    job->start();
+    };
+    const JobKind kind = operation == Operation::restore ? JobKind::restore : JobKind::erase;
+    QPointer<TrashModel> self(this);
+    m_jobId = m_jobs->start(kind, std::move(body), shown, {}, this, [self, failures](const Job::Snapshot& end) {
+                          if (self)
+                              self->jobEnded(end, *failures);
+                      })->id();
+    m_progress = JobProgress{0, int(shown.size()), 0, 0, 0, std::nullopt};
+    emit progressChanged();
+}
+
+void TrashModel::jobProgressed(std::uint64_t id)
+{
+    const JobsModel::Entry* entry = m_jobs->find(id);
+    if (id != m_jobId || entry == nullptr || isOver(entry->snapshot.state))
+        return;
+    m_progress = entry->snapshot.progress;
+    emit progressChanged();
+}
+
+void TrashModel::jobEnded(const Job::Snapshot& end, QStringList messages)
+{
+    m_jobId = 0;
+    if (end.state == JobState::failed && end.error) {
+        try {
+            std::rethrow_exception(end.error);
+        } catch (const std::exception& e) {
+            messages.push_back(localizedErrorMessage(e));
+        }
+    }
+    // The progress goes before the error shows: the job is over.
+    m_progress.reset();
+    emit progressChanged();
+    if (!messages.isEmpty()) {
+        m_errorMessage = messages.join(QLatin1Char('\n'));
+        emit errorMessageChanged();
+    }
+    emit finished();
+    reload();
 }
 
 void TrashModel::cancel()
 {
-    if (m_job)
-        m_job->cancel();
+    if (m_jobId != 0)
+        m_jobs->cancel(m_jobId);
 }
 
 void TrashModel::clearErrorMessage()

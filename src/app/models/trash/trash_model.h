@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/models/actions/transfer_job.h"
+#include "core/jobs/job.h"
 #include "app/models/settings/localization.h"
 #include "core/transfers/transfer_types.h"
 #include "core/trash/trash_contents.h"
@@ -17,6 +17,7 @@
 namespace corvane {
 
 class DirectoryWatcher;
+class JobsModel;
 
 // The trash as a place: what the user's trash folders hold, kept up to date
 // by watching them, with restoring and deleting for good. Listing, restoring
@@ -27,7 +28,9 @@ class TrashModel : public QObject {
 public:
     using Item = Trash::TrashedItem;
 
-    explicit TrashModel(QObject* parent = nullptr);
+    // Restores and deletions run as jobs of `jobs` (the window's, so that its
+    // panel shows them), or of a model of its own when none is given.
+    explicit TrashModel(QObject* parent = nullptr, JobsModel* jobs = nullptr);
     ~TrashModel() override;
 
     const std::vector<Item>& items() const { return m_items; }
@@ -36,7 +39,7 @@ public:
     // The failure of the last restore or delete, naming the items; cleared by the next.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Progress of the running restore or delete; absent when none runs.
-    const std::optional<TransferProgress>& progress() const { return m_progress; }
+    const std::optional<JobProgress>& progress() const { return m_progress; }
     enum class Operation { restore, erase };
     // What the running job does; meaningful while progress is present.
     Operation operation() const { return m_operation; }
@@ -91,6 +94,8 @@ private:
     static Watchers startWatchers(QPointer<TrashModel> self, const std::vector<Path>& folders);
     using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
     void run(Operation operation, std::vector<Item> items, Work work);
+    void jobProgressed(std::uint64_t id);
+    void jobEnded(const Job::Snapshot& end, QStringList messages);
 
     std::vector<Item> m_items;
     bool m_loading = false;
@@ -100,8 +105,9 @@ private:
     std::shared_ptr<const Trash::KnownFolderSizes> m_folderSizes;
     std::vector<Path> m_watched;
     std::optional<QString> m_errorMessage;
-    std::optional<TransferProgress> m_progress;
-    TransferJob* m_job = nullptr;
+    std::optional<JobProgress> m_progress;
+    JobsModel* m_jobs;
+    std::uint64_t m_jobId = 0;
     Operation m_operation = Operation::restore;
 };
 

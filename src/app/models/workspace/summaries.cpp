@@ -39,7 +39,7 @@ std::optional<std::int64_t> readAvailableCapacity(const Path& url)
 
 std::int64_t measureDirectorySize(const Path& folder, const std::atomic<bool>* cancel)
 {
-    FileSystemService::Progress progress;
+    JobControl progress;
     progress.cancel = cancel;
     return FileSystemService().directorySize(folder, &progress);
 }

@@ -1,4 +1,5 @@
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/jobs/jobs_model.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace corvane {
 
 WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent)
     : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
-      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this))
+      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this)), m_jobs(new JobsModel(this))
 {
     const Path home = standardPlace(SidebarLabel::home);
     auto* left = new PaneModel(home, showHidden, this);

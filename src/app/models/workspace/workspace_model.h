@@ -11,6 +11,7 @@
 
 namespace corvane {
 
+class JobsModel;
 class PaneModel;
 class Pasteboard;
 class UndoCoordinator;
@@ -68,6 +69,8 @@ public:
     int pendingSelfPasteboardRewrites() const { return m_pendingSelfPasteboardRewrites; }
     UndoCoordinator* undo() const { return m_undo; }
     Pasteboard* pasteboard() const { return m_pasteboard; }
+    // The window's long work (copies, moves, archives), shown in its panel.
+    JobsModel* jobs() const { return m_jobs; }
 
     // Records the clipboard and writes the files to the system clipboard; an
     // empty list changes nothing.
@@ -110,6 +113,7 @@ private:
     int m_pendingSelfPasteboardRewrites = 0;
     UndoCoordinator* m_undo = nullptr;
     Pasteboard* m_pasteboard = nullptr;
+    JobsModel* m_jobs = nullptr;
 };
 
 }  // namespace corvane

@@ -178,6 +178,8 @@ const std::vector<Command>& table()
              return c.actions->settings()->rightPaneHidden() ? L10nKey::showRightPane : L10nKey::hideRightPane;
          },
          {}, ShortcutScope::window},
+        {CommandId::showTransfers, L10nKey::showTransfers, {}, "", hasShell,
+         [](const Context& c) { c.shell->showTransfers(); }, {}, {}, {}, ShortcutScope::window},
         {CommandId::copySelectionPaths, L10nKey::copyPath, keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}),
          "edit-copy-path", [](const Context& c) { return c.workspace != nullptr; },
          [](const Context& c) { c.workspace->copyActiveSelectionPaths(); }, {}, {}, {}, ShortcutScope::window},

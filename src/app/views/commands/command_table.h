@@ -29,6 +29,8 @@ public:
     virtual void focusActivePane() = 0;
     // The active pane's path field, focused.
     virtual void editPath() = 0;
+    // Opens the transfers panel.
+    virtual void showTransfers() = 0;
 };
 
 // What only a pane's view can do, for the commands that act on its widgets.
@@ -73,6 +75,7 @@ enum class CommandId {
     redo,
     floatOnTop,
     toggleRightPane,
+    showTransfers,
     copySelectionPaths,
     toggleHidden,
     focusLeftPane,

@@ -81,6 +81,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     m_content->addWidget(m_list);
     m_content->addWidget(m_columns);
     m_transfers = new TransferOverlay(m_actions, m_contentArea);
+    connect(m_transfers, &TransferOverlay::showTransfersRequested, this, &PaneView::showTransfersRequested);
 
     connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
     connect(m_list, &FileListView::activated, this, &PaneView::activate);

@@ -92,6 +92,10 @@ public:
     // The path field of the active tab, focused (Ctrl+L, while this pane is active).
     void editPath();
 
+signals:
+    // The user asked for the window's transfers panel (from the overlay).
+    void showTransfersRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,17 +1,27 @@
 #include "app/views/sheets/conflict_prompt.h"
 
-#include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/models/settings/error_messages.h"
+#include "app/models/settings/localization_provider.h"
+#include "core/text/text_format.h"
+
 namespace corvane {
 
-ConflictPrompt::ConflictPrompt(QWidget* parent)
-    : Sheet(parent), m_title(makeHeadline(this)), m_message(new QLabel(this))
+ConflictPrompt::ConflictPrompt(QWidget* parent, std::optional<ConflictQuestion> question)
+    : Sheet(parent), m_question(std::move(question)), m_title(makeHeadline(this)), m_message(new QLabel(this)),
+      m_details(new QLabel(this)), m_applyToAll(new QCheckBox(this))
 {
     m_message->setWordWrap(true);
+    m_details->setWordWrap(true);
+    m_details->setVisible(m_question.has_value());
+    m_applyToAll->setChecked(true);
+    // One clash left: there is nothing else to apply the answer to.
+    m_applyToAll->setVisible(m_question && m_question->clashesLeft > 1);
     // A plain row keeps the designed order; a button box would reorder the
     // buttons by role for the platform.
     auto* row = new QHBoxLayout;
@@ -35,9 +45,27 @@ ConflictPrompt::ConflictPrompt(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
+    layout->addWidget(m_details);
+    layout->addWidget(m_applyToAll);
     layout->addLayout(row);
     relabel();
     m_skip->setFocus();
+}
+
+bool ConflictPrompt::applyToAll() const
+{
+    return m_applyToAll->isHidden() || m_applyToAll->isChecked();
+}
+
+QString ConflictPrompt::details() const
+{
+    return m_details->text();
+}
+
+QString ConflictPrompt::sideText(const Localization& loc, L10nKey format, const ConflictSide& side)
+{
+    const QString size = side.isDirectory ? loc.text(L10nKey::conflictFolder) : formatFileSize(side.size);
+    return loc.format(format, size, formatMediumDateTime(side.modificationDate));
 }
 
 void ConflictPrompt::relabel()
@@ -46,7 +74,22 @@ void ConflictPrompt::relabel()
     setWindowTitle(loc.text(L10nKey::duplicateTitle));
     setAccessibleName(loc.text(L10nKey::duplicateTitle));
     m_title->setText(loc.text(L10nKey::duplicateTitle));
-    m_message->setText(loc.text(L10nKey::applyToAllDuplicates));
+    if (m_question) {
+        const ConflictQuestion& q = *m_question;
+        m_message->setText(loc.format(L10nKey::conflictNameFormat, itemNameForMessage(q.existing.url)));
+        QStringList lines{sideText(loc, L10nKey::conflictNewFormat, q.source),
+                          sideText(loc, L10nKey::conflictExistingFormat, q.existing)};
+        if (q.identical)
+            lines << loc.text(*q.identical ? L10nKey::conflictIdentical : L10nKey::conflictDifferent);
+        m_details->setText(lines.join(QLatin1Char('\n')));
+        m_applyToAll->setText(loc.format(L10nKey::conflictApplyToAllFormat, q.clashesLeft));
+    } else {
+        m_message->setText(loc.text(L10nKey::applyToAllDuplicates));
+        m_applyToAll->setText(loc.text(L10nKey::applyToAllDuplicates));
+    }
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_message, m_details})
+        widget->setAccessibleName(static_cast<QLabel*>(widget)->text());
+    m_applyToAll->setAccessibleName(m_applyToAll->text());
     const std::pair<QPushButton*, L10nKey> labels[] = {
         {m_replace, L10nKey::replace}, {m_keepBoth, L10nKey::keepBoth}, {m_skip, L10nKey::skip}};
     for (const auto& [button, key] : labels) {

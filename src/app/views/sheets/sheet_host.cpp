@@ -6,6 +6,7 @@
 #include "app/views/sheets/conflict_prompt.h"
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/info_sheet.h"
+#include "app/views/sheets/job_error_prompt.h"
 #include "app/views/sheets/preview_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/trash_confirmation.h"
@@ -30,7 +31,7 @@ SheetHost::SheetHost(PaneActions* actions, QWidget* window, QObject* parent)
         {&PaneActions::errorMessageChanged, Kind::error},   {&PaneActions::renameTargetChanged, Kind::rename},
         {&PaneActions::pendingTrashChanged, Kind::trash},   {&PaneActions::renameBatchChanged, Kind::bulkRename},
         {&PaneActions::infoTargetChanged, Kind::info},      {&PaneActions::previewChanged, Kind::preview},
-        {&PaneActions::pendingTransferChanged, Kind::conflict},
+        {&PaneActions::pendingTransferChanged, Kind::conflict}, {&PaneActions::pendingJobErrorChanged, Kind::jobError},
     };
     for (const auto& [signal, kind] : changes) {
         connect(actions, signal, this, [this, kind = kind] { sync(kind); });
@@ -79,6 +80,8 @@ QString SheetHost::identity(Kind kind) const
         return a.preview() ? a.preview()->id.toString() : QString();
     case Kind::conflict:
         return a.pendingTransfer() ? a.pendingTransfer()->id.toString() : QString();
+    case Kind::jobError:
+        return a.pendingJobError() ? a.pendingJobError()->id.toString() : QString();
     }
     return {};
 }
@@ -152,6 +155,10 @@ void SheetHost::dismiss(Kind kind, const Sheet& sheet)
         else
             m_actions->resolvePendingTransfer(ConflictResolution::skip);
         break;
+    case Kind::jobError:
+        // Escape skips the item; closing the window stops the job.
+        m_actions->answerJobError(sheet.closedByWindow() ? ErrorAnswer::cancel : ErrorAnswer::skip);
+        break;
     }
 }
 
@@ -191,9 +198,15 @@ Sheet* SheetHost::create(Kind kind)
     case Kind::preview:
         return new PreviewSheet(a->preview()->url, m_window);
     case Kind::conflict: {
-        auto* sheet = new ConflictPrompt(m_window);
-        connect(sheet, &ConflictPrompt::chosen, this,
-                [this](ConflictResolution resolution) { m_actions->resolvePendingTransfer(resolution); });
+        auto* sheet = new ConflictPrompt(m_window, a->pendingTransfer()->question);
+        connect(sheet, &ConflictPrompt::chosen, this, [this, sheet](ConflictResolution resolution) {
+            m_actions->resolvePendingTransfer(resolution, sheet->applyToAll());
+        });
+        return sheet;
+    }
+    case Kind::jobError: {
+        auto* sheet = new JobErrorPrompt(a->pendingJobError()->message, m_window);
+        connect(sheet, &JobErrorPrompt::answered, this, [this](ErrorAnswer answer) { m_actions->answerJobError(answer); });
         return sheet;
     }
     }

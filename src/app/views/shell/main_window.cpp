@@ -1,6 +1,7 @@
 #include "app/views/shell/main_window.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include "app/views/settings/settings_window.h"
 #include "app/views/shell/menu_bar.h"
 #include "app/views/shell/workspace_view.h"
+#include "app/views/transfers/transfers_panel.h"
 #include "app/views/sidebar/sidebar_view.h"
 
 namespace corvane {
@@ -77,7 +79,7 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     m_right = new PaneView(workspace, workspace->panes()[1], settings);
     m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
     m_sidebar = new SidebarView(workspace, favorites, settings);
-    m_trash = new TrashModel(this);
+    m_trash = new TrashModel(this, workspace->jobs());
     m_sidebar->setTrash(m_trash);
     m_left->setTrash(m_trash);
     m_right->setTrash(m_trash);
@@ -88,7 +90,16 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     split->setCollapsible(1, false);
     split->setStretchFactor(1, 1);
     split->setSizes({200, 1080});
-    setCentralWidget(split);
+    // The transfers panel sits along the bottom, below both panes, while shown.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(split, 1);
+    m_transfers = new TransfersPanel(workspace->jobs(), central);
+    m_transfers->hide();
+    column->addWidget(m_transfers);
+    setCentralWidget(central);
 
     auto* toolbar = addToolBar(QString());
     toolbar->setMovable(false);
@@ -115,6 +126,9 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     for (PaneView* pane : {m_left, m_right})
         bindButton(pane->header()->hiddenFilesButton(), CommandId::toggleHidden);
     m_menus = new MenuBar(menuBar(), m_commands, [this] { return activePaneView()->commands(); }, this);
+    connect(m_transfers, &TransfersPanel::closeRequested, m_transfers, &QWidget::hide);
+    for (PaneView* pane : {m_left, m_right})
+        connect(pane, &PaneView::showTransfersRequested, this, &MainWindow::showTransfers);
     // Enabled states matter even with the menus closed: their shortcuts obey them.
     connect(workspace->undo(), &UndoCoordinator::canUndoChanged, m_menus, &MenuBar::refresh);
     connect(workspace->undo(), &UndoCoordinator::canRedoChanged, m_menus, &MenuBar::refresh);
@@ -197,6 +211,11 @@ void MainWindow::showTitle(const QString& text)
 {
     setWindowTitle(text.isEmpty() ? QStringLiteral("Corvane") : text);
     static_cast<TitleLabel*>(m_title)->setFullText(text);
+}
+
+void MainWindow::showTransfers()
+{
+    m_transfers->show();
 }
 
 void MainWindow::relabel()

@@ -28,6 +28,8 @@ class WorkspaceView;
 // command table. The window title follows the active tab's selection; the
 // window floats above others while the setting asks for it. Re-labels itself
 // live when the language changes. UI thread only.
+class TransfersPanel;
+
 class MainWindow : public QMainWindow, public ShellActions {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
     void quit() override;
     void focusActivePane() override;
     void editPath() override;
+    void showTransfers() override;
+    TransfersPanel* transfersPanel() const { return m_transfers; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -80,6 +84,7 @@ private:
     CommandActions* m_commands;
     MenuBar* m_menus;
     TrashModel* m_trash;
+    TransfersPanel* m_transfers = nullptr;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;

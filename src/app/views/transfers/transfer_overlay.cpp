@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/jobs/jobs_model.h"
+#include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "core/text/text_format.h"
@@ -19,7 +21,8 @@
 namespace corvane {
 
 TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area)
-    : QFrame(area), m_actions(actions), m_area(area), m_layout(new QVBoxLayout(this))
+    : QFrame(area), m_actions(actions), m_jobs(actions->workspace()->jobs()), m_area(area),
+      m_showAll(new QPushButton(this)), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(12, 8, 12, 8);
     m_layout->setSpacing(6);
@@ -27,6 +30,10 @@ TransferOverlay::TransferOverlay(PaneActions* actions, QWidget* area)
     setAccessibleName(currentLocalization().text(L10nKey::transfersTitle));
     area->installEventFilter(this);
     connect(actions, &PaneActions::transfersChanged, this, &TransferOverlay::syncRows);
+    connect(m_jobs, &JobsModel::entryChanged, this, &TransferOverlay::jobChanged);
+    connect(m_showAll, &QPushButton::clicked, this, &TransferOverlay::showTransfersRequested);
+    m_layout->addWidget(m_showAll, 0, Qt::AlignRight);
+    relabel();
     syncRows();
 }
 
@@ -41,7 +48,10 @@ void TransferOverlay::changeEvent(QEvent* event)
 // are relabelled here.
 void TransferOverlay::relabel()
 {
-    setAccessibleName(currentLocalization().text(L10nKey::transfersTitle));
+    const Localization loc = currentLocalization();
+    setAccessibleName(loc.text(L10nKey::transfersTitle));
+    m_showAll->setText(loc.text(L10nKey::showTransfers));
+    m_showAll->setAccessibleName(loc.text(L10nKey::showTransfers));
     for (Row& row : m_rows)
         updateRow(row);
 }
@@ -56,17 +66,17 @@ int TransferOverlay::visibleRowCount() const
 
 void TransferOverlay::syncRows()
 {
-    const std::vector<TransferJob*>& jobs = m_actions->transfers();
+    const std::vector<std::uint64_t>& jobs = m_actions->transfers();
     // Drop the rows of jobs that ended.
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!it->job || std::find(jobs.begin(), jobs.end(), it->job.data()) == jobs.end()) {
+        if (std::find(jobs.begin(), jobs.end(), it->job) == jobs.end()) {
             delete it->widget;
             it = m_rows.erase(it);
         } else {
             ++it;
         }
     }
-    for (TransferJob* job : jobs) {
+    for (std::uint64_t job : jobs) {
         const bool known = std::any_of(m_rows.begin(), m_rows.end(), [job](const Row& r) { return r.job == job; });
         if (!known)
             addRow(job);
@@ -74,7 +84,7 @@ void TransferOverlay::syncRows()
     place();
 }
 
-void TransferOverlay::addRow(TransferJob* job)
+void TransferOverlay::addRow(std::uint64_t job)
 {
     Row row;
     row.job = job;
@@ -90,24 +100,23 @@ void TransferOverlay::addRow(TransferJob* job)
     line->addWidget(row.bar);
     line->addWidget(row.label, 1);
     line->addWidget(row.cancel);
-    m_layout->addWidget(row.widget);
-    connect(row.cancel, &QPushButton::clicked, this, [this, guard = QPointer<TransferJob>(job)] {
-        if (guard)
-            m_actions->cancelTransfer(guard);
-    });
-    connect(job, &TransferJob::progressChanged, this, [this, job] {
-        for (Row& r : m_rows)
-            if (r.job == job)
-                updateRow(r);
-        place();
-    });
+    m_layout->insertWidget(m_layout->count() - 1, row.widget);
+    connect(row.cancel, &QPushButton::clicked, this, [this, job] { m_actions->cancelTransfer(job); });
     // The row's widget carries the timer, so a job that ends first takes it along.
     QTimer::singleShot(showDelay, row.widget, [this, job] { rowDue(job); });
     m_rows.push_back(row);
     updateRow(m_rows.back());
 }
 
-void TransferOverlay::rowDue(TransferJob* job)
+void TransferOverlay::jobChanged(std::uint64_t job)
+{
+    for (Row& row : m_rows)
+        if (row.job == job)
+            updateRow(row);
+    place();
+}
+
+void TransferOverlay::rowDue(std::uint64_t job)
 {
     for (Row& row : m_rows) {
         if (row.job == job) {
@@ -120,28 +129,29 @@ void TransferOverlay::rowDue(TransferJob* job)
 
 void TransferOverlay::updateRow(Row& row)
 {
-    if (!row.job)
+    const JobsModel::Entry* entry = m_jobs->find(row.job);
+    if (entry == nullptr)
         return;
-    const TransferProgress& p = row.job->progress();
+    const JobProgress& p = entry->snapshot.progress;
     // Byte progress where the job has measured its total, so one large file
     // does not sit at "0 of 2" for minutes; otherwise items.
     if (p.bytesTotal > 0) {
         row.bar->setRange(0, 1000);
         row.bar->setValue(static_cast<int>(std::min<std::int64_t>(1000, p.bytesDone * 1000 / p.bytesTotal)));
-    } else if (p.total <= 1) {
+    } else if (p.itemsTotal <= 1) {
         row.bar->setRange(0, 0);  // one piece of work of unknown size: busy
     } else {
-        row.bar->setRange(0, p.total);
-        row.bar->setValue(p.done);
+        row.bar->setRange(0, p.itemsTotal);
+        row.bar->setValue(p.itemsDone);
     }
     // One item is told by its bytes alone, where they are known.
     const Localization loc = currentLocalization();
     const QString bytes = p.bytesTotal > 0 ? loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone),
                                                         formatFileSize(p.bytesTotal))
-                                         : QString();
-    QString text = p.total == 1 && !bytes.isEmpty() ? bytes
-                                                     : loc.format(L10nKey::transferProgressFormat, p.done, p.total);
-    if (p.total != 1 && !bytes.isEmpty())
+                                           : QString();
+    QString text = p.itemsTotal <= 1 && !bytes.isEmpty()
+        ? bytes : loc.format(L10nKey::transferProgressFormat, p.itemsDone, std::max(1, p.itemsTotal));
+    if (p.itemsTotal > 1 && !bytes.isEmpty())
         text += QStringLiteral(" · ") + bytes;
     row.label->setText(text);
     row.bar->setAccessibleName(text);

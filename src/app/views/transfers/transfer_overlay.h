@@ -13,15 +13,16 @@ class QVBoxLayout;
 
 namespace corvane {
 
+class JobsModel;
 class PaneActions;
-class TransferJob;
 
 // The progress of the pane's running transfers, one row each (bar,
 // "Transferring 3 / 10" with the bytes, Cancel), floating at the bottom of
 // `area`. A transfer gets its row once it has run for showDelay, whatever its
 // item count: one large file shows its bytes and can be stopped too, while
 // quick transfers never flash. Hidden while no row shows. Cancel stops that
-// job at its next chunk. UI thread only; a child
+// job at its next chunk; Show Transfers asks for the window's transfers
+// panel. UI thread only; a child
 // of `area`, which must outlive `actions`' jobs' signals.
 class TransferOverlay : public QFrame {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
 
     // The rows shown, oldest transfer first.
     struct Row {
-        QPointer<TransferJob> job;
+        std::uint64_t job = 0;
         QWidget* widget = nullptr;
         QProgressBar* bar = nullptr;
         QLabel* label = nullptr;
@@ -42,6 +43,10 @@ public:
     const std::vector<Row>& rows() const { return m_rows; }
     // Rows currently visible (transfers that have run for showDelay).
     int visibleRowCount() const;
+    QPushButton* showAllButton() const { return m_showAll; }
+
+signals:
+    void showTransfersRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,13 +56,16 @@ protected:
 private:
     void relabel();
     void syncRows();
-    void addRow(TransferJob* job);
-    void rowDue(TransferJob* job);
+    void addRow(std::uint64_t job);
+    void rowDue(std::uint64_t job);
+    void jobChanged(std::uint64_t job);
     void updateRow(Row& row);
     void place();
 
     PaneActions* m_actions;
+    JobsModel* m_jobs;
     QWidget* m_area;
+    QPushButton* m_showAll;
     QVBoxLayout* m_layout;
     std::vector<Row> m_rows;
 };

@@ -206,11 +206,11 @@ void TrashView::updateState()
     m_cancel->setVisible(running);
     if (running) {
         const auto& progress = *m_trash->progress();
-        m_progress->setRange(0, std::max(progress.total, 1));
-        m_progress->setValue(progress.done);
+        m_progress->setRange(0, std::max(progress.itemsTotal, 1));
+        m_progress->setValue(progress.itemsDone);
         const L10nKey format = m_trash->operation() == TrashModel::Operation::erase ? L10nKey::deletingProgressFormat
                                                                                     : L10nKey::restoringProgressFormat;
-        m_progress->setFormat(tr.format(format, progress.done, progress.total));
+        m_progress->setFormat(tr.format(format, progress.itemsDone, progress.itemsTotal));
     }
 }
 

@@ -1,0 +1,245 @@
+#include "core/jobs/transfer_work.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/filesystem/handles.h"
+#include "core/transfers/item_transfer.h"
+
+namespace corvane {
+
+namespace {
+
+// Comparing two large files costs reading both; beyond this the question
+// leaves it unknown rather than keep the user waiting.
+constexpr std::int64_t compareLimit = std::int64_t(256) << 20;
+
+TimePoint toTimePoint(const timespec& ts)
+{
+    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ts.tv_sec)
+                                                                  + std::chrono::nanoseconds(ts.tv_nsec)));
+}
+
+ConflictSide sideOf(const Path& url)
+{
+    ConflictSide side;
+    side.url = url;
+    struct stat st;
+    if (::lstat(url.c_str(), &st) != 0)
+        return side;
+    side.isDirectory = S_ISDIR(st.st_mode);
+    side.size = S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
+    side.modificationDate = toTimePoint(st.st_mtim);
+    return side;
+}
+
+bool isRegularFile(const Path& url)
+{
+    struct stat st;
+    return ::lstat(url.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<bool> sameBytes(const Path& a, const Path& b)
+{
+    FileDescriptor first(::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor second(::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!first.valid() || !second.valid())
+        return std::nullopt;
+    std::vector<char> x(1 << 20), y(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(first.get(), x.data(), x.size());
+        const ssize_t m = n > 0 ? ::read(second.get(), y.data(), std::size_t(n)) : 0;
+        if (n < 0 || m < 0)
+            return std::nullopt;
+        if (n == 0)
+            return true;
+        if (m != n || std::memcmp(x.data(), y.data(), std::size_t(n)) != 0)
+            return false;
+    }
+}
+
+bool holdsName(const Path& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool inFolder(const Path& source, const Path& folder)
+{
+    const auto parent = ItemTransfer::resolvedPath(source.parent_path().empty() ? Path(".") : source.parent_path());
+    return parent && parent == ItemTransfer::resolvedPath(folder);
+}
+
+// One job's walk through its items, with the answers that carry over.
+class Transfer {
+public:
+    Transfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
+             std::vector<TransferRecord>* placed)
+        : m_job(job), m_sources(sources), m_folder(folder), m_step(std::move(step)), m_records(placed)
+    {
+        if (!m_step)
+            m_step = [move = job.kind() == JobKind::move](const Path& source, const Path& destination,
+                                                           ConflictResolution resolution, const JobControl& control) {
+                const FileSystemService fs;
+                return move ? fs.move(source, destination, resolution, &control)
+                            : fs.copy(source, destination, resolution, &control);
+            };
+    }
+
+    void run()
+    {
+        measure();
+        std::int64_t base = 0;
+        for (std::size_t i = 0; i < m_sources.size(); ++i) {
+            m_job.checkpoint(m_sources[i]);
+            transferWithQuestions(m_sources[i], base);
+            base += m_itemBytes[i];
+            m_job.setBytesDone(base);
+            m_job.itemDone();
+        }
+    }
+
+private:
+    void measure()
+    {
+        std::int64_t total = 0;
+        for (const Path& source : m_sources) {
+            m_itemBytes.push_back(ItemTransfer::byteCount({source}));
+            total += m_itemBytes.back();
+        }
+        m_clashesLeft = int(FileSystemService().collisions(m_sources, m_folder).size());
+        m_job.setTotals(int(m_sources.size()), total);
+    }
+
+    // The resolution for a name that is taken; nothing when it is free or
+    // the item is already where it would go.
+    std::optional<ConflictResolution> resolutionFor(const Path& source)
+    {
+        const Path existing = m_folder / lastComponent(ItemTransfer::withoutTrailingSlash(source));
+        if (!holdsName(existing))
+            return std::nullopt;
+        if (m_job.kind() == JobKind::move && inFolder(source, m_folder))
+            return std::nullopt;
+        const int left = std::max(1, m_clashesLeft--);
+        if (m_forAll)
+            return m_forAll;
+        const ConflictAnswer answer = m_job.ask(describeConflict(source, existing, left));
+        if (answer.applyToAll)
+            m_forAll = answer.resolution;
+        return answer.resolution;
+    }
+
+    void transferWithQuestions(const Path& source, std::int64_t base)
+    {
+        const std::optional<ConflictResolution> resolution = resolutionFor(source);
+        m_job.checkpoint(source);
+        for (;;) {
+            try {
+                transferOne(source, resolution.value_or(ConflictResolution::keepBoth), base);
+                return;
+            } catch (const std::exception&) {
+                if (m_job.isCancelled())
+                    throw;
+                if (!shouldRetry(source, std::current_exception()))
+                    return;
+            }
+        }
+    }
+
+    void transferOne(const Path& source, ConflictResolution resolution, std::int64_t base)
+    {
+        const TransferOutcome outcome = m_step(source, m_folder, resolution, m_job.control(base));
+        if (outcome.isCompleted() && m_records != nullptr)
+            m_records->push_back({source, outcome.url(), sideOf(outcome.url()).modificationDate});
+    }
+
+    // After a failure: true to try the item again; false when it is skipped.
+    bool shouldRetry(const Path& source, std::exception_ptr error)
+    {
+        const ErrorAnswer answer = m_skipAll ? ErrorAnswer::skip : m_job.ask(ErrorQuestion{source, error});
+        switch (answer) {
+        case ErrorAnswer::retry:
+            return true;
+        case ErrorAnswer::skipAll:
+            m_skipAll = true;
+            [[fallthrough]];
+        case ErrorAnswer::skip:
+            m_job.addSkipped({source, error});
+            return false;
+        case ErrorAnswer::cancel:
+            break;
+        }
+        m_job.cancel();
+        throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", source);
+    }
+
+    Job& m_job;
+    const std::vector<Path>& m_sources;
+    const Path m_folder;
+    TransferStep m_step;
+    std::vector<std::int64_t> m_itemBytes;
+    std::vector<TransferRecord>* m_records;
+    int m_clashesLeft = 0;
+    std::optional<ConflictResolution> m_forAll;
+    bool m_skipAll = false;
+};
+
+}  // namespace
+
+ConflictQuestion describeConflict(const Path& source, const Path& existing, int clashesLeft)
+{
+    ConflictQuestion question;
+    question.source = sideOf(source);
+    question.existing = sideOf(existing);
+    question.clashesLeft = clashesLeft;
+    if (question.source.size == question.existing.size && question.source.size <= compareLimit
+        && isRegularFile(source) && isRegularFile(existing))
+        question.identical = sameBytes(source, existing);
+    return question;
+}
+
+void relocate(Job& job, const std::vector<std::pair<Path, Path>>& moves)
+{
+    job.setTotals(int(moves.size()), 0);
+    for (const auto& [from, to] : moves) {
+        job.checkpoint(from);
+        try {
+            const JobControl control = job.control(job.bytesDone());
+            ItemTransfer::moveItem(from, to, &control);
+        } catch (const std::exception&) {
+            if (job.isCancelled())
+                throw;
+            job.addSkipped({from, std::current_exception()});
+        }
+        job.itemDone();
+    }
+}
+
+void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
+{
+    job.setTotals(int(records.size()), 0);
+    for (const TransferRecord& record : records) {
+        job.checkpoint(record.destination);
+        try {
+            if (sideOf(record.destination).modificationDate != record.placedDate || !holdsName(record.destination))
+                throwError(make_error_code(Error::copyChangedSince), "changed since copied", record.destination);
+            FileSystemService().moveToTrash(record.destination);
+        } catch (const std::exception&) {
+            job.addSkipped({record.destination, std::current_exception()});
+        }
+        job.itemDone();
+    }
+}
+
+void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
+                 std::vector<TransferRecord>* placed)
+{
+    Transfer(job, sources, folder, std::move(step), placed).run();
+}
+
+}  // namespace corvane

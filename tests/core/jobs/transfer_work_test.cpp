@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/jobs/transfer_work.h"
+#include "support/scoped_env.h"
+#include "support/temp_tree.h"
+#include "core/jobs/job_test_support.h"
+
+namespace corvane {
+
+using test::readFile;
+using test::TempTree;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> entriesOf(const Path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int errnoOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const fs::filesystem_error& e) {
+        return e.code().value();
+    } catch (...) {
+        return -1;
+    }
+}
+
+// Items whose name is in `locked` fail to open, as an unreadable file does,
+// until the test unlocks them; everything else is a real copy.
+struct FaultyCopy {
+    std::shared_ptr<std::set<std::string>> locked = std::make_shared<std::set<std::string>>();
+
+    TransferStep step() const
+    {
+        return [locked = locked](const Path& source, const Path& folder, ConflictResolution resolution,
+                                 const JobControl& control) -> TransferOutcome {
+            if (locked->count(source.filename().native()))
+                throw fs::filesystem_error("cannot open", source, std::make_error_code(std::errc::permission_denied));
+            return FileSystemService().copy(source, folder, resolution, &control);
+        };
+    }
+};
+
+}  // namespace
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> locked;
+    // Answers to the error questions, in order; a fixed item is unlocked
+    // before "retry" is answered.
+    std::vector<ErrorAnswer> answers;
+    JobState state;
+    std::vector<std::string> copied;
+    std::vector<std::string> skipped;
+    int questions;
+};
+
+class TransferFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(TransferFaultTest, AnErrorOnOneItemAsksAndTheAnswerDecidesTheRest)
+{
+    const FaultCase& c = GetParam();
+    TempTree tree({"dst/"});
+    std::vector<Path> sources;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        sources.push_back(tree.file(std::string("src/") + name, name));
+    FaultyCopy faulty;
+    faulty.locked->insert(c.locked.begin(), c.locked.end());
+
+    int asked = 0;
+    std::vector<int> codes;
+    auto job = std::make_shared<Job>(JobKind::copy, [&](Job& j) { runTransfer(j, sources, tree / "dst", faulty.step()); });
+    const Job::Snapshot end = test::runToEnd(job, [&](Job& j) {
+        const Job::Snapshot s = j.snapshot();
+        const auto* question = std::get_if<ErrorQuestion>(&s.question);
+        if (question == nullptr || asked >= int(c.answers.size()))
+            return;
+        codes.push_back(errnoOf(question->error));
+        const ErrorAnswer answer = c.answers[std::size_t(asked++)];
+        if (answer == ErrorAnswer::retry)
+            faulty.locked->erase(question->item.filename().native());
+        j.answer(answer);
+    });
+
+    EXPECT_EQ(end.state, c.state);
+    EXPECT_EQ(asked, c.questions);
+    EXPECT_EQ(codes, std::vector<int>(std::size_t(c.questions), EACCES));
+    EXPECT_EQ(entriesOf(tree / "dst"), c.copied);
+    std::vector<std::string> skipped;
+    for (const SkippedItem& item : end.skipped) {
+        skipped.push_back(item.item.filename().native());
+        EXPECT_EQ(errnoOf(item.error), EACCES);
+    }
+    EXPECT_EQ(skipped, c.skipped);
+    for (const std::string& name : c.copied)
+        EXPECT_EQ(readFile(tree / "dst" / name), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferFaultTest,
+    ::testing::Values(
+        FaultCase{"SkipContinues", {"b.txt"}, {ErrorAnswer::skip}, JobState::finished,
+                  {"a.txt", "c.txt", "d.txt"}, {"b.txt"}, 1},
+        FaultCase{"RetryAfterFixingSucceeds", {"b.txt"}, {ErrorAnswer::retry}, JobState::finished,
+                  {"a.txt", "b.txt", "c.txt", "d.txt"}, {}, 1},
+        FaultCase{"SkipAllAsksOnce", {"b.txt", "d.txt"}, {ErrorAnswer::skipAll}, JobState::finished,
+                  {"a.txt", "c.txt"}, {"b.txt", "d.txt"}, 1},
+        FaultCase{"CancelStopsBeforeTheRest", {"b.txt"}, {ErrorAnswer::cancel}, JobState::cancelled,
+                  {"a.txt"}, {}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TransferWorkTest, CancelInsideALargeFileLeavesNothingHalfWritten)
+{
+    TempTree tree({"dst/"});
+    const Path big = tree / "src/big.bin";
+    test::writeVariedFile(big, std::int64_t(64) << 20);
+    const Path small = tree.file("src/small.txt", "small");
+    std::shared_ptr<Job> job;
+    job = std::make_shared<Job>(JobKind::copy, [&](Job& j) {
+        runTransfer(j, {small, big}, tree / "dst", test::copyWatchingChunks([&](std::int64_t done) {
+                        if (done > 0 && done < (std::int64_t(64) << 20))
+                            job->cancel();
+                    }));
+    });
+    const Job::Snapshot end = test::runToEnd(job);
+    EXPECT_EQ(end.state, JobState::cancelled);
+    // The finished item stays; the one cut off leaves no partial or temporary copy.
+    EXPECT_EQ(entriesOf(tree / "dst"), std::vector<std::string>{"small.txt"});
+}
+
+struct ConflictCase {
+    const char* name;
+    std::vector<ConflictAnswer> answers;
+    std::vector<int> clashesShown;
+    std::vector<std::string> entries;
+    std::map<std::string, std::string> contents;
+};
+
+class TransferConflictTest : public ::testing::TestWithParam<ConflictCase> {};
+
+TEST_P(TransferConflictTest, AClashIsAskedWhenMetAndApplyToAllAnswersTheRest)
+{
+    const ConflictCase& c = GetParam();
+    TempTree tree;
+    // Replaced items go to a trash of the test's own.
+    TempTree data;
+    test::ScopedEnv trashHome("XDG_DATA_HOME", data.root().native());
+    std::vector<Path> sources;
+    for (const char* name : {"a", "b", "c", "d"})
+        sources.push_back(tree.file(std::string("src/") + name, std::string("new ") + name));
+    for (const char* name : {"a", "b", "c"})
+        tree.file(std::string("dst/") + name, std::string("old ") + name);
+
+    std::vector<int> shown;
+    auto job = std::make_shared<Job>(JobKind::copy, [&](Job& j) { runTransfer(j, sources, tree / "dst"); });
+    const Job::Snapshot end = test::runToEnd(job, [&](Job& j) {
+        const Job::Snapshot s = j.snapshot();
+        const auto* question = std::get_if<ConflictQuestion>(&s.question);
+        if (question == nullptr || shown.size() >= c.answers.size())
+            return;
+        shown.push_back(question->clashesLeft);
+        j.answer(c.answers[shown.size() - 1]);
+    });
+    EXPECT_EQ(end.state, JobState::finished);
+    EXPECT_EQ(shown, c.clashesShown);
+    EXPECT_EQ(entriesOf(tree / "dst"), c.entries);
+    for (const auto& [name, text] : c.contents)
+        EXPECT_EQ(readFile(tree / "dst" / name), text) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferConflictTest,
+    ::testing::Values(
+        ConflictCase{"ReplaceAppliedToAll", {{ConflictResolution::replace, true}}, {3},
+                     {"a", "b", "c", "d"}, {{"a", "new a"}, {"b", "new b"}, {"c", "new c"}, {"d", "new d"}}},
+        ConflictCase{"SkipAppliedToAll", {{ConflictResolution::skip, true}}, {3},
+                     {"a", "b", "c", "d"}, {{"a", "old a"}, {"c", "old c"}, {"d", "new d"}}},
+        ConflictCase{"UntickedAsksAgainAtEachClash",
+                     {{ConflictResolution::keepBoth, false}, {ConflictResolution::skip, false},
+                      {ConflictResolution::replace, false}},
+                     {3, 2, 1},
+                     {"a", "a copy", "b", "c", "d"},
+                     {{"a", "old a"}, {"a copy", "new a"}, {"b", "old b"}, {"c", "new c"}}},
+        ConflictCase{"UntickedThenTickedStopsAsking",
+                     {{ConflictResolution::skip, false}, {ConflictResolution::keepBoth, true}},
+                     {3, 2},
+                     {"a", "b", "b copy", "c", "c copy", "d"},
+                     {{"a", "old a"}, {"b copy", "new b"}, {"c copy", "new c"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TransferWorkTest, TheConflictQuestionShowsBothVersions)
+{
+    TempTree tree;
+    const Path same = tree.file("src/same", "12345");
+    tree.file("dst/same", "12345");
+    const Path differs = tree.file("src/differs", "12345");
+    tree.file("dst/differs", "54321");
+    const Path longer = tree.file("src/longer", "123456");
+    tree.file("dst/longer", "12345");
+    const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1'600'000'000));
+    tree.setModified("dst/same", when);
+
+    struct Case {
+        Path source;
+        std::optional<bool> identical;
+        std::int64_t sourceSize, existingSize;
+    };
+    for (const Case& c : {Case{same, true, 5, 5}, Case{differs, false, 5, 5}, Case{longer, std::nullopt, 6, 5}}) {
+        SCOPED_TRACE(c.source.native());
+        const ConflictQuestion q = describeConflict(c.source, tree / "dst" / c.source.filename(), 2);
+        EXPECT_EQ(q.identical, c.identical);
+        EXPECT_EQ(q.source.size, c.sourceSize);
+        EXPECT_EQ(q.existing.size, c.existingSize);
+        EXPECT_EQ(q.existing.url, tree / "dst" / c.source.filename());
+        EXPECT_EQ(q.clashesLeft, 2);
+    }
+    EXPECT_EQ(describeConflict(same, tree / "dst/same", 1).existing.modificationDate,
+              TimePoint(std::chrono::seconds(1'600'000'000)));
+}
+
+}  // namespace corvane
