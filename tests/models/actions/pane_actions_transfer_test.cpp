@@ -302,12 +302,14 @@ TEST_F(PaneActionsTransferTest, DropsCarryTheDraggedSelectionAndSkipTheirOwnFold
     EXPECT_FALSE(fs::exists(tree / "left" / "c"));
 }
 
+// Unlisted items are not looked at on the UI thread: the folder "right" is
+// only a name until a job handles it.
 TEST_F(PaneActionsTransferTest, FileItemsPreferListedRecords)
 {
     const FileItemList records = actions.fileItems({tree / "left" / "dir", tree / "right", tree / "nowhere"});
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], leftItems({"dir"})[0]);
-    EXPECT_TRUE(records[1].isDirectory);
+    EXPECT_FALSE(records[1].isDirectory);
     EXPECT_EQ(records[1].name, "right");
     EXPECT_EQ(records[2].size, 0);
     EXPECT_EQ(records[2].modificationDate, TimePoint{});

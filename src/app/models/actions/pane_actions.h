@@ -145,7 +145,8 @@ public:
     // A drop from this window carries the whole dragged selection, even when
     // the drop reports fewer items. Always consumes the workspace's drag list.
     std::vector<Path> resolveDropSources(const std::vector<Path>& urls);
-    // Records for the URLs, preferring what a pane's active tab lists.
+    // Records for the URLs, taken from what a pane's active tab lists; an
+    // unlisted one is not looked at (it shows as a file) until a job handles it.
     FileItemList fileItems(const std::vector<Path>& urls) const;
 
     // --- Item commands. Each reports a failure through errorMessage, reloads

@@ -3,7 +3,6 @@
 #include <variant>
 
 #include <QPointer>
-#include <sys/stat.h>
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/jobs/jobs_model.h"
@@ -278,11 +277,11 @@ FileItemList PaneActions::fileItems(const std::vector<Path>& urls) const
             if (found)
                 break;
         }
-        if (!found) {
-            struct stat st;
-            const bool isDirectory = ::lstat(url.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-            found = FileItem{url, lastComponent(url), isDirectory, 0, TimePoint{}, false};
-        }
+        // Not listed (another program's files): not looked at here, on the
+        // UI thread, as it may lie on a stalled mount; the job that handles
+        // it learns what it is.
+        if (!found)
+            found = FileItem{url, lastComponent(url), false, 0, TimePoint{}, false};
         records.push_back(std::move(*found));
     }
     return records;

@@ -335,11 +335,11 @@ void ColumnBrowserView::applyUiFont()
     m_previewName->setFont(font);
 }
 
-std::vector<Path> ColumnBrowserView::activeColumnSelection() const
+FileItemList ColumnBrowserView::activeColumnSelection() const
 {
     if (!m_model)
         return {};
-    return urlsOf(m_model->selectedItems(m_model->activeColumnIndex()));
+    return m_model->selectedItems(m_model->activeColumnIndex());
 }
 
 void ColumnBrowserView::revealItem(const Path& url)

@@ -71,7 +71,7 @@ public:
     // The row keyboard moves start from; view state only.
     const std::optional<Path>& cursor() const { return m_cursor; }
     // The URLs of the active column's selected items, in listing order.
-    std::vector<Path> activeColumnSelection() const;
+    FileItemList activeColumnSelection() const;
     // The items the last contextMenuRequested was for (empty for an empty area).
     const FileItemList& contextMenuItems() const { return m_contextItems; }
     // What dragging the row carries: the row alone when it is not selected,

@@ -273,7 +273,7 @@ CommandContext PaneView::commandContext() const
         content = PaneContent::trash;
     } else if (page == m_columns) {
         content = PaneContent::columns;
-        items = m_actions->fileItems(m_columns->activeColumnSelection());
+        items = m_columns->activeColumnSelection();
         // Paste and new items go into the deepest folder open.
         if (m_columns->model() != nullptr)
             directory = m_columns->model()->deepestDirectory();
