@@ -123,21 +123,33 @@ void makeEmptyFiles(const Path& folder, int count, const char* stem)
         std::ofstream(folder / (std::string(stem) + std::to_string(i) + ".txt"));
 }
 
+// A workspace whose first pane shows `folder` (made with `count` empty files)
+// in a tab of its own, listed.
+struct ShownFolder {
+    ShownFolder(const Path& work, const Path& folder, int count, ViewMode mode)
+        : store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat), settings(store),
+          workspace(false), pane(workspace.panes()[0]), actions(&workspace, pane, &settings)
+    {
+        makeEmptyFiles(folder, count, "entry");
+        tab = pane->addTab(folder, false);
+        pane->setActiveTabID(tab->id());
+        tab->setViewMode(mode);
+        spinUntil([&] { return !tab->isLoading(); }, 30000);
+    }
+
+    QSettings store;
+    AppSettings settings;
+    WorkspaceModel workspace;
+    PaneModel* pane;
+    PaneActions actions;
+    TabModel* tab = nullptr;
+};
+
 void columnsRun(const Path& work)
 {
-    const Path folder = work / "column";
-    makeEmptyFiles(folder, 100000, "entry");
-    QSettings store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat);
-    AppSettings settings(store);
-    WorkspaceModel workspace(false);
-    PaneModel* pane = workspace.panes()[0];
-    PaneActions actions(&workspace, pane, &settings);
-    TabModel* tab = pane->addTab(folder, false);
-    pane->setActiveTabID(tab->id());
-    tab->setViewMode(ViewMode::column);
-    spinUntil([&] { return !tab->isLoading(); }, 30000);
-
-    ColumnBrowserView view(&actions);
+    ShownFolder shown(work, work / "column", 100000, ViewMode::column);
+    TabModel* tab = shown.tab;
+    ColumnBrowserView view(&shown.actions);
     view.resize(1200, 700);
     view.show();
     spinFor(200);
@@ -210,16 +222,9 @@ void measureBurst(const char* what, TabModel* tab, int count, Change change, Set
 void arrivalsRun(const Path& work)
 {
     const Path folder = work / "arrivals";
-    makeEmptyFiles(folder, 100000, "entry");
-    QSettings store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat);
-    AppSettings settings(store);
-    WorkspaceModel workspace(false);
-    PaneModel* pane = workspace.panes()[0];
-    PaneActions actions(&workspace, pane, &settings);
-    TabModel* tab = pane->addTab(folder, false);
-    pane->setActiveTabID(tab->id());
-    spinUntil([&] { return !tab->isLoading(); }, 30000);
-    FileListView view(&actions);
+    ShownFolder shown(work, folder, 100000, ViewMode::list);
+    TabModel* tab = shown.tab;
+    FileListView view(&shown.actions);
     view.resize(1200, 700);
     view.setTab(tab);
     view.show();
