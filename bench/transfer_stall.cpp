@@ -2,7 +2,8 @@
 // Copies one large file (default 2048 MiB, created in DIR) the way the window
 // does, on a transfer worker, while a 5 ms timer measures how long the UI event
 // loop ever waits. Then copies it again and cancels half-way, and checks that
-// nothing is left behind. Prints the longest stall of each run, and for
+// nothing is left behind, and copies it four times at once. Prints the longest
+// stall of each run, and for
 // reference the longest stall while `cp` copies the same file in another
 // process (what the machine's own I/O pressure costs any event loop).
 #include <chrono>
@@ -90,6 +91,26 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
     return run;
 }
 
+// Four copies of the file at once, each told to run now rather than wait for
+// the one ahead onto the disk, so that four jobs report progress together.
+Run copyFourAtOnce(const FileItem& item, const Path& work)
+{
+    JobsModel jobs;
+    int done = 0;
+    bool allDone = false;
+    const std::vector<Path> sources{item.url};
+    for (int i = 0; i < 4; ++i) {
+        const Path destination = work / ("out" + std::to_string(i));
+        fs::create_directories(destination);
+        const auto job = jobs.start(
+            JobKind::copy, [sources, destination](Job& j) { runTransfer(j, sources, destination); }, sources,
+            destination, nullptr, [&](const Job::Snapshot&) { allDone = ++done == 4; });
+        jobs.runNow(job->id());
+    }
+    StallMeter meter;
+    return meter.runUntil(allDone);
+}
+
 // The same measurement while `cp` copies the file in another process: the
 // stall the machine itself imposes on an idle event loop during heavy I/O.
 Run copyWithCp(const Path& source, const Path& destination)
@@ -133,6 +154,10 @@ int main(int argc, char** argv)
                 cancelled.maxStallMs, cancelled.cancelled ? "yes" : "no", empty ? "yes" : "no");
     fs::remove_all(work / "out");
     fs::create_directories(work / "out");
+    const Run four = copyFourAtOnce(item, work);
+    std::printf("four copies at once in %.0f ms: longest event-loop stall %.1f ms\n", four.totalMs, four.maxStallMs);
+    for (int i = 0; i < 4; ++i)
+        fs::remove_all(work / ("out" + std::to_string(i)));
     const Run reference = copyWithCp(source, work / "out");
     std::printf("reference, cp in another process: %.0f ms, longest event-loop stall %.1f ms\n", reference.totalMs,
                 reference.maxStallMs);
