@@ -2,10 +2,10 @@
 // Copies one large file (default 2048 MiB, created in DIR) the way the window
 // does, on a transfer worker, while a 5 ms timer measures how long the UI event
 // loop ever waits. Then copies it again and cancels half-way, and checks that
-// nothing is left behind, and copies it four times at once. Prints the longest
-// stall of each run, and for
-// reference the longest stall while `cp` copies the same file in another
-// process (what the machine's own I/O pressure costs any event loop).
+// nothing is left behind, and copies it four times at once. Prints the
+// longest stall of each run, and for reference the longest stall while `cp`
+// copies the same file in another process (what the machine's own I/O
+// pressure costs any event loop).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
