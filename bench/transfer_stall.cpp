@@ -6,6 +6,9 @@
 // longest stall of each run, and for reference the longest stall while `cp`
 // copies the same file in another process (what the machine's own I/O
 // pressure costs any event loop).
+#include <sys/resource.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -25,8 +28,19 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
+// The UI thread's time in its own code (user time), to tell work of ours from
+// waiting for a core or in the kernel (reclaiming memory from the page cache
+// while gigabytes are written back).
+double threadCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+}
+
 struct Run {
     double maxStallMs = 0;
+    double maxStallCpuMs = 0;  // how much of the longest stall the UI thread spent in its own code
     double stallAtMs = 0;  // when the longest stall ended, from the start
     double totalMs = 0;
     bool cancelled = false;
@@ -41,12 +55,15 @@ public:
         m_ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_ticker, &QTimer::timeout, [this] {
             const auto now = SteadyClock::now();
+            const double cpu = threadCpuMs();
             const double stall = std::chrono::duration<double, std::milli>(now - m_last).count();
             if (stall > m_run.maxStallMs) {
                 m_run.maxStallMs = stall;
+                m_run.maxStallCpuMs = cpu - m_lastCpu;
                 m_run.stallAtMs = std::chrono::duration<double, std::milli>(now - m_begin).count();
             }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_ticker.start();
     }
@@ -63,6 +80,7 @@ private:
     QTimer m_ticker;
     const SteadyClock::time_point m_begin = SteadyClock::now();
     SteadyClock::time_point m_last = m_begin;
+    double m_lastCpu = threadCpuMs();
     Run m_run;
 };
 
@@ -155,7 +173,8 @@ int main(int argc, char** argv)
     fs::remove_all(work / "out");
     fs::create_directories(work / "out");
     const Run four = copyFourAtOnce(item, work);
-    std::printf("four copies at once in %.0f ms: longest event-loop stall %.1f ms\n", four.totalMs, four.maxStallMs);
+    std::printf("four copies at once in %.0f ms: longest event-loop stall %.1f ms (%.1f ms of it in our code)\n",
+                four.totalMs, four.maxStallMs, four.maxStallCpuMs);
     for (int i = 0; i < 4; ++i)
         fs::remove_all(work / ("out" + std::to_string(i)));
     const Run reference = copyWithCp(source, work / "out");
