@@ -51,6 +51,13 @@ std::shared_ptr<const ItemIndex> indexOf(const FileItemList& items)
     return index;
 }
 
+template <typename Listing>
+void compare(Listing& listing, const std::shared_ptr<const FileItemList>& shown)
+{
+    listing.comparedWith = shown;
+    listing.sameAsCompared = sameListing(*shown, *listing.items);
+}
+
 // What the UI thread would otherwise do itself on the first look at a new
 // listing, done on the pool with it: its index and its display order.
 template <typename Listing>
@@ -75,6 +82,11 @@ struct TabModel::Listing {
     // listing's positions went.
     std::shared_ptr<const FileItemList> remapFrom;
     std::shared_ptr<const std::vector<std::int32_t>> remap;
+    // The listing shown when the work began, and whether these items equal
+    // it: compared on the pool, as a record-by-record comparison of a large
+    // folder is not for the UI thread.
+    std::shared_ptr<const FileItemList> comparedWith;
+    bool sameAsCompared = false;
     std::optional<QString> error;
     Path folder;  // the folder listed: the fallback when the asked one was missing
     std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
@@ -290,7 +302,8 @@ void TabModel::load(Watch watch)
     };
     runInBackground(
         this,
-        [url, showHidden, watch, fallback = m_fallback, onChange, sortOrder = m_sortOrder]() -> Listing {
+        [url, showHidden, watch, fallback = m_fallback, onChange, sortOrder = m_sortOrder,
+         shown = m_items]() -> Listing {
             Listing listing;
             listing.folder = url;
             const FileSystemService fs;
@@ -309,6 +322,7 @@ void TabModel::load(Watch watch)
             }
             listing.items = std::make_shared<const FileItemList>(std::move(items));
             indexAndSort(listing, sortOrder);
+            compare(listing, shown);
             return listing;
         },
         [this, generation, watchGeneration](Listing listing) {
@@ -384,6 +398,7 @@ void TabModel::update()
                     (*remap)[i] = static_cast<std::int32_t>(found->second);
             listing.remapFrom = items;
             listing.remap = std::move(remap);
+            compare(listing, items);
             return listing;
         },
         [this, generation](Listing listing) {
@@ -419,10 +434,15 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
     auto items = std::move(listing.items);
     auto index = std::move(listing.index);
-    if (!sameListing(*m_items, *items)) {
+    const bool same = listing.comparedWith == m_items ? listing.sameAsCompared : sameListing(*m_items, *items);
+    // Only `items` may keep the old listing alive now, so that it is freed
+    // on the pool, not here.
+    listing.comparedWith.reset();
+    if (!same) {
         const bool fromCurrent = listing.remapFrom && listing.remapFrom == m_items;
         m_remapFrom = fromCurrent ? m_items : nullptr;
         m_remap = fromCurrent ? std::move(listing.remap) : nullptr;
+        listing.remapFrom.reset();
         std::swap(m_items, items);
         std::swap(m_index, index);
         m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
