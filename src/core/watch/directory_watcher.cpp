@@ -107,8 +107,9 @@ private:
         std::string awaitedName;  // while waiting: the ancestor's entry that leads to the folder
         std::chrono::milliseconds debounce{};
         std::function<void(DirectoryChange)> onChange;
-        DirectoryChange pending;  // gathered until the next report
+        // Gathered until the next report.
         std::set<std::string> pendingNames;
+        bool pendingRelist = false;
         // Entry changes and content writes keep separate quiet periods, so a
         // file rewritten without pause cannot hold back news of a new entry.
         std::optional<SteadyClock::time_point> entryDeadline, contentDeadline;
@@ -138,7 +139,7 @@ private:
 
         void noteName(const char* name)
         {
-            if (pending.relist)
+            if (pendingRelist)
                 return;
             pendingNames.emplace(name);
             if (pendingNames.size() > kMostNames)
@@ -147,18 +148,18 @@ private:
 
         void noteRelist()
         {
-            pending.relist = true;
+            pendingRelist = true;
             pendingNames.clear();
         }
 
         // What to report now; the next report starts empty.
         DirectoryChange takeChange()
         {
-            DirectoryChange change = std::move(pending);
-            change.names.assign(std::make_move_iterator(pendingNames.begin()),
-                                std::make_move_iterator(pendingNames.end()));
-            pending = {};
+            DirectoryChange change{{std::make_move_iterator(pendingNames.begin()),
+                                    std::make_move_iterator(pendingNames.end())},
+                                   pendingRelist};
             pendingNames.clear();
+            pendingRelist = false;
             return change;
         }
     };
