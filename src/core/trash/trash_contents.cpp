@@ -38,6 +38,21 @@ std::vector<Path> mountTops()
     return tops;
 }
 
+// Calls `f(name, st)` for each entry of `dir` (open on `fd`) but "." and "..",
+// with what lstat tells of it; an entry gone meanwhile is left out.
+template <typename F>
+void forEachEntry(DIR* dir, int fd, F f)
+{
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view child(entry->d_name);
+        if (child == "." || child == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            f(entry->d_name, st);
+    }
+}
+
 // Bytes below a folder, without following links; what cannot be read counts 0.
 std::int64_t treeSize(int parent, const char* name)
 {
@@ -50,15 +65,9 @@ std::int64_t treeSize(int parent, const char* name)
         return 0;
     }
     std::int64_t total = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view child(entry->d_name);
-        if (child == "." || child == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        total += S_ISDIR(st.st_mode) ? treeSize(fd, entry->d_name) : st.st_size;
-    }
+    forEachEntry(dir, fd, [&](const char* child, const struct stat& st) {
+        total += S_ISDIR(st.st_mode) ? treeSize(fd, child) : st.st_size;
+    });
     ::closedir(dir);
     return total;
 }
@@ -112,15 +121,9 @@ Level enterLevel(int fd, std::string name, const Path& path)
         throwErrno("delete", path);
     }
     std::vector<std::string> files;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view child(entry->d_name);
-        if (child == "." || child == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+    forEachEntry(dir, fd, [&](const char* child, const struct stat& st) {
         (S_ISDIR(st.st_mode) ? level.folders : files).emplace_back(child);
-    }
+    });
     ::closedir(dir);
     for (const std::string& file : files) {
         if (::unlinkat(fd, file.c_str(), 0) != 0 && errno != ENOENT)
