@@ -102,45 +102,31 @@ void NewItemController::create(Kind kind)
     if (name.isEmpty() || !canCreate() || m_creating > 0)
         return;
     TabModel* tab = m_pane->activeTab();
-    struct Outcome {
-        Path url;
-        std::exception_ptr failure;
-    };
     // Made on the pool: the folder may lie on a stalled mount.
     ++m_creating;
     runInBackground(
         this,
         [folder, name = name.toStdString(), directory = tab->newItemDirectory()] {
             const FileSystemService fs;
-            Outcome outcome;
-            try {
-                outcome.url = folder ? fs.createDirectory(name, directory) : fs.createFile(name, directory);
-            } catch (...) {
-                outcome.failure = std::current_exception();
-            }
-            return outcome;
+            return folder ? fs.createDirectory(name, directory) : fs.createFile(name, directory);
         },
-        [this, folder, guard = QPointer<TabModel>(tab)](const Outcome& outcome) {
+        [this, folder, guard = QPointer<TabModel>(tab)](const Path& url) {
             --m_creating;
-            if (outcome.failure) {
-                failed(folder, outcome.failure);
-                return;
-            }
             if (guard)
-                reveal(guard, outcome.url);
-            finish(folder, outcome.url);
+                reveal(guard, url);
+            finish(folder, url);
+        },
+        [this, folder](const std::exception_ptr& failure) {
+            --m_creating;
+            failed(folder, failure);
         });
 }
 
 void NewItemController::failed(bool folder, const std::exception_ptr& failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        // The typed name stays for the next attempt.
-        setErrorMessage(localizedErrorMessage(e));
-    } catch (...) {
-    }
+    // The typed name stays for the next attempt.
+    if (const QString message = localizedErrorMessage(failure); !message.isEmpty())
+        setErrorMessage(message);
     folder ? setNewFolderPresented(false) : setNewFilePresented(false);
 }
 

@@ -60,37 +60,22 @@ LegacyNameEncoding legacyNamesFor(const AppSettings* settings)
 template <typename Work, typename Done>
 void PaneActions::offUiThread(Work work, Done done, std::function<void()> settled)
 {
-    using Result = decltype(work());
-    struct Outcome {
-        std::optional<Result> result;
-        std::exception_ptr failure;
-    };
     ++m_commandsRunning;
+    auto ended = [this, settled = std::move(settled)] {
+        --m_commandsRunning;
+        if (settled)
+            settled();
+    };
     runInBackground(
-        this,
-        [work = std::move(work)]() mutable {
-            Outcome outcome;
-            try {
-                outcome.result = work();
-            } catch (...) {
-                outcome.failure = std::current_exception();
-            }
-            return outcome;
+        this, std::move(work),
+        [ended, done = std::move(done)](auto result) mutable {
+            ended();
+            done(std::move(result));
         },
-        [this, done = std::move(done), settled = std::move(settled)](Outcome outcome) mutable {
-            --m_commandsRunning;
-            if (settled)
-                settled();
-            if (outcome.result) {
-                done(std::move(*outcome.result));
-                return;
-            }
-            try {
-                std::rethrow_exception(outcome.failure);
-            } catch (const std::exception& e) {
-                setErrorMessage(localizedErrorMessage(e));
-            } catch (...) {
-            }
+        [this, ended](const std::exception_ptr& failure) {
+            ended();
+            if (const QString message = localizedErrorMessage(failure); !message.isEmpty())
+                setErrorMessage(message);
         });
 }
 
@@ -140,11 +125,7 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
         },
         [this, guard = QPointer<TabModel>(tab)](Outcome outcome) {
             if (outcome.failure) {
-                try {
-                    std::rethrow_exception(outcome.failure);
-                } catch (const std::exception& e) {
-                    setErrorMessage(localizedErrorMessage(e));
-                }
+                setErrorMessage(localizedErrorMessage(outcome.failure));
             } else if (!outcome.trashed.empty()) {
                 // Restoring also removes the trash entries, so other trash
                 // tools do not list items that are back in place.

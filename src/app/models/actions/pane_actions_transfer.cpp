@@ -22,14 +22,10 @@ namespace {
 // ended well or was cancelled.
 std::optional<QString> failureOf(const Job::Snapshot& end)
 {
-    if (end.state != JobState::failed || !end.error)
+    if (end.state != JobState::failed)
         return std::nullopt;
-    try {
-        std::rethrow_exception(end.error);
-    } catch (const std::exception& e) {
-        return localizedErrorMessage(e);
-    }
-    return std::nullopt;
+    const QString message = localizedErrorMessage(end.error);
+    return message.isEmpty() ? std::nullopt : std::optional(message);
 }
 
 // Undo and redo already run on the background pool, one at a time: their
@@ -98,13 +94,7 @@ void PaneActions::showQuestion(std::uint64_t jobId, QObject* owner)
         setPendingTransfer(PendingTransfer{QUuid::createUuid(), fileItems({conflict->source.url}), entry->destination,
                                            operation, jobId, *conflict});
     } else if (const auto* error = std::get_if<ErrorQuestion>(&entry->snapshot.question)) {
-        QString message;
-        try {
-            std::rethrow_exception(error->error);
-        } catch (const std::exception& e) {
-            message = localizedErrorMessage(e);
-        }
-        setPendingJobError(PendingJobError{QUuid::createUuid(), jobId, message});
+        setPendingJobError(PendingJobError{QUuid::createUuid(), jobId, localizedErrorMessage(error->error)});
     }
 }
 

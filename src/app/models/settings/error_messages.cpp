@@ -171,4 +171,17 @@ QString localizedErrorMessage(const std::exception& error)
     return localizedErrorMessage(error, messageLocalization());
 }
 
+QString localizedErrorMessage(const std::exception_ptr& error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return localizedErrorMessage(e);
+    } catch (...) {
+    }
+    return {};
+}
+
 }  // namespace corvane

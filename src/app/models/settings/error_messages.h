@@ -33,6 +33,9 @@ void resetMessageLocalization();
 
 QString localizedErrorMessage(const std::exception& error, const Localization& loc);
 QString localizedErrorMessage(const std::exception& error);
+// The same for a failure carried across threads; empty for none, or for one
+// that is not a std::exception.
+QString localizedErrorMessage(const std::exception_ptr& error);
 
 // One of Corvane's own failures about `item` (and `other`, where the message
 // names two items, as replacing a folder by an item inside it does).

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QCoreApplication>
@@ -43,6 +45,34 @@ void runInBackground(QObject* receiver, Work work, Publish publish)
         auto result = std::make_shared<decltype(work())>(work());
         postToUi(guard, [shared, result](QObject*) { (*shared)(std::move(*result)); });
     });
+}
+
+// The same for work that may throw: `done(result)` when it returns, or
+// `failed(error)` with what it threw, on the UI thread while `receiver` exists.
+template <typename Work, typename Done, typename Failed>
+void runInBackground(QObject* receiver, Work work, Done done, Failed failed)
+{
+    struct Outcome {
+        std::optional<decltype(work())> result;
+        std::exception_ptr failure;
+    };
+    runInBackground(
+        receiver,
+        [work = std::move(work)]() mutable {
+            Outcome outcome;
+            try {
+                outcome.result = work();
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            return outcome;
+        },
+        [done = std::move(done), failed = std::move(failed)](Outcome outcome) mutable {
+            if (outcome.result)
+                done(std::move(*outcome.result));
+            else
+                failed(outcome.failure);
+        });
 }
 
 // Drops `value` on the background pool when this is its last owner: freeing

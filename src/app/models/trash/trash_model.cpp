@@ -278,12 +278,9 @@ void TrashModel::jobProgressed(std::uint64_t id)
 void TrashModel::jobEnded(const Job::Snapshot& end, QStringList messages)
 {
     m_jobId = 0;
-    if (end.state == JobState::failed && end.error) {
-        try {
-            std::rethrow_exception(end.error);
-        } catch (const std::exception& e) {
-            messages.push_back(localizedErrorMessage(e));
-        }
+    if (end.state == JobState::failed) {
+        if (const QString message = localizedErrorMessage(end.error); !message.isEmpty())
+            messages.push_back(message);
     }
     // The progress goes before the error shows: the job is over.
     m_progress.reset();

@@ -41,16 +41,6 @@ QString durationText(const Localization& loc, std::chrono::seconds remaining)
     return loc.format(L10nKey::minutesFormat, qint64((remaining.count() + 30) / 60));
 }
 
-QString reasonOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return localizedErrorMessage(e);
-    }
-    return {};
-}
-
 }  // namespace
 
 TransfersPanel::TransfersPanel(JobsModel* jobs, QWidget* parent)
@@ -238,7 +228,7 @@ void TransfersPanel::updateRow(Row& row)
     }
     QStringList skipped;
     for (const SkippedItem& item : s.skipped)
-        skipped << reasonOf(item.error);
+        skipped << localizedErrorMessage(item.error);
     row.skipped->setText(skipped.join(QLatin1Char('\n')));
     row.skipped->setVisible(over && !skipped.isEmpty());
     row.pause->setText(m_loc.text(s.state == JobState::paused ? L10nKey::resume : L10nKey::pause));
