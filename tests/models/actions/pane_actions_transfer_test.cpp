@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -236,6 +237,13 @@ TEST_F(PaneActionsTransferTest, UndoTrashesUnchangedCopiesAndMovesBack)
     EXPECT_EQ(test::readFile(tree / "right" / "b"), "changed");
     EXPECT_TRUE(fs::exists(trashHome / "Trash" / "files" / "a"));
     EXPECT_TRUE(fs::exists(tree / "left" / "a"));
+    // The undo ran as a job of the panel, whose row names the copy it kept.
+    const auto& rows = workspace.jobs()->entries();
+    const auto kept = std::find_if(rows.begin(), rows.end(), [](const JobsModel::Entry& row) {
+        return row.job->kind() == JobKind::trash && row.snapshot.skipped.size() == 1;
+    });
+    ASSERT_NE(kept, rows.end());
+    EXPECT_EQ(kept->snapshot.skipped.front().item, tree / "right" / "b");
 
     actions.requestTransfer(leftItems({"c", "dir"}), tree / "right", TransferOperation::move);
     ASSERT_TRUE(idle());

@@ -40,7 +40,7 @@ std::string shortName(const std::optional<CommandId>& id)
         {CommandId::getInfo, "info"},          {CommandId::preview, "preview"},
         {CommandId::rename, "rename"},         {CommandId::moveToTrash, "trash"},
         {CommandId::compress, "compress"},     {CommandId::extract, "extract"},
-        {CommandId::reveal, "reveal"},
+        {CommandId::reveal, "reveal"},         {CommandId::openTerminal, "terminal"},
     };
     return names.at(*id);
 }
@@ -125,8 +125,8 @@ TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
         std::string expected;
     };
     const Case cases[] = {
-        {"empty area, empty clipboard", {}, false, false, "newFolder newFile"},
-        {"empty area after a copy", {}, true, false, "newFolder newFile | paste"},
+        {"empty area, empty clipboard", {}, false, false, "newFolder newFile | terminal"},
+        {"empty area after a copy", {}, true, false, "newFolder newFile | paste | terminal"},
         {"one file", {"a.txt"}, false, false, fullWithoutPasteAndExtract},
         {"one file after a copy", {"a.txt"}, true, false,
          "copyPath | copy cut paste | copyOther moveOther | duplicate bulkRename info preview rename trash | "
@@ -165,11 +165,11 @@ TEST_F(CommandTableTest, MenuIsRebuiltFromTheClipboardOfEachOpening)
         }
         return out.join(u',');
     };
-    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File"));
+    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File,|,Open in Terminal"));
     workspace.writeClipboard({tree / "work/a.txt"}, ClipboardOperation::copy);
-    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File,|,Paste"));
+    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File,|,Paste,|,Open in Terminal"));
     QGuiApplication::clipboard()->setText(QStringLiteral("not files"));
-    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File"));
+    EXPECT_EQ(opened(), QStringLiteral("New Folder,New File,|,Open in Terminal"));
 }
 
 // Only a paste may drop our cut; opening a menu, which asks whether Paste is
@@ -316,7 +316,7 @@ TEST_F(CommandTableTest, SelectionContextKeepsListingOrderAndIgnoresUnlistedUrls
 
     const CommandContext none = CommandTable::contextForSelection(&actions, tab(), {}, Localization::english());
     EXPECT_EQ(none.target, MenuTarget::emptyArea);
-    EXPECT_EQ(joined(CommandTable::contextMenuEntries(none)), "newFolder newFile");
+    EXPECT_EQ(joined(CommandTable::contextMenuEntries(none)), "newFolder newFile | terminal");
 }
 
 }  // namespace corvane

@@ -398,20 +398,20 @@ TEST_F(PaneViewTest, TerminalFailureIsShownInThePaneAlert)
 {
     std::vector<Path> asked;
     std::optional<QString> answer = QStringLiteral("No terminal application was found.");
-    left->header()->setTerminalOpener([&](const Path& folder) {
+    left->actions()->setTerminalOpener([&](const Path& folder) {
         asked.push_back(folder);
         return answer;
     });
     leftTab()->navigate(tree / "home/docs");
     left->header()->terminalButton()->click();
     EXPECT_EQ(asked, std::vector<Path>{tree / "home/docs"});
-    ASSERT_NE(left->errorAlert(), nullptr);
-    EXPECT_TRUE(alertText(left).contains(*answer)) << alertText(left).toStdString();
-    left->errorAlert()->okButton()->click();
+    ASSERT_NE(left->sheetHost()->sheet(SheetHost::Kind::error), nullptr);
+    EXPECT_EQ(left->actions()->errorMessage(), answer);
+    left->actions()->setErrorMessage(std::nullopt);
 
     answer.reset();
     left->header()->terminalButton()->click();
-    EXPECT_FALSE(left->newItems()->errorMessage().has_value());
+    EXPECT_FALSE(left->actions()->errorMessage().has_value());
 }
 
 TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)

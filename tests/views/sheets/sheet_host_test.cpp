@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <QLabel>
@@ -180,16 +181,25 @@ TEST_F(SheetHostTest, ControllerClearingThePropertyClosesTheDialogWithoutActing)
     EXPECT_TRUE(actions.preview().has_value());
 }
 
-TEST_F(SheetHostTest, ConflictEscapeSkipsButWindowCloseTransfersNothing)
+TEST_F(SheetHostTest, ConflictEscapeSkipsButCancelOrWindowCloseTransfersNothing)
 {
     // a.txt collides in dest/, b.txt does not.
     const FileItemList items{item("a.txt"), item("b.txt")};
-    actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
-    host.sheet(Kind::conflict)->close();
-    EXPECT_FALSE(actions.pendingTransfer());
-    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
-    EXPECT_FALSE(fs::exists(tree / "dest/b.txt"));
+    const std::function<void(ConflictPrompt*)> stops[] = {[](ConflictPrompt* prompt) { prompt->close(); },
+                                                         [](ConflictPrompt* prompt) {
+                                                             ASSERT_TRUE(prompt->cancelButton()->isVisibleTo(prompt));
+                                                             EXPECT_EQ(prompt->cancelButton()->text(),
+                                                                       QStringLiteral("Cancel"));
+                                                             prompt->cancelButton()->click();
+                                                         }};
+    for (const auto& stop : stops) {
+        actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
+        ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
+        stop(static_cast<ConflictPrompt*>(host.sheet(Kind::conflict)));
+        EXPECT_FALSE(actions.pendingTransfer());
+        ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+        EXPECT_FALSE(fs::exists(tree / "dest/b.txt"));
+    }
 
     actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
     ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));

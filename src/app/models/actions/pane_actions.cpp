@@ -1,6 +1,7 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/support/observable.h"
 
+#include "app/models/actions/system_handoff.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -9,7 +10,8 @@
 namespace corvane {
 
 PaneActions::PaneActions(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_pane(pane), m_settings(settings)
+    : QObject(parent), m_workspace(workspace), m_pane(pane), m_settings(settings),
+      m_openTerminal(SystemHandoff::openInTerminal)
 {
     JobsModel* jobs = workspace->jobs();
     connect(jobs, &JobsModel::entriesChanged, this, &PaneActions::updateTransfers);
@@ -63,6 +65,14 @@ void PaneActions::setPendingTrash(std::optional<FileItemList> value)
 void PaneActions::setRenameText(const QString& text)
 {
     assignIfChanged(this, m_renameText, text, &PaneActions::renameTextChanged);
+}
+
+void PaneActions::openTerminal(const Path& folder)
+{
+    // No terminal installed is common on a fresh machine; say so rather than
+    // doing nothing.
+    if (std::optional<QString> failure = m_openTerminal(folder))
+        setErrorMessage(std::move(failure));
 }
 
 void PaneActions::reloadActiveTabs()

@@ -112,6 +112,12 @@ public:
     void setInfoTarget(std::optional<InfoTarget> target);
     void setPendingTrash(std::optional<FileItemList> items);
 
+    // Starts a terminal in a folder; returns the text to show when it could not.
+    using TerminalOpener = std::function<std::optional<QString>(const Path&)>;
+    void setTerminalOpener(TerminalOpener opener) { m_openTerminal = std::move(opener); }
+    // A terminal in `folder`; where none could start, the error message says why.
+    void openTerminal(const Path& folder);
+
     // Ask the pane view to open its new-folder or new-file sheet.
     void requestNewFolder() { emit newFolderRequested(); }
     void requestNewFile() { emit newFileRequested(); }
@@ -228,6 +234,7 @@ private:
     std::optional<PendingJobError> m_pendingJobError;
     std::optional<JobProgress> m_transferProgress;
     std::vector<std::uint64_t> m_transfers;
+    TerminalOpener m_openTerminal;
     int m_commandsRunning = 0;
     Path m_renaming;  // the item a rename is on its way for
     QMetaObject::Connection m_pasteWaiting;  // a paste waiting for the clipboard's answer

@@ -28,21 +28,33 @@ std::optional<QString> failureOf(const Job::Snapshot& end)
     return message.isEmpty() ? std::nullopt : std::optional(message);
 }
 
-// Undo and redo already run on the background pool, one at a time: their
-// job runs right there, to its end, so that the next undo sees its result.
-void runToEnd(JobKind kind, Job::Body body)
+// An undo step of a transfer is a job like the transfer itself, so the panel
+// shows it and what it had to leave; the next undo waits until it is over.
+UndoCoordinator::Step asJob(JobsModel* jobs, JobKind kind, Job::Body body, std::vector<Path> sources, Path destination)
 {
-    Job job(kind, std::move(body));
-    job.run();
+    QPointer<JobsModel> model(jobs);
+    return [model, kind, body = std::move(body), sources = std::move(sources),
+            destination = std::move(destination)](std::function<void()> done) {
+        if (!model) {
+            done();
+            return;
+        }
+        model->start(kind, body, sources, destination, nullptr, [done](const Job::Snapshot&) { done(); });
+    };
 }
 
 void registerUndo(WorkspaceModel* workspace, TransferOperation operation, const std::vector<TransferRecord>& records)
 {
     if (records.empty())
         return;
+    JobsModel* jobs = workspace->jobs();
     if (operation == TransferOperation::copy) {
-        workspace->undo()->registerUndoOnly(
-            [records] { runToEnd(JobKind::trash, [records](Job& job) { trashUnchangedCopies(job, records); }); });
+        std::vector<Path> copies;
+        for (const TransferRecord& record : records)
+            copies.push_back(record.destination);
+        const Path folder = copies.front().parent_path();
+        workspace->undo()->registerUndoOnlyStep(asJob(
+            jobs, JobKind::trash, [records](Job& job) { trashUnchangedCopies(job, records); }, copies, folder));
         return;
     }
     std::vector<std::pair<Path, Path>> forward, back;
@@ -50,10 +62,15 @@ void registerUndo(WorkspaceModel* workspace, TransferOperation operation, const 
         forward.emplace_back(record.source, record.destination);
         back.emplace_back(record.destination, record.source);
     }
-    auto relocation = [](std::vector<std::pair<Path, Path>> moves) {
-        return [moves] { runToEnd(JobKind::move, [moves](Job& job) { relocate(job, moves); }); };
+    auto relocation = [jobs](const std::vector<std::pair<Path, Path>>& moves) {
+        std::vector<Path> sources;
+        for (const auto& move : moves)
+            sources.push_back(move.first);
+        const Path destination = moves.front().second.parent_path();
+        return asJob(
+            jobs, JobKind::move, [moves](Job& job) { relocate(job, moves); }, sources, destination);
     };
-    workspace->undo()->registerAction(relocation(forward), relocation(back));
+    workspace->undo()->registerSteps(relocation(forward), relocation(back));
 }
 
 }  // namespace

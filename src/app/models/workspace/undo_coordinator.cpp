@@ -1,5 +1,7 @@
 #include "app/models/workspace/undo_coordinator.h"
 
+#include <QPointer>
+
 #include "app/models/support/async.h"
 
 namespace corvane {
@@ -18,7 +20,26 @@ void UndoCoordinator::change(Change change)
         emit canRedoChanged();
 }
 
-void UndoCoordinator::registerAction(Action forward, Action inverse)
+UndoCoordinator::Step UndoCoordinator::onPool(Action action)
+{
+    if (!action)
+        return {};
+    return [this, action = std::move(action)](std::function<void()> done) {
+        runInBackground(
+            this,
+            [action] {
+                try {
+                    action();
+                } catch (...) {
+                    // The actions report nothing: what could not be put back stays as it is.
+                }
+                return true;
+            },
+            [done = std::move(done)](bool) { done(); });
+    };
+}
+
+void UndoCoordinator::push(Step inverse, Step forward)
 {
     change([&] {
         m_undo.push_back({std::move(inverse), std::move(forward)});
@@ -27,14 +48,14 @@ void UndoCoordinator::registerAction(Action forward, Action inverse)
     });
 }
 
-void UndoCoordinator::registerUndoOnly(Action inverse)
+void UndoCoordinator::registerAction(Action forward, Action inverse)
 {
-    change([&] {
-        m_undo.push_back({std::move(inverse), {}});
-        m_redo.clear();
-        ++m_actions;
-    });
+    push(onPool(std::move(inverse)), onPool(std::move(forward)));
 }
+
+void UndoCoordinator::registerUndoOnly(Action inverse) { push(onPool(std::move(inverse)), {}); }
+void UndoCoordinator::registerSteps(Step forward, Step inverse) { push(std::move(inverse), std::move(forward)); }
+void UndoCoordinator::registerUndoOnlyStep(Step inverse) { push(std::move(inverse), {}); }
 
 void UndoCoordinator::run(std::vector<Entry>& from, std::vector<Entry>& onto)
 {
@@ -46,26 +67,19 @@ void UndoCoordinator::run(std::vector<Entry>& from, std::vector<Entry>& onto)
         from.pop_back();
         m_running = true;
     });
-    runInBackground(
-        this,
-        [action = entry.run] {
-            try {
-                action();
-            } catch (...) {
-                // The actions report nothing: what could not be put back stays as it is.
-            }
-            return true;
-        },
-        [this, &onto, entry, actions = m_actions](bool) {
-            change([&] {
-                m_running = false;
-                // A new action while this ran ended the redo chain.
-                const bool chainEnded = &onto == &m_redo && actions != m_actions;
-                if (entry.reverse && !chainEnded)
-                    onto.push_back({entry.reverse, entry.run});
-            });
-            emit finished();
+    QPointer<UndoCoordinator> self(this);
+    entry.run([self, &onto, entry, actions = m_actions] {
+        if (!self)
+            return;
+        self->change([&] {
+            self->m_running = false;
+            // A new action while this ran ended the redo chain.
+            const bool chainEnded = &onto == &self->m_redo && actions != self->m_actions;
+            if (entry.reverse && !chainEnded)
+                onto.push_back({entry.reverse, entry.run});
         });
+        emit self->finished();
+    });
 }
 
 void UndoCoordinator::undo() { run(m_undo, m_redo); }

@@ -13,7 +13,8 @@ namespace corvane {
 // the inverse the undo action again, so such pairs alternate forever.
 // Called on the UI thread; the actions themselves run on the background pool,
 // as they touch the disk, one at a time: while one runs, nothing can be undone
-// or redone, and finished() tells when it is done.
+// or redone, and finished() tells when it is done. A step may instead start
+// work of its own (a job the transfers panel shows) and say when it is done.
 class UndoCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
@@ -21,6 +22,8 @@ class UndoCoordinator : public QObject {
 
 public:
     using Action = std::function<void()>;
+    // Starts its work on the UI thread and calls `done` there once it is over.
+    using Step = std::function<void(std::function<void()> done)>;
 
     explicit UndoCoordinator(QObject* parent = nullptr);
 
@@ -29,6 +32,8 @@ public:
     void registerAction(Action forward, Action inverse);
     // Undo runs `inverse` once; there is no redo.
     void registerUndoOnly(Action inverse);
+    void registerSteps(Step forward, Step inverse);
+    void registerUndoOnlyStep(Step inverse);
 
     void undo();
     void redo();
@@ -44,9 +49,12 @@ signals:
 
 private:
     struct Entry {
-        Action run;
-        Action reverse;  // empty: no way back once run
+        Step run;
+        Step reverse;  // empty: no way back once run
     };
+
+    Step onPool(Action action);
+    void push(Step inverse, Step forward);
 
     void run(std::vector<Entry>& from, std::vector<Entry>& onto);
     template <typename Change>

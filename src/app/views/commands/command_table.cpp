@@ -250,6 +250,21 @@ const std::vector<Command>& table()
          [](const Context& c) { c.view->openPalette(); }},
         {CommandId::editPath, L10nKey::editPath, keys({QKeySequence(Qt::CTRL | Qt::Key_L)}), "", hasShell,
          [](const Context& c) { c.shell->editPath(); }, {}, {}, {}, ShortcutScope::window},
+        // The filter works on the list only; closing it empties its text.
+        {CommandId::toggleFilter, L10nKey::filterPlaceholder, {}, "view-filter", hasTab,
+         [](const Context& c) {
+             const bool active = !c.tab->filterActive();
+             c.tab->setFilterActive(active);
+             if (!active)
+                 c.tab->setFilterQuery(QString());
+         },
+         [](const Context& c) { return c.tab->viewMode() == ViewMode::list; }, {},
+         [](const Context& c) { return c.tab->filterActive(); }},
+        {CommandId::openTerminal, L10nKey::openInTerminal, {}, "utilities-terminal",
+         [](const Context& c) {
+             return c.actions != nullptr && c.tab != nullptr && c.tab->currentDirectory() != TrashModel::placeLocation();
+         },
+         [](const Context& c) { c.actions->openTerminal(c.tab->currentDirectory()); }},
     };
     return commands;
 }
@@ -302,7 +317,8 @@ const MenuLayout& itemMenuLayout()
 
 const MenuLayout& emptyAreaMenuLayout()
 {
-    static const MenuLayout layout = {CommandId::newFolder, CommandId::newFile, std::nullopt, CommandId::paste};
+    static const MenuLayout layout = {CommandId::newFolder, CommandId::newFile, std::nullopt, CommandId::paste,
+                                      std::nullopt,         CommandId::openTerminal};
     return layout;
 }
 

@@ -99,6 +99,9 @@ enum class CommandId {
     showFilter,
     findAnything,
     editPath,
+    // The pane's header.
+    toggleFilter,
+    openTerminal,
 };
 
 // Which menu a context menu is for.

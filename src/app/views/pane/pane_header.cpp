@@ -7,7 +7,6 @@
 #include <QToolButton>
 
 #include "app/models/actions/new_item_controller.h"
-#include "app/models/actions/system_handoff.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
@@ -22,7 +21,7 @@ namespace corvane {
 PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings,
                        NewItemController* newItems, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_pane(pane), m_settings(settings), m_newItems(newItems),
-      m_openTerminal(SystemHandoff::openInTerminal), m_back(makeButton()), m_forward(makeButton()),
+      m_back(makeButton()), m_forward(makeButton()),
       m_up(makeButton()), m_strip(new TabStrip(workspace, pane)), m_stripScroll(new QScrollArea(this)),
       m_filter(makeButton()), m_hidden(makeButton()), m_newFolder(makeButton()), m_newFile(makeButton()),
       m_viewMode(makeButton()), m_terminal(makeButton())
@@ -72,12 +71,10 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
         TabModel* tab = m_pane->activeTab();
         tab->navigate(tab->currentDirectory().parent_path());
     });
-    connect(m_filter, &QToolButton::clicked, this, &PaneHeader::toggleFilter);
     connect(m_hidden, &QToolButton::clicked, this, [this] { m_settings->setShowHidden(!m_settings->showHidden()); });
     connect(m_newFolder, &QToolButton::clicked, this, [this] { m_newItems->setNewFolderPresented(true); });
     connect(m_newFile, &QToolButton::clicked, this, [this] { m_newItems->setNewFilePresented(true); });
     connect(m_viewMode, &QToolButton::clicked, this, &PaneHeader::toggleViewMode);
-    connect(m_terminal, &QToolButton::clicked, this, &PaneHeader::openTerminal);
 
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneHeader::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneHeader::followActiveTab);
@@ -92,7 +89,8 @@ void PaneHeader::setCommands(CommandActions* commands)
 {
     const std::pair<QToolButton*, CommandId> buttons[] = {
         {m_back, CommandId::goBack},         {m_forward, CommandId::goForward}, {m_up, CommandId::goUp},
-        {m_newFolder, CommandId::newFolder}, {m_newFile, CommandId::newFile},
+        {m_newFolder, CommandId::newFolder}, {m_newFile, CommandId::newFile}, {m_filter, CommandId::toggleFilter},
+        {m_terminal, CommandId::openTerminal},
     };
     for (const auto& [button, id] : buttons) {
         disconnect(button, &QToolButton::clicked, this, nullptr);
@@ -172,28 +170,10 @@ void PaneHeader::updateButtons()
     m_viewMode->setAccessibleName(modeText);
 }
 
-void PaneHeader::toggleFilter()
-{
-    TabModel* tab = m_pane->activeTab();
-    const bool active = !tab->filterActive();
-    tab->setFilterActive(active);
-    if (!active)
-        tab->setFilterQuery(QString());
-    m_filter->setChecked(tab->filterActive());
-}
-
 void PaneHeader::toggleViewMode()
 {
     TabModel* tab = m_pane->activeTab();
     tab->setViewMode(tab->viewMode() == ViewMode::list ? ViewMode::column : ViewMode::list);
-}
-
-void PaneHeader::openTerminal()
-{
-    // No terminal installed is common on a fresh machine; say so rather than
-    // doing nothing.
-    if (const auto failure = m_openTerminal(m_pane->activeTab()->currentDirectory()))
-        m_newItems->setErrorMessage(*failure);
 }
 
 bool PaneHeader::eventFilter(QObject* watched, QEvent* event)

@@ -29,15 +29,11 @@ class WorkspaceModel;
 class PaneHeader : public QWidget {
     Q_OBJECT
 public:
-    // Starts a terminal in a folder; returns the text to show when it could not.
-    using TerminalOpener = std::function<std::optional<QString>(const Path&)>;
-
     PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, NewItemController* newItems,
                QWidget* parent = nullptr);
 
-    void setTerminalOpener(TerminalOpener opener) { m_openTerminal = std::move(opener); }
-    // Back, forward, up, new folder and new file then trigger the pane's
-    // command actions, as their keys and menu entries do.
+    // Back, forward, up, filter, new folder, new file and terminal then
+    // trigger the pane's command actions, as their keys and menu entries do.
     void setCommands(CommandActions* commands);
 
     QToolButton* backButton() const { return m_back; }
@@ -61,9 +57,7 @@ private:
     QToolButton* makeButton();
     void followActiveTab();
     void updateButtons();
-    void toggleFilter();
     void toggleViewMode();
-    void openTerminal();
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
@@ -71,7 +65,6 @@ private:
     NewItemController* m_newItems;
     QPointer<TabModel> m_tab;
     QObject* m_tabContext = nullptr;
-    TerminalOpener m_openTerminal;
     QToolButton* m_back;
     QToolButton* m_forward;
     QToolButton* m_up;

@@ -29,10 +29,15 @@ ConflictPrompt::ConflictPrompt(QWidget* parent, std::optional<ConflictQuestion> 
     m_replace = new QPushButton(this);
     m_keepBoth = new QPushButton(this);
     m_skip = new QPushButton(this);
+    m_cancel = new QPushButton(this);
+    // Without a job there is nothing beyond this one answer to stop.
+    m_cancel->setVisible(m_question.has_value());
     // Replace sends the existing items to the trash: mark it as destructive.
     QPalette warning = m_replace->palette();
     warning.setColor(QPalette::ButtonText, QColor(255, 105, 97));
     m_replace->setPalette(warning);
+    row->insertWidget(0, m_cancel);
+    m_cancel->setAutoDefault(false);
     for (QPushButton* button : {m_replace, m_keepBoth, m_skip}) {
         button->setAutoDefault(false);
         row->addWidget(button);
@@ -41,6 +46,7 @@ ConflictPrompt::ConflictPrompt(QWidget* parent, std::optional<ConflictQuestion> 
     connect(m_replace, &QPushButton::clicked, this, [this] { emit chosen(ConflictResolution::replace); });
     connect(m_keepBoth, &QPushButton::clicked, this, [this] { emit chosen(ConflictResolution::keepBoth); });
     connect(m_skip, &QPushButton::clicked, this, [this] { emit chosen(ConflictResolution::skip); });
+    connect(m_cancel, &QPushButton::clicked, this, &ConflictPrompt::cancelled);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
@@ -91,7 +97,8 @@ void ConflictPrompt::relabel()
         widget->setAccessibleName(static_cast<QLabel*>(widget)->text());
     m_applyToAll->setAccessibleName(m_applyToAll->text());
     const std::pair<QPushButton*, L10nKey> labels[] = {
-        {m_replace, L10nKey::replace}, {m_keepBoth, L10nKey::keepBoth}, {m_skip, L10nKey::skip}};
+        {m_replace, L10nKey::replace}, {m_keepBoth, L10nKey::keepBoth}, {m_skip, L10nKey::skip},
+        {m_cancel, L10nKey::cancel}};
     for (const auto& [button, key] : labels) {
         button->setText(loc.text(key));
         button->setAccessibleName(loc.text(key));

@@ -13,7 +13,8 @@ class QPushButton;
 namespace corvane {
 
 // Asks what to do with items whose names are taken at the destination:
-// Replace (destructive), Keep Both, or Skip (the cancel answer, also Escape).
+// Replace (destructive), Keep Both, or Skip (the cancel answer, also Escape);
+// a running job's question also offers Cancel, which stops the whole job.
 // With the job's question it shows both versions (size and date, and for
 // files of one size whether their bytes are the same) and, when more names
 // clash, "apply to all" ticked: unticked, the job asks again at the next
@@ -26,6 +27,8 @@ public:
     QPushButton* replaceButton() const { return m_replace; }
     QPushButton* keepBothButton() const { return m_keepBoth; }
     QPushButton* skipButton() const { return m_skip; }
+    // Shown only for a running job's question.
+    QPushButton* cancelButton() const { return m_cancel; }
     QCheckBox* applyToAllBox() const { return m_applyToAll; }
     bool applyToAll() const;
     // The lines describing the two versions, as shown.
@@ -33,6 +36,7 @@ public:
 
 signals:
     void chosen(corvane::ConflictResolution resolution);
+    void cancelled();
 
 protected:
     void relabel() override;
@@ -48,6 +52,7 @@ private:
     QPushButton* m_replace;
     QPushButton* m_keepBoth;
     QPushButton* m_skip;
+    QPushButton* m_cancel;
 };
 
 }  // namespace corvane

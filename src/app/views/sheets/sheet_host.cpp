@@ -202,6 +202,7 @@ Sheet* SheetHost::create(Kind kind)
         connect(sheet, &ConflictPrompt::chosen, this, [this, sheet](ConflictResolution resolution) {
             m_actions->resolvePendingTransfer(resolution, sheet->applyToAll());
         });
+        connect(sheet, &ConflictPrompt::cancelled, this, [this] { m_actions->dismissPendingTransfer(); });
         return sheet;
     }
     case Kind::jobError: {
