@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -157,6 +159,24 @@ TEST(JobPoolTest, ACancelledQueuedJobEndsWithoutRunning)
     EXPECT_TRUE(test::waitUntil([&] { return second->state() == JobState::cancelled; }));
     EXPECT_FALSE(ran);
     gate.release(1);
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// A job running at the window's priority delays its event loop on a small machine.
+TEST(JobPoolTest, JobsRunBelowTheCallersPriority)
+{
+    TempTree tree({"one/"});
+    JobPool pool;
+    std::atomic<int> seen{-100};
+    auto job = std::make_shared<Job>(
+        JobKind::copy, [&](Job&) { seen = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }, tree / "one");
+    pool.submit(job);
+    ASSERT_TRUE(test::waitUntil([&] { return job->state() == JobState::finished; }));
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    EXPECT_EQ(seen, std::min(19, own + 5));
 }
 
 }  // namespace corvane
