@@ -71,4 +71,11 @@ for fixture in small large; do
         "$bench extract $dir/ref.zip $dir/x" \
         "unzip -q $dir/ref.zip -d $dir/x" \
         "rm -rf $dir/x" "$warmup" "$runs"
+    # libarchive's own command line tool, where installed (libarchive-tools).
+    if command -v bsdtar >/dev/null 2>&1; then
+        compare "extract, $label (bsdtar -xf)" \
+            "$bench extract $dir/ref.zip $dir/x" \
+            "sh -c 'mkdir -p $dir/x && exec bsdtar -xf $dir/ref.zip -C $dir/x'" \
+            "rm -rf $dir/x" "$warmup" "$runs"
+    fi
 done
