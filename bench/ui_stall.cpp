@@ -1,4 +1,4 @@
-// corvane-ui-stall [DIR]
+// corvane-ui-stall [DIR] [arrivals|columns|palette|trash]
 // Drives the column browser and the fuzzy finder palette offscreen while a
 // 2 ms timer measures how long the UI event loop ever waits:
 //  - columns: a tab in column view on a folder of 100,000 files, from the
@@ -8,7 +8,10 @@
 //    arrive, then 1,000 go and 1,000 are renamed, each at 1,000 per second;
 //  - palette: the palette over a tree of 200,000 entries, typing one
 //    character every 150 ms while the scan runs and after it has ended; each
-//    keystroke's stall is the longest wait from its key press until the next.
+//    keystroke's stall is the longest wait from its key press until the next;
+//  - trash: the trash place holding 5,000 items (500 of them folders) from
+//    the moment it is opened until its rows are in, then while one more file
+//    is trashed by another thread until its row is in.
 // Fixtures are created in DIR (default: the temporary folder) and removed.
 #include <time.h>
 #include <unistd.h>
@@ -24,17 +27,22 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTableView>
 #include <QTimer>
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/finder/fuzzy_finder_model.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/columns/column_browser_view.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
+#include "app/views/trash/trash_view.h"
+#include "core/trash/trash.h"
+#include "core/trash/trash_contents.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
@@ -293,6 +301,68 @@ void paletteRun(const Path& work)
     palette.dismiss();
 }
 
+// A home trash of `count` entries written straight to disk, as another
+// program's trashing leaves them; every tenth is a folder of ten files.
+void fillTrash(const Path& dataHome, int count)
+{
+    const Path files = dataHome / "Trash/files", info = dataHome / "Trash/info";
+    fs::create_directories(files);
+    fs::create_directories(info);
+    fs::permissions(dataHome / "Trash", fs::perms::owner_all);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "trashed" + std::to_string(i) + (i % 10 ? ".txt" : "");
+        if (i % 10 == 0) {
+            fs::create_directories(files / name);
+            for (int j = 0; j < 10; ++j)
+                std::ofstream(files / name / ("f" + std::to_string(j))) << "x";
+        } else {
+            std::ofstream(files / name) << "contents";
+        }
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-%02d-%02dT%02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
+        std::ofstream(info / (name + ".trashinfo"))
+            << "[Trash Info]\nPath=/home/someone/" << name << "\nDeletionDate=" << date << "\n";
+    }
+}
+
+void trashRun(const Path& work)
+{
+    const Path dataHome = work / "data";
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    fillTrash(dataHome, 5000);
+    const Path loose = work / "loose.txt";
+    std::ofstream(loose) << "one more";
+
+    const auto listed = SteadyClock::now();
+    const std::size_t count = Trash::list(Trash::userTrashFolders()).size();
+    std::printf("trash: listing its %zu items alone took %.0f ms\n", count, msSince(listed));
+
+    StallMeter meter;
+    meter.reset();
+    const auto opened = SteadyClock::now();
+    TrashModel trash;
+    TrashView view(&trash);
+    view.resize(1200, 700);
+    view.show();
+    spinUntil([&] { return view.table()->model()->rowCount() == 5000; }, 30000);
+    const double firstRowsMs = msSince(opened);
+    spinUntil([&] { return !trash.isLoading(); }, 30000);
+    std::printf("trash: 5,000 items opened: rows in %.0f ms, longest UI stall %.1f ms (%.1f ms computing)\n",
+                firstRowsMs, meter.max(), meter.maxCpu());
+    spinFor(500);
+
+    meter.reset();
+    const auto trashed = SteadyClock::now();
+    std::thread other([&] { Trash::moveToTrash(loose); });
+    spinUntil([&] { return view.table()->model()->rowCount() == 5001; }, 30000);
+    const double shownMs = msSince(trashed);
+    other.join();
+    spinFor(300);
+    std::printf("trash: one more file trashed while shown: its row in %.0f ms, longest UI stall %.1f ms "
+                "(%.1f ms computing)\n",
+                shownMs, meter.max(), meter.maxCpu());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -301,9 +371,13 @@ int main(int argc, char** argv)
     const Path base = argc > 1 ? Path(argv[1]) : fs::temp_directory_path();
     const Path work = base / ("corvane-ui-stall-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    arrivalsRun(work);
-    columnsRun(work);
-    paletteRun(work);
+    // One part alone, by name, or all of them.
+    const std::string only = argc > 2 ? argv[2] : "";
+    const std::pair<const char*, void (*)(const Path&)> parts[] = {
+        {"arrivals", arrivalsRun}, {"columns", columnsRun}, {"palette", paletteRun}, {"trash", trashRun}};
+    for (const auto& [name, run] : parts)
+        if (only.empty() || only == name)
+            run(work);
     fs::remove_all(work);
     return 0;
 }

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <thread>
 
 #include "core/filesystem/errors.h"
 #include "core/trash/trash.h"
@@ -223,41 +225,71 @@ KnownFolderSizes folderSizesOf(const std::vector<TrashedItem>& items)
     return sizes;
 }
 
+namespace {
+
+// One entry of `trash`, read from its .trashinfo and its file; nothing when
+// either is missing or the entry does not parse.
+std::optional<TrashedItem> readItem(const Path& trash, int filesFd, std::string_view infoName,
+                                    const KnownFolderSizes* known)
+{
+    const std::string name(infoName.substr(0, infoName.size() - infoSuffix.size()));
+    struct stat st {};
+    if (::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    TrashedItem item;
+    item.infoFile = trash / "info" / std::string(infoName);
+    InfoEntry recorded = readInfoEntry(item.infoFile);
+    if (!recorded.path)
+        return std::nullopt;
+    item.location = trash / "files" / name;
+    item.originalPath = std::move(*recorded.path);
+    item.deletionDate = std::move(recorded.deletionDate);
+    // Read here, on the listing's thread: a table sorting by date would
+    // otherwise parse (and consult the time zone) on every comparison.
+    item.deletedAt = parseDeletionDate(item.deletionDate);
+    item.isDirectory = S_ISDIR(st.st_mode);
+    item.identity = {static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+    item.size = item.isDirectory ? sizeOfFolder(filesFd, name, item, known) : st.st_size;
+    return item;
+}
+
+}  // namespace
+
 std::vector<TrashedItem> listFolder(const Path& trash, const KnownFolderSizes* known)
 {
     std::vector<TrashedItem> items;
-    DIR* dir = ::opendir((trash / "info").c_str());
-    if (!dir)
-        return items;
-    const int filesFd = ::open((trash / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view infoName(entry->d_name);
-        if (infoName.size() <= infoSuffix.size() || !infoName.ends_with(infoSuffix))
-            continue;
-        const std::string name(infoName.substr(0, infoName.size() - infoSuffix.size()));
-        struct stat st {};
-        if (filesFd < 0 || ::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        TrashedItem item;
-        item.infoFile = trash / "info" / std::string(infoName);
-        InfoEntry recorded = readInfoEntry(item.infoFile);
-        if (!recorded.path)
-            continue;
-        item.location = trash / "files" / name;
-        item.originalPath = std::move(*recorded.path);
-        item.deletionDate = std::move(recorded.deletionDate);
-        // Read here, on the listing's thread: a table sorting by date would
-        // otherwise parse (and consult the time zone) on every comparison.
-        item.deletedAt = parseDeletionDate(item.deletionDate);
-        item.isDirectory = S_ISDIR(st.st_mode);
-        item.identity = {static_cast<std::uint64_t>(st.st_ino),
-                         static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
-        item.size = item.isDirectory ? sizeOfFolder(filesFd, name, item, known) : st.st_size;
-        items.push_back(std::move(item));
+    std::vector<std::string> infoNames;
+    if (DIR* dir = ::opendir((trash / "info").c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view infoName(entry->d_name);
+            if (infoName.size() > infoSuffix.size() && infoName.ends_with(infoSuffix))
+                infoNames.emplace_back(infoName);
+        }
+        ::closedir(dir);
     }
-    if (filesFd >= 0)
-        ::close(filesFd);
-    ::closedir(dir);
+    const int filesFd = ::open((trash / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (filesFd < 0)
+        return items;
+    // Each entry costs a handful of small reads: a trash of thousands opens
+    // noticeably sooner when they are shared between the processors.
+    const std::size_t parts =
+        std::clamp<std::size_t>(infoNames.size() / 500, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
+    std::vector<std::vector<TrashedItem>> found(parts);
+    auto readPart = [&](std::size_t part) {
+        for (std::size_t i = part; i < infoNames.size(); i += parts)
+            if (std::optional<TrashedItem> item = readItem(trash, filesFd, infoNames[i], known))
+                found[part].push_back(std::move(*item));
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    ::close(filesFd);
+    for (std::vector<TrashedItem>& part : found)
+        items.insert(items.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     return items;
 }
 
