@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSocketNotifier>
 
+#include "app/models/gio/app_registry.h"
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/settings/app_settings.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv)
     requests.follow(&fileManager);
     fileManager.registerOnSessionBus();
     corvane::StartupTrace::watch(window, workspace);
+    // The registry of applications is read while the window appears, so the
+    // first "Open With" menu does not wait for it.
+    corvane::AppRegistry::warmUp();
     window.show();
     return app.exec();
 }

@@ -41,6 +41,7 @@ std::string shortName(const std::optional<CommandId>& id)
         {CommandId::rename, "rename"},         {CommandId::moveToTrash, "trash"},
         {CommandId::compress, "compress"},     {CommandId::extract, "extract"},
         {CommandId::reveal, "reveal"},         {CommandId::openTerminal, "terminal"},
+        {CommandId::openWith, "openWith"},
     };
     return names.at(*id);
 }
@@ -115,8 +116,9 @@ TEST_F(CommandTableTest, TableIsIndexedById)
 
 TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
 {
-    const std::string fullWithoutPasteAndExtract =
+    const std::string folderMenu =
         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | compress reveal";
+    const std::string fullWithoutPasteAndExtract = "openWith | " + folderMenu;
     struct Case {
         const char* name;
         std::initializer_list<std::string> items;
@@ -129,16 +131,16 @@ TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
         {"empty area after a copy", {}, true, false, "newFolder newFile | paste | terminal"},
         {"one file", {"a.txt"}, false, false, fullWithoutPasteAndExtract},
         {"one file after a copy", {"a.txt"}, true, false,
-         "copyPath | copy cut paste | copyOther moveOther | duplicate bulkRename info preview rename trash | "
+         "openWith | copyPath | copy cut paste | copyOther moveOther | duplicate bulkRename info preview rename trash | "
          "compress reveal"},
         {"two files", {"a.txt", "b.txt"}, false, false,
-         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
+         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
         {"archive with an upper-case extension", {"Backup.Zip"}, false, false,
-         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | "
+         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | "
          "compress extract reveal"},
         {"archive among two", {"Backup.Zip", "a.txt"}, false, false,
-         "copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
-        {"one folder", {"Docs"}, false, false, fullWithoutPasteAndExtract},
+         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
+        {"one folder opens in the tab, not with an application", {"Docs"}, false, false, folderMenu},
         {"right pane hidden keeps the other-pane entries", {"a.txt"}, false, true, fullWithoutPasteAndExtract},
     };
     for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/views/sheets/app_chooser.h"
 #include "app/views/sheets/bulk_rename_sheet.h"
 #include "app/views/sheets/conflict_prompt.h"
 #include "app/views/sheets/error_alert.h"
@@ -75,6 +76,9 @@ protected:
             actions.setPendingJobError(
                 PendingJobError{QUuid::createUuid(), 0, QStringLiteral("“a.txt”: Permission denied")});
             break;
+        case Kind::appChooser:
+            actions.setAppChoice(AppChoice{QUuid::createUuid(), {item("a.txt")}, QStringLiteral("text/plain")});
+            break;
         }
     }
     bool isPresent(Kind kind)
@@ -88,6 +92,7 @@ protected:
         case Kind::preview: return actions.preview().has_value();
         case Kind::conflict: return actions.pendingTransfer().has_value();
         case Kind::jobError: return actions.pendingJobError().has_value();
+        case Kind::appChooser: return actions.appChoice().has_value();
         }
         return false;
     }
@@ -110,6 +115,7 @@ protected:
         case Kind::preview: return static_cast<PreviewSheet*>(sheet)->closeButton();
         case Kind::conflict: return static_cast<ConflictPrompt*>(sheet)->skipButton();
         case Kind::jobError: return static_cast<JobErrorPrompt*>(sheet)->button(ErrorAnswer::skip);
+        case Kind::appChooser: return static_cast<AppChooser*>(sheet)->cancelButton();
         }
         return nullptr;
     }
@@ -397,6 +403,7 @@ TEST_F(SheetHostTest, FocusLandsInTheFirstField)
         {Kind::rename, [](Sheet* s) -> QWidget* { return static_cast<RenameSheet*>(s)->nameField(); }},
         {Kind::bulkRename, [](Sheet* s) -> QWidget* { return static_cast<BulkRenameSheet*>(s)->findField(); }},
         {Kind::conflict, [](Sheet* s) -> QWidget* { return static_cast<ConflictPrompt*>(s)->skipButton(); }},
+        {Kind::appChooser, [](Sheet* s) -> QWidget* { return static_cast<AppChooser*>(s)->filterField(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));

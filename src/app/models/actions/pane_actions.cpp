@@ -62,6 +62,11 @@ void PaneActions::setPendingTrash(std::optional<FileItemList> value)
     assignIfChanged(this, m_pendingTrash, std::move(value), &PaneActions::pendingTrashChanged);
 }
 
+void PaneActions::setAppChoice(std::optional<AppChoice> value)
+{
+    assignIfChanged(this, m_appChoice, std::move(value), &PaneActions::appChoiceChanged);
+}
+
 void PaneActions::setRenameText(const QString& text)
 {
     assignIfChanged(this, m_renameText, text, &PaneActions::renameTextChanged);

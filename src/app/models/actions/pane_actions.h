@@ -68,6 +68,14 @@ struct PendingJobError {
     bool operator==(const PendingJobError&) const = default;
 };
 
+// Files waiting for the user to choose the application that opens them.
+struct AppChoice {
+    QUuid id = QUuid::createUuid();
+    FileItemList items;
+    QString type;  // the registry's type of the first item
+    bool operator==(const AppChoice&) const = default;
+};
+
 // The per-pane controller of file actions: transfers (paste, drop, copy and
 // move to the other pane) and the item commands, with the state whose presence
 // opens the pane's sheets and dialogs. One per pane view; UI thread only.
@@ -97,6 +105,7 @@ public:
     const std::optional<InfoTarget>& infoTarget() const { return m_infoTarget; }
     const std::optional<FileItemList>& pendingTrash() const { return m_pendingTrash; }
     const std::optional<PendingJobError>& pendingJobError() const { return m_pendingJobError; }
+    const std::optional<AppChoice>& appChoice() const { return m_appChoice; }
     // Progress of the newest running job of this pane; absent when none runs.
     const std::optional<JobProgress>& transferProgress() const { return m_transferProgress; }
     // The ids of this pane's jobs that are not over, oldest first.
@@ -111,6 +120,7 @@ public:
     void setRenameBatch(std::optional<RenameBatch> batch);
     void setInfoTarget(std::optional<InfoTarget> target);
     void setPendingTrash(std::optional<FileItemList> items);
+    void setAppChoice(std::optional<AppChoice> choice);
 
     // Starts a terminal in a folder; returns the text to show when it could not.
     using TerminalOpener = std::function<std::optional<QString>(const Path&)>;
@@ -183,6 +193,16 @@ public:
     void extract(const FileItem& archive, TabModel* tab);
     void reveal(const FileItemList& items);
     void copyPaths(const FileItemList& items);
+    // Opens files with their type's default application; where the desktop
+    // has none, asks which (appChoice) rather than failing silently.
+    void openFiles(const FileItemList& items);
+    // Opens the files with that application (one start or one per file, as
+    // its desktop entry says).
+    void openWith(const FileItemList& items, const QString& appId);
+    void chooseApplication(const FileItemList& items);
+    // The chooser's answer: opens appChoice's files with the application,
+    // first making it the type's default when `always`.
+    void applyAppChoice(const QString& appId, bool always);
 
     // Runs one long piece of work as a job of this pane (see JobsModel::start),
     // with progress, pause and cancel like a transfer; `done` runs on the UI
@@ -195,6 +215,7 @@ signals:
     void renameTextChanged();
     void errorMessageChanged();
     void pendingTransferChanged();
+    void appChoiceChanged();
     void previewChanged();
     void renameBatchChanged();
     void infoTargetChanged();
@@ -232,6 +253,7 @@ private:
     std::optional<InfoTarget> m_infoTarget;
     std::optional<FileItemList> m_pendingTrash;
     std::optional<PendingJobError> m_pendingJobError;
+    std::optional<AppChoice> m_appChoice;
     std::optional<JobProgress> m_transferProgress;
     std::vector<std::uint64_t> m_transfers;
     TerminalOpener m_openTerminal;

@@ -286,6 +286,18 @@ constexpr Entry entries[] = {
     ENTRY(permissionBoxFormat, "%1: %2", "%1: %2")
     ENTRY(errorPermissionsFormat, "The permissions of “%1” couldn't be changed: %2", "「%1」の権限を変更できませんでした: %2")
     // (end of section)
+    // --- opening with another application
+    ENTRY(openWith, "Open With", "このアプリケーションで開く")
+    ENTRY(openWithOther, "Other Application…", "その他のアプリケーション…")
+    ENTRY(openWithDefaultFormat, "%1 (Default)", "%1（デフォルト）")
+    ENTRY(appChooserTitle, "Choose an Application", "アプリケーションを選択")
+    ENTRY(appChooserMessageFormat, "Open “%1” with:", "「%1」を開くアプリケーション:")
+    ENTRY(appChooserFilter, "Filter Applications", "アプリケーションを絞り込む")
+    ENTRY(appChooserAlways, "Always use for this kind of file", "この種類のファイルには常にこれを使う")
+    ENTRY(appChooserNone, "No application matches.", "一致するアプリケーションはありません。")
+    ENTRY(errorOpenWithFormat, "“%1” couldn't be opened with %2: %3", "「%1」を %2 で開けませんでした: %3")
+    ENTRY(errorSetDefaultAppFormat, "The default application for %1 couldn't be set: %2", "%1 のデフォルトのアプリケーションを設定できませんでした: %2")
+    // (end of section)
 };
 #undef ENTRY
 

@@ -301,6 +301,16 @@ enum class L10nKey {
     permissionExecute,
     permissionBoxFormat,
     errorPermissionsFormat,
+    openWith,
+    openWithOther,
+    openWithDefaultFormat,
+    appChooserTitle,
+    appChooserMessageFormat,
+    appChooserFilter,
+    appChooserAlways,
+    appChooserNone,
+    errorOpenWithFormat,
+    errorSetDefaultAppFormat,
     // (end of section)
     keyCount_  // not a key; keep last
 };

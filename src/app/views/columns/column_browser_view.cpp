@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
-#include "app/models/actions/system_handoff.h"
 #include "app/models/items/cut_marks.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
@@ -48,7 +47,7 @@ QByteArray uriList(const std::vector<Path>& urls)
 }  // namespace
 
 ColumnBrowserView::ColumnBrowserView(PaneActions* actions, QWidget* parent)
-    : QWidget(parent), m_actions(actions), m_openFile(&SystemHandoff::open),
+    : QWidget(parent), m_actions(actions), m_openFile([this](const Path& url) { m_actions->openFiles(m_actions->fileItems({url})); }),
       m_cutMarks(new CutMarks(actions->workspace(), this))
 {
     setFocusPolicy(Qt::StrongFocus);

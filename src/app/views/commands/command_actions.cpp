@@ -1,4 +1,5 @@
 #include "app/views/commands/command_actions.h"
+#include "app/views/commands/open_with_menu.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -59,6 +60,16 @@ void CommandActions::refresh()
         if (command.checked)
             action->setChecked(CommandTable::isPresent(id, context) && command.checked(context));
     }
+    if (m_openWith && !(context.loc == m_openWithLanguage))
+        relabelOpenWith(context);
+}
+
+void CommandActions::relabelOpenWith(const CommandContext& context)
+{
+    m_openWith->clear();
+    m_openWith->setTitle(CommandTable::textFor(CommandTable::command(CommandId::openWith), context));
+    fillOpenWithMenu(m_openWith, context);
+    m_openWithLanguage = context.loc;
 }
 
 void CommandActions::trigger(CommandId id)
@@ -85,9 +96,13 @@ QMenu* CommandActions::buildContextMenu(const CommandContext& context, QWidget* 
     m_menu = menu;
     refresh();
     for (const std::optional<CommandId>& entry : CommandTable::contextMenuEntries(context)) {
-        if (!entry)
+        if (!entry) {
             menu->addSeparator();
-        else if (QAction* action = this->action(*entry))
+        } else if (*entry == CommandId::openWith) {
+            // The applications depend on the items: a submenu made for this menu.
+            m_openWith = menu->addMenu(CommandTable::iconFor(CommandTable::command(*entry)), QString());
+            relabelOpenWith(this->context());
+        } else if (QAction* action = this->action(*entry))
             menu->addAction(action);
     }
     // A chosen entry is triggered after the menu hides, so the menu's context

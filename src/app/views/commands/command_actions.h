@@ -55,12 +55,16 @@ protected:
 
 private:
     void run(CommandId id);
+    void relabelOpenWith(const CommandContext& context);
     bool isOwnKey(const QKeyCombination& key) const;
 
     ContextSource m_source;
     std::map<CommandId, QAction*> m_actions;
     std::optional<CommandContext> m_menuContext;
     QPointer<QMenu> m_menu;
+    // The open menu's "Open With" submenu, made in the language it shows.
+    QPointer<QMenu> m_openWith;
+    Localization m_openWithLanguage = Localization::english();
 };
 
 // Opens `actions`' context menu for `context` at `globalPos`; the menu deletes

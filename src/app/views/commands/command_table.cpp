@@ -1,9 +1,10 @@
 #include "app/views/commands/command_table.h"
 
+#include <algorithm>
+
 #include <QIcon>
 
 #include "app/models/actions/pane_actions.h"
-#include "app/models/actions/system_handoff.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
@@ -80,7 +81,14 @@ void openItem(const Context& c)
     if (item.isDirectory && c.tab != nullptr)
         c.tab->navigate(item.url);
     else
-        SystemHandoff::open(item.url);
+        c.actions->openFiles({item});
+}
+
+// Files only: a folder opens in the tab.
+bool hasOnlyFiles(const Context& c)
+{
+    return hasItems(c)
+           && std::none_of(c.items.begin(), c.items.end(), [](const FileItem& item) { return item.isDirectory; });
 }
 
 // Each pane's active tab goes to the other's folder; the histories stay, so
@@ -265,6 +273,8 @@ const std::vector<Command>& table()
              return c.actions != nullptr && c.tab != nullptr && c.tab->currentDirectory() != TrashModel::placeLocation();
          },
          [](const Context& c) { c.actions->openTerminal(c.tab->currentDirectory()); }},
+        {CommandId::openWith, L10nKey::openWith, {}, "document-open", hasOnlyFiles,
+         [](const Context& c) { c.actions->chooseApplication(c.items); }},
     };
     return commands;
 }
@@ -307,6 +317,7 @@ const MenuLayout& itemMenuLayout()
 {
     using C = CommandId;
     static const MenuLayout layout = {
+        C::openWith,        std::nullopt,
         C::copyPath,        std::nullopt,       C::copy,      C::cut,        C::paste,
         std::nullopt,       C::copyToOtherPane, C::moveToOtherPane,          std::nullopt,
         C::duplicate,       C::bulkRename,      C::getInfo,   C::preview,    C::rename,

@@ -102,6 +102,8 @@ enum class CommandId {
     // The pane's header.
     toggleFilter,
     openTerminal,
+    // The item menu's "Open With" submenu; as a command, the chooser.
+    openWith,
 };
 
 // Which menu a context menu is for.

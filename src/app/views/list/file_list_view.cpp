@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
-#include "app/models/actions/system_handoff.h"
 #include "app/models/items/cut_marks.h"
 #include "app/models/items/file_list_model.h"
 #include "app/models/settings/app_settings.h"
@@ -58,7 +57,7 @@ QStringList headerTitles()
 FileListView::FileListView(PaneActions* actions, QWidget* parent)
     : QWidget(parent), m_actions(actions), m_icons(nullptr), m_filterBar(new FilterBar(this)),
       m_table(new FileTable(this)), m_cutMarks(new CutMarks(actions->workspace(), this)),
-      m_openFile(&SystemHandoff::open)
+      m_openFile([this](const Path& url) { m_actions->openFiles(m_actions->fileItems({url})); })
 {
     m_stateView = new ListStateView(m_table->viewport());
     auto* layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/workspace/pane_model.h"
+#include "app/views/sheets/app_chooser.h"
 #include "app/views/sheets/bulk_rename_sheet.h"
 #include "app/views/sheets/conflict_prompt.h"
 #include "app/views/sheets/error_alert.h"
@@ -32,6 +33,7 @@ SheetHost::SheetHost(PaneActions* actions, QWidget* window, QObject* parent)
         {&PaneActions::pendingTrashChanged, Kind::trash},   {&PaneActions::renameBatchChanged, Kind::bulkRename},
         {&PaneActions::infoTargetChanged, Kind::info},      {&PaneActions::previewChanged, Kind::preview},
         {&PaneActions::pendingTransferChanged, Kind::conflict}, {&PaneActions::pendingJobErrorChanged, Kind::jobError},
+        {&PaneActions::appChoiceChanged, Kind::appChooser},
     };
     for (const auto& [signal, kind] : changes) {
         connect(actions, signal, this, [this, kind = kind] { sync(kind); });
@@ -82,6 +84,8 @@ QString SheetHost::identity(Kind kind) const
         return a.pendingTransfer() ? a.pendingTransfer()->id.toString() : QString();
     case Kind::jobError:
         return a.pendingJobError() ? a.pendingJobError()->id.toString() : QString();
+    case Kind::appChooser:
+        return a.appChoice() ? a.appChoice()->id.toString() : QString();
     }
     return {};
 }
@@ -159,6 +163,9 @@ void SheetHost::dismiss(Kind kind, const Sheet& sheet)
         // Escape skips the item; closing the window stops the job.
         m_actions->answerJobError(sheet.closedByWindow() ? ErrorAnswer::cancel : ErrorAnswer::skip);
         break;
+    case Kind::appChooser:
+        m_actions->setAppChoice(std::nullopt);
+        break;
     }
 }
 
@@ -208,6 +215,12 @@ Sheet* SheetHost::create(Kind kind)
     case Kind::jobError: {
         auto* sheet = new JobErrorPrompt(a->pendingJobError()->message, m_window);
         connect(sheet, &JobErrorPrompt::answered, this, [this](ErrorAnswer answer) { m_actions->answerJobError(answer); });
+        return sheet;
+    }
+    case Kind::appChooser: {
+        auto* sheet = new AppChooser(*a->appChoice(), m_window);
+        connect(sheet, &AppChooser::chosen, this,
+                [this](const QString& appId, bool always) { m_actions->applyAppChoice(appId, always); });
         return sheet;
     }
     }

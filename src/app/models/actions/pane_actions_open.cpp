@@ -1,0 +1,63 @@
+// Opening files with the desktop's applications.
+#include "app/models/actions/pane_actions.h"
+#include "app/models/gio/app_registry.h"
+#include "app/models/settings/error_messages.h"
+#include "app/models/settings/localization_provider.h"
+
+namespace corvane {
+
+namespace {
+
+QString typeOfFirst(const FileItemList& items)
+{
+    return AppRegistry::typeOf(items.front().url, items.front().isDirectory);
+}
+
+}  // namespace
+
+void PaneActions::openFiles(const FileItemList& items)
+{
+    if (items.empty())
+        return;
+    if (const std::optional<DesktopApp> app = AppRegistry::defaultFor(typeOfFirst(items)))
+        openWith(items, app->id);
+    else
+        chooseApplication(items);
+}
+
+void PaneActions::openWith(const FileItemList& items, const QString& appId)
+{
+    if (items.empty())
+        return;
+    if (const std::optional<QString> failure = AppRegistry::launch(appId, urlsOf(items))) {
+        QString name = appId;
+        for (const DesktopApp& app : AppRegistry::appsFor(typeOfFirst(items)))
+            if (app.id == appId)
+                name = app.name;
+        setErrorMessage(currentLocalization().format(L10nKey::errorOpenWithFormat,
+                                                     itemNameForMessage(items.front().url), name, *failure));
+    }
+}
+
+void PaneActions::chooseApplication(const FileItemList& items)
+{
+    if (!items.empty())
+        setAppChoice(AppChoice{QUuid::createUuid(), items, typeOfFirst(items)});
+}
+
+void PaneActions::applyAppChoice(const QString& appId, bool always)
+{
+    if (!m_appChoice)
+        return;
+    const AppChoice choice = *m_appChoice;
+    setAppChoice(std::nullopt);
+    if (always) {
+        if (const std::optional<QString> failure = AppRegistry::setDefault(appId, choice.type)) {
+            setErrorMessage(currentLocalization().format(L10nKey::errorSetDefaultAppFormat, choice.type, *failure));
+            return;
+        }
+    }
+    openWith(choice.items, appId);
+}
+
+}  // namespace corvane
