@@ -176,14 +176,25 @@ std::vector<FileItem> FileSystemService::updateListing(const Path& directory, co
 
 namespace {
 
-// Moves the records into the order of `indexes`.
-void applyOrder(std::vector<FileItem>& items, const std::vector<std::uint32_t>& indexes)
+// Moves the records into the order of `indexes` (position i takes the record
+// at indexes[i]) in place, one cycle of the permutation at a time: a second
+// vector of a million records would cost a hundred megabytes at the peak.
+void applyOrder(std::vector<FileItem>& items, std::vector<std::uint32_t>& indexes)
 {
-    std::vector<FileItem> sorted;
-    sorted.reserve(items.size());
-    for (std::uint32_t index : indexes)
-        sorted.push_back(std::move(items[index]));
-    items = std::move(sorted);
+    for (std::uint32_t start = 0; start < indexes.size(); ++start) {
+        if (indexes[start] == start)
+            continue;
+        FileItem held = std::move(items[start]);
+        std::uint32_t at = start;
+        while (indexes[at] != start) {
+            const std::uint32_t from = indexes[at];
+            items[at] = std::move(items[from]);
+            indexes[at] = at;
+            at = from;
+        }
+        items[at] = std::move(held);
+        indexes[at] = at;
+    }
 }
 
 // Plain-ASCII names: one byte string per record (a folder flag, then the

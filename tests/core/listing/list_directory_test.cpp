@@ -36,6 +36,29 @@ TEST(ListDirectoryTest, NamesBeyondAsciiSortAmongTheOthers)
               (std::vector<std::string>{"d", "e9", "e10", "\xc3\xa9t\xc3\xa9", "f"}));
 }
 
+// Records are put in order in place, cycle by cycle: any shuffle of a sorted
+// listing sorts back to it, each record whole.
+TEST(ListDirectoryTest, AnyShuffleSortsBackWholeRecords)
+{
+    for (const char* extra : {"plain", "\xc3\xa9t\xc3\xa9"}) {
+        SCOPED_TRACE(extra);
+        FileItemList sorted;
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = (i % 7 == 0 ? "Dir" : "file") + std::to_string(i * 37 % 1000);
+            sorted.push_back(FileItem{"/x/" + name, name, i % 7 == 0, i, TimePoint{}, false});
+        }
+        sorted.push_back(FileItem{std::string("/x/") + extra, extra, false, 1, TimePoint{}, false});
+        sortFoldersFirstByName(sorted);
+        std::mt19937 random(7);
+        for (int round = 0; round < 5; ++round) {
+            FileItemList shuffled = sorted;
+            std::shuffle(shuffled.begin(), shuffled.end(), random);
+            sortFoldersFirstByName(shuffled);
+            EXPECT_EQ(shuffled, sorted);
+        }
+    }
+}
+
 TEST(ListDirectoryTest, RecordsCarrySizeDateAndLinkFlags)
 {
     TempTree tree;
