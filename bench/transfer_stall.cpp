@@ -6,7 +6,6 @@
 // longest stall of each run, and for reference the longest stall while `cp`
 // copies the same file in another process (what the machine's own I/O
 // pressure costs any event loop).
-#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -28,14 +27,16 @@ using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-// The UI thread's time in its own code (user time), to tell work of ours from
-// waiting for a core or in the kernel (reclaiming memory from the page cache
-// while gigabytes are written back).
+// The UI thread's processor time (its code and the kernel's work on its
+// behalf, such as reclaiming page cache while gigabytes are written back), to
+// tell work on the thread from waiting for a core.
 double threadCpuMs()
 {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+    // The scheduler's own count: per-tick samples (getrusage) charge whole
+    // ticks to whichever thread ran then.
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 struct Run {
@@ -173,7 +174,7 @@ int main(int argc, char** argv)
     fs::remove_all(work / "out");
     fs::create_directories(work / "out");
     const Run four = copyFourAtOnce(item, work);
-    std::printf("four copies at once in %.0f ms: longest event-loop stall %.1f ms (%.1f ms of it in our code)\n",
+    std::printf("four copies at once in %.0f ms: longest event-loop stall %.1f ms (%.1f ms of it on the UI thread's processor time)\n",
                 four.totalMs, four.maxStallMs, four.maxStallCpuMs);
     for (int i = 0; i < 4; ++i)
         fs::remove_all(work / ("out" + std::to_string(i)));
