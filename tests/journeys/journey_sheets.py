@@ -14,10 +14,10 @@ def journey(fixture):
         left = app.find(name="Left Pane")
         cell = app.find(role="table cell", name="draft.txt", root=left)
         app.click(cell, button=3)
-        # The item menu of one file with an empty clipboard: Copy Path, Copy,
-        # Cut, Copy to Other Pane, Move to Other Pane, Duplicate, Bulk Rename,
-        # Get Info, Preview, Rename...
-        app.choose_menu_entry(10)
+        # The item menu of one file with an empty clipboard: Open With, Copy
+        # Path, Copy, Cut, Copy to Other Pane, Move to Other Pane, Duplicate,
+        # Bulk Rename, Get Info, Preview, Rename...
+        app.choose_menu_entry(11)
         app.find(role="dialog")
         app.key("ctrl+a")
         app.type("final.txt")
