@@ -1,0 +1,292 @@
+#include "core/search/content_matcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/search/legacy_encoding.h"
+
+namespace corvane {
+
+namespace {
+
+// Bytes read per block. The buffer holds two, so that an unfinished last
+// line can be carried into the next block.
+constexpr std::size_t blockSize = 256 * 1024;
+// The longest line shown around a match, in bytes either side of it.
+constexpr std::size_t lineContext = 120;
+
+// A rough rank of how often a byte turns up in text and source files, lower
+// for rarer: the literal search looks for its rarest byte with memchr.
+int commonness(unsigned char c)
+{
+    static constexpr std::string_view byFrequency = " etaoinsrhldcumfpgwybvkxjqz";
+    if (c == '\n' || c == ' ')
+        return 1000;
+    const unsigned char lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+    const std::size_t rank = byFrequency.find(static_cast<char>(lower));
+    if (rank != std::string_view::npos)
+        return static_cast<int>(byFrequency.size() - rank) * 10 + (lower == c ? 5 : 0);
+    if (c >= '0' && c <= '9')
+        return 60;
+    if (c >= 0x80)
+        return 20;
+    return 40;  // punctuation
+}
+
+}  // namespace
+
+struct ContentMatcher::Needle {
+    std::string bytes;
+    LegacyEncoding encoding = LegacyEncoding::utf8;
+    std::size_t rareIndex = 0;  // of the byte memchr looks for
+    pcre2_code* code = nullptr;  // set unless a plain literal
+
+    ~Needle() { pcre2_code_free(code); }
+
+    bool findLiteral(std::string_view text, std::size_t& at) const
+    {
+        const char rare = bytes[rareIndex];
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* from = begin + rareIndex;
+        while (from < end) {
+            const auto* hit = static_cast<const char*>(std::memchr(from, rare, static_cast<std::size_t>(end - from)));
+            if (hit == nullptr)
+                return false;
+            const char* start = hit - rareIndex;
+            if (static_cast<std::size_t>(end - start) < bytes.size())
+                return false;
+            if (std::memcmp(start, bytes.data(), bytes.size()) == 0) {
+                at = static_cast<std::size_t>(start - begin);
+                return true;
+            }
+            from = hit + 1;
+        }
+        return false;
+    }
+};
+
+class ContentMatcher::Scratch {
+public:
+    Scratch() : buffer(2 * blockSize), data(pcre2_match_data_create(1, nullptr)) {}
+    ~Scratch() { pcre2_match_data_free(data); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::vector<char> buffer;
+    pcre2_match_data* data;
+};
+
+namespace {
+
+pcre2_code* compile(const std::string& pattern, std::uint32_t options, std::string* error)
+{
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                         &code, &offset, nullptr);
+    if (compiled == nullptr) {
+        if (error != nullptr) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(code, message, sizeof message);
+            *error = reinterpret_cast<const char*>(message);
+        }
+        return nullptr;
+    }
+    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);  // without JIT it still works, only slower
+    return compiled;
+}
+
+// A byte inside a UTF-8 sequence (or a Shift_JIS trail byte, often): a cut
+// line must not start or end there.
+bool isContinuation(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte < 0xc0;
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The line around bytes [at, at + length) of `text`, cut to lineContext
+// either side of the match, converted to UTF-8.
+LineMatch lineAround(std::string_view text, std::size_t at, std::size_t length, LegacyEncoding encoding)
+{
+    const void* newline = at > 0 ? ::memrchr(text.data(), '\n', at) : nullptr;
+    std::size_t start = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1 : 0;
+    std::size_t end = text.find('\n', at + length);
+    end = end == std::string_view::npos ? text.size() : end;
+    if (end > at + length && text[end - 1] == '\r')
+        --end;
+    if (at - start > lineContext) {
+        start = at - lineContext;
+        while (start < at && isContinuation(text[start]))
+            ++start;
+    }
+    if (end - (at + length) > lineContext) {
+        end = at + length + lineContext;
+        while (end > at + length && isContinuation(text[end]))
+            --end;
+    }
+    const std::string_view before = text.substr(start, at - start);
+    const std::string_view match = text.substr(at, length);
+    const std::string_view after = text.substr(at + length, end > at + length ? end - at - length : 0);
+    // An ASCII needle finds text in any encoding; show the line in the one
+    // it reads in.
+    if (encoding == LegacyEncoding::utf8)
+        encoding = likelyEncoding(text.substr(start, end - start));
+    LineMatch line;
+    line.line = toUtf8(before, encoding);
+    line.matchStart = static_cast<std::uint32_t>(line.line.size());
+    line.line += toUtf8(match, encoding);
+    line.matchLength = static_cast<std::uint32_t>(line.line.size()) - line.matchStart;
+    line.line += toUtf8(after, encoding);
+    return line;
+}
+
+}  // namespace
+
+ContentMatcher::ContentMatcher(std::string_view text, Syntax syntax, CaseSensitivity sensitivity)
+{
+    if (text.empty())
+        return;
+    std::vector<std::pair<std::string, LegacyEncoding>> forms{{std::string(text), LegacyEncoding::utf8}};
+    if (!isAscii(text)) {
+        for (LegacyEncoding encoding : {LegacyEncoding::shiftJis, LegacyEncoding::eucJp}) {
+            if (std::optional<std::string> converted = fromUtf8(text, encoding))
+                forms.emplace_back(std::move(*converted), encoding);
+        }
+    }
+    const bool literal = syntax == Syntax::literal && sensitivity == CaseSensitivity::sensitive;
+    for (auto& [bytes, encoding] : forms) {
+        auto needle = std::make_unique<Needle>();
+        needle->bytes = std::move(bytes);
+        needle->encoding = encoding;
+        if (literal) {
+            for (std::size_t i = 1; i < needle->bytes.size(); ++i) {
+                if (commonness(static_cast<unsigned char>(needle->bytes[i]))
+                    < commonness(static_cast<unsigned char>(needle->bytes[needle->rareIndex])))
+                    needle->rareIndex = i;
+            }
+        } else {
+            std::uint32_t options = syntax == Syntax::literal ? PCRE2_LITERAL : PCRE2_MULTILINE;
+            if (sensitivity == CaseSensitivity::insensitive)
+                options |= PCRE2_CASELESS;
+            if (encoding == LegacyEncoding::utf8)
+                options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+            std::string error;
+            needle->code = compile(needle->bytes, options, encoding == LegacyEncoding::utf8 ? &error : nullptr);
+            if (needle->code == nullptr) {
+                // The text itself is wrong; a converted form that no longer
+                // compiles only loses that encoding.
+                if (encoding == LegacyEncoding::utf8)
+                    throw std::invalid_argument(error);
+                continue;
+            }
+        }
+        m_longestNeedle = std::max(m_longestNeedle, needle->bytes.size());
+        m_needles.push_back(std::move(needle));
+    }
+}
+
+ContentMatcher::~ContentMatcher() = default;
+
+ContentMatcher::ScratchPtr ContentMatcher::makeScratch() const
+{
+    return ScratchPtr(new Scratch);
+}
+
+void ContentMatcher::ScratchDeleter::operator()(Scratch* scratch) const
+{
+    delete scratch;
+}
+
+bool ContentMatcher::find(std::string_view text, LineMatch& match, Scratch& scratch) const
+{
+    for (const auto& needle : m_needles) {
+        std::size_t at = 0;
+        std::size_t length = needle->bytes.size();
+        if (needle->code == nullptr) {
+            if (!needle->findLiteral(text, at))
+                continue;
+        } else {
+            const int rc = pcre2_match(needle->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                                       scratch.data, nullptr);
+            if (rc < 0)
+                continue;
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
+            at = ovector[0];
+            length = ovector[1] > ovector[0] ? ovector[1] - ovector[0] : 0;
+        }
+        match = lineAround(text, at, length, needle->encoding);
+        return true;
+    }
+    return false;
+}
+
+ContentMatcher::Scan ContentMatcher::scan(int fd, std::uint64_t size, const std::atomic<bool>& cancel,
+                                          Scratch& scratch) const
+{
+    Scan result;
+    if (m_needles.empty())
+        return result;
+    char* const buffer = scratch.buffer.data();
+    std::size_t carried = 0;
+    bool first = true;
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed)) {
+            result.outcome = Scan::Outcome::cancelled;
+            return result;
+        }
+        ssize_t n = 0;
+        if (result.bytesRead < size) {
+            n = ::read(fd, buffer + carried, blockSize);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                result.outcome = Scan::Outcome::failed;
+                result.error = errno;
+                return result;
+            }
+        }
+        result.bytesRead += static_cast<std::uint64_t>(n);
+        if (first && std::memchr(buffer, 0, static_cast<std::size_t>(n)) != nullptr) {
+            result.outcome = Scan::Outcome::binary;
+            return result;
+        }
+        first = false;
+        const bool atEnd = n == 0 || result.bytesRead >= size;
+        const std::size_t filled = carried + static_cast<std::size_t>(n);
+        // Search whole lines; the unfinished last one goes on into the next
+        // block, unless it alone fills the buffer.
+        std::size_t searched = filled;
+        if (!atEnd) {
+            const void* lastNewline = ::memrchr(buffer, '\n', filled);
+            searched = lastNewline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lastNewline) - buffer) + 1
+                                              : filled;
+            if (filled - searched > blockSize)
+                searched = filled;
+        }
+        if (find(std::string_view(buffer, searched), result.match, scratch)) {
+            result.outcome = Scan::Outcome::matched;
+            return result;
+        }
+        if (atEnd)
+            return result;
+        carried = filled - searched;
+        if (carried == 0 && searched == filled && m_longestNeedle > 1)
+            carried = std::min(filled, m_longestNeedle - 1);  // a literal may straddle the seam of a long line
+        std::memmove(buffer, buffer + filled - carried, carried);
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,268 @@
+#include "core/search/file_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "core/listing/tree_reader.h"
+
+namespace corvane {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+TimePoint modificationTime(const struct stat& st)
+{
+    return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec)
+                                                                 + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+// Gathers what the threads find and hands it out in batches, one delivery
+// at a time.
+class Collector {
+public:
+    Collector(const FileSearch::BatchHandler& onBatch, const FileSearch::Pacing& pacing)
+        : m_onBatch(onBatch), m_pacing(pacing), m_lastDelivery(SteadyClock::now() - pacing.interval)
+    {
+    }
+
+    void add(SearchHit&& hit)
+    {
+        std::lock_guard lock(m_mutex);
+        m_batch.hits.push_back(std::move(hit));
+        deliverIfDue();
+    }
+    void add(SearchFailure&& failure)
+    {
+        std::lock_guard lock(m_mutex);
+        m_batch.failures.push_back(std::move(failure));
+        deliverIfDue();
+    }
+    // Delivers what waits once the interval has passed.
+    void poll()
+    {
+        std::lock_guard lock(m_mutex);
+        deliverIfDue();
+    }
+    void finish(bool cancelled)
+    {
+        std::lock_guard lock(m_mutex);
+        m_batch.finished = true;
+        m_batch.cancelled = cancelled;
+        deliver();
+    }
+
+    std::atomic<std::uint64_t> folders{0};
+    std::atomic<std::uint64_t> entries{0};
+    std::atomic<std::uint64_t> bytes{0};
+
+private:
+    void deliverIfDue()
+    {
+        if (m_batch.hits.empty() && m_batch.failures.empty())
+            return;
+        if (m_batch.hits.size() >= m_pacing.batchSize || SteadyClock::now() - m_lastDelivery >= m_pacing.interval)
+            deliver();
+    }
+    void deliver()
+    {
+        m_batch.progress = {folders.load(), entries.load(), bytes.load()};
+        m_onBatch(m_batch);
+        m_batch.hits.clear();
+        m_batch.failures.clear();
+        m_lastDelivery = SteadyClock::now();
+    }
+
+    const FileSearch::BatchHandler& m_onBatch;
+    const FileSearch::Pacing& m_pacing;
+    std::mutex m_mutex;
+    SearchBatch m_batch;
+    SteadyClock::time_point m_lastDelivery;
+};
+
+}  // namespace
+
+// One search: the reading thread, the testing threads and what they share.
+class FileSearch::Run {
+public:
+    Run(const FileSearch& search, const std::atomic<bool>& cancel, Collector& collector)
+        : m_search(search), m_query(search.m_query), m_cancel(cancel), m_collector(collector)
+    {
+    }
+
+    // Tests the entries of chunks until the reader is done or the search is
+    // cancelled.
+    void test(walk::ChunkQueue& queue)
+    {
+        ContentMatcher::ScratchPtr scratch;
+        if (m_search.m_content)
+            scratch = m_search.m_content->makeScratch();
+        while (std::unique_ptr<walk::EntryChunk> chunk = queue.pop()) {
+            std::uint32_t start = 0;
+            for (const walk::EntryChunk::Entry& entry : chunk->entries) {
+                const std::string_view path(chunk->paths.data() + start, entry.pathEnd - start);
+                start = entry.pathEnd;
+                if (m_cancel.load(std::memory_order_relaxed)) {
+                    queue.stop();
+                    return;
+                }
+                testEntry(path, entry, chunk->paths.data() + entry.nameStart, scratch.get());
+            }
+            m_collector.entries += chunk->entries.size();
+            queue.recycle(std::move(chunk));
+            m_collector.poll();
+        }
+    }
+
+private:
+    void testEntry(std::string_view path, const walk::EntryChunk::Entry& entry, const char* nameStart,
+                   ContentMatcher::Scratch* scratch)
+    {
+        if (entry.isDirectory)
+            ++m_collector.folders;
+        if (entry.ignored || !kindWanted(entry))
+            return;
+        if (!m_search.m_name.matches(std::string_view(nameStart, static_cast<std::size_t>(path.end() - nameStart))))
+            return;
+        SearchHit hit;
+        hit.isDirectory = entry.isDirectory;
+        hit.isSymbolicLink = entry.isLink;
+        if (scratch != nullptr) {
+            if (!searchContent(path, hit, *scratch))
+                return;
+        } else {
+            struct stat st;
+            const std::string terminated(path);
+            const int flags = m_query.followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+            if (::fstatat(AT_FDCWD, terminated.c_str(), &st, flags) != 0 || !detailsWanted(st, hit))
+                return;
+        }
+        hit.path = Path(path);
+        m_collector.add(std::move(hit));
+    }
+
+    bool kindWanted(const walk::EntryChunk::Entry& entry) const
+    {
+        if (m_search.m_content)
+            return entry.type == DT_REG;
+        switch (m_query.kinds) {
+        case SearchQuery::Kinds::files:
+            return !entry.isDirectory;
+        case SearchQuery::Kinds::folders:
+            return entry.isDirectory;
+        case SearchQuery::Kinds::all:
+            break;
+        }
+        return true;
+    }
+
+    // Fills in the hit's size and date; false when the filters leave it out.
+    bool detailsWanted(const struct stat& st, SearchHit& hit) const
+    {
+        hit.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+        hit.modified = modificationTime(st);
+        if (!S_ISDIR(st.st_mode)) {
+            if ((m_query.minSize && hit.size < *m_query.minSize) || (m_query.maxSize && hit.size > *m_query.maxSize))
+                return false;
+        }
+        return !(m_query.modifiedFrom && hit.modified < *m_query.modifiedFrom)
+               && !(m_query.modifiedTo && hit.modified > *m_query.modifiedTo);
+    }
+
+    bool searchContent(std::string_view path, SearchHit& hit, ContentMatcher::Scratch& scratch)
+    {
+        const std::string terminated(path);
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (m_query.followLinks ? 0 : O_NOFOLLOW);
+        const int fd = ::open(terminated.c_str(), flags);
+        if (fd < 0) {
+            // A file replaced by a link since the folder was read is no
+            // failure: links are not searched.
+            if (errno != ELOOP && errno != ENOENT)
+                fail(path, errno);
+            return false;
+        }
+        struct stat st;
+        bool found = false;
+        if (::fstat(fd, &st) != 0) {
+            fail(path, errno);
+        } else if (S_ISREG(st.st_mode) && detailsWanted(st, hit)) {
+            const ContentMatcher::Scan scan
+                = m_search.m_content->scan(fd, static_cast<std::uint64_t>(st.st_size), m_cancel, scratch);
+            m_collector.bytes += scan.bytesRead;
+            if (scan.outcome == ContentMatcher::Scan::Outcome::failed)
+                fail(path, scan.error);
+            found = scan.outcome == ContentMatcher::Scan::Outcome::matched;
+            if (found)
+                hit.line = scan.match;
+        }
+        ::close(fd);
+        return found;
+    }
+
+    void fail(std::string_view path, int error)
+    {
+        m_collector.add(SearchFailure{Path(path), std::error_code(error, std::generic_category())});
+    }
+
+    const FileSearch& m_search;
+    const SearchQuery& m_query;
+    const std::atomic<bool>& m_cancel;
+    Collector& m_collector;
+};
+
+FileSearch::FileSearch(SearchQuery query)
+    : m_query(std::move(query)), m_name(m_query.name, m_query.nameKind, m_query.nameCase)
+{
+    if (!m_query.content.empty())
+        m_content = std::make_unique<ContentMatcher>(m_query.content, m_query.contentSyntax, m_query.contentCase);
+}
+
+FileSearch::~FileSearch() = default;
+
+void FileSearch::run(const Path& root, const std::atomic<bool>& cancel, const BatchHandler& onBatch,
+                     const Pacing& pacing) const
+{
+    Collector collector(onBatch, pacing);
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        collector.add(SearchFailure{root, std::error_code(errno, std::generic_category())});
+        collector.finish(false);
+        return;
+    }
+    walk::TreeReader::Options options;
+    options.showHidden = m_query.includeHidden;
+    options.followLinks = m_query.followLinks;
+    options.oneFileSystem = m_query.oneFileSystem;
+    options.onUnreadable = [&collector](std::string_view path, int error) {
+        collector.add(SearchFailure{Path(path), std::error_code(error, std::generic_category())});
+    };
+    walk::ChunkQueue queue;
+    walk::TreeReader reader(root, std::move(options),
+                            [&queue](std::unique_ptr<walk::EntryChunk>& chunk) { return queue.push(chunk); });
+    Run work(*this, cancel, collector);
+    std::vector<std::thread> threads;
+    // The reader is started first and joined last: it owns `fd`.
+    threads.emplace_back([&reader, &queue, fd] {
+        try {
+            reader.run(fd);
+        } catch (const std::bad_alloc&) {
+            reader.markSkipped();
+        }
+        queue.finish();
+    });
+    const unsigned testers = pacing.threads != 0 ? pacing.threads : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 1; i < testers; ++i)
+        threads.emplace_back([&work, &queue] { work.test(queue); });
+    work.test(queue);
+    queue.stop();
+    for (std::thread& thread : threads)
+        thread.join();
+    collector.finish(cancel.load());
+}
+
+}  // namespace corvane
