@@ -17,6 +17,7 @@ int trashCommand(const Args& args);
 int compressCommand(const Args& args);
 int extractCommand(const Args& args);
 int walkCommand(const Args& args);
+int searchCommand(const Args& args);
 int rankCommand(const Args& args);
 int queueCommand(const Args& args);
 int pauseCommand(const Args& args);

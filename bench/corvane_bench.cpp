@@ -32,6 +32,7 @@ int main(int argc, char** argv)
         {"compress", compressCommand},
         {"extract", extractCommand},
         {"walk", walkCommand},
+        {"search", searchCommand},
         {"rank", rankCommand},
         {"queue", queueCommand},
         {"pause", pauseCommand},
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     }
     // Commands timed against small standard tools that need no application
     // object skip its start-up cost.
-    const std::set<std::string> withoutApplication = {"walk", "rank", "copy", "list", "queue", "pause"};
+    const std::set<std::string> withoutApplication = {"walk", "search", "rank", "copy", "list", "queue", "pause"};
     std::optional<QCoreApplication> app;
     if (!withoutApplication.count(argv[1]))
         app.emplace(argc, argv);
