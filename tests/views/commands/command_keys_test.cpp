@@ -32,6 +32,7 @@
 #include "app/views/pane/pane_view.h"
 #include "app/views/pane/pane_header.h"
 #include "app/views/path_bar/path_bar_view.h"
+#include "app/views/sheets/pattern_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/shell/main_window.h"
@@ -116,6 +117,7 @@ public:
         actions->setRenameBatch(std::nullopt);
         actions->cancelPendingTrash();
         actions->setInfoTarget(std::nullopt);
+        actions->setPatternRequest(std::nullopt);
         left()->newItems()->setNewFolderPresented(false);
         left()->newItems()->setNewFilePresented(false);
         if (left()->palette())
@@ -252,6 +254,11 @@ std::vector<KeyCase> keyCases()
         {K(Qt::Key_Tab), C::switchPane, allPages},
         {K(Qt::CTRL | Qt::Key_A), C::selectAll, {Page::list}},
         {K(Qt::CTRL | Qt::Key_F), C::showFilter, {Page::list}},
+        {K(Qt::CTRL | Qt::Key_Equal), C::selectMatching, {Page::list}},
+        {K(Qt::KeypadModifier | Qt::Key_Plus), C::selectMatching, {Page::list}},
+        {K(Qt::CTRL | Qt::Key_Minus), C::deselectMatching, {Page::list}},
+        {K(Qt::KeypadModifier | Qt::Key_Minus), C::deselectMatching, {Page::list}},
+        {K(Qt::KeypadModifier | Qt::Key_Asterisk), C::invertSelection, {Page::list}},
         {K(Qt::CTRL | Qt::Key_P), C::findAnything, itemPages},
         {K(Qt::CTRL | Qt::Key_L), C::editPath, allPages, window},
         {K(Qt::CTRL | Qt::Key_R), C::reload, allPages, window},
@@ -300,6 +307,39 @@ TEST_F(CommandKeysTest, EachKeyTriggersItsCommandsActionOnEveryPage)
             settings.setShowHidden(false);
         }
     }
+}
+
+// Select and deselect by pattern ask for globs in a sheet and change the
+// list's selection; the keypad's "*" inverts it.
+TEST_F(CommandKeysTest, SelectionByPatternFromTheKeyboard)
+{
+    tree.file("docs/photo.JPG");
+    tree.file("docs/icon.png");
+    show(Page::list, {});
+    const auto sheet = [&] {
+        return qobject_cast<PatternSheet*>(left()->sheetHost()->sheet(SheetHost::Kind::pattern));
+    };
+    const auto answer = [&](QKeyCombination key, const QString& pattern) {
+        press(Page::list, key);
+        ASSERT_NE(sheet(), nullptr);
+        sheet()->patternField()->setText(pattern);
+        QTest::keyClick(sheet()->patternField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+        focus(Page::list)->setFocus();
+    };
+    answer(K(Qt::CTRL | Qt::Key_Equal), "*.jpg; *.TXT");
+    EXPECT_EQ(tab()->selection(), (UrlSet{docs() / "a.txt", docs() / "b.txt", docs() / "photo.JPG"}));
+    answer(K(Qt::KeypadModifier | Qt::Key_Minus), "b*");
+    EXPECT_EQ(tab()->selection(), (UrlSet{docs() / "a.txt", docs() / "photo.JPG"}));
+    press(Page::list, K(Qt::KeypadModifier | Qt::Key_Asterisk));
+    EXPECT_EQ(tab()->selection(), (UrlSet{docs() / "b.txt", docs() / "deep", docs() / "icon.png"}));
+    // Escape leaves the selection alone.
+    press(Page::list, K(Qt::KeypadModifier | Qt::Key_Plus));
+    ASSERT_NE(sheet(), nullptr);
+    QTest::keyClick(sheet()->patternField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+    EXPECT_EQ(tab()->selection(), (UrlSet{docs() / "b.txt", docs() / "deep", docs() / "icon.png"}));
+    EXPECT_FALSE(left()->actions()->patternRequest().has_value());
 }
 
 // The keys reach the commands with the selection of the page that has the

@@ -23,6 +23,7 @@
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/info_sheet.h"
 #include "app/views/sheets/job_error_prompt.h"
+#include "app/views/sheets/pattern_sheet.h"
 #include "app/views/sheets/preview_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/sheet_host.h"
@@ -79,6 +80,7 @@ protected:
         case Kind::appChooser:
             actions.setAppChoice(AppChoice{QUuid::createUuid(), {item("a.txt")}, QStringLiteral("text/plain")});
             break;
+        case Kind::pattern: actions.setPatternRequest(PatternRequest{}); break;
         }
     }
     bool isPresent(Kind kind)
@@ -93,6 +95,7 @@ protected:
         case Kind::conflict: return actions.pendingTransfer().has_value();
         case Kind::jobError: return actions.pendingJobError().has_value();
         case Kind::appChooser: return actions.appChoice().has_value();
+        case Kind::pattern: return actions.patternRequest().has_value();
         }
         return false;
     }
@@ -116,6 +119,7 @@ protected:
         case Kind::conflict: return static_cast<ConflictPrompt*>(sheet)->skipButton();
         case Kind::jobError: return static_cast<JobErrorPrompt*>(sheet)->button(ErrorAnswer::skip);
         case Kind::appChooser: return static_cast<AppChooser*>(sheet)->cancelButton();
+        case Kind::pattern: return static_cast<PatternSheet*>(sheet)->cancelButton();
         }
         return nullptr;
     }
@@ -136,7 +140,7 @@ protected:
 TEST_F(SheetHostTest, EachDialogOpensOnItsPropertyAndClearsItHoweverClosed)
 {
     const Kind kinds[] = {Kind::error, Kind::rename,  Kind::trash,   Kind::bulkRename,
-                          Kind::info,  Kind::preview, Kind::conflict, Kind::jobError};
+                          Kind::info,  Kind::preview, Kind::conflict, Kind::jobError, Kind::pattern};
     enum class Way { cancelButton, escape, windowClose, reject };
     const std::pair<Way, const char*> ways[] = {{Way::cancelButton, "cancel button"},
                                                 {Way::escape, "Escape"},

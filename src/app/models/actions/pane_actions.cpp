@@ -47,6 +47,19 @@ void PaneActions::setPreview(std::optional<PreviewItem> value)
     assignIfChanged(this, m_preview, std::move(value), &PaneActions::previewChanged);
 }
 
+void PaneActions::setPatternRequest(std::optional<PatternRequest> value)
+{
+    assignIfChanged(this, m_patternRequest, std::move(value), &PaneActions::patternRequestChanged);
+}
+
+void PaneActions::applyPattern(const QString& pattern, TabModel* tab)
+{
+    if (m_patternRequest && tab != nullptr)
+        tab->setSelection(
+            PatternSelection::changed(tab->visibleItems(), tab->selection(), pattern, m_patternRequest->change));
+    setPatternRequest(std::nullopt);
+}
+
 void PaneActions::setRenameBatch(std::optional<RenameBatch> value)
 {
     assignIfChanged(this, m_renameBatch, std::move(value), &PaneActions::renameBatchChanged);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include "app/models/items/pattern_selection.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/job.h"
 #include "core/listing/file_item.h"
@@ -44,6 +45,13 @@ struct InfoTarget {
     QUuid id = QUuid::createUuid();
     Path url;
     bool operator==(const InfoTarget&) const = default;
+};
+
+// The open select- or deselect-by-pattern sheet.
+struct PatternRequest {
+    QUuid id = QUuid::createUuid();
+    PatternSelection::Change change = PatternSelection::Change::select;
+    bool operator==(const PatternRequest&) const = default;
 };
 
 // A transfer waiting for the user's answer to the name-conflict question:
@@ -106,6 +114,7 @@ public:
     const std::optional<FileItemList>& pendingTrash() const { return m_pendingTrash; }
     const std::optional<PendingJobError>& pendingJobError() const { return m_pendingJobError; }
     const std::optional<AppChoice>& appChoice() const { return m_appChoice; }
+    const std::optional<PatternRequest>& patternRequest() const { return m_patternRequest; }
     // Progress of the newest running job of this pane; absent when none runs.
     const std::optional<JobProgress>& transferProgress() const { return m_transferProgress; }
     // The ids of this pane's jobs that are not over, oldest first.
@@ -127,6 +136,10 @@ public:
     void setTerminalOpener(TerminalOpener opener) { m_openTerminal = std::move(opener); }
     // A terminal in `folder`; where none could start, the error message says why.
     void openTerminal(const Path& folder);
+    void setPatternRequest(std::optional<PatternRequest> request);
+    // Selects or deselects (as patternRequest asks) the tab's visible items
+    // matching `pattern`, and closes the request.
+    void applyPattern(const QString& pattern, TabModel* tab);
 
     // Ask the pane view to open its new-folder or new-file sheet.
     void requestNewFolder() { emit newFolderRequested(); }
@@ -222,6 +235,7 @@ signals:
     void pendingTrashChanged();
     void transferProgressChanged();
     void pendingJobErrorChanged();
+    void patternRequestChanged();
     void transfersChanged();
     void newFolderRequested();
     void newFileRequested();
@@ -254,6 +268,7 @@ private:
     std::optional<FileItemList> m_pendingTrash;
     std::optional<PendingJobError> m_pendingJobError;
     std::optional<AppChoice> m_appChoice;
+    std::optional<PatternRequest> m_patternRequest;
     std::optional<JobProgress> m_transferProgress;
     std::vector<std::uint64_t> m_transfers;
     TerminalOpener m_openTerminal;

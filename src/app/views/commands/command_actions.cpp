@@ -130,8 +130,11 @@ bool CommandActions::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt asks the focus widget before it looks the key up among shortcuts.
     if (event->type() == QEvent::ShortcutOverride) {
+        // Keypad keys may be bound as such ("+" on the keypad) or as the
+        // plain key.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (isOwnKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()))))
+        if (isOwnKey(QKeyCombination(key->modifiers(), Qt::Key(key->key())))
+            || isOwnKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()))))
             refresh();
     }
     return QObject::eventFilter(watched, event);

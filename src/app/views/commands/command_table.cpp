@@ -104,6 +104,17 @@ void swapPanes(WorkspaceModel& workspace)
     right->navigate(leftFolder);
 }
 
+// The list page of a pane, whose tab holds the selection.
+bool inList(const Context& c)
+{
+    return c.actions != nullptr && c.tab != nullptr && c.content == PaneContent::list;
+}
+
+void askPattern(const Context& c, PatternSelection::Change change)
+{
+    c.actions->setPatternRequest(PatternRequest{QUuid::createUuid(), change});
+}
+
 QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
 {
     return QList<QKeySequence>(list);
@@ -248,6 +259,17 @@ const std::vector<Command>& table()
         {CommandId::selectAll, L10nKey::selectAll, keys({QKeySequence(Qt::CTRL | Qt::Key_A)}), "edit-select-all",
          [](const Context& c) { return c.view != nullptr && c.content == PaneContent::list; },
          [](const Context& c) { c.view->selectAll(); }},
+        {CommandId::selectMatching, L10nKey::selectMatching,
+         keys({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)}), "",
+         inList, [](const Context& c) { askPattern(c, PatternSelection::Change::select); }},
+        {CommandId::deselectMatching, L10nKey::deselectMatching,
+         keys({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}), "",
+         inList, [](const Context& c) { askPattern(c, PatternSelection::Change::deselect); }},
+        {CommandId::invertSelection, L10nKey::invertSelection,
+         keys({QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk)}), "", inList,
+         [](const Context& c) {
+             c.tab->setSelection(PatternSelection::inverted(c.tab->visibleItems(), c.tab->selection()));
+         }},
         {CommandId::showFilter, L10nKey::showFilter, keys({QKeySequence(Qt::CTRL | Qt::Key_F)}), "view-filter",
          [](const Context& c) { return c.view != nullptr && c.content == PaneContent::list; },
          [](const Context& c) { c.view->showFilter(); }},

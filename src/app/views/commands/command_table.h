@@ -96,6 +96,9 @@ enum class CommandId {
     switchPane,
     // The pane's view and the window's path field.
     selectAll,
+    selectMatching,
+    deselectMatching,
+    invertSelection,
     showFilter,
     findAnything,
     editPath,

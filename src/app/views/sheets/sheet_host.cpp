@@ -8,6 +8,7 @@
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/info_sheet.h"
 #include "app/views/sheets/job_error_prompt.h"
+#include "app/views/sheets/pattern_sheet.h"
 #include "app/views/sheets/preview_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/trash_confirmation.h"
@@ -34,6 +35,7 @@ SheetHost::SheetHost(PaneActions* actions, QWidget* window, QObject* parent)
         {&PaneActions::infoTargetChanged, Kind::info},      {&PaneActions::previewChanged, Kind::preview},
         {&PaneActions::pendingTransferChanged, Kind::conflict}, {&PaneActions::pendingJobErrorChanged, Kind::jobError},
         {&PaneActions::appChoiceChanged, Kind::appChooser},
+        {&PaneActions::patternRequestChanged, Kind::pattern},
     };
     for (const auto& [signal, kind] : changes) {
         connect(actions, signal, this, [this, kind = kind] { sync(kind); });
@@ -86,6 +88,8 @@ QString SheetHost::identity(Kind kind) const
         return a.pendingJobError() ? a.pendingJobError()->id.toString() : QString();
     case Kind::appChooser:
         return a.appChoice() ? a.appChoice()->id.toString() : QString();
+    case Kind::pattern:
+        return a.patternRequest() ? a.patternRequest()->id.toString() : QString();
     }
     return {};
 }
@@ -166,6 +170,9 @@ void SheetHost::dismiss(Kind kind, const Sheet& sheet)
     case Kind::appChooser:
         m_actions->setAppChoice(std::nullopt);
         break;
+    case Kind::pattern:
+        m_actions->setPatternRequest(std::nullopt);
+        break;
     }
 }
 
@@ -221,6 +228,11 @@ Sheet* SheetHost::create(Kind kind)
         auto* sheet = new AppChooser(*a->appChoice(), m_window);
         connect(sheet, &AppChooser::chosen, this,
                 [this](const QString& appId, bool always) { m_actions->applyAppChoice(appId, always); });
+        return sheet;
+    }
+    case Kind::pattern: {
+        auto* sheet = new PatternSheet(a->patternRequest()->change, m_window);
+        connect(sheet, &PatternSheet::applied, this, [this](const QString& pattern) { m_actions->applyPattern(pattern, tab()); });
         return sheet;
     }
     }
