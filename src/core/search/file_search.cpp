@@ -27,7 +27,10 @@ TimePoint modificationTime(const struct stat& st)
 class Collector {
 public:
     Collector(const FileSearch::BatchHandler& onBatch, const FileSearch::Pacing& pacing)
-        : m_onBatch(onBatch), m_pacing(pacing), m_lastDelivery(SteadyClock::now() - pacing.interval)
+        : m_onBatch(onBatch),
+          m_pacing(pacing),
+          m_lastDelivery(SteadyClock::now()),
+          m_lastHits(SteadyClock::now() - pacing.interval)
     {
     }
 
@@ -35,7 +38,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_batch.hits.push_back(std::move(hit));
-        deliverIfDue();
+        // A hit after a quiet spell goes out at once rather than waiting for
+        // the next delivery.
+        if (m_batch.hits.size() == 1 && SteadyClock::now() - m_lastHits >= m_pacing.interval)
+            deliver();
+        else
+            deliverIfDue();
     }
     void add(SearchFailure&& failure)
     {
@@ -43,7 +51,8 @@ public:
         m_batch.failures.push_back(std::move(failure));
         deliverIfDue();
     }
-    // Delivers what waits once the interval has passed.
+    // Delivers what waits, or the progress alone, once the interval has
+    // passed.
     void poll()
     {
         std::lock_guard lock(m_mutex);
@@ -64,18 +73,19 @@ public:
 private:
     void deliverIfDue()
     {
-        if (m_batch.hits.empty() && m_batch.failures.empty())
-            return;
         if (m_batch.hits.size() >= m_pacing.batchSize || SteadyClock::now() - m_lastDelivery >= m_pacing.interval)
             deliver();
     }
     void deliver()
     {
         m_batch.progress = {folders.load(), entries.load(), bytes.load()};
+        const bool hadHits = !m_batch.hits.empty();
         m_onBatch(m_batch);
         m_batch.hits.clear();
         m_batch.failures.clear();
         m_lastDelivery = SteadyClock::now();
+        if (hadHits)
+            m_lastHits = m_lastDelivery;
     }
 
     const FileSearch::BatchHandler& m_onBatch;
@@ -83,6 +93,7 @@ private:
     std::mutex m_mutex;
     SearchBatch m_batch;
     SteadyClock::time_point m_lastDelivery;
+    SteadyClock::time_point m_lastHits;  // the last delivery that carried hits
 };
 
 }  // namespace

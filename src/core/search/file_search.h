@@ -88,7 +88,8 @@ public:
     struct Pacing {
         std::size_t batchSize = 1000;  // hits that make a delivery at once
         // A delivery waits at most this long after the previous one while
-        // something is pending; the first hit goes out at once.
+        // something is pending, and the progress alone goes out as often;
+        // a hit after a quiet spell as long goes out at once.
         std::chrono::milliseconds interval{50};
         unsigned threads = 0;  // testing threads; 0: one per processor
     };

@@ -260,6 +260,7 @@ std::vector<KeyCase> keyCases()
         {K(Qt::KeypadModifier | Qt::Key_Minus), C::deselectMatching, {Page::list}},
         {K(Qt::KeypadModifier | Qt::Key_Asterisk), C::invertSelection, {Page::list}},
         {K(Qt::CTRL | Qt::Key_P), C::findAnything, itemPages},
+        {K(Qt::CTRL | Qt::SHIFT | Qt::Key_F), C::findFiles, itemPages},
         {K(Qt::CTRL | Qt::Key_L), C::editPath, allPages, window},
         {K(Qt::CTRL | Qt::Key_R), C::reload, allPages, window},
         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C), C::copySelectionPaths, allPages, window},

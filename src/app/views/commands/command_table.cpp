@@ -6,6 +6,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/settings/app_settings.h"
+#include "app/models/search/search_model.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -26,7 +27,7 @@ bool hasItems(const Context& c)
 // Nothing is made in the trash place (NewItemController::canCreate).
 bool canCreateIn(const Context& c)
 {
-    return c.actions != nullptr && c.directory != TrashModel::placeLocation();
+    return c.actions != nullptr && c.directory != TrashModel::placeLocation() && !SearchModel::isPlace(c.directory);
 }
 
 bool oneItem(const Context& c)
@@ -39,7 +40,8 @@ bool canPaste(const Context& c)
     // Nothing is pasted into the trash place. Asking must not drop our own
     // clipboard: only the paste itself may.
     return c.actions != nullptr && c.workspace != nullptr && !c.directory.empty()
-           && c.directory != TrashModel::placeLocation() && c.workspace->resolvePasteSource(false).has_value();
+           && c.directory != TrashModel::placeLocation() && !SearchModel::isPlace(c.directory)
+           && c.workspace->resolvePasteSource(false).has_value();
 }
 
 bool hasOtherPane(const Context& c)
@@ -89,6 +91,16 @@ bool hasOnlyFiles(const Context& c)
 {
     return hasItems(c)
            && std::none_of(c.items.begin(), c.items.end(), [](const FileItem& item) { return item.isDirectory; });
+}
+
+// Up from the search goes to the folder it searches.
+Path parentOf(const TabModel& tab)
+{
+    if (SearchModel::isPlace(tab.currentDirectory())) {
+        if (const SearchModel* search = SearchModel::existing(&tab))
+            return search->root();
+    }
+    return tab.currentDirectory().parent_path();
 }
 
 // Each pane's active tab goes to the other's folder; the histories stay, so
@@ -229,7 +241,7 @@ const std::vector<Command>& table()
          hasTab, [](const Context& c) { c.tab->goForward(); },
          [](const Context& c) { return c.tab->history().canGoForward(); }},
         {CommandId::goUp, L10nKey::goUp, keys({QKeySequence(Qt::CTRL | Qt::Key_Up), QKeySequence(Qt::ALT | Qt::Key_Up)}),
-         "go-up", hasTab, [](const Context& c) { c.tab->navigate(c.tab->currentDirectory().parent_path()); },
+         "go-up", hasTab, [](const Context& c) { c.tab->navigate(parentOf(*c.tab)); },
          [](const Context& c) { return c.tab->currentDirectory() != c.tab->currentDirectory().root_path(); }},
         // Window-wide: a folder on a network mount is not watched, and this is
         // how its changes are fetched at once. F5 stays Copy to Other Pane.
@@ -278,6 +290,20 @@ const std::vector<Command>& table()
              return c.view != nullptr && (c.content == PaneContent::list || c.content == PaneContent::columns);
          },
          [](const Context& c) { c.view->openPalette(); }},
+        {CommandId::findFiles, L10nKey::findFiles, keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}), "edit-find",
+         [](const Context& c) {
+             return c.view != nullptr && c.tab != nullptr
+                    && (c.content == PaneContent::list || c.content == PaneContent::columns
+                        || c.content == PaneContent::search);
+         },
+         [](const Context& c) { c.view->openSearch(c.tab->currentDirectory()); }},
+        // The context menu of one folder: search below it.
+        {CommandId::findFilesInFolder, L10nKey::findFiles, {}, "edit-find",
+         [](const Context& c) {
+             return c.view != nullptr && c.tab != nullptr && c.items.size() == 1 && c.items.front().isDirectory
+                    && (c.content == PaneContent::list || c.content == PaneContent::columns);
+         },
+         [](const Context& c) { c.view->openSearch(c.items.front().url); }},
         {CommandId::editPath, L10nKey::editPath, keys({QKeySequence(Qt::CTRL | Qt::Key_L)}), "", hasShell,
          [](const Context& c) { c.shell->editPath(); }, {}, {}, {}, ShortcutScope::window},
         // The filter works on the list only; closing it empties its text.
@@ -344,6 +370,7 @@ const MenuLayout& itemMenuLayout()
         std::nullopt,       C::copyToOtherPane, C::moveToOtherPane,          std::nullopt,
         C::duplicate,       C::bulkRename,      C::getInfo,   C::preview,    C::rename,
         C::moveToTrash,     std::nullopt,       C::compress,  C::extract,    C::reveal,
+        C::findFilesInFolder,
     };
     return layout;
 }

@@ -40,6 +40,7 @@ public:
     virtual void selectAll() = 0;
     virtual void showFilter() = 0;
     virtual void openPalette() = 0;
+    virtual void openSearch(const Path& root) = 0;
 };
 class PaneModel;
 class TabModel;
@@ -101,6 +102,8 @@ enum class CommandId {
     invertSelection,
     showFilter,
     findAnything,
+    findFiles,
+    findFilesInFolder,
     editPath,
     // The pane's header.
     toggleFilter,
@@ -118,7 +121,7 @@ enum class MenuTarget { items, emptyArea };
 enum class ShortcutScope { window, itemView };
 
 // Which of the pane's pages the command acts in.
-enum class PaneContent { none, list, columns, trash };
+enum class PaneContent { none, list, columns, trash, search };
 
 // What a command acts on. Any pointer may be null where the caller has no
 // such object; a command whose needs are missing is not present.

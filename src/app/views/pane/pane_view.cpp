@@ -29,6 +29,9 @@
 #include "app/views/palette/fuzzy_finder_palette.h"
 #include "app/views/transfers/transfer_overlay.h"
 #include "app/views/trash/trash_view.h"
+#include "app/views/search/search_view.h"
+#include "app/models/actions/system_handoff.h"
+#include "app/models/search/search_model.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/path_bar/path_bar_view.h"
 #include "app/views/sheets/error_alert.h"
@@ -80,6 +83,8 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     layout->addWidget(m_statusBar);
     m_content->addWidget(m_list);
     m_content->addWidget(m_columns);
+    m_searchView = new SearchView(m_content);
+    m_content->addWidget(m_searchView);
     m_transfers = new TransferOverlay(m_actions, m_contentArea);
     connect(m_transfers, &TransferOverlay::showTransfersRequested, this, &PaneView::showTransfersRequested);
 
@@ -89,6 +94,8 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     m_commands = new CommandActions(ShortcutScope::itemView, [this] { return commandContext(); }, this);
     m_commands->attachTo(m_list->table());
     m_commands->attachTo(m_columns);
+    m_commands->attachTo(m_searchView->table());
+    connectSearch();
     m_header->setCommands(m_commands);
     connect(m_list, &FileListView::contextMenuRequested, this, [this](const QPoint& globalPos) {
         if (m_tab)
@@ -183,10 +190,48 @@ void PaneView::setTrash(TrashModel* trash)
     updateContentPage();
 }
 
+void PaneView::connectSearch()
+{
+    connect(m_searchView, &SearchView::revealRequested, this, [this](const Path& item) {
+        if (m_tab)
+            m_tab->reveal(item);
+        focusContent();
+    });
+    connect(m_searchView, &SearchView::openRequested, this, [this](const FileItem& item) {
+        if (item.isDirectory && m_tab)
+            m_tab->navigate(item.url);
+        else
+            SystemHandoff::open(item.url);
+    });
+    connect(m_searchView, &SearchView::contextMenuRequested, this, [this](const QPoint& globalPos) {
+        if (SearchModel* search = m_searchView->search())
+            showContextMenu(globalPos, search->selectedItems(), SearchModel::placeLocation());
+    });
+}
+
+void PaneView::openSearch(const Path& root)
+{
+    if (!m_tab)
+        return;
+    activate();
+    SearchModel* search = SearchModel::of(m_tab);
+    if (!SearchModel::isPlace(m_tab->currentDirectory())) {
+        search->setRoot(root);
+        m_tab->navigate(SearchModel::placeLocation());
+    }
+    updateContentPage();
+    m_searchView->focusSearchBar();
+}
+
 void PaneView::updateContentPage()
 {
     QWidget* page = m_list;
-    if (m_tab && m_trashView && m_tab->currentDirectory() == TrashModel::placeLocation())
+    const bool atSearch = m_tab && SearchModel::isPlace(m_tab->currentDirectory());
+    m_searchView->setSearch(atSearch ? SearchModel::of(m_tab) : nullptr);
+    m_statusBar->setSearch(atSearch ? SearchModel::of(m_tab) : nullptr);
+    if (atSearch)
+        page = m_searchView;
+    else if (m_tab && m_trashView && m_tab->currentDirectory() == TrashModel::placeLocation())
         page = m_trashView;
     else if (m_tab && m_tab->viewMode() == ViewMode::column)
         page = m_columns;
@@ -204,6 +249,8 @@ QWidget* PaneView::itemView() const
     QWidget* page = m_content->currentWidget();
     if (page == m_list)
         return m_list->table();
+    if (page == m_searchView)
+        return m_searchView->table();
     // An empty trash hides its table; the place itself takes the keys then.
     if (page != nullptr && page == m_trashView && m_trashView->table()->isVisibleTo(m_trashView))
         return m_trashView->table();
@@ -271,6 +318,10 @@ CommandContext PaneView::commandContext() const
     QWidget* page = m_content->currentWidget();
     if (page == m_trashView) {
         content = PaneContent::trash;
+    } else if (page == m_searchView) {
+        content = PaneContent::search;
+        if (SearchModel* search = m_searchView->search())
+            items = search->selectedItems();
     } else if (page == m_columns) {
         content = PaneContent::columns;
         items = m_columns->activeColumnSelection();

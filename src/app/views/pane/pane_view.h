@@ -28,6 +28,7 @@ class FuzzyFinderPalette;
 class TransferOverlay;
 class TrashModel;
 class TrashView;
+class SearchView;
 class SheetHost;
 class StatusBarView;
 class TabModel;
@@ -67,6 +68,7 @@ public:
     FileListView* listContent() const { return m_list; }
     ColumnBrowserView* columnContent() const { return m_columns; }
     TrashView* trashContent() const { return m_trashView; }
+    SearchView* searchContent() const { return m_searchView; }
     // The content page shown now: the list, the columns or the trash.
     QWidget* currentContent() const;
     // The palette of the active tab, once opened; null before.
@@ -78,6 +80,10 @@ public:
     // Opens the fuzzy finder over the content (Ctrl+P).
     void openPalette() override;
     void selectAll() override;
+    // Shows the tab's file search (made on first use) searching below
+    // `root`, with the focus in its search bar; at the search already, only
+    // the focus moves there.
+    void openSearch(const Path& root) override;
     void showFilter() override;
     // Gives the keyboard focus to the item view of the content page: the
     // list's table, the columns or the trash's table.
@@ -110,6 +116,7 @@ private:
     void updateContentPage();
     void showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory);
     void showRevealed(const Path& item);
+    void connectSearch();
     void watchClicks(QWidget* widget);
     QWidget* itemView() const;
 
@@ -127,6 +134,7 @@ private:
     FileListView* m_list;
     ColumnBrowserView* m_columns;
     TrashView* m_trashView = nullptr;
+    SearchView* m_searchView = nullptr;
     TrashModel* m_trash = nullptr;
     QPointer<FuzzyFinderPalette> m_palette;
     TransferOverlay* m_transfers = nullptr;

@@ -8,6 +8,7 @@
 #include "app/models/settings/theme.h"
 #include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
+#include "app/models/search/search_model.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/tab_model.h"
 
@@ -67,6 +68,21 @@ void StatusBarView::setTrash(TrashModel* trash)
     updateLeading();
 }
 
+void StatusBarView::setSearch(SearchModel* search)
+{
+    if (search == m_search)
+        return;
+    delete m_searchContext;
+    m_searchContext = new QObject(this);
+    m_search = search;
+    if (search) {
+        for (auto signal : {&SearchModel::stateChanged, &SearchModel::resultsReset, &SearchModel::selectionChanged})
+            connect(search, signal, m_searchContext, [this] { updateLeading(); });
+        connect(search, &SearchModel::resultsAppended, m_searchContext, [this] { updateLeading(); });
+    }
+    updateLeading();
+}
+
 void StatusBarView::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -87,6 +103,16 @@ QString StatusBarView::freeText() const { return m_free->text(); }
 
 void StatusBarView::updateLeading()
 {
+    if (m_search) {
+        const Localization loc = currentLocalization();
+        const auto found = static_cast<std::int64_t>(m_search->results().size());
+        QString text = formatCount(loc, L10nKey::itemCountFormat, found);
+        if (!m_search->selection().empty())
+            text = formatCount(loc, L10nKey::itemsSelectedFormat, static_cast<std::int64_t>(m_search->selection().size()))
+                   + QStringLiteral(" / ") + text;
+        m_leading->setText(text);
+        return;
+    }
     if (m_tab && m_trash && m_tab->currentDirectory() == TrashModel::placeLocation()) {
         m_leading->setText(
             formatCount(currentLocalization(), L10nKey::itemCountFormat,

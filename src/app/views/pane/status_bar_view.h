@@ -13,6 +13,7 @@ class QLabel;
 
 namespace corvane {
 
+class SearchModel;
 class TabModel;
 class TrashModel;
 
@@ -32,6 +33,9 @@ public:
     // In the trash place the count is of trashed items, not of what the
     // trash's storage folder holds. `trash` must outlive the view.
     void setTrash(TrashModel* trash);
+    // While the tab shows its file search: the count of results and of the
+    // selected ones. Null when the tab shows a folder.
+    void setSearch(SearchModel* search);
 
     QString leadingText() const;
     QString freeText() const;  // empty while unknown
@@ -47,6 +51,8 @@ private:
 
     QPointer<TabModel> m_tab;
     TrashModel* m_trash = nullptr;
+    QPointer<SearchModel> m_search;
+    QObject* m_searchContext = nullptr;  // parent of the connections to m_search
     QObject* m_tabContext = nullptr;  // parent of the connections to m_tab
     CapacityReader m_readCapacity;
     std::optional<std::int64_t> m_capacity;

@@ -10,6 +10,7 @@
 
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
+#include "app/models/search/search_model.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -43,6 +44,8 @@ QString TabEntry::titleOf(const Path& folder, const Localization& loc)
 {
     if (folder == TrashModel::placeLocation())
         return loc.text(L10nKey::trashPlace);
+    if (SearchModel::isPlace(folder))
+        return loc.text(L10nKey::searchResults);
     const Path name = folder.filename();
     return name.empty() ? QStringLiteral("/") : displayName(name.native());
 }

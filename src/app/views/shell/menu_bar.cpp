@@ -27,7 +27,7 @@ const std::vector<MenuLayout>& layout()
         {L10nKey::menuView, {C::reload, C::showFilter, std::nullopt, C::floatOnTop, C::toggleRightPane, C::showTransfers,
                              std::nullopt,
                              C::preview, C::getInfo}},
-        {L10nKey::menuGo, {C::goBack, C::goForward, C::goUp, C::editPath, C::findAnything, std::nullopt,
+        {L10nKey::menuGo, {C::goBack, C::goForward, C::goUp, C::editPath, C::findAnything, C::findFiles, std::nullopt,
                            C::focusLeftPane, C::focusRightPane, C::switchPane, C::swapPanes, std::nullopt,
                            C::copyToOtherPane, C::moveToOtherPane}},
         {L10nKey::menuHelp, {C::about}},
