@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "app/models/workspace/pane_model.h"
+#include "app/models/search/search_model.h"
 #include "app/models/workspace/session_store.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -61,6 +62,17 @@ TEST(SessionStoreTest, TabsViewModesAndActivePlacesSurviveARoundTripByteForByte)
     EXPECT_EQ(folders(*restored.panes()[1]), (std::vector<Path>{tree / "b", tree / "a"}));
     EXPECT_EQ(restored.panes()[1]->activeTab()->currentDirectory(), tree / "b");
     EXPECT_EQ(restored.activePane(), restored.panes()[1]);
+}
+
+TEST(SessionStoreTest, ATabShowingItsSearchIsKeptAsTheFolderSearched)
+{
+    TempTree tree({"a/"});
+    WorkspaceModel workspace(false);
+    TabModel* tab = workspace.panes()[0]->activeTab();
+    SearchModel::of(tab)->setRoot(tree / "a");
+    tab->navigate(SearchModel::placeLocation());
+    const SessionState state = SessionStore::capture(workspace, {});
+    EXPECT_EQ(state.panes[0].tabs[0].folder, tree / "a");
 }
 
 TEST(SessionStoreTest, AGoneFolderOpensItsNearestExistingParent)

@@ -68,6 +68,15 @@ SearchModel* SearchModel::existing(const TabModel* tab)
     return tab != nullptr ? tab->findChild<SearchModel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+Path SearchModel::folderOf(const TabModel& tab)
+{
+    if (isPlace(tab.currentDirectory())) {
+        if (const SearchModel* search = existing(&tab); search != nullptr && !search->root().empty())
+            return search->root();
+    }
+    return tab.currentDirectory();
+}
+
 SearchModel* SearchModel::of(TabModel* tab)
 {
     if (SearchModel* model = existing(tab))

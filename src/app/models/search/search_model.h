@@ -53,6 +53,9 @@ public:
     // The tab's search, made on first use (a child of the tab).
     static SearchModel* of(TabModel* tab);
     static SearchModel* existing(const TabModel* tab);
+    // The folder the tab stands for: the searched one while it shows its
+    // search, its own folder otherwise (what a session keeps, what Up leaves).
+    static Path folderOf(const TabModel& tab);
 
     explicit SearchModel(TabModel* tab);
     ~SearchModel() override;

@@ -5,6 +5,7 @@
 
 #include <QSettings>
 
+#include "app/models/search/search_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -74,7 +75,8 @@ SessionState SessionStore::capture(const WorkspaceModel& workspace, QByteArray w
         SessionState::Pane pane;
         const auto& tabs = panes[p]->tabs();
         for (std::size_t t = 0; t < tabs.size(); ++t) {
-            pane.tabs.push_back({tabs[t]->currentDirectory(), tabs[t]->viewMode()});
+            // A tab showing its search reopens on the folder it searched.
+            pane.tabs.push_back({SearchModel::folderOf(*tabs[t]), tabs[t]->viewMode()});
             if (tabs[t] == panes[p]->activeTab())
                 pane.activeTab = static_cast<int>(t);
         }

@@ -96,10 +96,8 @@ bool hasOnlyFiles(const Context& c)
 // Up from the search goes to the folder it searches.
 Path parentOf(const TabModel& tab)
 {
-    if (SearchModel::isPlace(tab.currentDirectory())) {
-        if (const SearchModel* search = SearchModel::existing(&tab))
-            return search->root();
-    }
+    if (SearchModel::isPlace(tab.currentDirectory()))
+        return SearchModel::folderOf(tab);
     return tab.currentDirectory().parent_path();
 }
 
