@@ -1,4 +1,4 @@
-// corvane-ui-stall [DIR] [arrivals|columns|palette|trash]
+// corvane-ui-stall [DIR] [arrivals|columns|palette|search|trash]
 // Drives the column browser and the fuzzy finder palette offscreen while a
 // 2 ms timer measures how long the UI event loop ever waits:
 //  - columns: a tab in column view on a folder of 100,000 files, from the
@@ -9,6 +9,9 @@
 //  - palette: the palette over a tree of 200,000 entries, typing one
 //    character every 150 ms while the scan runs and after it has ended; each
 //    keystroke's stall is the longest wait from its key press until the next;
+//  - search: the file search's results table while 100,000 results stream
+//    in (a name search over 200 folders of 500 files), and how long after
+//    the start the first row is in;
 //  - trash: the trash place holding 5,000 items (500 of them folders) from
 //    the moment it is opened until its rows are in, then while one more file
 //    is trashed by another thread until its row is in.
@@ -32,6 +35,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/finder/fuzzy_finder_model.h"
+#include "app/models/search/search_model.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
@@ -40,6 +44,7 @@
 #include "app/views/columns/column_browser_view.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
+#include "app/views/search/search_view.h"
 #include "app/views/trash/trash_view.h"
 #include "core/trash/trash.h"
 #include "core/trash/trash_contents.h"
@@ -301,6 +306,34 @@ void paletteRun(const Path& work)
     palette.dismiss();
 }
 
+void searchRun(const Path& work)
+{
+    const Path tree = work / "found";
+    for (int d = 0; d < 200; ++d)
+        makeEmptyFiles(tree / ("part" + std::to_string(d)), 500, "result_");
+    TabModel tab(work, false);
+    spinUntil([&] { return !tab.isLoading(); }, 30000);
+    SearchModel* search = SearchModel::of(&tab);
+    SearchView view;
+    view.resize(1200, 700);
+    view.show();
+    view.setSearch(search);
+    SearchModel::Options options;
+    options.name = QStringLiteral("*.txt");
+    search->setOptions(options);
+    StallMeter meter;
+    meter.reset();
+    const auto started = SteadyClock::now();
+    search->setRoot(tree);
+    spinUntil([&] { return view.table()->model()->rowCount() > 0; }, 30000);
+    const double firstMs = msSince(started);
+    spinUntil([&] { return !search->isRunning(); }, 60000);
+    spinFor(200);
+    std::printf("search: first row in %.0f ms after the start, %d rows in %.0f ms, longest UI stall %.1f ms "
+                "(%.1f ms computing)\n",
+                firstMs, view.table()->model()->rowCount(), msSince(started), meter.max(), meter.maxCpu());
+}
+
 // A home trash of `count` entries written straight to disk, as another
 // program's trashing leaves them; every tenth is a folder of ten files.
 void fillTrash(const Path& dataHome, int count)
@@ -374,7 +407,8 @@ int main(int argc, char** argv)
     // One part alone, by name, or all of them.
     const std::string only = argc > 2 ? argv[2] : "";
     const std::pair<const char*, void (*)(const Path&)> parts[] = {
-        {"arrivals", arrivalsRun}, {"columns", columnsRun}, {"palette", paletteRun}, {"trash", trashRun}};
+        {"arrivals", arrivalsRun}, {"columns", columnsRun}, {"palette", paletteRun}, {"search", searchRun},
+        {"trash", trashRun}};
     for (const auto& [name, run] : parts)
         if (only.empty() || only == name)
             run(work);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The longest UI event-loop stalls of the list while files arrive, go and are
 # renamed in a shown folder of 100,000, of the column browser loading a column
-# of 100,000 entries and of typing in the fuzzy finder palette over a tree of
-# 200,000 entries, measured offscreen by corvane-ui-stall (budget: 50 ms).
+# of 100,000 entries, of typing in the fuzzy finder palette over a tree of
+# 200,000 entries and of 100,000 search results streaming in, measured offscreen by corvane-ui-stall (budget: 50 ms).
 # Usage: bench/ui_stall_bench.sh [DIR]   (build first: scripts/build.sh)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,9 +1,12 @@
 #include "core/search/file_search.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -15,6 +18,16 @@ namespace corvane {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Lowers the calling thread's priority (on Linux, nice is per thread).
+void lowerThisThreadsPriority()
+{
+    const pid_t self = ::gettid();
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(self));
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), std::min(current + 10, 19));
+}
 
 TimePoint modificationTime(const struct stat& st)
 {
@@ -257,8 +270,11 @@ void FileSearch::run(const Path& root, const std::atomic<bool>& cancel, const Ba
                             [&queue](std::unique_ptr<walk::EntryChunk>& chunk) { return queue.push(chunk); });
     Run work(*this, cancel, collector);
     std::vector<std::thread> threads;
+    const bool background = pacing.priority == Pacing::Priority::background;
     // The reader is started first and joined last: it owns `fd`.
-    threads.emplace_back([&reader, &queue, fd] {
+    threads.emplace_back([&reader, &queue, fd, background] {
+        if (background)
+            lowerThisThreadsPriority();
         try {
             reader.run(fd);
         } catch (const std::bad_alloc&) {
@@ -267,12 +283,19 @@ void FileSearch::run(const Path& root, const std::atomic<bool>& cancel, const Ba
         queue.finish();
     });
     const unsigned testers = pacing.threads != 0 ? pacing.threads : std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 1; i < testers; ++i)
-        threads.emplace_back([&work, &queue] { work.test(queue); });
-    work.test(queue);
+    for (unsigned i = background ? 0 : 1; i < testers; ++i) {
+        threads.emplace_back([&work, &queue, background] {
+            if (background)
+                lowerThisThreadsPriority();
+            work.test(queue);
+        });
+    }
+    if (!background)
+        work.test(queue);
+    for (std::size_t i = 1; i < threads.size(); ++i)
+        threads[i].join();
     queue.stop();
-    for (std::thread& thread : threads)
-        thread.join();
+    threads.front().join();
     collector.finish(cancel.load());
 }
 

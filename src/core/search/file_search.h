@@ -92,6 +92,10 @@ public:
         // a hit after a quiet spell as long goes out at once.
         std::chrono::milliseconds interval{50};
         unsigned threads = 0;  // testing threads; 0: one per processor
+        // background: the search's threads run at a lower priority (nice
+        // 10), so that a window searching stays responsive on a busy
+        // machine; the calling thread then only waits for them.
+        enum class Priority { normal, background } priority = Priority::normal;
     };
 
     // Runs the search on the calling thread and its helpers and returns when

@@ -219,17 +219,27 @@ TEST(FileSearch, StopsWhenCancelled)
     TempTree tree;
     for (int i = 0; i < 50; ++i)
         tree.file("f" + std::to_string(i) + ".txt", std::string(1 << 20, 'x') + "word\n");
-    std::atomic<bool> cancel{false};
-    Outcome outcome;
-    FileSearch(byContent("word")).run(tree.root(), cancel, [&](SearchBatch& batch) {
-        cancel = true;  // at the first delivery
-        outcome.cancelled = batch.cancelled;
-        outcome.progress = batch.progress;
-        outcome.finishedCalls += batch.finished ? 1 : 0;
-    });
-    EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(outcome.finishedCalls, 1);
-    EXPECT_LT(outcome.progress.bytes, 10u << 20);
+    // In the background every thread is a helper and the caller only waits:
+    // the end must come the same way.
+    for (const auto priority : {FileSearch::Pacing::Priority::normal, FileSearch::Pacing::Priority::background}) {
+        SCOPED_TRACE(static_cast<int>(priority));
+        std::atomic<bool> cancel{false};
+        Outcome outcome;
+        FileSearch::Pacing pacing;
+        pacing.priority = priority;
+        FileSearch(byContent("word")).run(
+            tree.root(), cancel,
+            [&](SearchBatch& batch) {
+                cancel = true;  // at the first delivery
+                outcome.cancelled = batch.cancelled;
+                outcome.progress = batch.progress;
+                outcome.finishedCalls += batch.finished ? 1 : 0;
+            },
+            pacing);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(outcome.finishedCalls, 1);
+        EXPECT_LT(outcome.progress.bytes, 10u << 20);
+    }
 }
 
 TEST(FileSearch, AMissingRootIsAFailure)

@@ -187,10 +187,16 @@ void SearchModel::start()
         m_cancel = std::make_shared<std::atomic<bool>>(false);
         QPointer<SearchModel> self(this);
         backgroundPool().start([self, search, root = m_root, cancel = m_cancel, generation] {
-            search->run(root, *cancel, [&](SearchBatch& batch) {
-                auto delivery = std::make_shared<Delivery>(prepare(batch));
-                postToUi(self, [delivery, generation](SearchModel* model) { model->receive(generation, *delivery); });
-            });
+            FileSearch::Pacing pacing;
+            pacing.priority = FileSearch::Pacing::Priority::background;
+            search->run(
+                root, *cancel,
+                [&](SearchBatch& batch) {
+                    auto delivery = std::make_shared<Delivery>(prepare(batch));
+                    postToUi(self,
+                             [delivery, generation](SearchModel* model) { model->receive(generation, *delivery); });
+                },
+                pacing);
         });
     }
     emit stateChanged();
