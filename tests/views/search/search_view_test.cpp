@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/search/search_item_model.h"
@@ -20,6 +21,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/pane/pane_view.h"
+#include "app/views/path_bar/path_bar_view.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/search/search_view.h"
 #include "app/views/shell/main_window.h"
@@ -83,6 +85,14 @@ TEST_F(SearchViewTest, ResultsShowWhereAndWhatMatchedAndReturnReveals)
               QPoint(4, 6));
     EXPECT_EQ(view()->statusLabel()->text(), "1 found");
     EXPECT_EQ(left()->statusBar()->leadingText(), "1 item");
+    // The path bar shows the folder searched, then the results as its last step.
+    const auto crumbs = left()->pathBar()->crumbButtons();
+    ASSERT_FALSE(crumbs.isEmpty());
+    EXPECT_EQ(crumbs.back()->text(), "docs");
+    bool resultsStep = false;
+    for (const QLabel* label : left()->pathBar()->findChildren<QLabel*>())
+        resultsStep = resultsStep || label->text() == "Search Results";
+    EXPECT_TRUE(resultsStep);
 
     table()->setFocus();
     table()->setCurrentIndex(table()->model()->index(0, 0));

@@ -218,7 +218,7 @@ constexpr Entry entries[] = {
     ENTRY(columnNameFormat, "Column: %1", "カラム: %1")
     ENTRY(columnLoading, "Loading…", "読み込み中…")
     ENTRY(columnPreviewPanel, "Preview", "プレビュー")
-    ENTRY(fuzzyFinderName, "Find Files", "ファイル検索")
+    ENTRY(fuzzyFinderName, "Go to Item…", "項目へ移動…")
     ENTRY(fuzzyResultsName, "Search Results", "検索結果")
     ENTRY(fuzzyScanning, "Scanning…", "検索中…")
     // (end of section)

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "app/models/search/search_model.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/async.h"
@@ -103,6 +104,9 @@ void PathBarView::relabel()
     m_field->setAccessibleName(loc.text(L10nKey::pathFieldPlaceholder));
     m_scroll->setAccessibleName(loc.text(L10nKey::pathBar));
     relabelModeButton();
+    // The search results' step is a text of the table.
+    if (m_tab && SearchModel::isPlace(m_tab->currentDirectory()))
+        rebuildCrumbs();
 }
 
 void PathBarView::setUiFont(const QFont& font)
@@ -196,7 +200,14 @@ void PathBarView::rebuildCrumbs()
     m_crumbs.clear();
     if (!m_tab)
         return;
-    const auto crumbs = PathComponentsBuilder::components(m_tab->currentDirectory());
+    auto crumbs = PathComponentsBuilder::components(m_tab->currentDirectory());
+    // Search results are shown as a last step below the folder searched.
+    const SearchModel* search =
+        SearchModel::isPlace(m_tab->currentDirectory()) ? SearchModel::existing(m_tab) : nullptr;
+    if (search != nullptr) {
+        crumbs = PathComponentsBuilder::components(search->root());
+        crumbs.emplace_back();
+    }
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         if (i > 0) {
             auto* chevron = new QLabel(m_crumbRow);
@@ -207,7 +218,8 @@ void PathBarView::rebuildCrumbs()
                 chevron->setPixmap(icon.pixmap(QSize(10, 10), devicePixelRatioF()));
             m_crumbLayout->addWidget(chevron);
         }
-        const QString name = crumbs[i].displayName();
+        const bool results = search != nullptr && i + 1 == crumbs.size();
+        const QString name = results ? currentLocalization().text(L10nKey::searchResults) : crumbs[i].displayName();
         if (i + 1 == crumbs.size()) {
             auto* current = new QLabel(m_crumbRow);
             current->setTextFormat(Qt::PlainText);  // names may contain markup characters
@@ -239,7 +251,13 @@ void PathBarView::rebuildCrumbs()
 
 void PathBarView::resetFieldText()
 {
-    m_field->setText(m_tab ? editablePath(m_tab->currentDirectory()) : QString());
+    if (!m_tab) {
+        m_field->setText(QString());
+        return;
+    }
+    const SearchModel* search =
+        SearchModel::isPlace(m_tab->currentDirectory()) ? SearchModel::existing(m_tab) : nullptr;
+    m_field->setText(editablePath(search != nullptr ? search->root() : m_tab->currentDirectory()));
 }
 
 }  // namespace corvane
