@@ -2,7 +2,13 @@
 
 #include <filesystem>
 
+#include <memory>
+
+#include <QMimeData>
+
+#include "app/models/search/search_item_model.h"
 #include "app/models/search/search_model.h"
+#include "core/paths/file_uri.h"
 #include "app/models/workspace/tab_model.h"
 #include "support/temp_tree.h"
 
@@ -50,6 +56,26 @@ TEST_F(SearchModelTest, FindsWithTheOptionsAndKeepsTheFirstLine)
     options.matchCase = true;
     search->setOptions(options);
     ASSERT_TRUE(waitUntil([&] { return search->results().empty() && !search->isRunning(); }));
+}
+
+// Dragging results out hands other programs their files, each once however
+// many cells of a row were selected.
+TEST_F(SearchModelTest, DraggedResultsCarryTheirFiles)
+{
+    search->setRoot(tree.root());
+    SearchModel::Options options;
+    options.name = "*.txt;*.cpp";
+    search->setOptions(options);
+    ASSERT_TRUE(waitUntil([&] { return search->results().size() == 2 && !search->isRunning(); }));
+    SearchItemModel rows(search);
+    ASSERT_EQ(rows.rowCount(), 2);
+    const QModelIndexList cells{rows.index(0, SearchItemModel::NameColumn), rows.index(0, SearchItemModel::SizeColumn),
+                                rows.index(1, SearchItemModel::NameColumn)};
+    std::unique_ptr<QMimeData> mime(rows.mimeData(cells));
+    ASSERT_NE(mime, nullptr);
+    const std::vector<Path> dragged = FileUri::readFiles(*mime).paths;
+    EXPECT_EQ(dragged, (std::vector<Path>{rows.item(0)->url, rows.item(1)->url}));
+    EXPECT_TRUE(rows.flags(cells.front()).testFlag(Qt::ItemIsDragEnabled));
 }
 
 TEST_F(SearchModelTest, ABadRegexIsReportedAndNothingRuns)

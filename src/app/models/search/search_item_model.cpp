@@ -1,8 +1,12 @@
 #include "app/models/search/search_item_model.h"
 
+#include <set>
+
+#include <QMimeData>
 #include <QPoint>
 
 #include "app/models/settings/localization_provider.h"
+#include "core/paths/file_uri.h"
 #include "core/text/display_name.h"
 #include "core/text/text_format.h"
 
@@ -104,6 +108,25 @@ QVariant SearchItemModel::headerData(int section, Qt::Orientation orientation, i
 Qt::ItemFlags SearchItemModel::flags(const QModelIndex& index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
+QStringList SearchItemModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* SearchItemModel::mimeData(const QModelIndexList& indexes) const
+{
+    std::vector<Path> urls;
+    std::set<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (const FileItem* found = item(index.row()); found != nullptr && rows.insert(index.row()).second)
+            urls.push_back(found->url);
+    if (urls.empty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    FileUri::writeFiles(*mime, urls, false);
+    return mime;
 }
 
 void SearchItemModel::relabel()
