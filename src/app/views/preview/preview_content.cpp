@@ -37,6 +37,7 @@ void loadImage(PreviewContent& content, QIODevice* device, QSize bound)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(pictureAllocationLimitMiB);
     const QSize full = reader.size();
     if (full.isValid() && bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
         reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio));

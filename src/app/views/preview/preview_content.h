@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include "app/models/thumbnails/decode_limits.h"
 #include "core/listing/file_item.h"
 
 namespace corvane {
@@ -31,7 +32,7 @@ inline constexpr std::int64_t previewTextLimit = 64 * 1024;
 inline constexpr std::int64_t previewHeadBytes = 8 * 1024;
 // Images and documents larger than this are not decoded: the fallback shows
 // instead, so a huge file costs neither minutes nor gigabytes.
-inline constexpr std::int64_t previewDecodeLimit = 256 * 1024 * 1024;
+inline constexpr std::int64_t previewDecodeLimit = pictureDecodeLimit;
 
 // The kind for a probed file: PDF by its signature, images by their content,
 // text when the first bytes hold no NUL byte, everything else (empty,

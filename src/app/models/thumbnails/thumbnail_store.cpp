@@ -1,0 +1,144 @@
+#include "app/models/thumbnails/thumbnail_store.h"
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+
+#include "app/models/thumbnails/png_text.h"
+
+namespace corvane::ThumbnailStore {
+
+namespace {
+
+using ThumbnailNames::Flavor;
+
+// A QFile over a POSIX descriptor, so any bytes of a path open.
+std::unique_ptr<QFile> openForReading(const Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    auto device = std::make_unique<QFile>();
+    if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return device;
+}
+
+// The whole file: thumbnails are small, and their text may follow the picture.
+QByteArray readAll(const Path& file)
+{
+    constexpr qint64 largest = 16 * 1024 * 1024;
+    const std::unique_ptr<QFile> device = openForReading(file);
+    if (!device || device->size() > largest)
+        return {};
+    return device->read(largest);
+}
+
+bool makeFolders(const Path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return false;
+    // The cache tells which files the user has; it is theirs alone.
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool writePng(const Path& target, const QImage& image, const ThumbnailNames::Stamp& stamp)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, "png").write(image))
+            return false;
+    }
+    png = PngText::withTextChunks(png, stamp);
+    if (png.isEmpty() || !makeFolders(target.parent_path()))
+        return false;
+    std::string temp = target.native() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // created with mode 0600
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, png) & (::close(fd) == 0);
+    if (written && ::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace
+
+ThumbnailNames::Stamp readStamp(const Path& png)
+{
+    return PngText::textChunks(readAll(png));
+}
+
+QImage load(const Path& root, Flavor flavor, const ThumbnailSubject& subject)
+{
+    const std::string uri = ThumbnailNames::uriOf(subject.file);
+    constexpr std::array<Flavor, 4> order{Flavor::normal, Flavor::large, Flavor::xLarge, Flavor::xxLarge};
+    for (Flavor candidate : order) {
+        if (ThumbnailNames::pixelSize(candidate) < ThumbnailNames::pixelSize(flavor))
+            continue;
+        const QByteArray png = readAll(ThumbnailNames::thumbnailPath(root, candidate, subject.file));
+        if (!ThumbnailNames::isValid(PngText::textChunks(png), uri, subject.mtimeSeconds, subject.size))
+            continue;
+        QImage image;
+        image.loadFromData(png, "png");
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+bool save(const Path& root, Flavor flavor, const ThumbnailSubject& subject, const QImage& image, const QString& mimeType)
+{
+    const std::string uri = ThumbnailNames::uriOf(subject.file);
+    const auto stamp = ThumbnailNames::stampFor(uri, subject.mtimeSeconds, subject.size, mimeType.toStdString());
+    return writePng(ThumbnailNames::thumbnailPath(root, flavor, subject.file), image, stamp);
+}
+
+bool hasFailed(const Path& root, const ThumbnailSubject& subject)
+{
+    const ThumbnailNames::Stamp stamp = readStamp(ThumbnailNames::failurePath(root, subject.file));
+    return ThumbnailNames::isValid(stamp, ThumbnailNames::uriOf(subject.file), subject.mtimeSeconds, subject.size);
+}
+
+void recordFailure(const Path& root, const ThumbnailSubject& subject)
+{
+    // An empty picture: what matters is its stamp.
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    const std::string uri = ThumbnailNames::uriOf(subject.file);
+    writePng(ThumbnailNames::failurePath(root, subject.file), blank,
+             ThumbnailNames::stampFor(uri, subject.mtimeSeconds, subject.size, {}));
+}
+
+}  // namespace corvane::ThumbnailStore

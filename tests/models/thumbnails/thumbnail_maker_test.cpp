@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "app/models/thumbnails/png_text.h"
+#include "app/models/thumbnails/thumbnail_maker.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+
+namespace {
+
+QString qpath(const Path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+void savePicture(const Path& file, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(qpath(file)));
+}
+
+// A valid PNG whose header claims `width` × `height` pixels.
+QByteArray claimedPng(quint32 width, quint32 height)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB32).save(&buffer, "png");
+    auto put = [&png](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, width);
+    put(20, height);
+    put(29, PngText::crc32(QByteArrayView(png).sliced(12, 17)));
+    return png;
+}
+
+void makeScript(TempTree& tree, const std::string& name, const std::string& body)
+{
+    const Path script = tree.file(name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+const std::atomic<bool> notCancelled{false};
+
+}  // namespace
+
+TEST(ThumbnailMakerTest, PicturesAndDocumentsAreReadScaled)
+{
+    TempTree tree;
+    savePicture(tree / "photo.jpg", {1600, 1200}, Qt::red);
+    savePicture(tree / "small.png", {40, 30}, Qt::blue);
+    {
+        QPdfWriter pdf(qpath(tree / "letter.pdf"));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&pdf);
+        painter.fillRect(QRect(0, 0, 200, 200), Qt::black);
+    }
+    const ThumbnailMaker maker({});
+    struct Case { const char* name; const char* type; QSize size; QPoint probe; QColor colour; };
+    const Case cases[] = {
+        {"photo.jpg", "image/jpeg", {128, 96}, {60, 50}, Qt::red},
+        {"small.png", "image/png", {40, 30}, {5, 5}, Qt::blue},
+        // A4 at 256 pixels high; the page's empty part is white, not transparent.
+        {"letter.pdf", "application/pdf", {181, 256}, {170, 250}, Qt::white},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ThumbnailMaker::mimeTypeOf(tree / c.name), c.type);
+        const int pixels = std::string(c.name) == "letter.pdf" ? 256 : 128;
+        const QImage made = maker.make(tree / c.name, c.type, pixels, notCancelled);
+        EXPECT_EQ(made.size(), c.size);
+        if (!made.isNull()) {
+            const QColor seen = made.pixelColor(c.probe);
+            EXPECT_LT(std::abs(seen.red() - c.colour.red()) + std::abs(seen.blue() - c.colour.blue()), 24);
+        }
+    }
+}
+
+TEST(ThumbnailMakerTest, PicturesClaimingHugeSizesAreNotDecoded)
+{
+    TempTree tree;
+    tree.file("bomb.png", claimedPng(60000, 60000).toStdString());
+    const ThumbnailMaker maker({});
+    EXPECT_TRUE(maker.make(tree / "bomb.png", "image/png", 128, notCancelled).isNull());
+    // A size within the limits still reads (corrupt data aside).
+    QBuffer fine;
+    fine.setData(claimedPng(1, 1));
+    fine.open(QIODevice::ReadOnly);
+    EXPECT_EQ(readScaledPicture(&fine, 128).size(), QSize(1, 1));
+}
+
+TEST(ThumbnailMakerTest, ExternalThumbnailersRunWithinTheirLimits)
+{
+    TempTree tree;
+    savePicture(tree / "fixture.png", {400, 300}, Qt::green);
+    // Over the output limit, though a valid picture.
+    QImage noise(600, 600, QImage::Format_RGB32);
+    std::uint32_t state = 1;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            noise.setPixel(x, y, (state = state * 1664525u + 1013904223u) >> 8);
+    ASSERT_TRUE(noise.save(qpath(tree / "noise.png")));
+    ASSERT_GT(std::filesystem::file_size(tree / "noise.png"), 200u * 1024);
+    makeScript(tree, "bin/copy", "cp \"" + (tree / "fixture.png").native() + "\" \"$2\"");
+    makeScript(tree, "bin/huge", "cp \"" + (tree / "noise.png").native() + "\" \"$2\"");
+    makeScript(tree, "bin/hang", "exec sleep 30");
+    makeScript(tree, "bin/fail", "exit 1");
+    const Path clip = tree.file("clip " + test::invalidUtf8Name(".mp4"), std::string(64, 'x'));
+    EXPECT_EQ(ThumbnailMaker::mimeTypeOf(clip), "video/mp4");
+
+    struct Case { const char* program; bool made; };
+    const Case cases[] = {{"copy", true}, {"huge", false}, {"hang", false}, {"fail", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string exec = (tree / "bin" / c.program).native() + " %i %o %s";
+        const ThumbnailMaker maker({{"", exec, {"video/mp4"}}}, {std::chrono::milliseconds(500), 200 * 1024});
+        const QImage made = maker.make(clip, "video/mp4", 128, notCancelled);
+        EXPECT_EQ(made.size(), c.made ? QSize(128, 96) : QSize(0, 0));
+    }
+    const ThumbnailMaker copying({{"", (tree / "bin/copy").native() + " %i %o", {"video/mp4"}}});
+    EXPECT_TRUE(copying.make(clip, "video/webm", 128, notCancelled).isNull());
+}
+
+}  // namespace corvane

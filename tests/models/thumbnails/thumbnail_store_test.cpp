@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "app/models/thumbnails/png_text.h"
+#include "app/models/thumbnails/thumbnail_store.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::TempTree;
+using ThumbnailNames::Flavor;
+
+namespace {
+
+QImage filled(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+std::vector<std::string> entriesOf(const Path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().native());
+    return names;
+}
+
+}  // namespace
+
+TEST(ThumbnailStoreTest, SavedThumbnailsLoadOnlyWhileTheFileIsUnchanged)
+{
+    TempTree tree;
+    const Path root = tree / "cache/thumbnails";
+    // A long name: Qt would write its URI as a compressed chunk, which other
+    // programs do not read.
+    const ThumbnailSubject subject{tree / ("photos/a-rather-long-name-for-a-picture-" + test::invalidUtf8Name(".png")),
+                                   1700000000, 1234};
+    ASSERT_TRUE(ThumbnailStore::save(root, Flavor::normal, subject, filled(128, 96, Qt::red), "image/png"));
+
+    const Path written = ThumbnailNames::thumbnailPath(root, Flavor::normal, subject.file);
+    struct stat st {};
+    ASSERT_EQ(::stat(written.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entriesOf(written.parent_path()), std::vector<std::string>{written.filename().native()});
+    const std::string bytes = test::readFile(written);
+    EXPECT_NE(bytes.find(std::string("tEXtThumb::URI\0", 15) + ThumbnailNames::uriOf(subject.file), 0), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("tEXtThumb::MTime\0001700000000", 26)), std::string::npos);
+    EXPECT_EQ(ThumbnailStore::readStamp(written).at("Thumb::Mime"), "image/png");
+
+    const QImage loaded = ThumbnailStore::load(root, Flavor::normal, subject);
+    EXPECT_EQ(loaded.size(), QSize(128, 96));
+    EXPECT_EQ(loaded.pixelColor(5, 5), QColor(Qt::red));
+
+    struct Case { const char* name; ThumbnailSubject subject; Flavor flavor; };
+    const Case stale[] = {
+        {"modified since", {subject.file, 1700000001, 1234}, Flavor::normal},
+        {"other size", {subject.file, 1700000000, 99}, Flavor::normal},
+        {"other file", {tree / "photos/b.png", 1700000000, 1234}, Flavor::normal},
+        {"too small for the size asked", subject, Flavor::large},
+    };
+    for (const auto& c : stale)
+        EXPECT_TRUE(ThumbnailStore::load(root, c.flavor, c.subject).isNull()) << c.name;
+}
+
+TEST(ThumbnailStoreTest, LargerThumbnailsServeSmallerSizes)
+{
+    TempTree tree;
+    const Path root = tree / "thumbnails";
+    const ThumbnailSubject subject{"/p/a.jpg", 5, 6};
+    ASSERT_TRUE(ThumbnailStore::save(root, Flavor::large, subject, filled(256, 200, Qt::blue), "image/jpeg"));
+    EXPECT_EQ(ThumbnailStore::load(root, Flavor::normal, subject).size(), QSize(256, 200));
+}
+
+TEST(ThumbnailStoreTest, FailuresAreRecordedForTheFileAsItIs)
+{
+    TempTree tree;
+    const Path root = tree / "thumbnails";
+    const ThumbnailSubject subject{"/p/broken.jpg", 10, 20};
+    EXPECT_FALSE(ThumbnailStore::hasFailed(root, subject));
+    ThumbnailStore::recordFailure(root, subject);
+    EXPECT_TRUE(ThumbnailStore::hasFailed(root, subject));
+    EXPECT_TRUE(std::filesystem::exists(ThumbnailNames::failurePath(root, subject.file)));
+    EXPECT_FALSE(ThumbnailStore::hasFailed(root, {subject.file, 11, 20}));
+}
+
+TEST(ThumbnailStoreTest, TextChunksGoAfterTheHeader)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(filled(3, 2, Qt::green).save(&buffer, "png"));
+    const QByteArray stamped = PngText::withTextChunks(png, {{"Thumb::URI", "file:///x"}});
+    // Length, type, "Thumb::URI\0file:///x", then the CRC of type and data.
+    const QByteArray chunk = QByteArray::fromHex("00000014744558745468756d623a3a5552490066696c653a2f2f2f783b1383c2");
+    EXPECT_EQ(stamped.mid(33, chunk.size()).toHex(), chunk.toHex());
+    EXPECT_EQ(stamped.size(), png.size() + chunk.size());
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(stamped, "png"));
+    EXPECT_EQ(back.text("Thumb::URI"), "file:///x");
+    EXPECT_TRUE(PngText::withTextChunks("not a png", {}).isEmpty());
+}
+
+}  // namespace corvane
