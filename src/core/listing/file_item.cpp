@@ -43,7 +43,12 @@ std::vector<Path> urlsOf(const FileItemList& items)
 
 std::string_view rawValue(ViewMode mode)
 {
-    return mode == ViewMode::list ? "list" : "column";
+    switch (mode) {
+    case ViewMode::list: return "list";
+    case ViewMode::column: return "column";
+    case ViewMode::icons: return "icons";
+    }
+    return "list";
 }
 
 std::optional<ViewMode> viewModeFromRaw(std::string_view raw)
@@ -52,6 +57,8 @@ std::optional<ViewMode> viewModeFromRaw(std::string_view raw)
         return ViewMode::list;
     if (raw == "column")
         return ViewMode::column;
+    if (raw == "icons")
+        return ViewMode::icons;
     return std::nullopt;
 }
 

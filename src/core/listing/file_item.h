@@ -65,9 +65,9 @@ struct FileInfo {
     bool operator==(const FileInfo&) const = default;
 };
 
-enum class ViewMode { list, column };
+enum class ViewMode { list, column, icons };
 
-inline constexpr ViewMode allViewModes[] = {ViewMode::list, ViewMode::column};
+inline constexpr ViewMode allViewModes[] = {ViewMode::list, ViewMode::column, ViewMode::icons};
 std::string_view rawValue(ViewMode mode);
 std::optional<ViewMode> viewModeFromRaw(std::string_view raw);
 

@@ -21,11 +21,13 @@ TEST(FileItemTest, EqualityCoversAllFieldsWhileIdentityIsTheUrl)
 
 TEST(FileItemTest, ViewModeRawValues)
 {
-    EXPECT_EQ(viewModeFromRaw("list"), ViewMode::list);
-    EXPECT_EQ(viewModeFromRaw("column"), ViewMode::column);
-    for (const char* raw : {"List", "Column", ""})
-        EXPECT_FALSE(viewModeFromRaw(raw).has_value()) << raw;
+    for (ViewMode mode : allViewModes)
+        EXPECT_EQ(viewModeFromRaw(rawValue(mode)), mode) << rawValue(mode);
+    EXPECT_EQ(rawValue(ViewMode::list), "list");
     EXPECT_EQ(rawValue(ViewMode::column), "column");
+    EXPECT_EQ(rawValue(ViewMode::icons), "icons");
+    for (const char* raw : {"List", "Column", "Icons", "icon", ""})
+        EXPECT_FALSE(viewModeFromRaw(raw).has_value()) << raw;
 }
 
 TEST(FileItemTest, DisplayNameAndLastComponent)

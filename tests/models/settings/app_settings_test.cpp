@@ -111,6 +111,14 @@ TEST_F(AppSettingsTest, LoadRules)
         {"japanese", "language", "ja", [](auto& s) { return s.language() == AppLanguage::japanese; }},
         {"english", "language", "en", [](auto& s) { return s.language() == AppLanguage::english; }},
         {"language case matters", "language", "JA", [](auto& s) { return s.language() == AppLanguage::system; }},
+        {"icon size", "iconSize", 128, [](auto& s) { return s.iconSize() == 128; }},
+        {"icon size between steps", "iconSize", 100, [](auto& s) { return s.iconSize() == 96; }},
+        {"icon size too large", "iconSize", 5000, [](auto& s) { return s.iconSize() == 256; }},
+        {"icon size as text", "iconSize", "big", [](auto& s) { return s.iconSize() == 96; }},
+        {"remote thumbnails", "thumbnailRemoteFiles", true, [](auto& s) { return s.thumbnailRemoteFiles(); }},
+        {"thumbnail limit", "thumbnailMaxFileMB", 20, [](auto& s) { return s.thumbnailMaxFileMB() == 20; }},
+        {"thumbnail limit zero", "thumbnailMaxFileMB", 0, [](auto& s) { return s.thumbnailMaxFileMB() == 1; }},
+        {"thumbnail limit garbage", "thumbnailMaxFileMB", "x", [](auto& s) { return s.thumbnailMaxFileMB() == 100; }},
         {"font name", "monospacedFontName", "Some Mono",
          [](auto& s) { return s.monospacedFontName() == QStringLiteral("Some Mono"); }},
     };
@@ -136,7 +144,8 @@ TEST_F(AppSettingsTest, EveryAssignmentRewritesAllKeysAndNotifiesOnlyOnChange)
     const std::map<QString, QString> expected = {
         {"monospacedFontName", "Gone Mono"}, {"fontSize", "13"},           {"language", "system"},
         {"showHidden", "false"},             {"confirmBeforeTrash", "true"}, {"floatOnTop", "false"},
-        {"paneSplitFraction", "0.5"},        {"rightPaneHidden", "false"},
+        {"paneSplitFraction", "0.5"},        {"rightPaneHidden", "false"},  {"iconSize", "96"},
+        {"thumbnailRemoteFiles", "false"},   {"thumbnailMaxFileMB", "100"},
     };
     EXPECT_EQ(onDisk(), expected);
 
@@ -146,7 +155,7 @@ TEST_F(AppSettingsTest, EveryAssignmentRewritesAllKeysAndNotifiesOnlyOnChange)
 
     settings.setMonospacedFontName(std::nullopt);
     EXPECT_FALSE(onDisk().contains("monospacedFontName"));
-    EXPECT_EQ(onDisk().size(), 7u);
+    EXPECT_EQ(onDisk().size(), 10u);
 }
 
 TEST_F(AppSettingsTest, AssignedValuesLoadBack)
@@ -160,6 +169,9 @@ TEST_F(AppSettingsTest, AssignedValuesLoadBack)
         settings.setFloatOnTop(true);
         settings.setPaneSplitFraction(0.25);
         settings.setRightPaneHidden(true);
+        settings.setIconSize(192);
+        settings.setThumbnailRemoteFiles(true);
+        settings.setThumbnailMaxFileMB(7);
     }
     QSettings reopened(path(), QSettings::IniFormat);
     AppSettings settings(reopened);
@@ -170,6 +182,9 @@ TEST_F(AppSettingsTest, AssignedValuesLoadBack)
     EXPECT_TRUE(settings.floatOnTop());
     EXPECT_EQ(settings.paneSplitFraction(), 0.25);
     EXPECT_TRUE(settings.rightPaneHidden());
+    EXPECT_EQ(settings.iconSize(), 192);
+    EXPECT_TRUE(settings.thumbnailRemoteFiles());
+    EXPECT_EQ(settings.thumbnailMaxFileMB(), 7);
 }
 
 TEST_F(AppSettingsTest, VanishedFontFallsBackToSystemFixedFont)
@@ -216,6 +231,10 @@ TEST_F(AppSettingsTest, AssignedValuesAreKeptToTheirRanges)
     settings.setPaneSplitFraction(0.3);
     settings.setPaneSplitFraction(1e308);
     EXPECT_EQ(settings.paneSplitFraction(), 0.5);
+    // Zooming walks the grid's sizes and stops at either end.
+    const std::tuple<int, int, int> steps[] = {{96, 1, 128}, {96, -1, 64}, {256, 1, 256}, {48, -1, 48}, {50, 2, 96}};
+    for (const auto& [from, by, to] : steps)
+        EXPECT_EQ(AppSettings::steppedIconSize(from, by), to) << from << " by " << by;
 }
 
 TEST_F(AppSettingsTest, InstalledProportionalFontIsNotUsed)

@@ -43,7 +43,7 @@ TEST(SessionStoreTest, TabsViewModesAndActivePlacesSurviveARoundTripByteForByte)
     TabModel* second = left->addTab(odd, false);
     second->setViewMode(ViewMode::column);
     right->activeTab()->navigate(tree / "b");
-    right->addTab(tree / "a", false);
+    right->addTab(tree / "a", false)->setViewMode(ViewMode::icons);
     right->setActiveTabID(right->tabs()[0]->id());
     workspace.setActivePaneID(right->id());
 
@@ -60,6 +60,7 @@ TEST(SessionStoreTest, TabsViewModesAndActivePlacesSurviveARoundTripByteForByte)
     EXPECT_EQ(restored.panes()[0]->tabs()[1]->viewMode(), ViewMode::column);
     EXPECT_EQ(restored.panes()[0]->activeTab()->currentDirectory(), odd);
     EXPECT_EQ(folders(*restored.panes()[1]), (std::vector<Path>{tree / "b", tree / "a"}));
+    EXPECT_EQ(restored.panes()[1]->tabs()[1]->viewMode(), ViewMode::icons);
     EXPECT_EQ(restored.panes()[1]->activeTab()->currentDirectory(), tree / "b");
     EXPECT_EQ(restored.activePane(), restored.panes()[1]);
 }

@@ -26,6 +26,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/columns/column_browser_view.h"
 #include "app/views/commands/command_actions.h"
+#include "app/views/list/file_grid.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
@@ -51,7 +52,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Page { list, columns, trash };
+enum class Page { list, columns, trash, icons };
 
 const char* pageName(Page page)
 {
@@ -59,6 +60,7 @@ const char* pageName(Page page)
     case Page::list: return "list";
     case Page::columns: return "columns";
     case Page::trash: return "trash";
+    case Page::icons: return "icons";
     }
     return "";
 }
@@ -138,6 +140,8 @@ public:
         if (page == Page::trash) {
             ASSERT_TRUE(waitUntil([&] { return left()->trashContent()->table()->isVisible(); }));
         }
+        if (page == Page::icons)
+            tab()->setViewMode(ViewMode::icons);
         select(page, selected);
         workspace.setActivePaneID(pane->id());
         // A sheet the last key opened had the window's activation.
@@ -155,7 +159,7 @@ public:
     {
         if (page == Page::trash)
             return;
-        if (page == Page::list) {
+        if (page == Page::list || page == Page::icons) {
             UrlSet urls;
             for (const char* name : names)
                 urls.insert(docs() / name);
@@ -173,6 +177,7 @@ public:
         case Page::list: return left()->listContent()->table();
         case Page::columns: return left()->columnContent();
         case Page::trash: return left()->trashContent()->table();
+        case Page::icons: return left()->listContent()->grid();
         }
         return nullptr;
     }
@@ -193,8 +198,9 @@ public:
 };
 
 using K = QKeyCombination;
-const std::vector<Page> itemPages = {Page::list, Page::columns};
-const std::vector<Page> allPages = {Page::list, Page::columns, Page::trash};
+const std::vector<Page> itemPages = {Page::list, Page::columns, Page::icons};
+const std::vector<Page> allPages = {Page::list, Page::columns, Page::trash, Page::icons};
+const std::vector<Page> listPages = {Page::list, Page::icons};
 
 struct KeyCase {
     K key;
@@ -252,13 +258,18 @@ std::vector<KeyCase> keyCases()
         {K(Qt::ALT | Qt::Key_Up), C::goUp, allPages},
         {K(Qt::Key_F4), C::openItem, itemPages, ShortcutScope::itemView, {"deep"}},
         {K(Qt::Key_Tab), C::switchPane, allPages},
-        {K(Qt::CTRL | Qt::Key_A), C::selectAll, {Page::list}},
-        {K(Qt::CTRL | Qt::Key_F), C::showFilter, {Page::list}},
-        {K(Qt::CTRL | Qt::Key_Equal), C::selectMatching, {Page::list}},
-        {K(Qt::KeypadModifier | Qt::Key_Plus), C::selectMatching, {Page::list}},
-        {K(Qt::CTRL | Qt::Key_Minus), C::deselectMatching, {Page::list}},
-        {K(Qt::KeypadModifier | Qt::Key_Minus), C::deselectMatching, {Page::list}},
-        {K(Qt::KeypadModifier | Qt::Key_Asterisk), C::invertSelection, {Page::list}},
+        {K(Qt::CTRL | Qt::Key_A), C::selectAll, listPages},
+        {K(Qt::CTRL | Qt::Key_F), C::showFilter, listPages},
+        {K(Qt::CTRL | Qt::Key_Equal), C::selectMatching, listPages},
+        {K(Qt::KeypadModifier | Qt::Key_Plus), C::selectMatching, listPages},
+        {K(Qt::CTRL | Qt::Key_Minus), C::deselectMatching, listPages},
+        {K(Qt::KeypadModifier | Qt::Key_Minus), C::deselectMatching, listPages},
+        {K(Qt::KeypadModifier | Qt::Key_Asterisk), C::invertSelection, listPages},
+        {K(Qt::CTRL | Qt::Key_1), C::viewAsList, itemPages},
+        {K(Qt::CTRL | Qt::Key_2), C::viewAsColumns, itemPages},
+        {K(Qt::CTRL | Qt::Key_3), C::viewAsIcons, itemPages},
+        {K(Qt::CTRL | Qt::Key_Plus), C::largerIcons, {Page::icons}},
+        {K(Qt::CTRL | Qt::Key_Underscore), C::smallerIcons, {Page::icons}},
         {K(Qt::CTRL | Qt::Key_P), C::findAnything, itemPages},
         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_F), C::findFiles, itemPages},
         {K(Qt::CTRL | Qt::Key_L), C::editPath, allPages, window},

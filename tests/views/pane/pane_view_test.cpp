@@ -105,17 +105,21 @@ TEST_F(PaneViewTest, HeaderButtonsFollowTheActiveTab)
         std::function<void(TabModel&)> act;
         bool back, forward, filterEnabled;
         const char* filterTip;
-        const char* modeTip;
+        ViewMode checkedMode;
     };
     const Case cases[] = {
-        {"fresh tab", [](TabModel&) {}, false, false, true, "Filter", "Column View"},
-        {"after navigating", [&](TabModel& t) { t.navigate(docs); }, true, false, true, "Filter", "Column View"},
-        {"after going back", [](TabModel& t) { t.goBack(); }, false, true, true, "Filter", "Column View"},
+        {"fresh tab", [](TabModel&) {}, false, false, true, "Filter", ViewMode::list},
+        {"after navigating", [&](TabModel& t) { t.navigate(docs); }, true, false, true, "Filter", ViewMode::list},
+        {"after going back", [](TabModel& t) { t.goBack(); }, false, true, true, "Filter", ViewMode::list},
         {"column view", [](TabModel& t) { t.setViewMode(ViewMode::column); }, false, true, false,
-         "Only Available in List View", "List View"},
+         "Only Available in List View", ViewMode::column},
+        {"icon view", [](TabModel& t) { t.setViewMode(ViewMode::icons); }, false, true, true, "Filter",
+         ViewMode::icons},
         {"back to list", [](TabModel& t) { t.setViewMode(ViewMode::list); }, false, true, true, "Filter",
-         "Column View"},
+         ViewMode::list},
     };
+    const std::pair<ViewMode, QString> modeNames[] = {
+        {ViewMode::list, "List View"}, {ViewMode::column, "Column View"}, {ViewMode::icons, "Icon View"}};
     PaneHeader* header = left->header();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +129,10 @@ TEST_F(PaneViewTest, HeaderButtonsFollowTheActiveTab)
         EXPECT_TRUE(header->upButton()->isEnabled());
         EXPECT_EQ(header->filterButton()->isEnabled(), c.filterEnabled);
         EXPECT_EQ(header->filterButton()->toolTip(), c.filterTip);
-        EXPECT_EQ(header->viewModeButton()->toolTip(), c.modeTip);
-        EXPECT_EQ(header->viewModeButton()->accessibleName(), c.modeTip);
+        for (const auto& [mode, name] : modeNames) {
+            EXPECT_EQ(header->viewModeButton(mode)->accessibleName(), name);
+            EXPECT_EQ(header->viewModeButton(mode)->isChecked(), mode == c.checkedMode) << name.toStdString();
+        }
     }
 
     // A second tab brings its own history: the buttons follow the new active tab.
@@ -172,7 +178,7 @@ TEST_F(PaneViewTest, FilterButtonOpensAndClosesTheFilter)
     // Switching to the column view hides an open filter and empties its text.
     filter->click();
     leftTab()->setFilterQuery("abc");
-    left->header()->viewModeButton()->click();
+    left->header()->viewModeButton(ViewMode::column)->click();
     EXPECT_EQ(leftTab()->viewMode(), ViewMode::column);
     EXPECT_FALSE(leftTab()->filterActive());
     EXPECT_TRUE(leftTab()->filterQuery().isEmpty());
@@ -430,7 +436,8 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)
                            header->hiddenFilesButton()->toolTip(),
                            header->newFolderButton()->accessibleName(),
                            header->newFileButton()->accessibleName(),
-                           header->viewModeButton()->toolTip(),
+                           header->viewModeButton(ViewMode::column)->toolTip(),
+                           header->viewModeButton(ViewMode::icons)->toolTip(),
                            header->terminalButton()->accessibleName(),
                            left->pathBar()->field()->placeholderText(),
                            left->pathBar()->modeButton()->toolTip(),
@@ -439,11 +446,12 @@ TEST_F(PaneViewTest, LanguageSwitchRelabelsEveryControl)
     };
     EXPECT_EQ(labels(), (QStringList{"Back", "Forward", "Enclosing Folder", "New Tab", "Close docs", "Filter",
                                      "Show Hidden Files", "New Folder", "New File", "Column View",
-                                     "Open in Terminal", "Path", "Switch to Text Editing", "Create", "Name"}));
+                                     "Icon View", "Open in Terminal", "Path", "Switch to Text Editing", "Create", "Name"}));
     language.set(AppLanguage::japanese);
     EXPECT_EQ(labels(),
               (QStringList{"戻る", "進む", "上のフォルダへ", "新規タブ", "docs を閉じる", "絞り込み",
-                           "隠しファイルを表示", "新規フォルダ", "新規ファイル", "カラム表示", "ターミナルで開く",
+                           "隠しファイルを表示", "新規フォルダ", "新規ファイル", "カラム表示", "アイコン表示",
+                           "ターミナルで開く",
                            "パス", "テキスト編集に切替", "作成", "名前"}));
 }
 

@@ -135,7 +135,7 @@ void NewItemController::failed(bool folder, const std::exception_ptr& failure)
 // reveals it itself on created().
 void NewItemController::reveal(TabModel* tab, const Path& url)
 {
-    if (tab->viewMode() == ViewMode::list && url.parent_path() == tab->currentDirectory())
+    if (tab->viewMode() != ViewMode::column && url.parent_path() == tab->currentDirectory())
         tab->reveal(url);
     else
         tab->reload();

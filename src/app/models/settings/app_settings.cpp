@@ -24,6 +24,27 @@ const QString keyConfirmBeforeTrash = QStringLiteral("confirmBeforeTrash");
 const QString keyFloatOnTop = QStringLiteral("floatOnTop");
 const QString keyPaneSplitFraction = QStringLiteral("paneSplitFraction");
 const QString keyRightPaneHidden = QStringLiteral("rightPaneHidden");
+const QString keyIconSize = QStringLiteral("iconSize");
+const QString keyThumbnailRemoteFiles = QStringLiteral("thumbnailRemoteFiles");
+const QString keyThumbnailMaxFileMB = QStringLiteral("thumbnailMaxFileMB");
+
+int nearestIconSize(std::optional<double> pixels)
+{
+    if (!pixels)
+        return AppSettings::defaultIconSize;
+    int best = AppSettings::defaultIconSize;
+    for (int size : AppSettings::iconSizes)
+        if (std::abs(size - *pixels) < std::abs(best - *pixels))
+            best = size;
+    return best;
+}
+
+int clampedMaxFileMB(std::optional<double> megabytes)
+{
+    if (!megabytes)
+        return AppSettings::defaultThumbnailMaxFileMB;
+    return int(std::clamp(std::round(*megabytes), 1.0, 4096.0));
+}
 
 // Text-based stores hand booleans back as text; anything that is not clearly
 // a boolean counts as missing rather than as true (QVariant's reading).
@@ -94,6 +115,9 @@ void AppSettings::load()
     m_floatOnTop = readBool(m_defaults, keyFloatOnTop, false);
     m_paneSplitFraction = checkedSplitFraction(readFinite(m_defaults, keyPaneSplitFraction));
     m_rightPaneHidden = readBool(m_defaults, keyRightPaneHidden, false);
+    m_iconSize = nearestIconSize(readFinite(m_defaults, keyIconSize));
+    m_thumbnailRemoteFiles = readBool(m_defaults, keyThumbnailRemoteFiles, false);
+    m_thumbnailMaxFileMB = clampedMaxFileMB(readFinite(m_defaults, keyThumbnailMaxFileMB));
 }
 
 void AppSettings::persist()
@@ -109,6 +133,9 @@ void AppSettings::persist()
     m_defaults.setValue(keyFloatOnTop, m_floatOnTop);
     m_defaults.setValue(keyPaneSplitFraction, m_paneSplitFraction);
     m_defaults.setValue(keyRightPaneHidden, m_rightPaneHidden);
+    m_defaults.setValue(keyIconSize, m_iconSize);
+    m_defaults.setValue(keyThumbnailRemoteFiles, m_thumbnailRemoteFiles);
+    m_defaults.setValue(keyThumbnailMaxFileMB, m_thumbnailMaxFileMB);
     // QSettings otherwise writes later (or at exit); a crash would lose it.
     m_defaults.sync();
 }
@@ -168,6 +195,28 @@ void AppSettings::setPaneSplitFraction(double fraction)
 void AppSettings::setRightPaneHidden(bool hidden)
 {
     assign(m_rightPaneHidden, hidden, &AppSettings::rightPaneHiddenChanged);
+}
+
+void AppSettings::setIconSize(int pixels)
+{
+    assign(m_iconSize, nearestIconSize(pixels), &AppSettings::iconSizeChanged);
+}
+
+int AppSettings::steppedIconSize(int size, int steps)
+{
+    const int count = int(std::size(iconSizes));
+    const int at = int(std::find(std::begin(iconSizes), std::end(iconSizes), nearestIconSize(size)) - std::begin(iconSizes));
+    return iconSizes[std::clamp(at + steps, 0, count - 1)];
+}
+
+void AppSettings::setThumbnailRemoteFiles(bool allowed)
+{
+    assign(m_thumbnailRemoteFiles, allowed, &AppSettings::thumbnailRulesChanged);
+}
+
+void AppSettings::setThumbnailMaxFileMB(int megabytes)
+{
+    assign(m_thumbnailMaxFileMB, clampedMaxFileMB(megabytes), &AppSettings::thumbnailRulesChanged);
 }
 
 std::optional<QString> AppSettings::effectiveFontName() const

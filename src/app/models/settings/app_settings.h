@@ -34,6 +34,9 @@ namespace corvane {
 //   "floatOnTop"          bool       false
 //   "paneSplitFraction"   number     0.5  (also when not strictly between 0 and 1)
 //   "rightPaneHidden"     bool       false
+//   "iconSize"            number     96; else the nearest of iconSizes
+//   "thumbnailRemoteFiles" bool      false (files on network and FUSE mounts get none)
+//   "thumbnailMaxFileMB"  number     100; else clamped to 1...4096
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
@@ -52,6 +55,14 @@ public:
     static constexpr int minFontSize = 10;
     static constexpr int maxFontSize = 20;
     static constexpr double defaultPaneSplitFraction = 0.5;
+    // The icon grid's sizes, in pixels, smallest first.
+    static constexpr int iconSizes[] = {48, 64, 96, 128, 192, 256};
+    static constexpr int defaultIconSize = 96;
+    static constexpr int defaultThumbnailMaxFileMB = 100;
+
+    // The icon size `steps` steps larger (negative: smaller) than `size`,
+    // kept within iconSizes.
+    static int steppedIconSize(int size, int steps);
 
     // `defaults` is not owned and must outlive this object. The application
     // passes userPreferences(); tests pass a store on a temporary file.
@@ -65,6 +76,9 @@ public:
     bool floatOnTop() const { return m_floatOnTop; }
     double paneSplitFraction() const { return m_paneSplitFraction; }
     bool rightPaneHidden() const { return m_rightPaneHidden; }
+    int iconSize() const { return m_iconSize; }
+    bool thumbnailRemoteFiles() const { return m_thumbnailRemoteFiles; }
+    int thumbnailMaxFileMB() const { return m_thumbnailMaxFileMB; }
 
     void setMonospacedFontName(const std::optional<QString>& name);  // none removes the key
     void setFontSize(double points);
@@ -74,6 +88,9 @@ public:
     void setFloatOnTop(bool floatOnTop);
     void setPaneSplitFraction(double fraction);
     void setRightPaneHidden(bool hidden);
+    void setIconSize(int pixels);  // the nearest of iconSizes
+    void setThumbnailRemoteFiles(bool allowed);
+    void setThumbnailMaxFileMB(int megabytes);
 
     // `monospacedFontName` when a fixed-pitch font family of that name is
     // installed, otherwise none: a chosen font that has since been removed falls back
@@ -97,6 +114,8 @@ signals:
     void floatOnTopChanged();
     void paneSplitFractionChanged();
     void rightPaneHiddenChanged();
+    void iconSizeChanged();
+    void thumbnailRulesChanged();  // with thumbnailRemoteFiles or thumbnailMaxFileMB
     void uiFontChanged();  // with monospacedFontName or fontSize
 
 private:
@@ -114,6 +133,9 @@ private:
     bool m_floatOnTop = false;
     double m_paneSplitFraction = defaultPaneSplitFraction;
     bool m_rightPaneHidden = false;
+    int m_iconSize = defaultIconSize;
+    bool m_thumbnailRemoteFiles = false;
+    int m_thumbnailMaxFileMB = defaultThumbnailMaxFileMB;
 };
 
 // The per-user preferences store: the native format's file "Corvane/Corvane.conf"

@@ -297,6 +297,13 @@ constexpr Entry entries[] = {
     ENTRY(appChooserNone, "No application matches.", "一致するアプリケーションはありません。")
     ENTRY(errorOpenWithFormat, "“%1” couldn't be opened with %2: %3", "「%1」を %2 で開けませんでした: %3")
     ENTRY(errorSetDefaultAppFormat, "The default application for %1 couldn't be set: %2", "%1 のデフォルトのアプリケーションを設定できませんでした: %2")
+    ENTRY(viewModeIcons, "Icon View", "アイコン表示")
+    ENTRY(fileGridAccessibleName, "Icons", "アイコン")
+    ENTRY(iconsLarger, "Larger Icons", "アイコンを大きく")
+    ENTRY(iconsSmaller, "Smaller Icons", "アイコンを小さく")
+    ENTRY(settingsThumbnailsSection, "Thumbnails", "サムネイル")
+    ENTRY(settingsThumbnailRemote, "Show Thumbnails of Files on Network Folders", "ネットワークフォルダのファイルのサムネイルを表示")
+    ENTRY(settingsThumbnailSizeLimit, "Only for Files Up To", "対象ファイルの上限")
     // (end of section)
     // --- select by pattern and file search
     ENTRY(selectMatching, "Select Items Matching…", "パターンで選択…")

@@ -311,6 +311,13 @@ enum class L10nKey {
     appChooserNone,
     errorOpenWithFormat,
     errorSetDefaultAppFormat,
+    viewModeIcons,
+    fileGridAccessibleName,
+    iconsLarger,
+    iconsSmaller,
+    settingsThumbnailsSection,
+    settingsThumbnailRemote,
+    settingsThumbnailSizeLimit,
     // (end of section)
     // --- select by pattern and file search
     selectMatching,

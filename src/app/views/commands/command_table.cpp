@@ -125,6 +125,27 @@ void askPattern(const Context& c, PatternSelection::Change change)
     c.actions->setPatternRequest(PatternRequest{QUuid::createUuid(), change});
 }
 
+bool showsIcons(const Context& c)
+{
+    return hasTab(c) && hasSettings(c) && c.content == PaneContent::list && c.tab->viewMode() == ViewMode::icons;
+}
+
+Command viewModeCommand(CommandId id, L10nKey text, Qt::Key key, const char* icon, ViewMode mode)
+{
+    return {id, text, {QKeySequence(Qt::CTRL | key)}, icon,
+            [](const Context& c) { return hasTab(c) && c.content != PaneContent::trash; },
+            [mode](const Context& c) { c.tab->setViewMode(mode); }, {}, {},
+            [mode](const Context& c) { return c.tab->viewMode() == mode; }};
+}
+
+// The grid's icons one size larger or smaller; the size is the same in every
+// pane and is remembered.
+void stepIconSize(const Context& c, int steps)
+{
+    AppSettings* settings = c.actions->settings();
+    settings->setIconSize(AppSettings::steppedIconSize(settings->iconSize(), steps));
+}
+
 QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
 {
     return QList<QKeySequence>(list);
@@ -312,7 +333,7 @@ const std::vector<Command>& table()
              if (!active)
                  c.tab->setFilterQuery(QString());
          },
-         [](const Context& c) { return c.tab->viewMode() == ViewMode::list; }, {},
+         [](const Context& c) { return c.tab->viewMode() != ViewMode::column; }, {},
          [](const Context& c) { return c.tab->filterActive(); }},
         {CommandId::openTerminal, L10nKey::openInTerminal, {}, "utilities-terminal",
          [](const Context& c) {
@@ -321,6 +342,20 @@ const std::vector<Command>& table()
          [](const Context& c) { c.actions->openTerminal(c.tab->currentDirectory()); }},
         {CommandId::openWith, L10nKey::openWith, {}, "document-open", hasOnlyFiles,
          [](const Context& c) { c.actions->chooseApplication(c.items); }},
+        viewModeCommand(CommandId::viewAsList, L10nKey::viewModeList, Qt::Key_1, "view-list-details", ViewMode::list),
+        viewModeCommand(CommandId::viewAsColumns, L10nKey::viewModeColumn, Qt::Key_2, "view-list-tree",
+                        ViewMode::column),
+        viewModeCommand(CommandId::viewAsIcons, L10nKey::viewModeIcons, Qt::Key_3, "view-list-icons",
+                        ViewMode::icons),
+        // Ctrl+Plus and Ctrl+Underscore (Shift held): Ctrl+= and Ctrl+- select
+        // and deselect by pattern.
+        {CommandId::largerIcons, L10nKey::iconsLarger, keys({QKeySequence(Qt::CTRL | Qt::Key_Plus)}), "zoom-in",
+         showsIcons, [](const Context& c) { stepIconSize(c, 1); },
+         [](const Context& c) { return c.actions->settings()->iconSize() < AppSettings::iconSizes[5]; }},
+        {CommandId::smallerIcons, L10nKey::iconsSmaller, keys({QKeySequence(Qt::CTRL | Qt::Key_Underscore)}),
+         "zoom-out",
+         showsIcons, [](const Context& c) { stepIconSize(c, -1); },
+         [](const Context& c) { return c.actions->settings()->iconSize() > AppSettings::iconSizes[0]; }},
     };
     return commands;
 }

@@ -110,6 +110,12 @@ enum class CommandId {
     openTerminal,
     // The item menu's "Open With" submenu; as a command, the chooser.
     openWith,
+    // How the pane's tab shows its folder.
+    viewAsList,
+    viewAsColumns,
+    viewAsIcons,
+    largerIcons,
+    smallerIcons,
 };
 
 // Which menu a context menu is for.

@@ -24,8 +24,12 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/summaries.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/thumbnails/thumbnail_loader.h"
+#include "app/views/list/file_grid.h"
 #include "app/views/list/file_icon_delegate.h"
 #include "app/views/list/file_table.h"
+#include "app/views/list/grid_item_delegate.h"
+#include "app/views/list/grid_thumbnail_feed.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
 #include "core/paths/file_uri.h"
@@ -56,7 +60,7 @@ QStringList headerTitles()
 
 FileListView::FileListView(PaneActions* actions, QWidget* parent)
     : QWidget(parent), m_actions(actions), m_icons(nullptr), m_filterBar(new FilterBar(this)),
-      m_table(new FileTable(this)), m_cutMarks(new CutMarks(actions->workspace(), this)),
+      m_table(new FileTable(this)), m_grid(new FileGrid(this)), m_cutMarks(new CutMarks(actions->workspace(), this)),
       m_openFile([this](const Path& url) { m_actions->openFiles(m_actions->fileItems({url})); })
 {
     m_stateView = new ListStateView(m_table->viewport());
@@ -65,9 +69,12 @@ FileListView::FileListView(PaneActions* actions, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_filterBar);
     layout->addWidget(m_table, 1);
+    layout->addWidget(m_grid, 1);
     m_filterBar->hide();
+    m_grid->hide();
 
     setUpTable();
+    setUpGrid();
     connectInput();
     followSettingsFont();
     relabel();
@@ -88,28 +95,56 @@ void FileListView::setUpTable()
     header->setSortIndicatorShown(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
-    m_table->installEventFilter(this);
-    m_table->viewport()->installEventFilter(this);
+}
+
+void FileListView::setUpGrid()
+{
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->zoomHook = [this](int steps) {
+        if (AppSettings* settings = m_actions->settings())
+            settings->setIconSize(AppSettings::steppedIconSize(settings->iconSize(), steps));
+    };
+    if (AppSettings* settings = m_actions->settings())
+        connect(settings, &AppSettings::iconSizeChanged, this, &FileListView::applyIconSize);
+}
+
+void FileListView::hookInput(QAbstractItemView* view)
+{
+    auto hook = [this](auto* hooked) {
+        hooked->keyHook = [this](const QKeyEvent& event) { return handleKeyPress(event); };
+        hooked->pressHook = [this](const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+            pressRow(index, button, mods);
+        };
+        hooked->dragHook = [this](const QModelIndex& index) { startDrag(index); };
+        hooked->canDropHook = [this](const QMimeData* mime, const QModelIndex& target) {
+            return canDrop(mime, target);
+        };
+        hooked->dropHook = [this](const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers mods) {
+            drop(mime, target, mods);
+        };
+    };
+    if (auto* table = qobject_cast<FileTable*>(view))
+        hook(table);
+    else if (auto* grid = qobject_cast<FileGrid*>(view))
+        hook(grid);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const FileItem* item = m_model ? m_model->itemAt(index.row()) : nullptr)
+            openItem(*item);
+    });
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+        emit contextMenuRequested(view->viewport()->mapToGlobal(pos));
+    });
 }
 
 void FileListView::connectInput()
 {
-    m_table->keyHook = [this](const QKeyEvent& event) { return handleKeyPress(event); };
-    m_table->pressHook = [this](const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
-        pressRow(index, button, mods);
-    };
-    m_table->dragHook = [this](const QModelIndex& index) { startDrag(index); };
-    m_table->canDropHook = [this](const QMimeData* mime, const QModelIndex& target) { return canDrop(mime, target); };
-    m_table->dropHook = [this](const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers mods) {
-        drop(mime, target, mods);
-    };
-
-    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (const FileItem* item = m_model ? m_model->itemAt(index.row()) : nullptr)
-            openItem(*item);
-    });
-    connect(m_table, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { emit contextMenuRequested(m_table->viewport()->mapToGlobal(pos)); });
+    hookInput(m_table);
+    hookInput(m_grid);
     connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) {
                 if (m_model)
@@ -120,7 +155,7 @@ void FileListView::connectInput()
         if (m_tab)
             m_tab->setFilterQuery(text);
     });
-    connect(m_filterBar, &FilterBar::submitted, this, [this] { m_table->setFocus(Qt::OtherFocusReason); });
+    connect(m_filterBar, &FilterBar::submitted, this, [this] { itemView()->setFocus(Qt::OtherFocusReason); });
     connect(m_filterBar, &FilterBar::closeRequested, this, &FileListView::closeFilter);
 
     connect(m_actions->workspace(), &WorkspaceModel::activePaneIDChanged, this, [this] {
@@ -129,8 +164,8 @@ void FileListView::connectInput()
         // Follow the active pane, but never take focus from a field the user
         // is typing in (the path bar, a filter).
         QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr || qobject_cast<FileTable*>(focus) != nullptr)
-            m_table->setFocus(Qt::OtherFocusReason);
+        if (focus == nullptr || qobject_cast<FileTable*>(focus) != nullptr || qobject_cast<FileGrid*>(focus) != nullptr)
+            itemView()->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -141,6 +176,13 @@ FileListView::~FileListView()
 
 QTableView* FileListView::table() const
 {
+    return m_table;
+}
+
+QAbstractItemView* FileListView::itemView() const
+{
+    if (m_tab && m_tab->viewMode() == ViewMode::icons)
+        return m_grid;
     return m_table;
 }
 
@@ -167,6 +209,11 @@ void FileListView::setIconCache(IconCache* cache)
     }
 }
 
+void FileListView::setThumbnailLoader(ThumbnailLoader* loader)
+{
+    m_thumbnails = loader;
+}
+
 void FileListView::followSettingsFont()
 {
     if (AppSettings* settings = m_actions->settings())
@@ -181,6 +228,9 @@ void FileListView::applyUiFont()
     m_filterBar->field()->setFont(font);
     if (m_delegate != nullptr)
         m_delegate->setNameFont(font);
+    if (m_gridDelegate != nullptr)
+        m_gridDelegate->setNameFont(font);
+    applyIconSize();
     // Rows tall enough for the larger of the names' font and the table's own.
     const int text = std::max(QFontMetrics(font).height(), m_table->fontMetrics().height());
     m_table->verticalHeader()->setDefaultSectionSize(std::max(22, text + 6));
@@ -190,6 +240,7 @@ void FileListView::applyUiFont()
 void FileListView::relabel()
 {
     m_table->setAccessibleName(currentLocalization().text(L10nKey::fileListAccessibleName));
+    m_grid->setAccessibleName(currentLocalization().text(L10nKey::fileGridAccessibleName));
     if (m_model)
         m_model->setHeaderTitles(headerTitles());
     updateState();
@@ -206,8 +257,57 @@ void FileListView::setTab(TabModel* tab)
     m_tab = tab;
     if (m_tab)
         bindTab();
+    showViewMode();
     updateFilterBar();
     updateState();
+}
+
+void FileListView::showViewMode()
+{
+    const bool icons = m_tab && m_tab->viewMode() == ViewMode::icons;
+    const bool hadFocus = m_table->hasFocus() || m_grid->hasFocus();
+    m_grid->setVisible(icons);
+    m_table->setVisible(!icons);
+    if (m_feed != nullptr)
+        m_feed->setActive(icons);
+    // The states show over whichever view is shown.
+    QAbstractItemView* view = itemView();
+    if (m_stateView->parentWidget() != view->viewport()) {
+        m_stateView->setParent(view->viewport());
+        placeStateView();
+        updateState();
+    }
+    if (hadFocus)
+        view->setFocus(Qt::OtherFocusReason);
+    if (icons) {
+        const QModelIndex current = m_table->selectionModel() ? m_table->selectionModel()->currentIndex() : QModelIndex();
+        if (current.isValid())
+            m_grid->scrollTo(current);
+    }
+}
+
+void FileListView::followThumbnailSettings()
+{
+    AppSettings* settings = m_actions->settings();
+    if (settings == nullptr || m_thumbnails == nullptr)
+        return;
+    auto apply = [this, settings] {
+        m_thumbnails->setMaxFileSize(std::int64_t(settings->thumbnailMaxFileMB()) * 1024 * 1024);
+        m_thumbnails->setRemoteFiles(settings->thumbnailRemoteFiles());
+        if (m_feed != nullptr)
+            m_feed->update();
+    };
+    connect(settings, &AppSettings::thumbnailRulesChanged, this, apply);
+    apply();
+}
+
+void FileListView::applyIconSize()
+{
+    const AppSettings* settings = m_actions->settings();
+    const int pixels = settings != nullptr ? settings->iconSize() : AppSettings::defaultIconSize;
+    const QFont font = settings != nullptr ? settings->uiFont() : m_grid->font();
+    m_grid->setIconPixels(pixels, QFontMetrics(font).height());
+    m_grid->viewport()->update();
 }
 
 void FileListView::unbindTab()
@@ -216,8 +316,15 @@ void FileListView::unbindTab()
         disconnect(connection);
     m_tabConnections.clear();
     QItemSelectionModel* oldSelection = m_table->selectionModel();
+    // The grid shares the table's selection model; it lets go of it first.
+    QItemSelectionModel* gridPlaceholder = m_grid->selectionModel();
+    m_grid->setModel(nullptr);
+    if (gridPlaceholder != oldSelection)
+        delete gridPlaceholder;
     m_table->setModel(nullptr);
     delete oldSelection;
+    if (m_feed != nullptr)
+        m_feed->setModel(nullptr, {});
     delete m_model;
     m_model = nullptr;
     m_currentUrl.reset();
@@ -234,6 +341,20 @@ void FileListView::bindTab()
     QItemSelectionModel* placeholderSelection = m_table->selectionModel();
     m_table->setModel(m_model);
     delete placeholderSelection;
+    QItemSelectionModel* gridPlaceholder = m_grid->selectionModel();
+    m_grid->setModel(m_model);
+    m_grid->setSelectionModel(m_table->selectionModel());
+    delete gridPlaceholder;
+    if (m_gridDelegate == nullptr) {
+        if (m_thumbnails == nullptr)
+            m_thumbnails = &ThumbnailLoader::shared();
+        followThumbnailSettings();
+        m_gridDelegate = new GridItemDelegate(m_icons, m_thumbnails, m_grid);
+        m_grid->setItemDelegate(m_gridDelegate);
+        m_feed = new GridThumbnailFeed(m_grid, m_thumbnails, this);
+        applyUiFont();
+    }
+    m_feed->setModel(m_model, m_tab->currentDirectory());
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
     header->resizeSection(FileListModel::SizeColumn, 90);
@@ -249,7 +370,7 @@ void FileListView::bindTab()
         if (m_tab && m_tab->filterActive())
             m_filterBar->field()->setFocus(Qt::OtherFocusReason);
         else if (m_filterBar->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == nullptr)
-            m_table->setFocus(Qt::OtherFocusReason);
+            itemView()->setFocus(Qt::OtherFocusReason);
         updateState();
     });
     c << connect(tab, &TabModel::filterQueryChanged, this, [this] {
@@ -259,6 +380,11 @@ void FileListView::bindTab()
     for (auto signal : {&TabModel::itemsChanged, &TabModel::loadErrorChanged, &TabModel::isLoadingChanged})
         c << connect(tab, signal, this, &FileListView::updateState);
     c << connect(tab, &QObject::destroyed, this, [this] { setTab(nullptr); });
+    c << connect(tab, &TabModel::viewModeChanged, this, &FileListView::showViewMode);
+    c << connect(tab, &TabModel::itemsChanged, this, [this] {
+        if (m_feed != nullptr && m_tab)
+            m_feed->setModel(m_model, m_tab->listedDirectory());
+    });
 
     // Whatever way the adapter reports a change, the table's selection and
     // current row are rebuilt from the tab afterwards.
@@ -362,7 +488,7 @@ bool FileListView::staleRowsTimedOut()
 
 void FileListView::placeStateView()
 {
-    m_stateView->setGeometry(m_table->viewport()->rect());
+    m_stateView->setGeometry(itemView()->viewport()->rect());
 }
 
 void FileListView::showEvent(QShowEvent* event)
@@ -370,7 +496,7 @@ void FileListView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Shown as the active pane: the keyboard goes to its rows.
     if (m_actions->workspace()->activePaneID() == m_actions->pane()->id() && QApplication::focusWidget() == nullptr)
-        m_table->setFocus(Qt::OtherFocusReason);
+        itemView()->setFocus(Qt::OtherFocusReason);
 }
 
 void FileListView::resizeEvent(QResizeEvent* event)
@@ -415,14 +541,15 @@ void FileListView::syncSelectionToTable()
 
 void FileListView::tableSelectionEdited()
 {
-    // Only the user's own edits in the table go back to the tab; changes the
-    // selection model makes while rows come and go must not prune it.
-    if (m_syncingSelection || !m_tab || !m_model || !m_table->isHandlingUserInput())
+    // Only the user's own edits in the table or grid go back to the tab;
+    // changes the selection model makes while rows come and go must not prune it.
+    if (m_syncingSelection || !m_tab || !m_model || !(m_table->isHandlingUserInput() || m_grid->isHandlingUserInput()))
         return;
     UrlSet urls;
-    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
-        if (const FileItem* item = m_model->itemAt(index.row()))
-            urls.insert(item->url);
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (const FileItem* item = m_model->itemAt(row))
+                urls.insert(item->url);
     // Moving without Shift makes the new row the anchor of later shift-clicks.
     // (The selection model moves its current row before reporting a change.)
     const FileItem* current = m_model->itemAt(m_table->selectionModel()->currentIndex().row());
@@ -531,11 +658,13 @@ void FileListView::pressRow(const QModelIndex& index, Qt::MouseButton button, Qt
 
 bool FileListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table && event->type() == QEvent::FocusIn)
+    const bool view = watched == m_table || watched == m_grid;
+    const bool viewport = watched == m_table->viewport() || watched == m_grid->viewport();
+    if (view && event->type() == QEvent::FocusIn)
         makeActive();
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+    if (viewport && event->type() == QEvent::Resize)
         placeStateView();
-    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonRelease && m_deferredClick) {
+    if (viewport && event->type() == QEvent::MouseButtonRelease && m_deferredClick) {
         const Path url = *m_deferredClick;
         m_deferredClick.reset();
         selectItem(url, Qt::NoModifier);
@@ -556,7 +685,7 @@ void FileListView::openItem(const FileItem& item)
     if (!m_tab)
         return;
     makeActive();
-    m_table->setFocus(Qt::OtherFocusReason);
+    itemView()->setFocus(Qt::OtherFocusReason);
     if (item.isDirectory) {
         m_tab->navigate(item.url);
         return;
@@ -584,7 +713,7 @@ void FileListView::closeFilter()
         return;
     m_tab->setFilterQuery(QString());
     m_tab->setFilterActive(false);
-    m_table->setFocus(Qt::OtherFocusReason);
+    itemView()->setFocus(Qt::OtherFocusReason);
 }
 
 void FileListView::focusFilter()
@@ -650,7 +779,7 @@ void FileListView::startDrag(const QModelIndex& index)
     if (item == nullptr)
         return;
     m_deferredClick.reset();
-    auto* drag = new QDrag(m_table);
+    auto* drag = new QDrag(itemView());
     drag->setMimeData(dragData(item->url));
     const QIcon icon = m_delegate ? m_delegate->iconFor(*item) : QIcon();
     if (!icon.isNull())

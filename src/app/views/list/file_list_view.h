@@ -9,6 +9,7 @@
 #include "app/models/settings/localization.h"
 #include "app/models/workspace/tab_model.h"
 
+class QAbstractItemView;
 class QItemSelection;
 class QKeyEvent;
 class QMimeData;
@@ -18,16 +19,22 @@ class QTableView;
 namespace corvane {
 
 class CutMarks;
+class FileGrid;
 class FileIconDelegate;
 class FileListModel;
 class FileTable;
+class GridItemDelegate;
+class GridThumbnailFeed;
+class ThumbnailLoader;
 class FilterBar;
 class IconCache;
 class ListStateView;
 class PaneActions;
 
-// One tab's folder as a sortable table (name, size, modified) with its filter
-// bar and its empty, loading and error states. Clicks, drags and the
+// One tab's folder as a sortable table (name, size, modified) or as a grid of
+// icons and thumbnails (the tab's view mode), with its filter bar and its
+// empty, loading and error states. Table and grid share the model and the
+// selection model; the one shown takes the input. Clicks, drags and the
 // navigation keys (arrows, Home/End, Page keys, type-ahead, Return to open and
 // Backspace for the parent folder) act on the tab; every other key is a
 // command of the pane's command actions, which sit on the table.
@@ -47,6 +54,9 @@ public:
     void setTab(TabModel* tab);
     TabModel* tab() const { return m_tab; }
     QTableView* table() const;
+    FileGrid* grid() const { return m_grid; }
+    // The item view the tab's view mode shows: the table or the grid.
+    QAbstractItemView* itemView() const;
     // Opens the filter bar (when closed) and focuses its field.
     void focusFilter();
     // Selects every row shown.
@@ -54,6 +64,8 @@ public:
 
     // The row icons' cache; by default the process-wide one. Call before setTab.
     void setIconCache(IconCache* cache);
+    // The grid's thumbnails; by default the process-wide loader. Call before setTab.
+    void setThumbnailLoader(ThumbnailLoader* loader);
 
     // What opens a file with its default application (tests replace it).
     void setFileOpener(std::function<void(const Path&)> open) { m_openFile = std::move(open); }
@@ -84,6 +96,11 @@ protected:
 
 private:
     void setUpTable();
+    void setUpGrid();
+    void hookInput(QAbstractItemView* view);
+    void showViewMode();
+    void applyIconSize();
+    void followThumbnailSettings();
     void connectInput();
     void followSettingsFont();
     void applyUiFont();
@@ -115,6 +132,10 @@ private:
     IconCache* m_icons;
     FilterBar* m_filterBar;
     FileTable* m_table;
+    FileGrid* m_grid;
+    ThumbnailLoader* m_thumbnails = nullptr;
+    GridItemDelegate* m_gridDelegate = nullptr;
+    GridThumbnailFeed* m_feed = nullptr;
     ListStateView* m_stateView;
     CutMarks* m_cutMarks;
     // Set once the rows of the previous folder have stood for a moment while

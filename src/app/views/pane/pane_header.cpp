@@ -24,7 +24,7 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
       m_back(makeButton()), m_forward(makeButton()),
       m_up(makeButton()), m_strip(new TabStrip(workspace, pane)), m_stripScroll(new QScrollArea(this)),
       m_filter(makeButton()), m_hidden(makeButton()), m_newFolder(makeButton()), m_newFile(makeButton()),
-      m_viewMode(makeButton()), m_terminal(makeButton())
+      m_viewModes{makeButton(), makeButton(), makeButton()}, m_terminal(makeButton())
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -51,7 +51,9 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
     m_strip->installEventFilter(this);
     m_stripScroll->setFixedHeight(m_strip->sizeHint().height());
     layout->addWidget(m_stripScroll, 1);
-    group({m_filter, m_hidden, m_newFolder, m_newFile, m_viewMode, m_terminal});
+    group({m_filter, m_hidden, m_newFolder, m_newFile});
+    group({m_viewModes[0], m_viewModes[1], m_viewModes[2]});
+    group({m_terminal});
     connect(m_strip, &TabStrip::activeEntryChanged, this,
             [this](QWidget* entry) { m_stripScroll->ensureWidgetVisible(entry, 0, 0); });
 
@@ -74,7 +76,10 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
     connect(m_hidden, &QToolButton::clicked, this, [this] { m_settings->setShowHidden(!m_settings->showHidden()); });
     connect(m_newFolder, &QToolButton::clicked, this, [this] { m_newItems->setNewFolderPresented(true); });
     connect(m_newFile, &QToolButton::clicked, this, [this] { m_newItems->setNewFilePresented(true); });
-    connect(m_viewMode, &QToolButton::clicked, this, &PaneHeader::toggleViewMode);
+    for (ViewMode mode : allViewModes) {
+        viewModeButton(mode)->setCheckable(true);
+        connect(viewModeButton(mode), &QToolButton::clicked, this, [this, mode] { showViewMode(mode); });
+    }
 
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneHeader::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneHeader::followActiveTab);
@@ -91,10 +96,15 @@ void PaneHeader::setCommands(CommandActions* commands)
         {m_back, CommandId::goBack},         {m_forward, CommandId::goForward}, {m_up, CommandId::goUp},
         {m_newFolder, CommandId::newFolder}, {m_newFile, CommandId::newFile}, {m_filter, CommandId::toggleFilter},
         {m_terminal, CommandId::openTerminal},
+        {viewModeButton(ViewMode::list), CommandId::viewAsList},
+        {viewModeButton(ViewMode::column), CommandId::viewAsColumns},
+        {viewModeButton(ViewMode::icons), CommandId::viewAsIcons},
     };
     for (const auto& [button, id] : buttons) {
         disconnect(button, &QToolButton::clicked, this, nullptr);
         connect(button, &QToolButton::clicked, commands, [commands, id] { commands->trigger(id); });
+        // A checkable button clicked while checked unchecks itself; the tab decides.
+        connect(button, &QToolButton::clicked, this, &PaneHeader::updateButtons);
     }
 }
 
@@ -144,7 +154,7 @@ void PaneHeader::updateButtons()
         return;
     const Localization loc = currentLocalization();
     const QColor accent = Theme::standardDark().accent;
-    const bool list = m_tab->viewMode() == ViewMode::list;
+    const bool list = m_tab->viewMode() != ViewMode::column;
     m_back->setEnabled(m_tab->history().canGoBack());
     m_newFolder->setEnabled(m_newItems->canCreate());
     m_newFile->setEnabled(m_newItems->canCreate());
@@ -164,16 +174,23 @@ void PaneHeader::updateButtons()
     m_hidden->setToolTip(hiddenText);
     m_hidden->setAccessibleName(hiddenText);
 
-    SymbolIcon::apply(m_viewMode, list ? QStringLiteral("rectangle.split.3x1") : QStringLiteral("list.bullet"), accent);
-    const QString modeText = loc.text(list ? L10nKey::viewModeColumn : L10nKey::viewModeList);
-    m_viewMode->setToolTip(modeText);
-    m_viewMode->setAccessibleName(modeText);
+    struct ModeLook { ViewMode mode; const char* symbol; L10nKey text; };
+    const ModeLook looks[] = {{ViewMode::list, "list.bullet", L10nKey::viewModeList},
+                              {ViewMode::column, "rectangle.split.3x1", L10nKey::viewModeColumn},
+                              {ViewMode::icons, "square.grid.2x2", L10nKey::viewModeIcons}};
+    for (const ModeLook& look : looks) {
+        QToolButton* button = viewModeButton(look.mode);
+        SymbolIcon::apply(button, QString::fromLatin1(look.symbol), accent);
+        button->setToolTip(loc.text(look.text));
+        button->setAccessibleName(loc.text(look.text));
+        button->setChecked(m_tab->viewMode() == look.mode);
+    }
 }
 
-void PaneHeader::toggleViewMode()
+void PaneHeader::showViewMode(ViewMode mode)
 {
-    TabModel* tab = m_pane->activeTab();
-    tab->setViewMode(tab->viewMode() == ViewMode::list ? ViewMode::column : ViewMode::list);
+    m_pane->activeTab()->setViewMode(mode);
+    updateButtons();  // a click on the checked button must leave it checked
 }
 
 bool PaneHeader::eventFilter(QObject* watched, QEvent* event)

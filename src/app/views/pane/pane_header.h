@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <functional>
 #include <optional>
 
@@ -43,7 +45,8 @@ public:
     QToolButton* hiddenFilesButton() const { return m_hidden; }
     QToolButton* newFolderButton() const { return m_newFolder; }
     QToolButton* newFileButton() const { return m_newFile; }
-    QToolButton* viewModeButton() const { return m_viewMode; }
+    // The view-mode control: one checkable button per mode, the tab's checked.
+    QToolButton* viewModeButton(ViewMode mode) const { return m_viewModes[static_cast<int>(mode)]; }
     QToolButton* terminalButton() const { return m_terminal; }
     TabStrip* tabStrip() const { return m_strip; }
 
@@ -57,7 +60,7 @@ private:
     QToolButton* makeButton();
     void followActiveTab();
     void updateButtons();
-    void toggleViewMode();
+    void showViewMode(ViewMode mode);
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
@@ -74,7 +77,7 @@ private:
     QToolButton* m_hidden;
     QToolButton* m_newFolder;
     QToolButton* m_newFile;
-    QToolButton* m_viewMode;
+    std::array<QToolButton*, 3> m_viewModes;
     QToolButton* m_terminal;
 };
 

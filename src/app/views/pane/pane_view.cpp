@@ -25,6 +25,7 @@
 #include "app/models/workspace/summaries.h"
 #include "app/views/columns/column_browser_view.h"
 #include "app/views/commands/command_actions.h"
+#include "app/views/list/file_grid.h"
 #include "app/views/list/file_list_view.h"
 #include "app/views/palette/fuzzy_finder_palette.h"
 #include "app/views/transfers/transfer_overlay.h"
@@ -93,6 +94,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
     m_commands = new CommandActions(ShortcutScope::itemView, [this] { return commandContext(); }, this);
     m_commands->attachTo(m_list->table());
+    m_commands->attachTo(m_list->grid());
     m_commands->attachTo(m_columns);
     m_commands->attachTo(m_searchView->table());
     connectSearch();
@@ -235,8 +237,10 @@ void PaneView::updateContentPage()
         page = m_trashView;
     else if (m_tab && m_tab->viewMode() == ViewMode::column)
         page = m_columns;
-    if (m_content->currentWidget() == page)
+    if (m_content->currentWidget() == page) {
+        setFocusProxy(itemView());  // the list page shows its table or its grid
         return;
+    }
     const bool hadFocus = m_content->isAncestorOf(QApplication::focusWidget());
     m_content->setCurrentWidget(page);
     setFocusProxy(itemView());
@@ -248,7 +252,7 @@ QWidget* PaneView::itemView() const
 {
     QWidget* page = m_content->currentWidget();
     if (page == m_list)
-        return m_list->table();
+        return m_list->itemView();
     if (page == m_searchView)
         return m_searchView->table();
     // An empty trash hides its table; the place itself takes the keys then.
@@ -277,7 +281,7 @@ void PaneView::openPalette()
                 return;
             }
             showRevealed(url);
-            m_list->table()->setFocus(Qt::OtherFocusReason);
+            m_list->itemView()->setFocus(Qt::OtherFocusReason);
         });
         // The palette stays for the pane's life: a chosen file is revealed
         // after it closes, once the folder is listed. Every opening starts a
@@ -293,10 +297,10 @@ void PaneView::showRevealed(const Path&)
     QTimer::singleShot(0, this, [this] {
         if (m_content->currentWidget() != m_list)
             return;
-        QTableView* table = m_list->table();
-        const QModelIndexList rows = table->selectionModel()->selectedRows();
-        if (!rows.isEmpty())
-            table->scrollTo(rows.front(), QAbstractItemView::PositionAtCenter);
+        QAbstractItemView* view = m_list->itemView();
+        const QItemSelection selected = view->selectionModel()->selection();
+        if (!selected.isEmpty())
+            view->scrollTo(selected.front().topLeft(), QAbstractItemView::PositionAtCenter);
     });
 }
 

@@ -32,6 +32,7 @@ const SymbolEntry symbolTable[] = {
     {"doc.badge.plus", "⊕", {"document-new"}},
     {"rectangle.split.3x1", "▥", {"view-file-columns", "view-dual", "view-column"}},
     {"list.bullet", "☰", {"view-list-details", "view-list"}},
+    {"square.grid.2x2", "▦", {"view-list-icons", "view-grid"}},
     {"terminal", ">_", {"utilities-terminal", "terminal"}},
     {"character.cursor.ibeam", "I", {"insert-text", "edit-rename", "document-edit"}},
     {"house", "⌂", {"user-home", "go-home"}},

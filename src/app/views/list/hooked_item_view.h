@@ -1,0 +1,139 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractItemView>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
+
+namespace corvane {
+
+// What the list's item views (the table and the icon grid) hand to their
+// owner, which keeps the one selection in the tab. Mouse selection, Return
+// and Backspace, drags and drops go to the hooks; keyboard movement and
+// type-ahead stay the view's own, and the owner learns of them through
+// isHandlingUserInput(). Every other key is left to the command actions on
+// the view (its shortcuts), and unhandled: the view's own copy of an item's
+// text or Tab between cells never runs.
+template <typename View>
+class HookedItemView : public View {
+public:
+    explicit HookedItemView(QWidget* parent = nullptr) : View(parent)
+    {
+        this->setDragEnabled(true);
+        this->setAcceptDrops(true);
+        this->viewport()->setAcceptDrops(true);
+        this->setDragDropMode(QAbstractItemView::DragDrop);
+        this->setDropIndicatorShown(false);
+    }
+
+    // Runs the key's navigation; returns true when the key was handled.
+    std::function<bool(const QKeyEvent&)> keyHook;
+    // A press on an item (invalid index: the empty area), before the view's
+    // own handling of it.
+    std::function<void(const QModelIndex&, Qt::MouseButton, Qt::KeyboardModifiers)> pressHook;
+    // The user dragged the item at `pressed` far enough to start a drag.
+    std::function<void(const QModelIndex& pressed)> dragHook;
+    // Whether a payload can be dropped here, and the drop itself; `target` is
+    // the item under the pointer (invalid over the empty area).
+    std::function<bool(const QMimeData*, const QModelIndex& target)> canDropHook;
+    std::function<void(const QMimeData*, const QModelIndex& target, Qt::KeyboardModifiers)> dropHook;
+
+    // True while the view itself changes its selection in answer to a key
+    // press (arrows, Page Down, type-ahead).
+    bool isHandlingUserInput() const { return m_userInput; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (keyHook && keyHook(*event)) {
+            event->accept();
+            return;
+        }
+        if (!isNavigationKey(*event)) {
+            event->ignore();
+            return;
+        }
+        m_userInput = true;
+        View::keyPressEvent(event);
+        m_userInput = false;
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = this->indexAt(event->position().toPoint());
+        m_pressed = index;
+        if (pressHook)
+            pressHook(index, event->button(), event->modifiers());
+        View::mousePressEvent(event);
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override
+    {
+        // Clicks select through the owner's rules (the tab's selection and
+        // the anchor); the view must not apply its own on top of them.
+        if (event != nullptr
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                || event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick))
+            return QItemSelectionModel::NoUpdate;
+        return View::selectionCommand(index, event);
+    }
+
+    void startDrag(Qt::DropActions) override
+    {
+        if (dragHook && m_pressed.isValid())
+            dragHook(m_pressed);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override { acceptDrag(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { acceptDrag(event); }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        acceptDrag(event);
+        if (!event->isAccepted() || !dropHook)
+            return;
+        dropHook(event->mimeData(), this->indexAt(event->position().toPoint()), event->modifiers());
+    }
+
+private:
+    // Moving the current item, and typing a name to jump to it.
+    static bool isNavigationKey(const QKeyEvent& event)
+    {
+        switch (event.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            break;
+        }
+        const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        return mods == Qt::NoModifier && !event.text().isEmpty() && event.text().front().isPrint();
+    }
+
+    void acceptDrag(QDropEvent* event)
+    {
+        const QModelIndex target = this->indexAt(event->position().toPoint());
+        if (!canDropHook || !canDropHook(event->mimeData(), target)) {
+            event->ignore();
+            return;
+        }
+        // Ctrl copies, anything else moves.
+        event->setDropAction(event->modifiers().testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    }
+
+    bool m_userInput = false;
+    QPersistentModelIndex m_pressed;
+};
+
+}  // namespace corvane
