@@ -56,7 +56,9 @@ void GridItemDelegate::paintPicture(QPainter* painter, const QRect& area, const 
 {
     const int devicePixels = qRound(area.width() * ratio);
     QPixmap picture = m_thumbnails != nullptr ? m_thumbnails->cached(item, devicePixels) : QPixmap();
-    if (picture.isNull())
+    // A type icon fills the square; a thumbnail smaller than it keeps its size.
+    const bool thumbnail = !picture.isNull();
+    if (!thumbnail)
         picture = iconFor(item).pixmap(area.size(), ratio);
     if (picture.isNull())
         return;
@@ -65,7 +67,8 @@ void GridItemDelegate::paintPicture(QPainter* painter, const QRect& area, const 
     const QSizeF shown = (QSizeF(picture.size()) / picture.devicePixelRatio())
                              .scaled(QSizeF(area.size()), Qt::KeepAspectRatio);
     const QSizeF natural = QSizeF(picture.size()) / ratio;
-    const QSizeF size = natural.width() <= area.width() && natural.height() <= area.height() ? natural : shown;
+    const bool small = natural.width() <= area.width() && natural.height() <= area.height();
+    const QSizeF size = thumbnail && small ? natural : shown;
     const QRectF target(area.left() + (area.width() - size.width()) / 2, area.bottom() + 1 - size.height(),
                         size.width(), size.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
