@@ -60,6 +60,13 @@ TEST(ThumbnailMakerTest, PicturesAndDocumentsAreReadScaled)
     savePicture(tree / "photo.jpg", {1600, 1200}, Qt::red);
     savePicture(tree / "small.png", {40, 30}, Qt::blue);
     {
+        // One bit per pixel, as image tools save a picture of one colour.
+        QImage palette(400, 300, QImage::Format_Mono);
+        palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 0)});
+        palette.fill(0);
+        ASSERT_TRUE(palette.save(qpath(tree / "palette.png")));
+    }
+    {
         QPdfWriter pdf(qpath(tree / "letter.pdf"));
         pdf.setPageSize(QPageSize(QPageSize::A4));
         QPainter painter(&pdf);
@@ -70,8 +77,9 @@ TEST(ThumbnailMakerTest, PicturesAndDocumentsAreReadScaled)
     const Case cases[] = {
         {"photo.jpg", "image/jpeg", {128, 96}, {60, 50}, Qt::red},
         {"small.png", "image/png", {40, 30}, {5, 5}, Qt::blue},
+        {"palette.png", "image/png", {128, 96}, {60, 50}, Qt::red},
         // A4 at 256 pixels high; the page's empty part is white, not transparent.
-        {"letter.pdf", "application/pdf", {181, 256}, {170, 250}, Qt::white},
+        {"letter.pdf", "application/pdf", {181, 256}, {170, 240}, Qt::white},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,10 +87,15 @@ TEST(ThumbnailMakerTest, PicturesAndDocumentsAreReadScaled)
         const int pixels = std::string(c.name) == "letter.pdf" ? 256 : 128;
         const QImage made = maker.make(tree / c.name, c.type, pixels, notCancelled);
         EXPECT_EQ(made.size(), c.size);
-        if (!made.isNull()) {
-            const QColor seen = made.pixelColor(c.probe);
-            EXPECT_LT(std::abs(seen.red() - c.colour.red()) + std::abs(seen.blue() - c.colour.blue()), 24);
-        }
+        // Every pixel around the probe has the colour: no dithering noise.
+        for (int dy = -4; dy <= 4 && !made.isNull(); ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QColor seen = made.pixelColor(c.probe + QPoint(dx, dy));
+                EXPECT_LT(std::abs(seen.red() - c.colour.red()) + std::abs(seen.green() - c.colour.green())
+                              + std::abs(seen.blue() - c.colour.blue()),
+                          24)
+                    << dx << "," << dy;
+            }
     }
 }
 

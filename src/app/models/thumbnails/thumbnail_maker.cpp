@@ -72,11 +72,20 @@ QImage readScaledPicture(QIODevice* device, int pixels)
     const QSize full = reader.size();
     if (full.isValid() && std::int64_t(full.width()) * full.height() > pictureMaxPixels)
         return {};
-    if (full.isValid() && (full.width() > pixels || full.height() > pixels))
+    // True-colour pictures decode scaled. Qt would scale a palette picture in
+    // its own format, dithering it into noise, so it is read whole (within
+    // the limits above) and scaled in true colour.
+    const bool large = full.isValid() && (full.width() > pixels || full.height() > pixels);
+    const bool palette = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() < 24
+                         && reader.imageFormat() != QImage::Format_Grayscale8;
+    if (large && !palette)
         reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatio));
-    // A picture whose orientation tag turns it keeps its longest side in bounds
-    // either way; formats that ignore the scaled size are scaled after.
-    return fitted(reader.read(), pixels);
+    QImage image = reader.read();
+    if (!image.isNull() && image.depth() < 24)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+    // A picture whose orientation tag turns it keeps its longest side in bounds either way.
+    return fitted(std::move(image), pixels);
 }
 
 ThumbnailMaker::ThumbnailMaker(std::vector<ThumbnailerEntry> thumbnailers)

@@ -1,0 +1,91 @@
+#pragma once
+
+// The event-loop stall meter and waiting helpers the UI benchmarks share.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace corvane::bench {
+
+using SteadyClock = std::chrono::steady_clock;
+
+inline double msSince(SteadyClock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
+}
+
+// The UI thread's own CPU time, to tell work on it from waiting for a core.
+inline double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The longest gap between two turns of the event loop, seen by a 2 ms timer,
+// and how much of that gap the UI thread spent computing (the rest it waited
+// for a core: on a loaded machine that part is not the program's).
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_ticker.setInterval(2);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const auto now = SteadyClock::now();
+            const double cpu = threadCpuMs();
+            const double gap = std::chrono::duration<double, std::milli>(now - m_last).count();
+            if (gap > m_max) {
+                m_max = gap;
+                m_maxCpu = cpu - m_lastCpu;
+            }
+            m_worstCpu = std::max(m_worstCpu, cpu - m_lastCpu);
+            m_last = now;
+            m_lastCpu = cpu;
+        });
+        m_ticker.start();
+    }
+    void reset()
+    {
+        m_max = m_maxCpu = m_worstCpu = 0;
+        m_last = SteadyClock::now();
+        m_lastCpu = threadCpuMs();
+    }
+    double max() const { return m_max; }
+    // The UI thread's CPU time within the longest gap.
+    double maxCpu() const { return m_maxCpu; }
+    // The most CPU time the UI thread spent between two turns.
+    double worstCpu() const { return m_worstCpu; }
+
+private:
+    QTimer m_ticker;
+    SteadyClock::time_point m_last = SteadyClock::now();
+    double m_lastCpu = threadCpuMs();
+    double m_max = 0;
+    double m_maxCpu = 0;
+    double m_worstCpu = 0;
+};
+
+template <typename Condition>
+bool spinUntil(Condition condition, double timeoutMs)
+{
+    const auto begin = SteadyClock::now();
+    while (!condition()) {
+        if (msSince(begin) > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+inline void spinFor(double ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+
+}  // namespace corvane::bench
