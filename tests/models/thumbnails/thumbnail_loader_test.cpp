@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
+#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include "app/models/thumbnails/thumbnail_loader.h"
+#include "app/models/thumbnails/thumbnail_store.h"
 #include "core/thumbnails/thumbnail_names.h"
 #include "support/temp_tree.h"
 
@@ -87,7 +91,69 @@ std::map<QString, QString> gioThumbnailInfo(const Path& file, const Path& cache)
     return info;
 }
 
+// A short video: an AVI of five Motion-JPEG frames of one colour, written by
+// hand, as no video encoder is installed.
+void writeVideo(const Path& file, QColor colour)
+{
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    frame.save(&buffer, "jpg", 90);
+    auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };  // little-endian
+    auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    auto chunk = [&](const char* fourcc, const QByteArray& data) {
+        QByteArray out = QByteArray(fourcc, 4) + u32(quint32(data.size())) + data;
+        if (data.size() % 2)
+            out.append('\0');
+        return out;
+    };
+    auto list = [&](const char* kind, const QByteArray& data) { return chunk("LIST", QByteArray(kind, 4) + data); };
+    const int frames = 5;
+    QByteArray avih = u32(40000) + u32(0) + u32(0) + u32(0x10) + u32(frames) + u32(0) + u32(1) + u32(0) + u32(320)
+                      + u32(240) + QByteArray(16, '\0');
+    QByteArray strh = QByteArray("vidsMJPG") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) + u32(25) + u32(0)
+                      + u32(frames) + u32(0) + u32(0xFFFFFFFF) + u32(0) + u16(0) + u16(0) + u16(320) + u16(240);
+    QByteArray strf = u32(40) + u32(320) + u32(240) + u16(1) + u16(24) + QByteArray("MJPG") + u32(320 * 240 * 3)
+                      + QByteArray(16, '\0');
+    QByteArray movi;
+    QByteArray index;
+    for (int i = 0; i < frames; ++i) {
+        index += QByteArray("00dc") + u32(0x10) + u32(quint32(4 + movi.size())) + u32(quint32(jpeg.size()));
+        movi += chunk("00dc", jpeg);
+    }
+    const QByteArray body = QByteArray("AVI ")
+                            + list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)))
+                            + list("movi", movi) + chunk("idx1", index);
+    std::ofstream(file, std::ios::binary) << (QByteArray("RIFF") + u32(quint32(body.size())) + body).toStdString();
+}
+
 }  // namespace
+
+TEST(ThumbnailLoaderTest, VideosGoThroughTheSystemsThumbnailer)
+{
+    const auto installed = Thumbnailers::installed({"/usr/share/thumbnailers"}, qgetenv("PATH").toStdString());
+    if (Thumbnailers::forType(installed, "video/x-msvideo") == nullptr)
+        GTEST_SKIP() << "no thumbnailer for videos (install ffmpegthumbnailer)";
+    TempTree tree;
+    tree.folder("clips");
+    writeVideo(tree / "clips/clip.avi", Qt::red);
+    ThumbnailLoader::Options options = optionsFor(tree);
+    options.thumbnailers = installed;
+    ThumbnailLoader loader(options);
+    const FileItem item = itemOf(tree / "clips/clip.avi");
+    const QObject client;
+    loader.setWanted(&client, tree / "clips", {item}, 128);
+    ASSERT_TRUE(waitIdle(loader));
+    const QImage shown = loader.cached(item, 128).toImage();
+    ASSERT_EQ(shown.width(), 128);
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green() + middle.blue(), 60);
+    const Path cached = ThumbnailNames::thumbnailPath(options.cacheRoot, ThumbnailNames::Flavor::normal, item.url);
+    EXPECT_EQ(ThumbnailStore::readStamp(cached).at("Thumb::Mime"), "video/x-msvideo");
+}
 
 TEST(ThumbnailLoaderTest, MadeThumbnailsLandInTheSharedCacheAndTheDesktopAcceptsThem)
 {

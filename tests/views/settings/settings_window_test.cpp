@@ -28,7 +28,7 @@ struct Fixture {
 TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
 {
     Fixture f;
-    EXPECT_EQ(f.window.size(), QSize(420, 300));
+    EXPECT_EQ(f.window.size(), QSize(460, 420));
     EXPECT_EQ(f.window.fontPicker()->itemText(0), "System Monospaced");
     const QStringList families = SettingsWindow::fixedPitchFamilies();
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
@@ -51,6 +51,16 @@ TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
     EXPECT_FALSE(f.settings.confirmBeforeTrash());
     f.settings.setConfirmBeforeTrash(true);
     EXPECT_TRUE(f.window.confirmToggle()->isChecked());
+
+    EXPECT_FALSE(f.window.remoteThumbnailsToggle()->isChecked());
+    f.window.remoteThumbnailsToggle()->setChecked(true);
+    EXPECT_TRUE(f.settings.thumbnailRemoteFiles());
+    EXPECT_EQ(f.window.thumbnailLimitStepper()->value(), 100);
+    f.window.thumbnailLimitStepper()->setValue(20);
+    EXPECT_EQ(f.settings.thumbnailMaxFileMB(), 20);
+    f.settings.setThumbnailMaxFileMB(5);
+    EXPECT_EQ(f.window.thumbnailLimitStepper()->value(), 5);
+    EXPECT_EQ(f.window.remoteThumbnailsToggle()->accessibleName(), "Show Thumbnails of Files on Network Folders");
 }
 
 TEST(SettingsWindowTest, LanguagePickerKeepsTheLanguagesOwnNames)

@@ -56,9 +56,16 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
       m_languageSection(sectionTitle(this)),
       m_languageLabel(new QLabel(this)),
       m_language(new QComboBox(this)),
-      m_confirm(new QCheckBox(this))
+      m_confirm(new QCheckBox(this)),
+      m_thumbnailSection(sectionTitle(this)),
+      m_remoteThumbnails(new QCheckBox(this)),
+      m_thumbnailLimitLabel(new QLabel(this)),
+      m_thumbnailLimit(new QSpinBox(this))
 {
-    setFixedSize(420, 300);
+    setFixedSize(460, 420);
+    m_thumbnailLimit->setRange(1, 4096);
+    m_thumbnailLimit->setSuffix(QStringLiteral(" MB"));
+    m_thumbnailLimitLabel->setBuddy(m_thumbnailLimit);
     m_font->addItem(QString());  // the system monospaced font; labelled in relabel()
     for (const QString& family : fixedPitchFamilies())
         m_font->addItem(family, family);
@@ -83,6 +90,12 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
     layout->addWidget(m_languageSection);
     layout->addLayout(languageForm);
     layout->addWidget(m_confirm);
+    layout->addSpacing(8);
+    layout->addWidget(m_thumbnailSection);
+    layout->addWidget(m_remoteThumbnails);
+    auto* thumbnailForm = new QFormLayout;
+    thumbnailForm->addRow(m_thumbnailLimitLabel, m_thumbnailLimit);
+    layout->addLayout(thumbnailForm);
     layout->addStretch(1);
 
     connect(m_font, &QComboBox::activated, this, [this](int index) {
@@ -100,6 +113,15 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
         if (on != m_settings->confirmBeforeTrash())
             m_settings->setConfirmBeforeTrash(on);
     });
+    connect(m_remoteThumbnails, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_settings->thumbnailRemoteFiles())
+            m_settings->setThumbnailRemoteFiles(on);
+    });
+    connect(m_thumbnailLimit, &QSpinBox::valueChanged, this, [this](int megabytes) {
+        if (megabytes != m_settings->thumbnailMaxFileMB())
+            m_settings->setThumbnailMaxFileMB(megabytes);
+    });
+    connect(m_settings, &AppSettings::thumbnailRulesChanged, this, &SettingsWindow::showSettings);
     for (auto signal : {&AppSettings::monospacedFontNameChanged, &AppSettings::fontSizeChanged,
                         &AppSettings::languageChanged, &AppSettings::confirmBeforeTrashChanged,
                         &AppSettings::uiFontChanged})
@@ -110,7 +132,10 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
 
 void SettingsWindow::showSettings()
 {
-    const QSignalBlocker blockFont(m_font), blockSize(m_size), blockLanguage(m_language), blockConfirm(m_confirm);
+    const QSignalBlocker blockFont(m_font), blockSize(m_size), blockLanguage(m_language), blockConfirm(m_confirm),
+        blockRemote(m_remoteThumbnails), blockLimit(m_thumbnailLimit);
+    m_remoteThumbnails->setChecked(m_settings->thumbnailRemoteFiles());
+    m_thumbnailLimit->setValue(m_settings->thumbnailMaxFileMB());
     const auto& name = m_settings->monospacedFontName();
     int fontIndex = name ? m_font->findData(*name) : 0;
     m_font->setCurrentIndex(std::max(fontIndex, 0));
@@ -142,6 +167,11 @@ void SettingsWindow::relabel()
     m_language->setItemText(2, QStringLiteral("English"));
     m_confirm->setText(tr.text(L10nKey::confirmBeforeTrashLabel));
     m_confirm->setAccessibleName(tr.text(L10nKey::confirmBeforeTrashLabel));
+    m_thumbnailSection->setText(tr.text(L10nKey::settingsThumbnailsSection));
+    m_remoteThumbnails->setText(tr.text(L10nKey::settingsThumbnailRemote));
+    m_remoteThumbnails->setAccessibleName(tr.text(L10nKey::settingsThumbnailRemote));
+    m_thumbnailLimitLabel->setText(tr.text(L10nKey::settingsThumbnailSizeLimit));
+    m_thumbnailLimit->setAccessibleName(tr.text(L10nKey::settingsThumbnailSizeLimit));
     showSettings();
 }
 

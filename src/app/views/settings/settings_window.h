@@ -25,6 +25,8 @@ public:
     QLabel* sample() const { return m_sample; }
     QComboBox* languagePicker() const { return m_language; }
     QCheckBox* confirmToggle() const { return m_confirm; }
+    QCheckBox* remoteThumbnailsToggle() const { return m_remoteThumbnails; }
+    QSpinBox* thumbnailLimitStepper() const { return m_thumbnailLimit; }
 
     // The fixed-pitch families offered after the system entry, in plain
     // ascending string order.
@@ -50,6 +52,10 @@ private:
     QLabel* m_languageLabel;
     QComboBox* m_language;
     QCheckBox* m_confirm;
+    QLabel* m_thumbnailSection;
+    QCheckBox* m_remoteThumbnails;
+    QLabel* m_thumbnailLimitLabel;
+    QSpinBox* m_thumbnailLimit;
 };
 
 }  // namespace corvane
