@@ -48,6 +48,8 @@ TEST_F(FileGridTest, TheGridReplacesTheTableAndSharesItsSelection)
     tab()->setViewMode(ViewMode::list);
     EXPECT_TRUE(table()->isVisible());
     EXPECT_FALSE(grid()->isVisible());
+    // Hidden, the grid lets the rows go: accessibility tools see one set of them.
+    EXPECT_NE(grid()->model(), model());
     EXPECT_EQ(tableSelection(), (std::set<std::string>{"alpha", "b.txt", "c.txt", "d.txt"}));
 }
 

@@ -260,10 +260,31 @@ void FileListView::setTab(TabModel* tab)
     updateState();
 }
 
+void FileListView::attachGrid(bool attach)
+{
+    // Only a shown grid holds the model: a hidden one would still lay the
+    // rows out and list them to accessibility tools beside the table's.
+    QAbstractItemModel* wanted = attach ? m_model : nullptr;
+    if ((m_grid->model() == m_model && attach) || (!attach && m_grid->model() != m_model))
+        return;
+    // A view never deletes a selection model it replaces; the grid's own go here.
+    QItemSelectionModel* placeholder = m_grid->selectionModel();
+    const bool own = placeholder != m_table->selectionModel();
+    m_grid->setModel(wanted);
+    if (attach) {
+        QItemSelectionModel* made = m_grid->selectionModel();
+        m_grid->setSelectionModel(m_table->selectionModel());
+        delete made;
+    }
+    if (own)
+        delete placeholder;
+}
+
 void FileListView::showViewMode()
 {
     const bool icons = m_tab && m_tab->viewMode() == ViewMode::icons;
     const bool hadFocus = m_table->hasFocus() || m_grid->hasFocus();
+    attachGrid(icons && m_model != nullptr);
     m_grid->setVisible(icons);
     m_table->setVisible(!icons);
     if (m_feed != nullptr)
@@ -315,10 +336,7 @@ void FileListView::unbindTab()
     m_tabConnections.clear();
     QItemSelectionModel* oldSelection = m_table->selectionModel();
     // The grid shares the table's selection model; it lets go of it first.
-    QItemSelectionModel* gridPlaceholder = m_grid->selectionModel();
-    m_grid->setModel(nullptr);
-    if (gridPlaceholder != oldSelection)
-        delete gridPlaceholder;
+    attachGrid(false);
     m_table->setModel(nullptr);
     delete oldSelection;
     if (m_feed != nullptr)
@@ -339,10 +357,6 @@ void FileListView::bindTab()
     QItemSelectionModel* placeholderSelection = m_table->selectionModel();
     m_table->setModel(m_model);
     delete placeholderSelection;
-    QItemSelectionModel* gridPlaceholder = m_grid->selectionModel();
-    m_grid->setModel(m_model);
-    m_grid->setSelectionModel(m_table->selectionModel());
-    delete gridPlaceholder;
     if (m_gridDelegate == nullptr) {
         if (m_thumbnails == nullptr)
             m_thumbnails = &ThumbnailLoader::shared();

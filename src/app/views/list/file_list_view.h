@@ -99,6 +99,7 @@ private:
     void setUpGrid();
     void hookInput(QAbstractItemView* view);
     void showViewMode();
+    void attachGrid(bool attach);
     void applyIconSize();
     void followThumbnailSettings();
     void connectInput();
