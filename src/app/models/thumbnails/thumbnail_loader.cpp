@@ -88,10 +88,21 @@ QImage loadOrMake(const Job& job, const ThumbnailMaker& maker, const std::atomic
 
 }  // namespace
 
-ThumbnailLoader::ThumbnailLoader(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)),
-      m_maker(std::make_shared<ThumbnailMaker>(m_options.thumbnailers))
+const ThumbnailMaker& ThumbnailLoader::MakerSource::get()
 {
+    std::call_once(once, [this] {
+        if (find)
+            given = Thumbnailers::installed(Thumbnailers::searchFolders(), qgetenv("PATH").toStdString());
+        maker = std::make_unique<ThumbnailMaker>(std::move(given));
+    });
+    return *maker;
+}
+
+ThumbnailLoader::ThumbnailLoader(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_maker(std::make_shared<MakerSource>())
+{
+    m_maker->given = m_options.thumbnailers;
+    m_maker->find = m_options.findThumbnailers;
     m_pool.setMaxThreadCount(std::max(1, m_options.threads));
     // The UI thread comes first on a busy machine.
     m_pool.setThreadPriority(QThread::LowPriority);
@@ -110,8 +121,7 @@ ThumbnailLoader& ThumbnailLoader::shared()
     if (!loader) {
         Options options;
         options.cacheRoot = ThumbnailNames::cacheRoot();
-        // Reading a few small files: done once, before the first folder shows.
-        options.thumbnailers = Thumbnailers::installed(Thumbnailers::searchFolders(), qgetenv("PATH").toStdString());
+        options.findThumbnailers = true;
         loader = new ThumbnailLoader(std::move(options), QCoreApplication::instance());
     }
     return *loader;
@@ -209,8 +219,8 @@ void ThumbnailLoader::start(const Request& request)
     m_running[key] = {request.item.url.parent_path(), cancelled};
     const Job job{request.item.url, request.pixels, m_options.cacheRoot, m_options.remoteFiles};
     QPointer<ThumbnailLoader> self(this);
-    m_pool.start([self, job, key, cancelled, maker = m_maker] {
-        QImage image = loadOrMake(job, *maker, *cancelled);
+    m_pool.start([self, job, key, cancelled, source = m_maker] {
+        QImage image = loadOrMake(job, source->get(), *cancelled);
         postToUi(self, [key, file = job.file, image = std::move(image), cancelled](ThumbnailLoader* loader) {
             loader->finished(key, file, image, cancelled->load());
         });

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,8 @@ public:
         std::size_t budgetBytes = 64 * 1024 * 1024;         // decoded pictures kept
         int threads = 2;
         std::vector<ThumbnailerEntry> thumbnailers;         // the external thumbnailers to use
+        // Look the installed thumbnailers up instead (on the pool, before the first job).
+        bool findThumbnailers = false;
     };
 
     explicit ThumbnailLoader(Options options, QObject* parent = nullptr);
@@ -105,7 +108,15 @@ private:
     bool isShown(const Path& folder) const;
 
     Options m_options;
-    std::shared_ptr<const ThumbnailMaker> m_maker;
+    // The maker, built on the pool by the first job that needs it.
+    struct MakerSource {
+        std::once_flag once;
+        std::vector<ThumbnailerEntry> given;
+        bool find = false;
+        std::unique_ptr<ThumbnailMaker> maker;
+        const ThumbnailMaker& get();
+    };
+    std::shared_ptr<MakerSource> m_maker;
     QThreadPool m_pool;
     std::map<const QObject*, Wanted> m_wanted;
     std::vector<Request> m_queue;  // most wanted last, taken from the back
