@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "core/listing/file_item.h"
+
+namespace corvane {
+
+// Where a folder under GVfs's FUSE mount lives on its server. GVfs names each
+// mount's folder after its mount spec ("sftp:host=h,port=2222,user=u"), so the
+// server's URI is read off the path itself: no GLib, no file-system call, safe
+// on any thread.
+struct RemoteLocation {
+    QString rootUri;            // the mount's root as a URI, percent-encoded ("sftp://u@h:2222/")
+    std::string relativePath;   // raw bytes below the mount's root, no leading '/'; empty at the root
+    Path mountFolder;           // the mount's folder under the FUSE root
+
+    // The URI for people: the root with the path's bytes shown as text.
+    QString displayUri() const;
+    // The same, percent-encoded, for GIO.
+    QByteArray encodedUri() const;
+};
+
+namespace GvfsPaths {
+
+// GVfs's FUSE root: $XDG_RUNTIME_DIR/gvfs, or /run/user/UID/gvfs without one.
+Path fuseRoot();
+
+// Where `path` is on its server, when it lies below a mount under `root`
+// whose kind is known (sftp, ftp, ftps, dav, davs, smb shares); nullopt for
+// anything else.
+std::optional<RemoteLocation> locate(const Path& path, const Path& root = fuseRoot());
+
+// What the path bar and the title show for `path`: its server URI under a
+// GVfs mount, otherwise the path itself.
+QString displayLocation(const Path& path, const Path& root = fuseRoot());
+
+// Whether `text` names a server by URI in one of the schemes Connect to
+// Server accepts.
+bool isServerUri(const QString& text);
+
+}  // namespace GvfsPaths
+
+}  // namespace corvane

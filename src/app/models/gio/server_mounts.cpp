@@ -1,0 +1,242 @@
+#include "app/models/gio/gio_support.h"
+#include "app/models/gio/server_mounts.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <QUrl>
+
+#include "app/models/gio/gvfs_paths.h"
+#include "app/models/gio/mount_questions.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/support/async.h"
+
+namespace corvane {
+
+namespace {
+
+const QString recentKey = QStringLiteral("recentServers");
+
+bool isServerMount(GMount* mount)
+{
+    const gio::Ref<GFile> root = gio::Ref<GFile>::adopt(g_mount_get_root(mount));
+    const QString uri = gio::takeString(g_file_get_uri(root.get()));
+    return GvfsPaths::isServerUri(uri);
+}
+
+// What the user typed, as GIO wants it: percent-encoded, with the spaces and
+// non-ASCII letters a person types left as they are.
+QByteArray encodedUri(const QString& text)
+{
+    return QUrl(text.trimmed(), QUrl::TolerantMode).toEncoded();
+}
+
+QString reason(const gio::Error& error)
+{
+    return error.message();
+}
+
+}  // namespace
+
+struct ServerMounts::Native {
+    gio::Ref<GVolumeMonitor> monitor;
+
+    static void changed(GVolumeMonitor*, GMount*, ServerMounts* self) { self->refresh(); }
+};
+
+ServerMounts::ServerMounts(QSettings& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_native(new Native)
+{
+    m_recent = m_defaults.value(recentKey).toStringList();
+    m_native->monitor = gio::Ref<GVolumeMonitor>::adopt(g_volume_monitor_get());
+    for (const char* signal : {"mount-added", "mount-removed", "mount-changed"})
+        g_signal_connect(m_native->monitor.get(), signal, G_CALLBACK(Native::changed), this);
+    refresh();
+}
+
+ServerMounts::~ServerMounts()
+{
+    g_signal_handlers_disconnect_by_data(m_native->monitor.get(), this);
+    delete m_native;
+}
+
+bool ServerMounts::gvfsAvailable()
+{
+    // The local VFS alone knows only file:// and resource://.
+    const char* const* schemes = g_vfs_get_supported_uri_schemes(g_vfs_get_default());
+    for (int i = 0; schemes != nullptr && schemes[i] != nullptr; ++i)
+        if (g_str_equal(schemes[i], "sftp"))
+            return true;
+    return false;
+}
+
+// The mounts are read here; their FUSE folders on the pool, as finding one
+// may ask gvfsd over D-Bus.
+void ServerMounts::refresh()
+{
+    struct Found {
+        QString name;
+        QString uri;
+        gio::Ref<GFile> root;
+    };
+    auto found = std::make_shared<std::vector<Found>>();
+    GList* mounts = g_volume_monitor_get_mounts(m_native->monitor.get());
+    for (GList* item = mounts; item != nullptr; item = item->next) {
+        auto* mount = static_cast<GMount*>(item->data);
+        if (!isServerMount(mount))
+            continue;
+        gio::Ref<GFile> root = gio::Ref<GFile>::adopt(g_mount_get_root(mount));
+        found->push_back({gio::takeString(g_mount_get_name(mount)), gio::takeString(g_file_get_uri(root.get())), root});
+    }
+    g_list_free_full(mounts, g_object_unref);
+    const std::uint64_t generation = ++m_refreshGeneration;
+    runInBackground(
+        this,
+        [found] {
+            std::vector<ConnectedServer> servers;
+            for (const Found& server : *found) {
+                char* path = g_file_get_path(server.root.get());
+                servers.push_back({server.name, server.uri, path ? Path(path) : Path()});
+                g_free(path);
+            }
+            return servers;
+        },
+        [this, generation](std::vector<ConnectedServer> servers) {
+            if (generation != m_refreshGeneration || servers == m_servers)
+                return;
+            m_servers = std::move(servers);
+            emit serversChanged();
+        });
+}
+
+void ServerMounts::remember(const QString& uri)
+{
+    QStringList recent = m_recent;
+    recent.removeAll(uri);
+    recent.prepend(uri);
+    while (recent.size() > recentLimit)
+        recent.removeLast();
+    if (recent == m_recent)
+        return;
+    m_recent = recent;
+    m_defaults.setValue(recentKey, m_recent);
+    emit recentServersChanged();
+}
+
+void ServerMounts::forgetRecent(const QString& uri)
+{
+    if (m_recent.removeAll(uri) == 0)
+        return;
+    m_defaults.setValue(recentKey, m_recent);
+    emit recentServersChanged();
+}
+
+void ServerMounts::open(const QString& uri, QObject* context, std::function<void(const Path&)> opened)
+{
+    const Localization tr = currentLocalization();
+    if (!GvfsPaths::isServerUri(uri)) {
+        emit failed(tr.format(L10nKey::errorUnsupportedAddressFormat, uri));
+        return;
+    }
+    if (!gvfsAvailable()) {
+        emit failed(tr.text(L10nKey::errorNoGvfs));
+        return;
+    }
+    gio::Ref<GFile> file = gio::Ref<GFile>::adopt(g_file_new_for_uri(encodedUri(uri).constData()));
+    auto* questions = new MountQuestions(this);
+    emit questionsStarted(questions);
+    struct Request {
+        QPointer<ServerMounts> self;
+        QString uri;
+        gio::Ref<GFile> file;
+        QPointer<MountQuestions> questions;
+        QPointer<QObject> context;
+        std::function<void(const Path&)> opened;
+    };
+    auto* request = new Request{this, uri.trimmed(), file, questions, context, std::move(opened)};
+    g_file_mount_enclosing_volume(
+        file.get(), G_MOUNT_MOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Request> request(static_cast<Request*>(data));
+            gio::Error error;
+            g_file_mount_enclosing_volume_finish(G_FILE(source), result, error.out());
+            if (!request->self) {
+                delete request->questions;
+                return;
+            }
+            if (error && !error.matches(G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED)) {
+                delete request->questions;
+                if (!error.matches(G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED))
+                    emit request->self->failed(
+                        currentLocalization().format(L10nKey::errorConnectFormat, request->uri, reason(error)));
+                return;
+            }
+            request->self->remember(request->uri);
+            request->self->resolve(request->uri, request->file.get(), request->questions, request->context,
+                                   std::move(request->opened));
+        },
+        request);
+}
+
+// The FUSE folder of a mounted URI. GVfs answers from its cache once the
+// mount is known, but may ask gvfsd over D-Bus first: so on the pool.
+void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* questions, QObject* context,
+                           std::function<void(const Path&)> opened)
+{
+    delete questions;
+    QPointer<QObject> target(context);
+    gio::Ref<GFile> shared = gio::Ref<GFile>::share(static_cast<GFile*>(file));
+    runInBackground(
+        this,
+        [shared] {
+            char* path = g_file_get_path(shared.get());
+            Path folder = path ? Path(path) : Path();
+            g_free(path);
+            return folder;
+        },
+        [this, uri, target, opened = std::move(opened)](Path folder) {
+            if (folder.empty()) {
+                emit failed(currentLocalization().format(L10nKey::errorNoFuseFormat, uri));
+                return;
+            }
+            if (target && opened)
+                opened(folder);
+        });
+}
+
+void ServerMounts::unmount(const QString& uri)
+{
+    GMount* found = nullptr;
+    GList* mounts = g_volume_monitor_get_mounts(m_native->monitor.get());
+    for (GList* item = mounts; item != nullptr; item = item->next) {
+        auto* mount = static_cast<GMount*>(item->data);
+        const gio::Ref<GFile> root = gio::Ref<GFile>::adopt(g_mount_get_root(mount));
+        if (found == nullptr && gio::takeString(g_file_get_uri(root.get())) == uri)
+            found = static_cast<GMount*>(g_object_ref(mount));
+    }
+    g_list_free_full(mounts, g_object_unref);
+    if (found == nullptr)
+        return;
+    auto* questions = new MountQuestions(this);
+    emit questionsStarted(questions);
+    struct Request {
+        QPointer<ServerMounts> self;
+        QString name;
+        QPointer<MountQuestions> questions;
+    };
+    auto* request = new Request{this, gio::takeString(g_mount_get_name(found)), questions};
+    g_mount_unmount_with_operation(
+        found, G_MOUNT_UNMOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Request> request(static_cast<Request*>(data));
+            gio::Error error;
+            g_mount_unmount_with_operation_finish(G_MOUNT(source), result, error.out());
+            delete request->questions;
+            if (error && request->self && !error.matches(G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED))
+                emit request->self->failed(
+                    currentLocalization().format(L10nKey::errorUnmountFormat, request->name, reason(error)));
+        },
+        request);
+    g_object_unref(found);
+}
+
+}  // namespace corvane

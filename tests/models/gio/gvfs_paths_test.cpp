@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "app/models/gio/gvfs_paths.h"
+
+namespace corvane {
+namespace {
+
+const Path root = "/run/user/1000/gvfs";
+
+struct LocateCase {
+    const char* name;
+    Path path;
+    const char* rootUri;       // "" when the path is not a known server location
+    const char* relativePath;
+    const char* display;
+};
+
+class GvfsPathsLocate : public ::testing::TestWithParam<LocateCase> {};
+
+TEST_P(GvfsPathsLocate, ReadsTheServerOffTheMountFolder)
+{
+    const LocateCase& c = GetParam();
+    const auto location = GvfsPaths::locate(c.path, root);
+    if (std::string(c.rootUri).empty()) {
+        EXPECT_FALSE(location.has_value());
+        EXPECT_EQ(GvfsPaths::displayLocation(c.path, root), QString::fromStdString(c.path.string()));
+        return;
+    }
+    ASSERT_TRUE(location.has_value());
+    EXPECT_EQ(location->rootUri, QString::fromUtf8(c.rootUri));
+    EXPECT_EQ(location->relativePath, c.relativePath);
+    EXPECT_EQ(location->displayUri(), QString::fromUtf8(c.display));
+    EXPECT_EQ(GvfsPaths::displayLocation(c.path, root), QString::fromUtf8(c.display));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GvfsPathsLocate,
+    ::testing::Values(
+        LocateCase{"SftpWithPortAndUser", root / "sftp:host=example.org,port=2222,user=ann" / "home/ann",
+                   "sftp://ann@example.org:2222/", "home/ann", "sftp://ann@example.org:2222/home/ann"},
+        LocateCase{"SftpRootItself", root / "sftp:host=10.0.0.2", "sftp://10.0.0.2/", "", "sftp://10.0.0.2/"},
+        LocateCase{"NonAsciiFolderShownAsText", root / "sftp:host=h,user=u" / "写真/2024",
+                   "sftp://u@h/", "写真/2024", "sftp://u@h/写真/2024"},
+        LocateCase{"EscapedValueDecoded", root / "ftp:host=h,user=a%40b" / "pub", "ftp://a%40b@h/", "pub",
+                   "ftp://a@b@h/pub"},
+        LocateCase{"DavsWithPrefix", root / "dav:host=cloud,prefix=%2Fremote.php%2Fwebdav,ssl=true,user=me" / "Docs",
+                   "davs://me@cloud/remote.php/webdav/", "Docs", "davs://me@cloud/remote.php/webdav/Docs"},
+        LocateCase{"PlainDav", root / "dav:host=nas,port=8080,ssl=false", "dav://nas:8080/", "", "dav://nas:8080/"},
+        LocateCase{"SmbShareWithDomain", root / "smb-share:domain=WORK,server=files,share=team,user=bo" / "a b",
+                   "smb://WORK;bo@files/team/", "a b", "smb://WORK;bo@files/team/a b"},
+        LocateCase{"Ipv6Host", root / "sftp:host=%3A%3A1,port=22" / "x", "sftp://[::1]:22/", "x", "sftp://[::1]:22/x"},
+        LocateCase{"UnknownKindStaysAPath", root / "mtp:host=phone" / "DCIM", "", "", ""},
+        LocateCase{"OutsideTheFuseRoot", Path("/home/ann/sftp:host=h"), "", "", ""},
+        LocateCase{"TheFuseRootItself", root, "", "", ""},
+        LocateCase{"NotASpec", root / "plainfolder" / "x", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GvfsPaths, EncodedUriEscapesTheFolderBytes)
+{
+    const auto location = GvfsPaths::locate(root / "sftp:host=h,user=u" / "a b/日本", root);
+    ASSERT_TRUE(location.has_value());
+    EXPECT_EQ(location->encodedUri(), QByteArray("sftp://u@h/a%20b/%E6%97%A5%E6%9C%AC"));
+}
+
+TEST(GvfsPaths, ServerUrisAreTheSchemesConnectAccepts)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"sftp://host/dir", true}, {"SMB://server/share", true}, {"dav://h", true},   {"davs://h/x", true},
+        {"ftp://h", true},         {" sftp://h ", true},        {"sftp://", false},  {"http://h", false},
+        {"/home/ann", false},      {"file:///tmp", false},       {"sftp:/h", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(GvfsPaths::isServerUri(QString::fromUtf8(text)), expected);
+    }
+}
+
+}  // namespace
+}  // namespace corvane

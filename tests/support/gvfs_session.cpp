@@ -1,0 +1,323 @@
+#include "support/gvfs_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace corvane::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<GvfsSession>& sessionSlot()
+{
+    static std::unique_ptr<GvfsSession> session;
+    return session;
+}
+
+std::string& skipText()
+{
+    static std::string text = "the GVfs session was not started";
+    return text;
+}
+
+int spawn(const std::vector<std::string>& args, const char* output = nullptr)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const char* out = output ? output : "/dev/null";
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+int run(const std::vector<std::string>& args)
+{
+    const int pid = spawn(args);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void end(int pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+template <typename Ready>
+bool waitFor(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool executable(const char* path) { return access(path, X_OK) == 0; }
+
+void write(const fs::path& file, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write)
+{
+    std::ofstream(file) << text;
+    fs::permissions(file, perms);
+}
+
+int freePort()
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    close(sock);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port)
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(sock);
+    return ok;
+}
+
+std::string userName()
+{
+    const passwd* entry = getpwuid(getuid());
+    return entry ? entry->pw_name : "root";
+}
+
+// Every process below `parent`, children first found first.
+std::vector<int> descendants(int parent)
+{
+    std::vector<int> found;
+    std::vector<int> queue{parent};
+    while (!queue.empty()) {
+        const int current = queue.back();
+        queue.pop_back();
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            char state = 0;
+            int ppid = 0;
+            if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == current) {
+                found.push_back(std::stoi(name));
+                queue.push_back(std::stoi(name));
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+fs::path makeTempFolder(const char* prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+void GvfsSession::start()
+{
+    if (sessionSlot())
+        return;
+    std::unique_ptr<GvfsSession> session(new GvfsSession);
+    std::string why = session->begin();
+    if (why.empty()) {
+        sessionSlot() = std::move(session);
+        skipText().clear();
+    } else {
+        skipText() = why;
+    }
+}
+
+void GvfsSession::stop() { sessionSlot().reset(); }
+
+GvfsSession* GvfsSession::current() { return sessionSlot().get(); }
+
+const std::string& GvfsSession::skipReason() { return skipText(); }
+
+std::string GvfsSession::begin()
+{
+    for (const char* program : {"/usr/sbin/sshd", "/usr/bin/ssh-agent", "/usr/bin/ssh-keygen", "/usr/bin/ssh-add",
+                                "/usr/bin/dbus-daemon", "/usr/libexec/gvfsd", "/usr/libexec/gvfsd-sftp",
+                                "/usr/libexec/gvfsd-fuse"})
+        if (!executable(program))
+            return std::string(program) + " is not installed";
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        return "/dev/fuse is missing";
+    m_folder = makeTempFolder("corvane-gvfs-");
+    m_runtime = m_folder / "run";
+    fs::create_directories(m_runtime);
+    fs::permissions(m_runtime, fs::perms::owner_all);
+    fs::create_directories(m_folder / "bin");
+    fs::create_directories(m_folder / "home");
+    const fs::path key = m_folder / "client_key";
+    if (run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key.string()}) != 0)
+        return "ssh-keygen failed";
+    m_clientKeyPub = key.string() + ".pub";
+    write(m_folder / "bin" / "ssh",
+          "#!/bin/sh\nexec /usr/bin/ssh -F none -oUserKnownHostsFile=" + knownHosts().string()
+              + " -oNoHostAuthenticationForLocalhost=no -oBatchMode=no \"$@\"\n",
+          fs::perms::owner_all);
+
+    const std::string agentSocket = (m_folder / "agent.sock").string();
+    m_pids.push_back(spawn({"ssh-agent", "-D", "-a", agentSocket}));
+    if (!waitFor([&] { return fs::exists(agentSocket); }))
+        return "ssh-agent did not start";
+    setenv("SSH_AUTH_SOCK", agentSocket.c_str(), 1);
+    if (run({"ssh-add", key.string()}) != 0)
+        return "ssh-add failed";
+
+    // The bus passes its environment on to gvfsd and so to ssh.
+    setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    setenv("HOME", (m_folder / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_folder / "home" / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_folder / "home" / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (m_folder / "home" / "cache").c_str(), 1);
+    setenv("PATH", ((m_folder / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+    const std::string busSocket = (m_folder / "bus").string();
+    m_pids.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + busSocket},
+                           (m_folder / "bus.log").c_str()));
+    if (!waitFor([&] { return fs::exists(busSocket); }))
+        return "dbus-daemon did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + busSocket).c_str(), 1);
+    return {};
+}
+
+GvfsSession::~GvfsSession()
+{
+    // gvfsd and its daemons leave when the bus goes; the FUSE mount with them.
+    for (auto pid = m_pids.rbegin(); pid != m_pids.rend(); ++pid)
+        end(*pid);
+    const fs::path fuse = fuseRoot();
+    waitFor([&] { return run({"mountpoint", "-q", fuse.string()}) != 0; }, std::chrono::seconds(3));
+    if (run({"mountpoint", "-q", fuse.string()}) == 0)
+        run({"fusermount3", "-u", "-z", fuse.string()});
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+SshServer::SshServer(const GvfsSession& session)
+{
+    m_folder = makeTempFolder("corvane-sshd-");
+    fs::create_directories("/run/sshd");
+    const fs::path hostKey = m_folder / "host_key";
+    if (run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", hostKey.string()}) != 0) {
+        m_skipReason = "ssh-keygen failed";
+        return;
+    }
+    fs::copy_file(session.clientPublicKey(), m_folder / "authorized_keys");
+    m_port = freePort();
+    write(m_folder / "sshd_config",
+          "Port " + std::to_string(m_port) + "\nListenAddress 127.0.0.1\nHostKey " + hostKey.string()
+              + "\nAuthorizedKeysFile " + (m_folder / "authorized_keys").string() + "\nPidFile "
+              + (m_folder / "sshd.pid").string()
+              + "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                "PermitRootLogin prohibit-password\nSubsystem sftp internal-sftp\nMaxStartups 100\n");
+    m_pid = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", (m_folder / "sshd_config").string()},
+                  (m_folder / "sshd.log").c_str());
+    if (m_pid < 0 || !waitFor([this] { return accepts(m_port); }))
+        m_skipReason = "sshd did not start (see " + (m_folder / "sshd.log").string() + ")";
+}
+
+SshServer::~SshServer()
+{
+    continueSessions();
+    for (int pid : descendants(m_pid))
+        kill(pid, SIGTERM);
+    end(m_pid);
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+std::string SshServer::uri(const fs::path& folder) const
+{
+    return "sftp://" + userName() + "@127.0.0.1:" + std::to_string(m_port) + folder.string();
+}
+
+void SshServer::stopSessions()
+{
+    m_stopped = descendants(m_pid);
+    for (int pid : m_stopped)
+        kill(pid, SIGSTOP);
+}
+
+void SshServer::continueSessions()
+{
+    for (int pid : m_stopped)
+        kill(pid, SIGCONT);
+    m_stopped.clear();
+}
+
+StallMeter::StallMeter()
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    });
+    reset();
+    m_timer.start(5);
+}
+
+void StallMeter::reset()
+{
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+}
+
+}  // namespace corvane::test

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace corvane::test {
+
+// A private desktop session for GVfs, one per test process: a runtime folder
+// (XDG_RUNTIME_DIR, where gvfsd-fuse mounts), an ssh agent holding a
+// generated client key, and a session bus under which gvfsd starts on demand.
+// The bus gets a PATH whose `ssh` keeps its known hosts in the session's
+// folder and ignores the account's ~/.ssh/config (ssh reads those from the
+// account's home, not $HOME), and checks host keys even on 127.0.0.1, so the
+// host-key question is asked and the real ~/.ssh is never written.
+//
+// start() must run before anything in the process touches GIO: GIO picks its
+// VFS and session bus once.
+class GvfsSession {
+public:
+    static void start();
+    static void stop();
+    static GvfsSession* current();  // null before start() or when skipped
+
+    // Why the session is missing (no sshd, no gvfsd, no dbus-daemon); empty when running.
+    static const std::string& skipReason();
+
+    const std::filesystem::path& folder() const { return m_folder; }
+    const std::filesystem::path& runtimeDir() const { return m_runtime; }
+    std::filesystem::path fuseRoot() const { return m_runtime / "gvfs"; }
+    const std::filesystem::path& clientPublicKey() const { return m_clientKeyPub; }
+    std::filesystem::path knownHosts() const { return m_folder / "known_hosts"; }
+
+    ~GvfsSession();
+
+private:
+    GvfsSession() = default;
+    std::string begin();
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_runtime;
+    std::filesystem::path m_clientKeyPub;
+    std::vector<int> m_pids;  // agent, bus
+};
+
+// A private sshd on 127.0.0.1 that logs the current account in with the
+// session's key. Its sftp subsystem is sshd's own.
+class SshServer {
+public:
+    explicit SshServer(const GvfsSession& session);
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    const std::string& skipReason() const { return m_skipReason; }
+    int port() const { return m_port; }
+    // "sftp://USER@127.0.0.1:PORT" followed by `folder` (absolute).
+    std::string uri(const std::filesystem::path& folder = "/") const;
+
+    // Stops (SIGSTOP) and continues every process serving a connection, so
+    // the server stops answering without closing anything.
+    void stopSessions();
+    void continueSessions();
+
+private:
+    std::string m_skipReason;
+    std::filesystem::path m_folder;
+    int m_port = 0;
+    int m_pid = -1;
+    std::vector<int> m_stopped;
+};
+
+// Measures the longest wait of the thread's event loop between turns of a
+// 5 ms timer while it lives (or since reset()).
+class StallMeter {
+public:
+    StallMeter();
+    void reset();
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// A temporary folder, removed with everything in it when the value goes.
+std::filesystem::path makeTempFolder(const char* prefix);
+
+}  // namespace corvane::test
