@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include "app/models/gio/gvfs_paths.h"
+#include "app/models/settings/localization_provider.h"
 #include "app/models/support/async.h"
 #include "app/models/items/item_filter.h"
 #include "app/models/settings/error_messages.h"
@@ -68,7 +70,22 @@ void indexAndSort(Listing& listing, const SortOrder& sortOrder)
     listing.sortedBy = sortOrder;
 }
 
+std::chrono::milliseconds& remoteTimeoutSetting()
+{
+    static std::chrono::milliseconds timeout{8000};
+    return timeout;
+}
+
+QString remoteFailure(const Path& folder, const QString& reason)
+{
+    return currentLocalization().format(L10nKey::errorItemFormat, displayName(lastComponent(folder)), reason);
+}
+
 }  // namespace
+
+std::chrono::milliseconds TabModel::remoteTimeout() { return remoteTimeoutSetting(); }
+
+void TabModel::setRemoteTimeout(std::chrono::milliseconds timeout) { remoteTimeoutSetting() = timeout; }
 
 // What one load hands back to the UI thread.
 struct TabModel::Listing {
@@ -102,6 +119,8 @@ TabModel::TabModel(const Path& url, bool showHidden, QObject* parent, Path fallb
     });
     m_pollTimer.setInterval(pollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, &TabModel::poll);
+    m_remoteTimer.setSingleShot(true);
+    connect(&m_remoteTimer, &QTimer::timeout, this, &TabModel::remoteTimedOut);
     load(Watch::renew);
 }
 
@@ -295,6 +314,17 @@ void TabModel::load(Watch watch)
     const std::uint64_t generation = ++m_loadGeneration;
     const std::uint64_t watchGeneration = watch == Watch::renew ? ++m_watchGeneration : 0;
     setLoading(true);
+    m_remoteTimer.stop();
+    m_remoteListing.reset();
+    if (const auto remote = GvfsPaths::locate(url)) {
+        // Neither inotify nor the FUSE folder: GIO lists it, the timer polls it.
+        if (watch == Watch::renew) {
+            m_remote = true;
+            m_pollTimer.start();
+        }
+        loadRemote(*remote, url, showHidden, generation);
+        return;
+    }
 
     QPointer<TabModel> self(this);
     auto onChange = [self](DirectoryChange change) {
@@ -331,6 +361,44 @@ void TabModel::load(Watch watch)
         });
 }
 
+void TabModel::loadRemote(const RemoteLocation& location, const Path& url, bool showHidden, std::uint64_t generation)
+{
+    m_fallback.clear();
+    m_remoteTimer.start(remoteTimeout());
+    // The listing is owned by this tab and cannot call back after it goes.
+    auto done = [this, url, generation, sortOrder = m_sortOrder, shown = m_items](std::optional<FileItemList> items,
+                                                                                  QString error) {
+        m_remoteTimer.stop();
+        runInBackground(
+            this,
+            [url, sortOrder, shown, items = std::move(items), error = std::move(error)]() mutable -> Listing {
+                Listing listing;
+                listing.folder = url;
+                if (!items)
+                    listing.error = remoteFailure(url, error);
+                listing.items = std::make_shared<const FileItemList>(items ? std::move(*items) : FileItemList());
+                indexAndSort(listing, sortOrder);
+                compare(listing, shown);
+                return listing;
+            },
+            [this, generation](Listing listing) { publish(generation, std::move(listing)); });
+    };
+    m_remoteListing = std::make_unique<GioListing>(location, url, showHidden, std::move(done));
+}
+
+// A server that stopped answering: the tab says so, and the listing, still
+// waiting, is cancelled. Retry lists again.
+void TabModel::remoteTimedOut()
+{
+    m_remoteListing.reset();
+    Listing listing;
+    listing.folder = m_history.current();
+    listing.error = remoteFailure(listing.folder, currentLocalization().text(L10nKey::errorServerNotAnswering));
+    listing.items = std::make_shared<const FileItemList>();
+    listing.index = std::make_shared<const ItemIndex>();
+    publish(m_loadGeneration, std::move(listing));
+}
+
 void TabModel::adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher)
 {
     if (!watcher || watchGeneration != m_watchGeneration)
@@ -346,6 +414,9 @@ void TabModel::poll()
 {
     const auto* pane = qobject_cast<const PaneModel*>(parent());
     const bool shown = pane == nullptr || pane->activeTab() == this;
+    // A server that stopped answering is tried again by Retry, not every few seconds.
+    if (m_remote && m_loadError)
+        return;
     if (isPolled() && shown && !m_isLoading)
         reload();
 }
@@ -521,6 +592,7 @@ void TabModel::afterNavigation()
     // The old folder's watch ends now; the new one comes with the listing.
     m_watcher.reset();
     m_pollTimer.stop();
+    m_remote = false;
     load(Watch::renew);
 }
 

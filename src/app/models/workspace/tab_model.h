@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "app/models/gio/gio_listing.h"
 #include "app/models/items/item_sorter.h"
 #include "core/listing/file_item.h"
 #include "core/paths/navigation_history.h"
@@ -122,8 +123,13 @@ public:
     void reload();
     // Whether the folder is on a mount that is re-listed instead of watched;
     // known once the first listing after a navigation is in.
-    bool isPolled() const { return m_watcher && m_watcher->isRemote(); }
+    bool isPolled() const { return m_remote || (m_watcher && m_watcher->isRemote()); }
     static constexpr std::chrono::milliseconds pollInterval{4000};
+    // How long a listing of a server's folder (under a GVfs mount, listed
+    // through GIO) may take before the tab shows the server as not
+    // answering; Retry (reload) tries again.
+    static std::chrono::milliseconds remoteTimeout();
+    static void setRemoteTimeout(std::chrono::milliseconds timeout);  // for tests
     // Each also clears the selection and filter and reloads, even when the
     // history did not change.
     void navigate(const Path& url);
@@ -160,6 +166,8 @@ private:
     void afterNavigation();
     void dropFilteredOut(UrlSet& selection) const;
     void load(Watch watch);
+    void loadRemote(const RemoteLocation& location, const Path& url, bool showHidden, std::uint64_t generation);
+    void remoteTimedOut();
     void setLoading(bool loading);
     void publish(std::uint64_t generation, Listing listing);
     void adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher);
@@ -210,6 +218,11 @@ private:
     std::set<std::string> m_changedNames; // reported while an update ran: the next update's
     Path m_fallback;                      // until the first navigation
     QTimer m_pollTimer;
+    // A folder under a GVfs mount: listed through GIO, never watched, given
+    // up on after remoteTimeout().
+    bool m_remote = false;
+    std::unique_ptr<GioListing> m_remoteListing;
+    QTimer m_remoteTimer;
 };
 
 }  // namespace corvane
