@@ -13,6 +13,9 @@
 #include <QSocketNotifier>
 
 #include "app/models/gio/app_registry.h"
+#include "app/models/gio/gvfs_paths.h"
+#include "app/models/gio/server_mounts.h"
+#include "app/models/gio/volume_monitor.h"
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
 #include "app/models/settings/app_settings.h"
@@ -44,10 +47,23 @@ std::vector<corvane::Path> locationsFromArguments(int argc, char** argv)
         }
         if (options && argument.startsWith('-'))
             continue;  // Qt's own options (-style, -platform...) were taken out already
+        if (corvane::GvfsPaths::isServerUri(QString::fromLocal8Bit(argument)))
+            continue;  // opened once the window has its servers
         if (auto location = corvane::OpenLocations::fromArgument(argument, workingDirectory))
             locations.push_back(std::move(*location));
     }
     return locations;
+}
+
+QStringList serverArguments(int argc, char** argv)
+{
+    QStringList uris;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (corvane::GvfsPaths::isServerUri(argument))
+            uris << argument;
+    }
+    return uris;
 }
 
 void describeCommandLine(QCommandLineParser& parser)
@@ -139,6 +155,10 @@ int main(int argc, char** argv)
     const std::unique_ptr<QSettings> preferences = corvane::userPreferences();
     corvane::AppSettings settings(*preferences);
     corvane::FavoritesStore favorites(*preferences);
+    corvane::ServerMounts servers(*preferences);
+    workspace.setServers(&servers);
+    corvane::VolumeMonitor devices;
+    workspace.setDevices(&devices);
     // Lives as long as the windows: their widgets read every text from it.
     corvane::LocalizationProvider localization(settings);
 
@@ -157,6 +177,11 @@ int main(int argc, char** argv)
     corvane::LocationRequests requests(&window, &workspace);
     requests.openArguments(locationsFromArguments(argc, argv),
                            session ? Placement::newTabs : Placement::firstInActiveTab);
+    // A server's address connects first, then opens as another location would.
+    for (const QString& uri : serverArguments(argc, argv))
+        servers.open(uri, &requests, [&requests](const corvane::Path& folder) {
+            requests.request(corvane::LocationRequests::Kind::folders, {folder});
+        });
 
     // Other applications' "show in folder" requests open tabs in the active
     // pane and bring the window forward.

@@ -184,8 +184,12 @@ public:
     // Asks first (pendingTrash) when the settings want a confirmation.
     void requestTrash(const FileItemList& items, TabModel* tab);
     void confirmPendingTrash(TabModel* tab);
+    // Items on a server (under a GVfs mount) have no trash there: asking to
+    // trash them always asks to delete them for good instead.
+    static bool deletesInsteadOfTrash(const FileItemList& items);
     void cancelPendingTrash();
     void trash(const FileItemList& items, TabModel* tab);
+    void deletePermanently(const FileItemList& items, TabModel* tab);
     void startRename(const FileItem& item);
     void cancelRename();
     void performRename(const FileItem& item, TabModel* tab);

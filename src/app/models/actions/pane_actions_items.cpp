@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QPointer>
 
+#include "app/models/gio/gvfs_paths.h"
+#include "core/transfers/item_transfer.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/actions/pane_actions.h"
 #include "app/models/workspace/pasteboard.h"
@@ -83,7 +85,7 @@ void PaneActions::requestTrash(const FileItemList& items, TabModel* tab)
 {
     if (items.empty())
         return;
-    if (m_settings == nullptr || m_settings->confirmBeforeTrash())
+    if (m_settings == nullptr || m_settings->confirmBeforeTrash() || deletesInsteadOfTrash(items))
         setPendingTrash(items);
     else
         trash(items, tab);
@@ -94,8 +96,40 @@ void PaneActions::confirmPendingTrash(TabModel* tab)
     if (!m_pendingTrash)
         return;
     const FileItemList items = *m_pendingTrash;
-    trash(items, tab);
+    if (deletesInsteadOfTrash(items))
+        deletePermanently(items, tab);
+    else
+        trash(items, tab);
     setPendingTrash(std::nullopt);
+}
+
+bool PaneActions::deletesInsteadOfTrash(const FileItemList& items)
+{
+    return std::any_of(items.begin(), items.end(),
+                       [](const FileItem& item) { return GvfsPaths::locate(item.url).has_value(); });
+}
+
+void PaneActions::deletePermanently(const FileItemList& items, TabModel* tab)
+{
+    offUiThread(
+        [urls = urlsOf(items)] {
+            std::exception_ptr failure;  // stops at the first item that cannot go
+            for (const Path& url : urls) {
+                try {
+                    ItemTransfer::removeTree(url);
+                } catch (...) {
+                    failure = std::current_exception();
+                    break;
+                }
+            }
+            return failure;
+        },
+        [this, guard = QPointer<TabModel>(tab)](std::exception_ptr failure) {
+            if (failure)
+                setErrorMessage(localizedErrorMessage(failure));
+            if (guard)
+                guard->reload();
+        });
 }
 
 void PaneActions::cancelPendingTrash()

@@ -7,6 +7,7 @@
 
 #include "app/models/gio/gvfs_paths.h"
 #include "app/models/gio/mount_questions.h"
+#include "app/models/gio/volume_monitor_start.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/support/async.h"
 
@@ -39,23 +40,30 @@ QString reason(const gio::Error& error)
 
 struct ServerMounts::Native {
     gio::Ref<GVolumeMonitor> monitor;
+    VolumeMonitorStart::Relay relay;  // the handlers' user data
 
-    static void changed(GVolumeMonitor*, GMount*, ServerMounts* self) { self->refresh(); }
+    static void changed(GVolumeMonitor*, GMount*, VolumeMonitorStart::Relay* relay) { relay->post(); }
 };
 
 ServerMounts::ServerMounts(QSettings& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_native(new Native)
 {
     m_recent = m_defaults.value(recentKey).toStringList();
-    m_native->monitor = gio::Ref<GVolumeMonitor>::adopt(g_volume_monitor_get());
-    for (const char* signal : {"mount-added", "mount-removed", "mount-changed"})
-        g_signal_connect(m_native->monitor.get(), signal, G_CALLBACK(Native::changed), this);
-    refresh();
+    runInBackground(this, [] { return VolumeMonitorStart::get(); },
+                    [this](std::shared_ptr<void> monitor) {
+                        m_native->monitor = gio::Ref<GVolumeMonitor>::share(static_cast<GVolumeMonitor*>(monitor.get()));
+                        m_native->relay = {this, [this] { refresh(); }};
+                        for (const char* signal : {"mount-added", "mount-removed", "mount-changed"})
+                            g_signal_connect(m_native->monitor.get(), signal, G_CALLBACK(Native::changed),
+                                             &m_native->relay);
+                        refresh();
+                    });
 }
 
 ServerMounts::~ServerMounts()
 {
-    g_signal_handlers_disconnect_by_data(m_native->monitor.get(), this);
+    if (m_native->monitor)
+        g_signal_handlers_disconnect_by_data(m_native->monitor.get(), &m_native->relay);
     delete m_native;
 }
 
@@ -73,6 +81,8 @@ bool ServerMounts::gvfsAvailable()
 // may ask gvfsd over D-Bus.
 void ServerMounts::refresh()
 {
+    if (!m_native->monitor)
+        return;
     struct Found {
         QString name;
         QString uri;
@@ -205,6 +215,8 @@ void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* quest
 
 void ServerMounts::unmount(const QString& uri)
 {
+    if (!m_native->monitor)
+        return;
     GMount* found = nullptr;
     GList* mounts = g_volume_monitor_get_mounts(m_native->monitor.get());
     for (GList* item = mounts; item != nullptr; item = item->next) {

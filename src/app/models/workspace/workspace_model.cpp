@@ -3,10 +3,15 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
+#include "app/models/gio/volume_monitor.h"
+#include "app/models/support/async.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
+#include "core/filesystem/file_system_service.h"
 
 namespace corvane {
 
@@ -63,6 +68,35 @@ void WorkspaceModel::applyShowHidden(bool show)
     for (PaneModel* pane : m_panes)
         for (TabModel* tab : pane->tabs())
             tab->setShowHidden(show);
+}
+
+void WorkspaceModel::setDevices(VolumeMonitor* devices)
+{
+    m_devices = devices;
+    if (m_devices)
+        connect(m_devices, &VolumeMonitor::unmounted, this, &WorkspaceModel::leaveLocation);
+}
+
+void WorkspaceModel::leaveLocation(const Path& gone)
+{
+    std::vector<QPointer<TabModel>> affected;
+    for (PaneModel* pane : m_panes)
+        for (TabModel* tab : pane->tabs()) {
+            const Path relative = tab->currentDirectory().lexically_relative(gone);
+            if (!relative.empty() && *relative.begin() != "..")
+                affected.emplace_back(tab);
+        }
+    if (affected.empty())
+        return;
+    runInBackground(
+        this, [gone] { return FileSystemService().nearestExistingFolder(gone.parent_path()); },
+        [affected, gone](const Path& folder) {
+            for (const QPointer<TabModel>& tab : affected) {
+                const Path relative = tab ? tab->currentDirectory().lexically_relative(gone) : Path();
+                if (tab && !relative.empty() && *relative.begin() != "..")
+                    tab->navigate(folder);
+            }
+        });
 }
 
 }  // namespace corvane

@@ -14,6 +14,8 @@ namespace corvane {
 class JobsModel;
 class PaneModel;
 class Pasteboard;
+class ServerMounts;
+class VolumeMonitor;
 class UndoCoordinator;
 
 // Cutting is recorded as move.
@@ -71,6 +73,17 @@ public:
     Pasteboard* pasteboard() const { return m_pasteboard; }
     // The window's long work (copies, moves, archives), shown in its panel.
     JobsModel* jobs() const { return m_jobs; }
+    // A mount went away (a drive unmounted or pulled): every tab showing a
+    // folder at or below `gone` moves to the nearest folder that still
+    // exists above it, found off the UI thread.
+    void leaveLocation(const Path& gone);
+    // Servers through GVfs; null where the app runs without them (most tests).
+    ServerMounts* servers() const { return m_servers; }
+    void setServers(ServerMounts* servers) { m_servers = servers; }
+    // Drives from GIO's volume monitor; null the same way. Tabs on a drive
+    // that goes are moved off it (leaveLocation).
+    VolumeMonitor* devices() const { return m_devices; }
+    void setDevices(VolumeMonitor* devices);
 
     // Records the clipboard and writes the files to the system clipboard; an
     // empty list changes nothing.
@@ -114,6 +127,8 @@ private:
     UndoCoordinator* m_undo = nullptr;
     Pasteboard* m_pasteboard = nullptr;
     JobsModel* m_jobs = nullptr;
+    ServerMounts* m_servers = nullptr;  // not owned
+    VolumeMonitor* m_devices = nullptr;  // not owned
 };
 
 }  // namespace corvane

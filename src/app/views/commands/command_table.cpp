@@ -356,6 +356,9 @@ const std::vector<Command>& table()
          "zoom-out",
          showsIcons, [](const Context& c) { stepIconSize(c, -1); },
          [](const Context& c) { return c.actions->settings()->iconSize() > AppSettings::iconSizes[0]; }},
+        {CommandId::connectToServer, L10nKey::connectToServer, {}, "network-server",
+         [](const Context& c) { return c.shell != nullptr && c.workspace != nullptr && c.workspace->servers() != nullptr; },
+         [](const Context& c) { c.shell->connectToServer(); }, {}, {}, {}, ShortcutScope::window},
     };
     return commands;
 }

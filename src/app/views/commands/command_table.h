@@ -31,6 +31,8 @@ public:
     virtual void editPath() = 0;
     // Opens the transfers panel.
     virtual void showTransfers() = 0;
+    // Opens Connect to Server.
+    virtual void connectToServer() = 0;
 };
 
 // What only a pane's view can do, for the commands that act on its widgets.
@@ -116,6 +118,7 @@ enum class CommandId {
     viewAsIcons,
     largerIcons,
     smallerIcons,
+    connectToServer,
 };
 
 // Which menu a context menu is for.

@@ -1,3 +1,4 @@
+#include "app/models/gio/gvfs_paths.h"
 #include "app/views/path_bar/path_bar_view.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUrl>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -132,6 +134,11 @@ void PathBarView::submit()
 {
     if (!m_tab)
         return;
+    if (GvfsPaths::isServerUri(m_field->text())) {
+        emit serverRequested(m_field->text().trimmed());
+        emit pathOpened();
+        return;
+    }
     const QByteArray typed = m_field->text().toUtf8();
     // Resolving asks the disk, which may be a stalled mount: off the UI
     // thread. Only the newest submit of the same tab is applied.
@@ -208,6 +215,15 @@ void PathBarView::rebuildCrumbs()
         crumbs = PathComponentsBuilder::components(search->root());
         crumbs.emplace_back();
     }
+    // A server's folder starts at its address, not at the FUSE folders above it.
+    const auto remote = GvfsPaths::locate(search != nullptr ? search->root() : m_tab->currentDirectory());
+    QString rootName;
+    if (remote) {
+        std::erase_if(crumbs, [&](const auto& crumb) {
+            return !crumb.url.empty() && crumb.url.native().size() < remote->mountFolder.native().size();
+        });
+        rootName = QUrl::fromPercentEncoding(remote->rootUri.toLatin1());
+    }
     for (std::size_t i = 0; i < crumbs.size(); ++i) {
         if (i > 0) {
             auto* chevron = new QLabel(m_crumbRow);
@@ -219,7 +235,9 @@ void PathBarView::rebuildCrumbs()
             m_crumbLayout->addWidget(chevron);
         }
         const bool results = search != nullptr && i + 1 == crumbs.size();
-        const QString name = results ? currentLocalization().text(L10nKey::searchResults) : crumbs[i].displayName();
+        const QString name = results                ? currentLocalization().text(L10nKey::searchResults)
+                             : remote && i == 0 ? rootName
+                                                : crumbs[i].displayName();
         if (i + 1 == crumbs.size()) {
             auto* current = new QLabel(m_crumbRow);
             current->setTextFormat(Qt::PlainText);  // names may contain markup characters
@@ -257,7 +275,9 @@ void PathBarView::resetFieldText()
     }
     const SearchModel* search =
         SearchModel::isPlace(m_tab->currentDirectory()) ? SearchModel::existing(m_tab) : nullptr;
-    m_field->setText(editablePath(search != nullptr ? search->root() : m_tab->currentDirectory()));
+    const Path shown = search != nullptr ? search->root() : m_tab->currentDirectory();
+    const auto remote = GvfsPaths::locate(shown);
+    m_field->setText(remote ? remote->displayUri() : editablePath(shown));
 }
 
 }  // namespace corvane

@@ -49,6 +49,9 @@ public:
 signals:
     // A typed path was opened; the keyboard belongs to the items again.
     void pathOpened();
+    // A server URI was typed (sftp://, smb://, ...): whoever holds the
+    // servers connects and opens it.
+    void serverRequested(const QString& uri);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -194,7 +194,10 @@ Sheet* SheetHost::create(Kind kind)
         QStringList names;
         for (const FileItem& item : *a->pendingTrash())
             names << item.displayName();
-        auto* sheet = new TrashConfirmation(names, m_window);
+        const auto action = PaneActions::deletesInsteadOfTrash(*a->pendingTrash())
+                                ? TrashConfirmation::Action::deletePermanently
+                                : TrashConfirmation::Action::trash;
+        auto* sheet = new TrashConfirmation(names, m_window, action);
         connect(sheet, &TrashConfirmation::confirmed, this, [this] { m_actions->confirmPendingTrash(tab()); });
         return sheet;
     }

@@ -18,8 +18,8 @@ constexpr qsizetype shownNames = 3;
 
 }  // namespace
 
-TrashConfirmation::TrashConfirmation(QStringList names, QWidget* parent)
-    : Sheet(parent), m_itemNames(std::move(names)), m_title(makeHeadline(this)), m_names(new QLabel(this))
+TrashConfirmation::TrashConfirmation(QStringList names, QWidget* parent, Action action)
+    : Sheet(parent), m_itemNames(std::move(names)), m_action(action), m_title(makeHeadline(this)), m_names(new QLabel(this))
 {
     m_names->setWordWrap(true);
     m_names->setTextFormat(Qt::PlainText);
@@ -40,10 +40,13 @@ TrashConfirmation::TrashConfirmation(QStringList names, QWidget* parent)
     m_cancel->setFocus();
 }
 
-QString TrashConfirmation::title(const QStringList& names, const Localization& loc)
+QString TrashConfirmation::title(const QStringList& names, const Localization& loc, Action action)
 {
     if (names.isEmpty())
         return {};
+    if (action == Action::deletePermanently)
+        return names.size() == 1 ? loc.format(L10nKey::deletePermanentlyFormat, names.front())
+                                 : formatCount(loc, L10nKey::deletePermanentlyManyFormat, names.size());
     if (names.size() == 1)
         return loc.format(L10nKey::trashConfirmNameFormat, names.front());
     return formatCount(loc, L10nKey::trashConfirmFormat, names.size());
@@ -65,14 +68,15 @@ QString TrashConfirmation::namesLine(const QStringList& names, const Localizatio
 void TrashConfirmation::relabel()
 {
     const Localization loc = currentLocalization();
-    const QString text = title(m_itemNames, loc);
+    const QString text = title(m_itemNames, loc, m_action);
     setWindowTitle(text);
     setAccessibleName(text);
     m_title->setText(text);
     m_names->setText(namesLine(m_itemNames, loc));
     m_names->setAccessibleName(m_names->text());
-    m_trash->setText(loc.text(L10nKey::moveToTrash));
-    m_trash->setAccessibleName(loc.text(L10nKey::moveToTrash));
+    const L10nKey confirm = m_action == Action::trash ? L10nKey::moveToTrash : L10nKey::deletePermanently;
+    m_trash->setText(loc.text(confirm));
+    m_trash->setAccessibleName(loc.text(confirm));
     m_cancel->setText(loc.text(L10nKey::cancel));
     m_cancel->setAccessibleName(loc.text(L10nKey::cancel));
 }

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/models/gio/gvfs_paths.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
@@ -25,8 +26,10 @@
 #include "app/views/commands/command_actions.h"
 #include "app/views/pane/pane_header.h"
 #include "app/views/pane/pane_view.h"
+#include "app/views/path_bar/path_bar_view.h"
 #include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
+#include "app/views/sheets/server_prompts.h"
 #include "app/views/shell/menu_bar.h"
 #include "app/views/shell/workspace_view.h"
 #include "app/views/transfers/transfers_panel.h"
@@ -79,6 +82,19 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     m_right = new PaneView(workspace, workspace->panes()[1], settings);
     m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
     m_sidebar = new SidebarView(workspace, favorites, settings);
+    if (workspace->servers()) {
+        m_serverPrompts = new ServerPrompts(workspace->servers(), this);
+        m_sidebar->setServers(workspace->servers(), m_serverPrompts);
+        if (workspace->devices()) {
+            m_sidebar->setDevices(workspace->devices());
+            m_serverPrompts->follow(workspace->devices());
+        }
+        for (PaneView* pane : {m_left, m_right})
+            connect(pane->pathBar(), &PathBarView::serverRequested, this, [this, pane](const QString& uri) {
+                if (TabModel* tab = pane->pane()->activeTab())
+                    m_serverPrompts->openUri(uri, tab);
+            });
+    }
     m_trash = new TrashModel(this, workspace->jobs());
     m_sidebar->setTrash(m_trash);
     m_left->setTrash(m_trash);
@@ -198,6 +214,11 @@ void MainWindow::updateTitle()
         showTitle(m_titleTab ? WindowTitle::text(*m_titleTab, loc) : QString());
         return;
     }
+    // A server's folder is named by its address.
+    if (const auto remote = GvfsPaths::locate(subject->url); remote && subject->url == m_titleTab->currentDirectory()) {
+        showTitle(remote->displayUri());
+        return;
+    }
     // The item's details may take as long as a stalled mount's server.
     runInBackground(
         this, [subject, loc] { return WindowTitle::summary(subject->url, subject->isDirectory, loc); },
@@ -216,6 +237,12 @@ void MainWindow::showTitle(const QString& text)
 void MainWindow::showTransfers()
 {
     m_transfers->show();
+}
+
+void MainWindow::connectToServer()
+{
+    if (m_serverPrompts)
+        m_serverPrompts->connectToServer(m_workspace->activePane()->activeTab());
 }
 
 void MainWindow::relabel()

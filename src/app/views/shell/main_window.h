@@ -16,6 +16,7 @@ class CommandActions;
 class FavoritesStore;
 class MenuBar;
 class PaneView;
+class ServerPrompts;
 class SettingsWindow;
 class SidebarView;
 class TabModel;
@@ -58,6 +59,9 @@ public:
     void focusActivePane() override;
     void editPath() override;
     void showTransfers() override;
+    void connectToServer() override;
+    // Servers' dialogs; null without servers.
+    ServerPrompts* serverPrompts() const { return m_serverPrompts; }
     TransfersPanel* transfersPanel() const { return m_transfers; }
 
 protected:
@@ -85,6 +89,7 @@ private:
     MenuBar* m_menus;
     TrashModel* m_trash;
     TransfersPanel* m_transfers = nullptr;
+    ServerPrompts* m_serverPrompts = nullptr;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;

@@ -17,6 +17,8 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/theme.h"
+#include "app/views/sidebar/devices_section.h"
+#include "app/views/sidebar/network_section.h"
 #include "app/views/support/symbol_icon.h"
 
 namespace corvane {
@@ -190,6 +192,20 @@ void SidebarView::setTrash(TrashModel* trash)
     m_trash = trash;
     connect(m_trash, &TrashModel::itemsChanged, this, &SidebarView::rebuildPlaces);
     rebuildPlaces();
+}
+
+void SidebarView::setServers(ServerMounts* servers, ServerPrompts* prompts)
+{
+    m_network = new NetworkSection(m_workspace, servers, prompts, this);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(m_pin), m_network);
+}
+
+void SidebarView::setDevices(VolumeMonitor* devices)
+{
+    m_devices = new DevicesSection(m_workspace, devices, this);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(m_network ? static_cast<QWidget*>(m_network) : m_pin), m_devices);
 }
 
 void SidebarView::choosePlace(int row)

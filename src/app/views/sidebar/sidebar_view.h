@@ -12,6 +12,11 @@ namespace corvane {
 
 class AppSettings;
 class FavoritesStore;
+class DevicesSection;
+class NetworkSection;
+class VolumeMonitor;
+class ServerMounts;
+class ServerPrompts;
 class TrashModel;
 class WorkspaceModel;
 
@@ -47,6 +52,12 @@ public:
     // Adds the Trash place after the standard places: choosing it opens the
     // trash in the active tab; its icon shows whether the trash holds anything.
     void setTrash(TrashModel* trash);
+    // Adds the Network section (servers), above the pin.
+    void setServers(ServerMounts* servers, ServerPrompts* prompts);
+    NetworkSection* network() const { return m_network; }
+    // Adds the Devices section (drives), above Network.
+    void setDevices(VolumeMonitor* devices);
+    DevicesSection* devices() const { return m_devices; }
 
     // The bookmark row's context menu (one entry: remove), for the row at `row`.
     QMenu* bookmarkMenu(int row);
@@ -73,6 +84,8 @@ private:
     BookmarkList* m_bookmarks;
     QToolButton* m_add;
     QToolButton* m_pin;
+    NetworkSection* m_network = nullptr;
+    DevicesSection* m_devices = nullptr;
 };
 
 }  // namespace corvane

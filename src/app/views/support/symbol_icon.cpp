@@ -47,6 +47,11 @@ const SymbolEntry symbolTable[] = {
     {"trash.full", "🗑", {"user-trash-full", "user-trash"}},
     {"sidebar.right", "◨", {"view-split-left-right", "view-dual"}},
     {"arrow.uturn.backward", "↶", {"edit-undo"}},
+    {"eject", "⏏", {"media-eject"}},
+    {"network", "⇆", {"network-server", "network-workgroup"}},
+    {"clock", "◷", {"document-open-recent"}},
+    {"externaldrive", "⛁", {"drive-removable-media", "drive-harddisk"}},
+    {"internaldrive", "⛁", {"drive-harddisk"}},
 };
 
 const SymbolEntry* find(const QString& symbol)
