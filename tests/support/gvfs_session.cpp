@@ -48,8 +48,14 @@ int spawn(const std::vector<std::string>& args, const char* output = nullptr)
     const char* out = output ? output : "/dev/null";
     posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // A session of its own: udevd signals its whole process group when it
+    // stops, which must not be the test's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
 }
@@ -221,6 +227,7 @@ std::string GvfsSession::begin()
     if (run({"ssh-add", key.string()}) != 0)
         return "ssh-add failed";
 
+    m_drivesSkip = startDrives();
     // The bus passes its environment on to gvfsd and so to ssh.
     setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
     setenv("HOME", (m_folder / "home").c_str(), 1);
@@ -237,6 +244,71 @@ std::string GvfsSession::begin()
     return {};
 }
 
+std::string GvfsSession::startDrives()
+{
+    for (const char* program : {"/usr/libexec/udisks2/udisksd", "/usr/lib/polkit-1/polkitd",
+                                "/lib/systemd/systemd-udevd", "/usr/bin/udisksctl", "/sbin/mkfs.ext4"})
+        if (!executable(program))
+            return std::string(program) + " is not installed";
+    if (getuid() != 0)
+        return "udisksd and udevd need root";
+    if (access("/dev/loop-control", R_OK | W_OK) != 0)
+        return "/dev/loop-control is missing";
+    const fs::path socket = m_folder / "system_bus";
+    write(m_folder / "system.conf",
+          "<busconfig><type>system</type><listen>unix:path=" + socket.string()
+              + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                "<allow send_type=\"method_call\"/><allow send_type=\"signal\"/><allow send_type=\"method_return\"/>"
+                "<allow send_type=\"error\"/><allow receive_type=\"method_call\"/><allow receive_type=\"signal\"/>"
+                "<allow receive_type=\"method_return\"/><allow receive_type=\"error\"/></policy></busconfig>\n");
+    m_pids.push_back(spawn({"dbus-daemon", "--nofork", "--config-file=" + (m_folder / "system.conf").string()},
+                           (m_folder / "system_bus.log").c_str()));
+    if (!waitFor([&] { return fs::exists(socket); }))
+        return "the private system bus did not start";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
+    m_pids.push_back(spawn({"/usr/lib/polkit-1/polkitd", "--no-debug"}, (m_folder / "polkitd.log").c_str()));
+    // One udevd serves the machine; start one only where none runs.
+    if (run({"pgrep", "-x", "systemd-udevd"}) != 0) {
+        m_pids.push_back(spawn({"/lib/systemd/systemd-udevd"}, (m_folder / "udevd.log").c_str()));
+        waitFor([] { return fs::exists("/run/udev/control"); });
+    }
+    run({"udevadm", "trigger", "--subsystem-match=block", "--action=add"});
+    run({"udevadm", "settle", "-t", "10"});
+    m_pids.push_back(spawn({"/usr/libexec/udisks2/udisksd"}, (m_folder / "udisksd.log").c_str()));
+    if (!waitFor([] { return run({"udisksctl", "status"}) == 0; }))
+        return "udisksd did not start";
+    return {};
+}
+
+std::string GvfsSession::attachImage(const std::string& label)
+{
+    const fs::path image = m_folder / (label + ".img");
+    {
+        std::ofstream(image).close();
+    }
+    fs::resize_file(image, 32 * 1024 * 1024);
+    if (run({"/sbin/mkfs.ext4", "-q", "-L", label, image.string()}) != 0)
+        return {};
+    const fs::path output = m_folder / (label + ".loop");
+    const int pid = spawn({"udisksctl", "loop-setup", "--no-user-interaction", "-f", image.string()}, output.c_str());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto at = text.find("/dev/loop");
+    if (at == std::string::npos)
+        return {};
+    std::string device = text.substr(at);
+    device = device.substr(0, device.find_first_of(".\n "));
+    return device;
+}
+
+void GvfsSession::detachImage(const std::string& device)
+{
+    run({"udisksctl", "unmount", "--no-user-interaction", "-b", device});
+    run({"udisksctl", "loop-delete", "--no-user-interaction", "-b", device});
+}
+
 GvfsSession::~GvfsSession()
 {
     // gvfsd and its daemons leave when the bus goes; the FUSE mount with them.
@@ -246,8 +318,12 @@ GvfsSession::~GvfsSession()
     waitFor([&] { return run({"mountpoint", "-q", fuse.string()}) != 0; }, std::chrono::seconds(3));
     if (run({"mountpoint", "-q", fuse.string()}) == 0)
         run({"fusermount3", "-u", "-z", fuse.string()});
-    std::error_code ignored;
-    fs::remove_all(m_folder, ignored);
+    // The daemons may still be closing files in it.
+    waitFor([this] {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+        return !fs::exists(m_folder);
+    }, std::chrono::seconds(3));
 }
 
 SshServer::SshServer(const GvfsSession& session)

@@ -33,17 +33,27 @@ public:
     std::filesystem::path fuseRoot() const { return m_runtime / "gvfs"; }
     const std::filesystem::path& clientPublicKey() const { return m_clientKeyPub; }
     std::filesystem::path knownHosts() const { return m_folder / "known_hosts"; }
+    // Drives: a private system bus with polkitd, udisksd and systemd-udevd
+    // (started before the session bus, so GVfs's udisks2 monitor uses it).
+    // Empty when running; otherwise which facility is missing.
+    const std::string& drivesSkipReason() const { return m_drivesSkip; }
+    // Attaches an ext4 image labelled `label` as a loop device through
+    // udisks; returns the device ("/dev/loopN"), or empty.
+    std::string attachImage(const std::string& label);
+    void detachImage(const std::string& device);
 
     ~GvfsSession();
 
 private:
     GvfsSession() = default;
     std::string begin();
+    std::string startDrives();
 
     std::filesystem::path m_folder;
     std::filesystem::path m_runtime;
     std::filesystem::path m_clientKeyPub;
-    std::vector<int> m_pids;  // agent, bus
+    std::vector<int> m_pids;  // agent, system bus, polkitd, udisksd, udevd, session bus
+    std::string m_drivesSkip;
 };
 
 // A private sshd on 127.0.0.1 that logs the current account in with the

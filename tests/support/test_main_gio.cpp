@@ -1,7 +1,9 @@
+#include <gio/gio.h>
+
 #include <cstdlib>
 #include <cstring>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "support/gvfs_session.h"
@@ -19,9 +21,16 @@ int main(int argc, char** argv)
         corvane::test::GvfsSession::start();
     int result = 0;
     {
-        QGuiApplication app(argc, argv);
+        QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
+    // GIO ends the process when its session bus goes, and the session's bus
+    // is about to go.
+    if (corvane::test::GvfsSession::current() != nullptr)
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(bus, FALSE);
+            g_object_unref(bus);
+        }
     corvane::test::GvfsSession::stop();
     return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/models/actions/pane_actions.h"
 #include "app/models/gio/gvfs_paths.h"
 
 namespace corvane {
@@ -73,6 +74,24 @@ TEST(GvfsPaths, ServerUrisAreTheSchemesConnectAccepts)
         SCOPED_TRACE(text);
         EXPECT_EQ(GvfsPaths::isServerUri(QString::fromUtf8(text)), expected);
     }
+}
+
+// Trashing asks to delete instead as soon as one item is on a server.
+TEST(GvfsPaths, ItemsOnAServerAreDeletedInsteadOfTrashed)
+{
+    const Path server = GvfsPaths::fuseRoot() / "sftp:host=h" / "f.txt";
+    const Path local = "/home/ann/f.txt";
+    auto items = [](std::initializer_list<Path> urls) {
+        FileItemList list;
+        for (const Path& url : urls)
+            list.push_back(FileItem{url, lastComponent(url)});
+        return list;
+    };
+    EXPECT_FALSE(PaneActions::deletesInsteadOfTrash(items({local})));
+    EXPECT_TRUE(PaneActions::deletesInsteadOfTrash(items({server})));
+    EXPECT_TRUE(PaneActions::deletesInsteadOfTrash(items({local, server})));
+    // A folder named like a mount outside GVfs's root is an ordinary folder.
+    EXPECT_FALSE(PaneActions::deletesInsteadOfTrash(items({Path("/tmp/sftp:host=h/f.txt")})));
 }
 
 }  // namespace

@@ -320,6 +320,25 @@ TEST_F(SheetHostTest, TrashConfirmationNamesTheItemsInBothLanguages)
     }
 }
 
+// On a server there is no trash: the question asks to delete for good.
+TEST_F(SheetHostTest, TrashConfirmationOnAServerAsksToDeletePermanently)
+{
+    using Action = TrashConfirmation::Action;
+    const std::tuple<QStringList, const Localization&, QString> cases[] = {
+        {{"m.txt"}, Localization::english(),
+         "“m.txt” can't be moved to the trash on this server. Delete it permanently?"},
+        {{"m.txt"}, Localization::japanese(), "このサーバでは「m.txt」をゴミ箱に入れられません。完全に削除しますか?"},
+        {{"a", "b"}, Localization::english(),
+         "These 2 items can't be moved to the trash on this server. Delete them permanently?"},
+    };
+    for (const auto& [names, loc, title] : cases) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_EQ(TrashConfirmation::title(names, loc, Action::deletePermanently), title);
+    }
+    TrashConfirmation sheet({"m.txt"}, nullptr, Action::deletePermanently);
+    EXPECT_EQ(sheet.trashButton()->text(), currentLocalization().text(L10nKey::deletePermanently));
+}
+
 TEST_F(SheetHostTest, TrashConfirmationTrashesOnlyOnItsButton)
 {
     present(Kind::trash);

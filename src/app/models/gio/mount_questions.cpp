@@ -37,9 +37,13 @@ struct MountQuestions::Native {
         g_mount_operation_reply(operation.get(), result);
     }
 
-    static void askPassword(GMountOperation*, const char* message, const char* user, const char* domain,
+    // GMountOperation's own handler answers "unhandled" once idle, which
+    // would cancel the mount while our dialog is still open: each handler
+    // here stops the emission before it gets there.
+    static void askPassword(GMountOperation* operation, const char* message, const char* user, const char* domain,
                             GAskPasswordFlags flags, MountQuestions* self)
     {
+        g_signal_stop_emission_by_name(operation, "ask-password");
         PasswordRequest request;
         request.message = QString::fromUtf8(message);
         request.user = QString::fromUtf8(user);
@@ -53,8 +57,10 @@ struct MountQuestions::Native {
         emit self->passwordAsked(request);
     }
 
-    static void askQuestion(GMountOperation*, const char* message, const char** choices, MountQuestions* self)
+    static void askQuestion(GMountOperation* operation, const char* message, const char** choices,
+                            MountQuestions* self)
     {
+        g_signal_stop_emission_by_name(operation, "ask-question");
         self->m_native->waiting = true;
         emit self->questionAsked(QString::fromUtf8(message), choiceList(choices));
     }
@@ -64,6 +70,7 @@ struct MountQuestions::Native {
     // so the unmount fails as busy and the message can name them.
     static void showProcesses(GMountOperation* operation, const char*, GArray* pids, const char**, MountQuestions* self)
     {
+        g_signal_stop_emission_by_name(operation, "show-processes");
         self->m_busyPrograms.clear();
         for (guint i = 0; pids != nullptr && i < pids->len; ++i) {
             const QString name = programName(g_array_index(pids, GPid, i));

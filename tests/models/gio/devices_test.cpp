@@ -1,0 +1,133 @@
+#include <filesystem>
+#include <fstream>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include "app/models/gio/volume_monitor.h"
+#include "app/models/settings/localization_provider.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
+#include "support/gvfs_session.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GvfsSession;
+
+template <typename Ready>
+bool waitUntil(Ready ready, int milliseconds = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+const Device* named(const VolumeMonitor& monitor, const QString& name)
+{
+    for (const Device& device : monitor.devices())
+        if (device.name == name)
+            return &device;
+    return nullptr;
+}
+
+// A loop-attached ext4 image through udisks, as a plugged-in drive.
+class DevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (GvfsSession::current() == nullptr)
+            GTEST_SKIP() << GvfsSession::skipReason();
+        if (!GvfsSession::current()->drivesSkipReason().empty())
+            GTEST_SKIP() << GvfsSession::current()->drivesSkipReason();
+        QObject::connect(&m_monitor, &VolumeMonitor::failed, [this](const QString& message) { m_failure = message; });
+    }
+
+    void TearDown() override
+    {
+        if (!m_device.empty())
+            GvfsSession::current()->detachImage(m_device);
+    }
+
+    void plug(const std::string& label)
+    {
+        m_device = GvfsSession::current()->attachImage(label);
+        ASSERT_FALSE(m_device.empty()) << "udisksctl loop-setup failed";
+    }
+
+    VolumeMonitor m_monitor;
+    std::string m_device;
+    QString m_failure;
+};
+
+TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
+{
+    plug("CORVDRIVE");
+    ASSERT_TRUE(waitUntil([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) != nullptr; }));
+    const Device plugged = *named(m_monitor, QStringLiteral("CORVDRIVE"));
+    EXPECT_TRUE(plugged.mountPath.empty());
+    EXPECT_TRUE(plugged.canMount);
+    EXPECT_FALSE(plugged.iconName.isEmpty());
+
+    Path opened;
+    QObject context;
+    m_monitor.open(plugged.id, &context, [&](const Path& folder) { opened = folder; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); })) << "never mounted";
+    ASSERT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
+    EXPECT_TRUE(fs::is_directory(opened / "lost+found"));
+    EXPECT_EQ(named(m_monitor, QStringLiteral("CORVDRIVE"))->mountPath, opened);
+
+    // A tab inside the drive moves off it when the drive goes.
+    fs::create_directories(opened / "inner");
+    WorkspaceModel workspace(false);
+    workspace.setDevices(&m_monitor);
+    TabModel* tab = workspace.panes()[0]->activeTab();
+    tab->navigate(opened / "inner");
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    m_monitor.unmount(plugged.id);
+    ASSERT_TRUE(waitUntil([&] { return named(m_monitor, QStringLiteral("CORVDRIVE"))->mountPath.empty(); }));
+    EXPECT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
+    EXPECT_FALSE(fs::exists(opened / "inner"));
+    EXPECT_TRUE(waitUntil([&] { return tab->currentDirectory() == opened.parent_path() || !fs::exists(opened.parent_path()); }));
+    EXPECT_NE(tab->currentDirectory(), opened / "inner");
+
+    GvfsSession::current()->detachImage(m_device);
+    m_device.clear();
+    EXPECT_TRUE(waitUntil([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) == nullptr; }));
+}
+
+TEST_F(DevicesTest, ABusyUnmountSaysTheDriveIsInUse)
+{
+    plug("CORVBUSY");
+    ASSERT_TRUE(waitUntil([this] { return named(m_monitor, QStringLiteral("CORVBUSY")) != nullptr; }));
+    Path opened;
+    QObject context;
+    m_monitor.open(named(m_monitor, QStringLiteral("CORVBUSY"))->id, &context, [&](const Path& folder) { opened = folder; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); }));
+    ASSERT_FALSE(opened.empty()) << m_failure.toStdString();
+    {
+        std::ofstream held(opened / "held.txt");  // an open file keeps the drive busy
+        held << "x" << std::flush;
+        m_monitor.unmount(named(m_monitor, QStringLiteral("CORVBUSY"))->id);
+        ASSERT_TRUE(waitUntil([&] { return !m_failure.isEmpty(); }));
+    }
+    // GIO names the programs holding the drive where it can (this test,
+    // whose name the kernel cuts to 15 bytes); otherwise just "in use".
+    const Localization tr = currentLocalization();
+    const QStringList expected = {tr.format(L10nKey::errorInUseFormat, QStringLiteral("CORVBUSY")),
+                                  tr.format(L10nKey::errorInUseByFormat, QStringLiteral("CORVBUSY"),
+                                            QStringLiteral("corvane_gio_tes"))};
+    EXPECT_TRUE(expected.contains(m_failure)) << m_failure.toStdString();
+    EXPECT_FALSE(named(m_monitor, QStringLiteral("CORVBUSY"))->mountPath.empty());
+}
+
+}  // namespace
+}  // namespace corvane

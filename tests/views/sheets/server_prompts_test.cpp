@@ -1,0 +1,80 @@
+#include <filesystem>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/models/gio/server_mounts.h"
+#include "app/models/workspace/tab_model.h"
+#include "app/views/path_bar/path_bar_view.h"
+#include "app/views/sheets/mount_prompts.h"
+#include "app/views/sheets/server_prompts.h"
+#include "support/gvfs_session.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+namespace {
+
+using test::GvfsSession;
+using test::SshServer;
+
+template <typename Ready>
+bool waitUntil(Ready ready, int milliseconds = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The window's presenter against a real server: GIO's host-key question
+// becomes our dialog, and answering it opens the folder in the tab, whose
+// path bar then reads the server's address.
+TEST(ServerPromptsTest, TheHostKeyQuestionIsOurDialogAndTheFolderOpensUnderItsAddress)
+{
+    if (GvfsSession::current() == nullptr)
+        GTEST_SKIP() << GvfsSession::skipReason();
+    SshServer server(*GvfsSession::current());
+    if (!server.skipReason().empty())
+        GTEST_SKIP() << server.skipReason();
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath("s.ini"), QSettings::IniFormat);
+    ServerMounts mounts(settings);
+    QWidget window;
+    window.show();
+    ServerPrompts prompts(&mounts, &window);
+    test::TempTree tree({"shared/", "shared/file.txt"});
+    TabModel tab(tree.root(), false);
+    PathBarView pathBar(&window);
+    pathBar.setTab(&tab);
+
+    prompts.openUri(QString::fromStdString(server.uri(tree.root() / "shared")), &tab);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionPrompt*>(prompts.openPrompt()) != nullptr; }));
+    auto* question = qobject_cast<QuestionPrompt*>(prompts.openPrompt());
+    ASSERT_EQ(question->choiceButtons().size(), 2);
+    question->choiceButtons()[0]->click();  // log in anyway
+
+    ASSERT_TRUE(waitUntil([&] { return tab.currentDirectory() != tree.root() && !tab.isLoading(); }))
+        << "the prompt left open: "
+        << (prompts.openPrompt() ? prompts.openPrompt()->findChildren<QLabel*>().value(1)->text().toStdString() : "");
+    ASSERT_EQ(tab.items().size(), 1u);
+    EXPECT_EQ(tab.items()[0].name, "file.txt");
+    tab.setPathBarMode(PathBarMode::text);
+    EXPECT_EQ(pathBar.findChild<QLineEdit*>()->text().toStdString(), server.uri(tree.root() / "shared"));
+
+    for (const ConnectedServer& connected : mounts.servers())
+        mounts.unmount(connected.uri);
+    waitUntil([&] { return mounts.servers().empty(); }, 5000);
+}
+
+}  // namespace
+}  // namespace corvane
