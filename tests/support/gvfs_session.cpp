@@ -1,3 +1,5 @@
+#include <gio/gio.h>
+
 #include "support/gvfs_session.h"
 
 #include <chrono>
@@ -189,7 +191,16 @@ void GvfsSession::start()
     }
 }
 
-void GvfsSession::stop() { sessionSlot().reset(); }
+void GvfsSession::stop()
+{
+    // GIO ends the process when its session bus goes, and ours is about to.
+    if (sessionSlot())
+        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(bus, FALSE);
+            g_object_unref(bus);
+        }
+    sessionSlot().reset();
+}
 
 GvfsSession* GvfsSession::current() { return sessionSlot().get(); }
 

@@ -1,5 +1,3 @@
-#include <gio/gio.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -24,13 +22,6 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    // GIO ends the process when its session bus goes, and the session's bus
-    // is about to go.
-    if (corvane::test::GvfsSession::current() != nullptr)
-        if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-            g_dbus_connection_set_exit_on_close(bus, FALSE);
-            g_object_unref(bus);
-        }
     corvane::test::GvfsSession::stop();
     return result;
 }
