@@ -337,7 +337,7 @@ GvfsSession::~GvfsSession()
     }, std::chrono::seconds(3));
 }
 
-SshServer::SshServer(const GvfsSession& session)
+SshServer::SshServer(const GvfsSession& session, Login login) : m_user(userName())
 {
     m_folder = makeTempFolder("corvane-sshd-");
     fs::create_directories("/run/sshd");
@@ -348,11 +348,31 @@ SshServer::SshServer(const GvfsSession& session)
     }
     fs::copy_file(session.clientPublicKey(), m_folder / "authorized_keys");
     m_port = freePort();
+    if (login == Login::password) {
+        if (getuid() != 0) {
+            m_skipReason = "a throwaway account needs root";
+            return;
+        }
+        m_user = "corvt" + std::to_string(m_port);
+        if (run({"useradd", "-M", "-N", "-s", "/bin/sh", m_user}) != 0) {
+            m_skipReason = "useradd failed";
+            return;
+        }
+        m_ownUser = true;
+        const fs::path input = m_folder / "chpasswd";
+        write(input, m_user + ":" + password + "\n");
+        if (std::system(("chpasswd < " + input.string()).c_str()) != 0) {
+            m_skipReason = "chpasswd failed";
+            return;
+        }
+    }
+    const std::string passwords = login == Login::password ? "yes" : "no";
     write(m_folder / "sshd_config",
           "Port " + std::to_string(m_port) + "\nListenAddress 127.0.0.1\nHostKey " + hostKey.string()
               + "\nAuthorizedKeysFile " + (m_folder / "authorized_keys").string() + "\nPidFile "
               + (m_folder / "sshd.pid").string()
-              + "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+              + "\nStrictModes no\nUsePAM no\nPasswordAuthentication " + passwords
+              + "\nKbdInteractiveAuthentication no\n"
                 "PermitRootLogin prohibit-password\nSubsystem sftp internal-sftp\nMaxStartups 100\n");
     m_pid = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", (m_folder / "sshd_config").string()},
                   (m_folder / "sshd.log").c_str());
@@ -366,13 +386,15 @@ SshServer::~SshServer()
     for (int pid : descendants(m_pid))
         kill(pid, SIGTERM);
     end(m_pid);
+    if (m_ownUser)
+        run({"userdel", "-f", m_user});
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
 }
 
 std::string SshServer::uri(const fs::path& folder) const
 {
-    return "sftp://" + userName() + "@127.0.0.1:" + std::to_string(m_port) + folder.string();
+    return "sftp://" + m_user + "@127.0.0.1:" + std::to_string(m_port) + folder.string();
 }
 
 void SshServer::stopSessions()

@@ -60,7 +60,10 @@ private:
 // session's key. Its sftp subsystem is sshd's own.
 class SshServer {
 public:
-    explicit SshServer(const GvfsSession& session);
+    // With `password`, a throwaway account is made for the server's life
+    // (root only) and logs in with `password` instead of a key.
+    enum class Login { key, password };
+    explicit SshServer(const GvfsSession& session, Login login = Login::key);
     ~SshServer();
     SshServer(const SshServer&) = delete;
     SshServer& operator=(const SshServer&) = delete;
@@ -69,6 +72,8 @@ public:
     int port() const { return m_port; }
     // "sftp://USER@127.0.0.1:PORT" followed by `folder` (absolute).
     std::string uri(const std::filesystem::path& folder = "/") const;
+    const std::string& user() const { return m_user; }
+    static constexpr const char* password = "corvane-Pw-1";
 
     // Stops (SIGSTOP) and continues every process serving a connection, so
     // the server stops answering without closing anything.
@@ -81,6 +86,8 @@ private:
     int m_port = 0;
     int m_pid = -1;
     std::vector<int> m_stopped;
+    std::string m_user;
+    bool m_ownUser = false;  // made here, removed with the server
 };
 
 // Measures the longest wait of the thread's event loop between turns of a

@@ -93,7 +93,8 @@ TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
     tab->navigate(opened / "inner");
     ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
     m_monitor.unmount(plugged.id);
-    ASSERT_TRUE(waitUntil([&] { return named(m_monitor, QStringLiteral("CORVDRIVE"))->mountPath.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return named(m_monitor, QStringLiteral("CORVDRIVE"))->mountPath.empty(); }))
+        << m_failure.toStdString();
     EXPECT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
     EXPECT_FALSE(fs::exists(opened / "inner"));
     EXPECT_TRUE(waitUntil([&] { return tab->currentDirectory() == opened.parent_path() || !fs::exists(opened.parent_path()); }));

@@ -149,6 +149,35 @@ TEST_F(ServerMountsTest, UnmountRemovesTheServer)
     EXPECT_EQ(m_mounts->recentServers().size(), 1);  // still offered under Network
 }
 
+// A second sshd that takes only a password, for a throwaway account: GIO
+// asks for it through the mount operation, and the answer logs in.
+TEST_F(ServerMountsTest, APasswordLoginIsAskedAndAnswered)
+{
+    SshServer passwordServer(*GvfsSession::current(), SshServer::Login::password);
+    if (!passwordServer.skipReason().empty())
+        GTEST_SKIP() << passwordServer.skipReason();
+    std::vector<MountQuestions::PasswordRequest> asked;
+    QObject::connect(m_mounts.get(), &ServerMounts::questionsStarted, [&asked](MountQuestions* questions) {
+        QObject::connect(questions, &MountQuestions::passwordAsked,
+                         [&asked, questions](const MountQuestions::PasswordRequest& request) {
+                             asked.push_back(request);
+                             questions->answerPassword(request.user, request.domain,
+                                                       QString::fromLatin1(SshServer::password),
+                                                       MountQuestions::Remember::never);
+                         });
+    });
+    Path opened;
+    QObject context;
+    m_mounts->open(QString::fromStdString(passwordServer.uri("/tmp")), &context, [&](const Path& path) { opened = path; });
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); }));
+    ASSERT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].needsPassword);
+    EXPECT_TRUE(asked[0].message.contains(QString::fromStdString(passwordServer.user()))) << asked[0].message.toStdString();
+    EXPECT_EQ(opened.filename(), "tmp");
+    EXPECT_TRUE(fs::is_directory(opened));
+}
+
 std::vector<std::string> namesOf(const FileItemList& items)
 {
     std::vector<std::string> names;
