@@ -20,10 +20,17 @@ python=/usr/bin/python3
 # must not reset when its last client leaves, or a client connecting just
 # then is turned away.
 display=$((100 + $$ % 400))
+# The app starts GVfs on the session bus; its FUSE folder goes to a runtime
+# folder of the run's own, unmounted after, so no dead mount is left behind.
 attempt() {
     display=$((display + 1))
-    timeout 240 xvfb-run -a -n "$display" -s "-noreset -screen 0 1600x1000x24" \
-        dbus-run-session -- "$python" "$1"
+    runtime=$(mktemp -d)
+    result=0
+    XDG_RUNTIME_DIR="$runtime" timeout 240 xvfb-run -a -n "$display" -s "-noreset -screen 0 1600x1000x24" \
+        dbus-run-session -- "$python" "$1" || result=$?
+    fusermount3 -u -z "$runtime/gvfs" 2>/dev/null || true
+    rm -rf "$runtime"
+    return $result
 }
 status=0
 for journey in "$@"; do
