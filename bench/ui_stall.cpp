@@ -297,6 +297,14 @@ void trashRun(const Path& work)
     const std::size_t count = Trash::list(Trash::userTrashFolders()).size();
     std::printf("trash: listing its %zu items alone took %.0f ms\n", count, msSince(listed));
 
+    // In the app the window has drawn text before the trash opens: so does
+    // this process, or its first paint would set up the fonts inside the figure.
+    {
+        QTableView warm;
+        warm.resize(400, 200);
+        warm.show();
+        spinFor(300);
+    }
     StallMeter meter;
     meter.reset();
     const auto opened = SteadyClock::now();
