@@ -187,6 +187,14 @@ int main(int argc, char** argv)
     // pane and bring the window forward.
     corvane::FileManagerService fileManager;
     requests.follow(&fileManager);
+    QObject::connect(&fileManager, &corvane::FileManagerService::serversRequested, &requests,
+                     [&servers, &requests](const QStringList& uris, bool items) {
+                         using Kind = corvane::LocationRequests::Kind;
+                         for (const QString& uri : uris)
+                             servers.open(uri, &requests, [&requests, items](const corvane::Path& location) {
+                                 requests.request(items ? Kind::items : Kind::folders, {location});
+                             });
+                     });
     fileManager.registerOnSessionBus();
     corvane::StartupTrace::watch(window, workspace);
     // The registry of applications is read while the window appears, so the

@@ -120,4 +120,23 @@ TEST(OpenLocationsTest, BusRequestsKeepOnlyLocalFiles)
     EXPECT_EQ(paths, (std::vector<Path>{"/etc/passwd", "/tmp/caf\xe9", "/plain/path"}));
 }
 
+// A server's address on the bus is passed on to connect first, as an item or
+// a folder as it was asked for; local ones go the usual way.
+TEST(OpenLocationsTest, BusRequestsForServersConnectFirst)
+{
+    FileManagerService service;
+    QSignalSpy servers(&service, &FileManagerService::serversRequested);
+    QSignalSpy items(&service, &FileManagerService::itemsRequested);
+    service.ShowItems({QStringLiteral("sftp://me@host/docs/a.txt"), QStringLiteral("file:///tmp/b"),
+                       QStringLiteral("http://example.org/")},
+                      QString());
+    ASSERT_EQ(servers.count(), 1);
+    EXPECT_EQ(servers[0][0].toStringList(), QStringList{QStringLiteral("sftp://me@host/docs/a.txt")});
+    EXPECT_TRUE(servers[0][1].toBool());
+    EXPECT_EQ(items.count(), 1);
+    service.ShowFolders({QStringLiteral("smb://server/share")}, QString());
+    ASSERT_EQ(servers.count(), 2);
+    EXPECT_FALSE(servers[1][1].toBool());
+}
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include "app/models/gio/gvfs_paths.h"
 #include "core/paths/file_uri.h"
 
 namespace corvane {
@@ -62,16 +63,33 @@ std::vector<Path> FileManagerService::localPaths(const QStringList& uris)
     return paths;
 }
 
+namespace {
+
+QStringList serverUris(const QStringList& uris)
+{
+    QStringList servers;
+    for (const QString& uri : uris)
+        if (GvfsPaths::isServerUri(uri))
+            servers << uri;
+    return servers;
+}
+
+}  // namespace
+
 void FileManagerService::ShowFolders(const QStringList& uris, const QString&)
 {
     if (auto folders = localPaths(uris); !folders.empty())
         emit foldersRequested(folders);
+    if (const QStringList servers = serverUris(uris); !servers.isEmpty())
+        emit serversRequested(servers, false);
 }
 
 void FileManagerService::ShowItems(const QStringList& uris, const QString&)
 {
     if (auto items = localPaths(uris); !items.empty())
         emit itemsRequested(items);
+    if (const QStringList servers = serverUris(uris); !servers.isEmpty())
+        emit serversRequested(servers, true);
 }
 
 void FileManagerService::ShowItemProperties(const QStringList& uris, const QString&)

@@ -39,6 +39,9 @@ signals:
     void foldersRequested(const std::vector<Path>& folders);
     void itemsRequested(const std::vector<Path>& items);
     void itemPropertiesRequested(const std::vector<Path>& items);
+    // Addresses on servers (sftp://, smb://...), to connect to before they
+    // open; `items` when they were asked for as items to show selected.
+    void serversRequested(const QStringList& uris, bool items);
 
 private:
     bool m_registered = false;
