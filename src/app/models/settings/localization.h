@@ -383,7 +383,6 @@ enum class L10nKey {
     rememberSession,
     rememberForever,
     questionTitle,
-    connectingFormat,
     errorConnectFormat,
     errorUnsupportedAddressFormat,
     errorNoGvfs,
@@ -393,7 +392,6 @@ enum class L10nKey {
     errorInUseFormat,
     errorInUseByFormat,
     errorMountVolumeFormat,
-    deletePermanentlyTitle,
     deletePermanentlyFormat,
     deletePermanentlyManyFormat,
     // (end of section)
