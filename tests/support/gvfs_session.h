@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,15 @@
 #include <QTimer>
 
 namespace corvane::test {
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// GVfs, sshd and udisks answer slowly on a busy machine: their tests wait up
+// to 20 s by default, the events of the UI thread running meanwhile.
+inline bool waitForGvfs(const std::function<bool()>& ready, int milliseconds = 20000)
+{
+    return waitUntil(ready, std::chrono::milliseconds(milliseconds));
+}
 
 // A private desktop session for GVfs, one per test process: a runtime folder
 // (XDG_RUNTIME_DIR, where gvfsd-fuse mounts), an ssh agent holding a

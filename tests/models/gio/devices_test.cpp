@@ -18,19 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::GvfsSession;
-
-template <typename Ready>
-bool waitUntil(Ready ready, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitForGvfs;
 
 const Device* named(const VolumeMonitor& monitor, const QString& name)
 {
@@ -72,7 +60,7 @@ protected:
 TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
 {
     plug("CORVDRIVE");
-    ASSERT_TRUE(waitUntil([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) != nullptr; }));
+    ASSERT_TRUE(waitForGvfs([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) != nullptr; }));
     const Device plugged = *named(m_monitor, QStringLiteral("CORVDRIVE"));
     EXPECT_TRUE(plugged.mountPath.empty());
     EXPECT_TRUE(plugged.canMount);
@@ -81,7 +69,7 @@ TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
     Path opened;
     QObject context;
     m_monitor.open(plugged.id, &context, [&](const Path& folder) { opened = folder; });
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); })) << "never mounted";
+    ASSERT_TRUE(waitForGvfs([&] { return !opened.empty() || !m_failure.isEmpty(); })) << "never mounted";
     ASSERT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
     EXPECT_TRUE(fs::is_directory(opened / "lost+found"));
     EXPECT_EQ(named(m_monitor, QStringLiteral("CORVDRIVE"))->mountPath, opened);
@@ -92,42 +80,42 @@ TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
     workspace.setDevices(&m_monitor);
     TabModel* tab = workspace.panes()[0]->activeTab();
     tab->navigate(opened / "inner");
-    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    ASSERT_TRUE(waitForGvfs([&] { return !tab->isLoading(); }));
     m_monitor.unmount(plugged.id);
     auto unmounted = [&] { return named(m_monitor, QStringLiteral("CORVDRIVE"))->mountPath.empty(); };
     // udisks may still hold the fresh mount on a loaded machine (its own
     // probing): one more try after a pause, as a user would.
-    if (!waitUntil([&] { return unmounted() || !m_failure.isEmpty(); }) || !m_failure.isEmpty()) {
+    if (!waitForGvfs([&] { return unmounted() || !m_failure.isEmpty(); }) || !m_failure.isEmpty()) {
         std::fprintf(stderr, "first unmount did not finish: %s\n", qPrintable(m_failure));
         m_failure.clear();
-        waitUntil([] { return false; }, 1000);
+        waitForGvfs([] { return false; }, 1000);
         m_monitor.unmount(plugged.id);
     }
-    ASSERT_TRUE(waitUntil(unmounted)) << m_failure.toStdString();
+    ASSERT_TRUE(waitForGvfs(unmounted)) << m_failure.toStdString();
     EXPECT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
     EXPECT_FALSE(fs::exists(opened / "inner"));
-    EXPECT_TRUE(waitUntil([&] { return tab->currentDirectory() == opened.parent_path() || !fs::exists(opened.parent_path()); }));
+    EXPECT_TRUE(waitForGvfs([&] { return tab->currentDirectory() == opened.parent_path() || !fs::exists(opened.parent_path()); }));
     EXPECT_NE(tab->currentDirectory(), opened / "inner");
 
     GvfsSession::current()->detachImage(m_device);
     m_device.clear();
-    EXPECT_TRUE(waitUntil([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) == nullptr; }));
+    EXPECT_TRUE(waitForGvfs([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) == nullptr; }));
 }
 
 TEST_F(DevicesTest, ABusyUnmountSaysTheDriveIsInUse)
 {
     plug("CORVBUSY");
-    ASSERT_TRUE(waitUntil([this] { return named(m_monitor, QStringLiteral("CORVBUSY")) != nullptr; }));
+    ASSERT_TRUE(waitForGvfs([this] { return named(m_monitor, QStringLiteral("CORVBUSY")) != nullptr; }));
     Path opened;
     QObject context;
     m_monitor.open(named(m_monitor, QStringLiteral("CORVBUSY"))->id, &context, [&](const Path& folder) { opened = folder; });
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); }));
+    ASSERT_TRUE(waitForGvfs([&] { return !opened.empty() || !m_failure.isEmpty(); }));
     ASSERT_FALSE(opened.empty()) << m_failure.toStdString();
     {
         std::ofstream held(opened / "held.txt");  // an open file keeps the drive busy
         held << "x" << std::flush;
         m_monitor.unmount(named(m_monitor, QStringLiteral("CORVBUSY"))->id);
-        ASSERT_TRUE(waitUntil([&] { return !m_failure.isEmpty(); }));
+        ASSERT_TRUE(waitForGvfs([&] { return !m_failure.isEmpty(); }));
     }
     // GIO names the programs holding the drive where it can (this test,
     // whose name the kernel cuts to 15 bytes); otherwise just "in use".

@@ -13,6 +13,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "core/filesystem/file_system_service.h"
 #include "support/gvfs_session.h"
+#include "models/gio/server_fixture.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -20,20 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::GvfsSession;
+using test::waitForGvfs;
 using test::SshServer;
-
-template <typename Ready>
-bool waitUntil(Ready ready, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 std::vector<std::string> sortedNames(const FileItemList& items)
 {
@@ -45,23 +34,15 @@ std::vector<std::string> sortedNames(const FileItemList& items)
 }
 
 // A tab on a folder of the test's sshd, mounted through GVfs.
-class RemoteTabTest : public ::testing::Test {
+class RemoteTabTest : public test::ServerFixture {
 protected:
     void SetUp() override
     {
-        if (GvfsSession::current() == nullptr)
-            GTEST_SKIP() << GvfsSession::skipReason();
-        m_server = std::make_unique<SshServer>(*GvfsSession::current());
-        if (!m_server->skipReason().empty())
-            GTEST_SKIP() << m_server->skipReason();
-        m_settings = std::make_unique<QSettings>(m_settingsDir.filePath("s.ini"), QSettings::IniFormat);
-        m_mounts = std::make_unique<ServerMounts>(*m_settings);
-        QObject::connect(m_mounts.get(), &ServerMounts::questionsStarted, [](MountQuestions* questions) {
-            QObject::connect(questions, &MountQuestions::questionAsked,
-                             [questions](const QString&, const QStringList&) { questions->answerChoice(0); });
-        });
+        ServerFixture::SetUp();
+        if (IsSkipped())
+            return;
         m_remote = open(m_tree.root());
-        ASSERT_FALSE(m_remote.empty());
+        ASSERT_FALSE(m_remote.empty()) << m_failure.toStdString();
     }
 
     void TearDown() override
@@ -69,33 +50,16 @@ protected:
         TabModel::setRemoteTimeout(std::chrono::milliseconds(8000));
         if (m_server)
             m_server->continueSessions();
-        if (m_mounts) {
-            for (const ConnectedServer& server : m_mounts->servers())
-                m_mounts->unmount(server.uri);
-            waitUntil([this] { return m_mounts->servers().empty(); }, 5000);
-        }
-    }
-
-    Path open(const fs::path& folder)
-    {
-        Path opened;
-        QObject context;
-        m_mounts->open(QString::fromStdString(m_server->uri(folder)), &context, [&](const Path& path) { opened = path; });
-        waitUntil([&] { return !opened.empty(); });
-        return opened;
+        ServerFixture::TearDown();
     }
 
     // Waits for the tab's newest load to be published.
     static bool loaded(TabModel& tab)
     {
-        return waitUntil([&] { return !tab.isLoading(); });
+        return waitForGvfs([&] { return !tab.isLoading(); });
     }
 
     test::TempTree m_tree{"docs/", "docs/note.txt", "写真/", "写真/夏.jpg", "big/"};
-    QTemporaryDir m_settingsDir;
-    std::unique_ptr<SshServer> m_server;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<ServerMounts> m_mounts;
     Path m_remote;  // the tree's root through FUSE
 };
 
@@ -110,7 +74,7 @@ TEST_F(RemoteTabTest, AServerFolderIsListedThroughGioAndPolledNotWatched)
     // A change on the server shows after a reload, as polling does.
     std::ofstream(m_tree.root() / "写真" / "冬.jpg") << "x";
     tab.reload();
-    ASSERT_TRUE(waitUntil([&] { return tab.items().size() == 2; }));
+    ASSERT_TRUE(waitForGvfs([&] { return tab.items().size() == 2; }));
     EXPECT_EQ(sortedNames(tab.items()), (std::vector<std::string>{"冬.jpg", "夏.jpg"}));
 }
 
@@ -132,7 +96,7 @@ TEST_F(RemoteTabTest, AStoppedServerGivesAnErrorWithinTheTimeoutWhileTheUiAnswer
     m_server->stopSessions();
     test::StallMeter stalls;
     tab.reload();
-    ASSERT_TRUE(waitUntil([&] { return tab.loadError().has_value(); }, 10000));
+    ASSERT_TRUE(waitForGvfs([&] { return tab.loadError().has_value(); }, 10000));
     // Waiting on the stopped server would hold the loop for the whole
     // timeout; the 50 ms budget itself is measured by bench/remote_bench.sh,
     // as a busy machine's scheduling alone can exceed it.
@@ -144,7 +108,7 @@ TEST_F(RemoteTabTest, AStoppedServerGivesAnErrorWithinTheTimeoutWhileTheUiAnswer
     // Retry once the server answers again.
     m_server->continueSessions();
     tab.reload();
-    ASSERT_TRUE(waitUntil([&] { return !tab.loadError() && tab.items().size() == 1; }));
+    ASSERT_TRUE(waitForGvfs([&] { return !tab.loadError() && tab.items().size() == 1; }));
     EXPECT_EQ(tab.items()[0].name, "note.txt");
 }
 

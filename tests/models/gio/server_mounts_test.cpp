@@ -16,6 +16,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "core/filesystem/file_system_service.h"
 #include "support/gvfs_session.h"
+#include "models/gio/server_fixture.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -23,73 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::GvfsSession;
+using test::waitForGvfs;
 using test::SshServer;
 
-template <typename Ready>
-bool waitUntil(Ready ready, int milliseconds = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// One sshd per test and a ServerMounts with settings of its own; the host
-// key question is answered "log in anyway" unless a test says otherwise.
-class ServerMountsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (GvfsSession::current() == nullptr)
-            GTEST_SKIP() << GvfsSession::skipReason();
-        m_server = std::make_unique<SshServer>(*GvfsSession::current());
-        if (!m_server->skipReason().empty())
-            GTEST_SKIP() << m_server->skipReason();
-        m_settings = std::make_unique<QSettings>(m_settingsDir.filePath("s.ini"), QSettings::IniFormat);
-        m_mounts = std::make_unique<ServerMounts>(*m_settings);
-        QObject::connect(m_mounts.get(), &ServerMounts::failed, [this](const QString& message) { m_failure = message; });
-        QObject::connect(m_mounts.get(), &ServerMounts::questionsStarted, [this](MountQuestions* questions) {
-            QObject::connect(questions, &MountQuestions::questionAsked,
-                             [this, questions](const QString& message, const QStringList& choices) {
-                                 m_questions << message;
-                                 m_choices = choices;
-                                 questions->answerChoice(m_hostKeyChoice);
-                             });
-        });
-    }
-
-    void TearDown() override
-    {
-        if (m_mounts)
-            for (const ConnectedServer& server : m_mounts->servers())
-                m_mounts->unmount(server.uri);
-        if (m_mounts)
-            waitUntil([this] { return m_mounts->servers().empty(); }, 5000);
-    }
-
-    // Connects to `folder` on the test's server and returns its FUSE folder.
-    Path open(const fs::path& folder)
-    {
-        Path opened;
-        QObject context;
-        m_mounts->open(QString::fromStdString(m_server->uri(folder)), &context, [&](const Path& path) { opened = path; });
-        waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); });
-        return opened;
-    }
-
-    QTemporaryDir m_settingsDir;
-    std::unique_ptr<SshServer> m_server;
-    std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<ServerMounts> m_mounts;
-    QString m_failure;
-    QStringList m_questions;
-    QStringList m_choices;
-    int m_hostKeyChoice = 0;
-};
+using ServerMountsTest = test::ServerFixture;
 
 TEST_F(ServerMountsTest, ConnectAsksAboutTheHostKeyThenOpensTheFolderByItsFusePath)
 {
@@ -104,7 +42,7 @@ TEST_F(ServerMountsTest, ConnectAsksAboutTheHostKeyThenOpensTheFolderByItsFusePa
     ASSERT_TRUE(location.has_value());
     EXPECT_EQ(location->displayUri().toStdString(), m_server->uri(tree.root()));
     EXPECT_EQ(m_mounts->recentServers(), QStringList{QString::fromStdString(m_server->uri(tree.root()))});
-    ASSERT_TRUE(waitUntil([this] { return m_mounts->servers().size() == 1; }));
+    ASSERT_TRUE(waitForGvfs([this] { return m_mounts->servers().size() == 1; }));
     EXPECT_EQ(m_mounts->servers()[0].uri.toStdString(), m_server->uri("/"));
     EXPECT_EQ(m_mounts->servers()[0].folder, location->mountFolder);
 }
@@ -133,7 +71,7 @@ TEST_F(ServerMountsTest, AClosedPortFailsWithTheReason)
     const std::string uri = "sftp://127.0.0.1:1/tmp";
     QObject context;
     m_mounts->open(QString::fromStdString(uri), &context, [](const Path&) {});
-    ASSERT_TRUE(waitUntil([this] { return !m_failure.isEmpty(); }));
+    ASSERT_TRUE(waitForGvfs([this] { return !m_failure.isEmpty(); }));
     const QString prefix = currentLocalization().format(L10nKey::errorConnectFormat, QString::fromStdString(uri), QString());
     EXPECT_TRUE(m_failure.startsWith(prefix)) << m_failure.toStdString();
     EXPECT_GT(m_failure.size(), prefix.size());  // and says why
@@ -143,9 +81,9 @@ TEST_F(ServerMountsTest, UnmountRemovesTheServer)
 {
     test::TempTree tree({"a"});
     ASSERT_FALSE(open(tree.root()).empty());
-    ASSERT_TRUE(waitUntil([this] { return m_mounts->servers().size() == 1; }));
+    ASSERT_TRUE(waitForGvfs([this] { return m_mounts->servers().size() == 1; }));
     m_mounts->unmount(m_mounts->servers()[0].uri);
-    EXPECT_TRUE(waitUntil([this] { return m_mounts->servers().empty(); }));
+    EXPECT_TRUE(waitForGvfs([this] { return m_mounts->servers().empty(); }));
     EXPECT_EQ(m_mounts->recentServers().size(), 1);  // still offered under Network
 }
 
@@ -169,7 +107,7 @@ TEST_F(ServerMountsTest, APasswordLoginIsAskedAndAnswered)
     Path opened;
     QObject context;
     m_mounts->open(QString::fromStdString(passwordServer.uri("/tmp")), &context, [&](const Path& path) { opened = path; });
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty() || !m_failure.isEmpty(); }));
+    ASSERT_TRUE(waitForGvfs([&] { return !opened.empty() || !m_failure.isEmpty(); }));
     ASSERT_TRUE(m_failure.isEmpty()) << m_failure.toStdString();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].needsPassword);
@@ -203,7 +141,7 @@ TEST_F(ServerMountsTest, GioListingListsNamesSizesAndKindsAsTheDiskHasThem)
             items = std::move(got);
             done = true;
         });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(waitForGvfs([&] { return done; }));
         ASSERT_TRUE(items.has_value());
         FileItemList local = FileSystemService().listDirectory(tree.root() / "remote", hidden);
         EXPECT_EQ(namesOf(*items), namesOf(local));

@@ -21,20 +21,8 @@ namespace corvane {
 namespace {
 
 using test::GvfsSession;
+using test::waitForGvfs;
 using test::SshServer;
-
-template <typename Ready>
-bool waitUntil(Ready ready, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The window's presenter against a real server: GIO's host-key question
 // becomes our dialog, and answering it opens the folder in the tab, whose
@@ -58,12 +46,12 @@ TEST(ServerPromptsTest, TheHostKeyQuestionIsOurDialogAndTheFolderOpensUnderItsAd
     pathBar.setTab(&tab);
 
     prompts.openUri(QString::fromStdString(server.uri(tree.root() / "shared")), &tab);
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionPrompt*>(prompts.openPrompt()) != nullptr; }));
+    ASSERT_TRUE(waitForGvfs([&] { return qobject_cast<QuestionPrompt*>(prompts.openPrompt()) != nullptr; }));
     auto* question = qobject_cast<QuestionPrompt*>(prompts.openPrompt());
     ASSERT_EQ(question->choiceButtons().size(), 2);
     question->choiceButtons()[0]->click();  // log in anyway
 
-    ASSERT_TRUE(waitUntil([&] { return tab.currentDirectory() != tree.root() && !tab.isLoading(); }))
+    ASSERT_TRUE(waitForGvfs([&] { return tab.currentDirectory() != tree.root() && !tab.isLoading(); }))
         << "the prompt left open: "
         << (prompts.openPrompt() ? prompts.openPrompt()->findChildren<QLabel*>().value(1)->text().toStdString() : "");
     ASSERT_EQ(tab.items().size(), 1u);
@@ -73,7 +61,7 @@ TEST(ServerPromptsTest, TheHostKeyQuestionIsOurDialogAndTheFolderOpensUnderItsAd
 
     for (const ConnectedServer& connected : mounts.servers())
         mounts.unmount(connected.uri);
-    waitUntil([&] { return mounts.servers().empty(); }, 5000);
+    waitForGvfs([&] { return mounts.servers().empty(); }, 5000);
 }
 
 }  // namespace

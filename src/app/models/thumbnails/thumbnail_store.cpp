@@ -1,3 +1,4 @@
+#include "app/models/support/read_only_file.h"
 #include "app/models/thumbnails/thumbnail_store.h"
 
 #include <array>
@@ -20,20 +21,6 @@ namespace corvane::ThumbnailStore {
 namespace {
 
 using ThumbnailNames::Flavor;
-
-// A QFile over a POSIX descriptor, so any bytes of a path open.
-std::unique_ptr<QFile> openForReading(const Path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    auto device = std::make_unique<QFile>();
-    if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return device;
-}
 
 // The whole file: thumbnails are small, and their text may follow the picture.
 QByteArray readAll(const Path& file)

@@ -14,24 +14,11 @@
 #include <QPdfDocument>
 #include <QStringDecoder>
 
+#include "app/models/support/read_only_file.h"
+
 namespace corvane {
 
 namespace {
-
-// A read-only QFile over a POSIX descriptor, so names that are not valid
-// UTF-8 open too. Null when the file cannot be opened.
-std::unique_ptr<QFile> openFile(const Path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    auto device = std::make_unique<QFile>();
-    if (!device->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return device;
-}
 
 void loadImage(PreviewContent& content, QIODevice* device, QSize bound)
 {
@@ -116,7 +103,7 @@ PreviewProbe probePreview(const Path& file)
         return probe;
     probe.regularFile = true;
     probe.size = st.st_size;
-    std::unique_ptr<QFile> device = openFile(file);
+    std::unique_ptr<QFile> device = openForReading(file);
     if (!device)
         return probe;
     probe.readable = true;
@@ -156,7 +143,7 @@ PreviewContent loadPreview(const Path& file, QSize bound)
     content.unreadable = probe.regularFile && !probe.readable;
     if (content.kind == PreviewKind::fallback)
         return content;
-    std::unique_ptr<QFile> device = openFile(file);
+    std::unique_ptr<QFile> device = openForReading(file);
     if (!device) {
         content.kind = PreviewKind::fallback;
         content.unreadable = true;

@@ -31,45 +31,15 @@ QIcon deviceIcon(const Device& device)
 }  // namespace
 
 DevicesSection::DevicesSection(WorkspaceModel* workspace, VolumeMonitor* devices, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_devices(devices), m_title(new QLabel(this)),
-      m_list(new QListWidget(this))
+    : ListSection(parent), m_workspace(workspace), m_devices(devices)
 {
-    QFont font = m_title->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    font.setBold(true);
-    m_title->setFont(font);
-    m_title->setForegroundRole(QPalette::PlaceholderText);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setIconSize(QSize(16, 16));
-    m_list->setTextElideMode(Qt::ElideMiddle);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(m_title);
-    layout->addWidget(m_list);
-
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = m_list->indexAt(pos);
-        if (!index.isValid())
-            return;
-        QMenu* menu = rowMenu(index.row());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        if (menu->isEmpty())
-            menu->deleteLater();
-        else
-            menu->popup(m_list->viewport()->mapToGlobal(pos));
-    });
     connect(m_devices, &VolumeMonitor::devicesChanged, this, &DevicesSection::rebuild);
     rebuild();
 }
 
 void DevicesSection::activate(int row)
 {
-    QListWidgetItem* item = m_list->item(row);
+    QListWidgetItem* item = list()->item(row);
     TabModel* tab = m_workspace->activePane()->activeTab();
     if (item == nullptr || tab == nullptr)
         return;
@@ -79,7 +49,7 @@ void DevicesSection::activate(int row)
 QMenu* DevicesSection::rowMenu(int row)
 {
     auto* menu = new QMenu(this);
-    QListWidgetItem* item = m_list->item(row);
+    QListWidgetItem* item = list()->item(row);
     if (item == nullptr)
         return menu;
     const QString id = item->data(idRole).toString();
@@ -104,17 +74,17 @@ QMenu* DevicesSection::rowMenu(int row)
 void DevicesSection::rebuild()
 {
     const Localization tr = currentLocalization();
-    m_list->clear();
+    list()->clear();
     for (const Device& device : m_devices->devices()) {
-        auto* row = new QListWidgetItem(deviceIcon(device), device.name, m_list);
+        auto* row = new QListWidgetItem(deviceIcon(device), device.name, list());
         row->setData(idRole, device.id);
         row->setToolTip(device.mountPath.empty() ? device.name : displayPath(device.mountPath));
     }
-    m_title->setText(tr.text(L10nKey::sidebarDevices));
-    m_list->setAccessibleName(tr.text(L10nKey::sidebarDevices));
+    title()->setText(tr.text(L10nKey::sidebarDevices));
+    list()->setAccessibleName(tr.text(L10nKey::sidebarDevices));
     // An empty section says nothing: it is hidden until a device appears.
-    setVisible(m_list->count() > 0);
-    m_list->setFixedHeight(std::max(1, m_list->sizeHintForRow(0)) * m_list->count() + 4);
+    setVisible(list()->count() > 0);
+    list()->setFixedHeight(std::max(1, list()->sizeHintForRow(0)) * list()->count() + 4);
 }
 
 void DevicesSection::changeEvent(QEvent* event)

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
-class QListWidget;
-class QMenu;
+#include "app/views/sidebar/list_section.h"
 
 namespace corvane {
 
@@ -16,14 +12,13 @@ class WorkspaceModel;
 // folder in the active tab; its menu offers Unmount, Eject and Safely Remove
 // where the device allows them. Rows follow the monitor live. UI thread
 // only; the models must outlive the view.
-class DevicesSection : public QWidget {
+class DevicesSection : public ListSection {
     Q_OBJECT
 public:
     DevicesSection(WorkspaceModel* workspace, VolumeMonitor* devices, QWidget* parent = nullptr);
 
-    QListWidget* list() const { return m_list; }
-    QMenu* rowMenu(int row);
-    void activate(int row);
+    QMenu* rowMenu(int row) override;
+    void activate(int row) override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -33,8 +28,6 @@ private:
 
     WorkspaceModel* m_workspace;
     VolumeMonitor* m_devices;
-    QLabel* m_title;
-    QListWidget* m_list;
 };
 
 }  // namespace corvane

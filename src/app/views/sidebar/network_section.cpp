@@ -27,38 +27,8 @@ QIcon symbol(const QString& name) { return SymbolIcon::icon(name, Theme::standar
 }  // namespace
 
 NetworkSection::NetworkSection(WorkspaceModel* workspace, ServerMounts* servers, ServerPrompts* prompts, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_servers(servers), m_prompts(prompts), m_title(new QLabel(this)),
-      m_list(new QListWidget(this))
+    : ListSection(parent), m_workspace(workspace), m_servers(servers), m_prompts(prompts)
 {
-    QFont font = m_title->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    font.setBold(true);
-    m_title->setFont(font);
-    m_title->setForegroundRole(QPalette::PlaceholderText);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setIconSize(QSize(16, 16));
-    m_list->setTextElideMode(Qt::ElideMiddle);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(m_title);
-    layout->addWidget(m_list);
-
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { activate(m_list->row(item)); });
-    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = m_list->indexAt(pos);
-        if (!index.isValid())
-            return;
-        QMenu* menu = rowMenu(index.row());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        if (menu->isEmpty())
-            menu->deleteLater();
-        else
-            menu->popup(m_list->viewport()->mapToGlobal(pos));
-    });
     connect(m_servers, &ServerMounts::serversChanged, this, &NetworkSection::rebuild);
     connect(m_servers, &ServerMounts::recentServersChanged, this, &NetworkSection::rebuild);
     rebuild();
@@ -66,7 +36,7 @@ NetworkSection::NetworkSection(WorkspaceModel* workspace, ServerMounts* servers,
 
 void NetworkSection::activate(int row)
 {
-    QListWidgetItem* item = m_list->item(row);
+    QListWidgetItem* item = list()->item(row);
     TabModel* tab = m_workspace->activePane()->activeTab();
     if (item == nullptr || tab == nullptr)
         return;
@@ -86,7 +56,7 @@ void NetworkSection::activate(int row)
 QMenu* NetworkSection::rowMenu(int row)
 {
     auto* menu = new QMenu(this);
-    QListWidgetItem* item = m_list->item(row);
+    QListWidgetItem* item = list()->item(row);
     if (item == nullptr)
         return menu;
     const Localization tr = currentLocalization();
@@ -104,9 +74,9 @@ QMenu* NetworkSection::rowMenu(int row)
 void NetworkSection::rebuild()
 {
     const Localization tr = currentLocalization();
-    m_list->clear();
+    list()->clear();
     auto add = [this](const QIcon& icon, const QString& text, Kind kind, const QString& uri) {
-        auto* row = new QListWidgetItem(icon, text, m_list);
+        auto* row = new QListWidgetItem(icon, text, list());
         row->setData(kindRole, kind);
         row->setData(uriRole, uri);
         row->setToolTip(uri);
@@ -123,9 +93,9 @@ void NetworkSection::rebuild()
         if (!connected)
             add(symbol(QStringLiteral("clock")), uri, recentRow, uri);
     }
-    m_title->setText(tr.text(L10nKey::sidebarNetwork));
-    m_list->setAccessibleName(tr.text(L10nKey::sidebarNetwork));
-    m_list->setFixedHeight(m_list->sizeHintForRow(0) * m_list->count() + 4);
+    title()->setText(tr.text(L10nKey::sidebarNetwork));
+    list()->setAccessibleName(tr.text(L10nKey::sidebarNetwork));
+    list()->setFixedHeight(list()->sizeHintForRow(0) * list()->count() + 4);
 }
 
 void NetworkSection::changeEvent(QEvent* event)

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
-class QListWidget;
-class QMenu;
+#include "app/views/sidebar/list_section.h"
 
 namespace corvane {
 
@@ -17,15 +13,14 @@ class WorkspaceModel;
 // recent addresses not connected now (opening one connects again; its menu
 // forgets it). Rows are rebuilt from the model whenever it changes. UI
 // thread only; the models must outlive the view.
-class NetworkSection : public QWidget {
+class NetworkSection : public ListSection {
     Q_OBJECT
 public:
     NetworkSection(WorkspaceModel* workspace, ServerMounts* servers, ServerPrompts* prompts, QWidget* parent = nullptr);
 
-    QListWidget* list() const { return m_list; }
     // The context menu of the row at `row`; empty for Connect to Server….
-    QMenu* rowMenu(int row);
-    void activate(int row);
+    QMenu* rowMenu(int row) override;
+    void activate(int row) override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -37,8 +32,6 @@ private:
     WorkspaceModel* m_workspace;
     ServerMounts* m_servers;
     ServerPrompts* m_prompts;
-    QLabel* m_title;
-    QListWidget* m_list;
 };
 
 }  // namespace corvane
