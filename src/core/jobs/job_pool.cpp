@@ -1,10 +1,10 @@
 #include "core/jobs/job_pool.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+
+#include "core/jobs/thread_priority.h"
 
 namespace corvane {
 
@@ -146,7 +146,7 @@ void JobPool::work()
 {
     // Jobs give way to the window's thread: on a two-core machine four copies
     // at the same priority keep its event loop waiting for a processor.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(19, ::getpriority(PRIO_PROCESS, 0) + 5));
+    lowerThisThreadsPriority(5);
     std::unique_lock lock(m_mutex);
     --m_starting;
     for (;;) {

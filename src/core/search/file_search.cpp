@@ -1,7 +1,6 @@
 #include "core/search/file_search.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "core/jobs/thread_priority.h"
 #include "core/listing/tree_reader.h"
 
 namespace corvane {
@@ -18,16 +18,6 @@ namespace corvane {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// Lowers the calling thread's priority (on Linux, nice is per thread).
-void lowerThisThreadsPriority()
-{
-    const pid_t self = ::gettid();
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(self));
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), std::min(current + 10, 19));
-}
 
 TimePoint modificationTime(const struct stat& st)
 {
@@ -274,7 +264,7 @@ void FileSearch::run(const Path& root, const std::atomic<bool>& cancel, const Ba
     // The reader is started first and joined last: it owns `fd`.
     threads.emplace_back([&reader, &queue, fd, background] {
         if (background)
-            lowerThisThreadsPriority();
+            lowerThisThreadsPriority(10);
         try {
             reader.run(fd);
         } catch (const std::bad_alloc&) {
@@ -286,7 +276,7 @@ void FileSearch::run(const Path& root, const std::atomic<bool>& cancel, const Ba
     for (unsigned i = background ? 0 : 1; i < testers; ++i) {
         threads.emplace_back([&work, &queue, background] {
             if (background)
-                lowerThisThreadsPriority();
+                lowerThisThreadsPriority(10);
             work.test(queue);
         });
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/jobs/job_pool.h"
+#include "core/jobs/thread_priority.h"
 #include "core/jobs/transfer_work.h"
 #include "support/other_file_system.h"
 #include "support/temp_tree.h"
@@ -177,6 +178,24 @@ TEST(JobPoolTest, JobsRunBelowTheCallersPriority)
     ASSERT_TRUE(test::waitUntil([&] { return job->state() == JobState::finished; }));
     const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
     EXPECT_EQ(seen, std::min(19, own + 5));
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// A pooled thread lowers itself at the start of every task: only the first
+// call may count, or its priority would sink with each task it runs.
+TEST(JobPoolTest, AThreadIsLoweredOnceHoweverOftenAsked)
+{
+    int before = 0, after = 0;
+    std::thread([&] {
+        before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        lowerThisThreadsPriority(3);
+        lowerThisThreadsPriority(3);
+        after = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    }).join();
+    EXPECT_EQ(after, std::min(19, before + 3));
 }
 
 }  // namespace corvane

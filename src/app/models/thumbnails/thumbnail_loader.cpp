@@ -11,6 +11,7 @@
 
 #include "app/models/support/async.h"
 #include "app/models/thumbnails/thumbnail_store.h"
+#include "core/jobs/thread_priority.h"
 #include "core/thumbnails/thumbnail_names.h"
 #include "core/watch/mount_table.h"
 
@@ -104,8 +105,6 @@ ThumbnailLoader::ThumbnailLoader(Options options, QObject* parent)
     m_maker->given = m_options.thumbnailers;
     m_maker->find = m_options.findThumbnailers;
     m_pool.setMaxThreadCount(std::max(1, m_options.threads));
-    // The UI thread comes first on a busy machine.
-    m_pool.setThreadPriority(QThread::LowPriority);
 }
 
 ThumbnailLoader::~ThumbnailLoader()
@@ -220,6 +219,9 @@ void ThumbnailLoader::start(const Request& request)
     const Job job{request.item.url, request.pixels, m_options.cacheRoot, m_options.remoteFiles};
     QPointer<ThumbnailLoader> self(this);
     m_pool.start([self, job, key, cancelled, source = m_maker] {
+        // The UI thread comes first on a busy machine, and so do the external
+        // thumbnailers this thread starts (they inherit its priority).
+        lowerThisThreadsPriority(5);
         QImage image = loadOrMake(job, source->get(), *cancelled);
         postToUi(self, [key, file = job.file, image = std::move(image), cancelled](ThumbnailLoader* loader) {
             loader->finished(key, file, image, cancelled->load());
