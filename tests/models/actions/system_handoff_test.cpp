@@ -53,16 +53,6 @@ private:
 
 }  // namespace
 
-TEST(SystemHandoffTest, OpenPassesTheExactBytesOfThePath)
-{
-    TempTree tree;
-    const Path file = tree.file(test::invalidUtf8Name(" x.txt"));
-    UrlCatcher catcher;
-    SystemHandoff::open(file);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0], "file://" + QByteArray::fromStdString(tree.root().native()) + "/caf%E9%20x.txt");
-}
-
 TEST(SystemHandoffTest, RevealWithoutAFileManagerOpensTheFolders)
 {
     if (QDBusConnection::sessionBus().isConnected())

@@ -30,10 +30,8 @@ void PaneActions::openWith(const FileItemList& items, const QString& appId)
     if (items.empty())
         return;
     if (const std::optional<QString> failure = AppRegistry::launch(appId, urlsOf(items))) {
-        QString name = appId;
-        for (const DesktopApp& app : AppRegistry::appsFor(typeOfFirst(items)))
-            if (app.id == appId)
-                name = app.name;
+        const std::optional<DesktopApp> app = AppRegistry::app(appId);
+        const QString name = app ? app->name : appId;
         setErrorMessage(currentLocalization().format(L10nKey::errorOpenWithFormat,
                                                      itemNameForMessage(items.front().url), name, *failure));
     }

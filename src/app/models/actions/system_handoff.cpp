@@ -180,11 +180,6 @@ void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
     });
 }
 
-void SystemHandoff::open(const Path& url)
-{
-    QDesktopServices::openUrl(QUrl::fromEncoded(FileUri::encode(url)));
-}
-
 std::optional<QString> SystemHandoff::openInTerminal(const Path& folder)
 {
     const auto command = findTerminal();

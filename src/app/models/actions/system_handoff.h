@@ -19,9 +19,6 @@ namespace SystemHandoff {
 // items' folders are opened with the default handler instead.
 void revealInFinder(const std::vector<Path>& urls);
 
-// Opens the item with its default application (a folder in the file manager).
-void open(const Path& url);
-
 // Starts a terminal in `folder`, detached: $TERMINAL, then
 // x-terminal-emulator, then the first installed of a fixed list of common
 // terminals. Returns nothing once one has started, otherwise the text to show

@@ -79,13 +79,20 @@ std::vector<DesktopApp> appsFor(const QString& type)
     const QByteArray utf8 = type.toUtf8();
     std::vector<DesktopApp> apps;
     std::set<QString> seen;
-    if (std::optional<DesktopApp> app = defaultFor(type)) {
-        seen.insert(app->id);
-        apps.push_back(std::move(*app));
+    if (std::optional<DesktopApp> preferred = defaultFor(type)) {
+        preferred->isDefault = true;
+        seen.insert(preferred->id);
+        apps.push_back(std::move(*preferred));
     }
     takeList(g_app_info_get_recommended_for_type(utf8.constData()), apps, seen, false);
     takeList(g_app_info_get_all_for_type(utf8.constData()), apps, seen, false);
     return apps;
+}
+
+std::optional<DesktopApp> app(const QString& appId)
+{
+    const gio::Ref<GAppInfo> info = find(appId);
+    return info ? std::optional(describe(info.get())) : std::nullopt;
 }
 
 std::vector<DesktopApp> allApps()

@@ -15,6 +15,7 @@ struct DesktopApp {
     QString name;      // as the desktop shows it, in the user's language
     QString iconName;  // an icon-theme name; empty when the entry names a file or nothing
     QString iconFile;  // an icon file's path, when the entry names one
+    bool isDefault = false;  // the default for the type it was listed for
     bool operator==(const DesktopApp&) const = default;
 };
 
@@ -29,9 +30,11 @@ namespace AppRegistry {
 QString typeOf(const Path& item, bool isDirectory);
 
 std::optional<DesktopApp> defaultFor(const QString& type);
-// The default first, then the other applications registered for the type
-// (recommended ones before the rest), each once.
+// The default first (marked isDefault), then the other applications
+// registered for the type (recommended ones before the rest), each once.
 std::vector<DesktopApp> appsFor(const QString& type);
+// The installed application of that desktop file id.
+std::optional<DesktopApp> app(const QString& appId);
 // Every application meant to be shown in menus, by name.
 std::vector<DesktopApp> allApps();
 

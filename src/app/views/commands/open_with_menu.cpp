@@ -1,6 +1,5 @@
 #include "app/views/commands/open_with_menu.h"
 
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -23,18 +22,16 @@ void fillOpenWithMenu(QMenu* menu, const CommandContext& context)
     if (context.items.empty() || context.actions == nullptr)
         return;
     const QString type = AppRegistry::typeOf(context.items.front().url, context.items.front().isDirectory);
-    const std::optional<DesktopApp> preferred = AppRegistry::defaultFor(type);
     QPointer<PaneActions> actions(context.actions);
     const FileItemList items = context.items;
     for (const DesktopApp& app : AppRegistry::appsFor(type)) {
-        const bool isDefault = preferred && preferred->id == app.id;
         QAction* entry = menu->addAction(
-            appIcon(app), isDefault ? context.loc.format(L10nKey::openWithDefaultFormat, app.name) : app.name);
+            appIcon(app), app.isDefault ? context.loc.format(L10nKey::openWithDefaultFormat, app.name) : app.name);
         QObject::connect(entry, &QAction::triggered, menu, [actions, items, id = app.id] {
             if (actions)
                 actions->openWith(items, id);
         });
-        if (isDefault)
+        if (app.isDefault)
             menu->addSeparator();
     }
     if (!menu->isEmpty() && !menu->actions().back()->isSeparator())

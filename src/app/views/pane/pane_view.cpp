@@ -31,7 +31,6 @@
 #include "app/views/transfers/transfer_overlay.h"
 #include "app/views/trash/trash_view.h"
 #include "app/views/search/search_view.h"
-#include "app/models/actions/system_handoff.h"
 #include "app/models/search/search_model.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/path_bar/path_bar_view.h"
@@ -203,7 +202,7 @@ void PaneView::connectSearch()
         if (item.isDirectory && m_tab)
             m_tab->navigate(item.url);
         else
-            SystemHandoff::open(item.url);
+            m_actions->openFiles({item});
     });
     connect(m_searchView, &SearchView::contextMenuRequested, this, [this](const QPoint& globalPos) {
         if (SearchModel* search = m_searchView->search())
