@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"UnknownKindStaysAPath", root / "mtp:host=phone" / "DCIM", "", "", ""},
         LocateCase{"OutsideTheFuseRoot", Path("/home/ann/sftp:host=h"), "", "", ""},
         LocateCase{"TheFuseRootItself", root, "", "", ""},
-        LocateCase{"NotASpec", root / "plainfolder" / "x", "", "", ""}),
+        LocateCase{"NotAMountFolder", root / "plainfolder" / "x", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GvfsPaths, EncodedUriEscapesTheFolderBytes)

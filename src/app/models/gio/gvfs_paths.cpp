@@ -15,7 +15,7 @@ namespace corvane {
 namespace {
 
 // "type:k=v,k=v" with each value escaped as a URI component.
-std::optional<std::pair<std::string, std::map<std::string, std::string>>> parseSpec(const std::string& name)
+std::optional<std::pair<std::string, std::map<std::string, std::string>>> parseMountName(const std::string& name)
 {
     const auto colon = name.find(':');
     if (colon == std::string::npos || colon == 0)
@@ -56,7 +56,7 @@ QByteArray authority(const std::map<std::string, std::string>& keys, const std::
     return text;
 }
 
-// The URI of a mount's root from its spec; empty for kinds not known here.
+// The URI of a mount's root from its mount name; empty for kinds not known here.
 QString rootUriOf(const std::string& type, const std::map<std::string, std::string>& keys)
 {
     QByteArray scheme;
@@ -113,11 +113,11 @@ std::optional<RemoteLocation> locate(const Path& path, const Path& root)
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".")
         return std::nullopt;
     const std::string mountName = relative.begin()->native();
-    const auto spec = parseSpec(mountName);
-    if (!spec)
+    const auto parsed = parseMountName(mountName);
+    if (!parsed)
         return std::nullopt;
     RemoteLocation location;
-    location.rootUri = rootUriOf(spec->first, spec->second);
+    location.rootUri = rootUriOf(parsed->first, parsed->second);
     if (location.rootUri.isEmpty())
         return std::nullopt;
     location.mountFolder = root / mountName;

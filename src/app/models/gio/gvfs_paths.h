@@ -10,9 +10,9 @@
 namespace corvane {
 
 // Where a folder under GVfs's FUSE mount lives on its server. GVfs names each
-// mount's folder after its mount spec ("sftp:host=h,port=2222,user=u"), so the
-// server's URI is read off the path itself: no GLib, no file-system call, safe
-// on any thread.
+// mount's folder after the mount's kind and keys
+// ("sftp:host=h,port=2222,user=u"), so the server's URI is read off the path
+// itself: no GLib, no file-system call, safe on any thread.
 struct RemoteLocation {
     QString rootUri;            // the mount's root as a URI, percent-encoded ("sftp://u@h:2222/")
     std::string relativePath;   // raw bytes below the mount's root, no leading '/'; empty at the root
