@@ -98,6 +98,11 @@ void PathBarView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+const SearchModel* PathBarView::shownSearch() const
+{
+    return m_tab && SearchModel::isPlace(m_tab->currentDirectory()) ? SearchModel::existing(m_tab) : nullptr;
+}
+
 void PathBarView::relabel()
 {
     const Localization loc = currentLocalization();
@@ -107,7 +112,7 @@ void PathBarView::relabel()
     m_scroll->setAccessibleName(loc.text(L10nKey::pathBar));
     relabelModeButton();
     // The search results' step is a text of the table.
-    if (m_tab && SearchModel::isPlace(m_tab->currentDirectory()))
+    if (shownSearch() != nullptr)
         rebuildCrumbs();
 }
 
@@ -209,8 +214,7 @@ void PathBarView::rebuildCrumbs()
         return;
     auto crumbs = PathComponentsBuilder::components(m_tab->currentDirectory());
     // Search results are shown as a last step below the folder searched.
-    const SearchModel* search =
-        SearchModel::isPlace(m_tab->currentDirectory()) ? SearchModel::existing(m_tab) : nullptr;
+    const SearchModel* search = shownSearch();
     if (search != nullptr) {
         crumbs = PathComponentsBuilder::components(search->root());
         crumbs.emplace_back();
@@ -273,8 +277,7 @@ void PathBarView::resetFieldText()
         m_field->setText(QString());
         return;
     }
-    const SearchModel* search =
-        SearchModel::isPlace(m_tab->currentDirectory()) ? SearchModel::existing(m_tab) : nullptr;
+    const SearchModel* search = shownSearch();
     const Path shown = search != nullptr ? search->root() : m_tab->currentDirectory();
     const auto remote = GvfsPaths::locate(shown);
     m_field->setText(remote ? remote->displayUri() : editablePath(shown));

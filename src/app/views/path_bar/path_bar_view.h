@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace corvane {
 
+class SearchModel;
 class TabModel;
 
 // The bar above a pane's content for one tab's folder: a breadcrumb of
@@ -57,6 +58,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The tab's search while the tab shows its results; null otherwise.
+    const SearchModel* shownSearch() const;
     void relabel();
     void apply(const std::optional<PathClipboardService::Resolution>& resolution);
     void showMode();
