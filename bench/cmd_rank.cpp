@@ -32,7 +32,7 @@ FileItemList readItems()
     if (!pending.empty())
         items.push_back({Path(pending), {}});
     for (FileItem& item : items)
-        item.name = lastComponent(item.url);
+        item.name = lastComponent(item.url());
     return items;
 }
 
@@ -62,7 +62,7 @@ int rankCommand(const Args& args)
 
     Out out;
     for (const FileItem& item : ranked)
-        out << std::string_view(item.name) << '\t' << std::string_view(item.url.native()) << '\n';
+        out << std::string_view(item.name) << '\t' << std::string_view(item.url().native()) << '\n';
     out.flush();
     char line[256];
     std::snprintf(line, sizeof line, "prepared %zu candidates in %.2f ms (once per item, as the scan delivers them)\n"

@@ -40,7 +40,7 @@ int walkCommand(const Args& args)
         [] { return true; },
         [&](std::vector<FileItem>& batch, bool stoppedEarly) {
             for (const FileItem& item : batch)
-                out << std::string_view(item.url.native()).substr(skip) << '\n';
+                out << std::string_view(item.url().native()).substr(skip) << '\n';
             truncated = stoppedEarly;
         });
     out << (truncated ? "truncated\n" : "complete\n");

@@ -60,7 +60,7 @@ void timeSelectionTexts(TabModel& tab)
 {
     UrlSet all;
     for (const FileItem& item : tab.items())
-        all.insert(item.url);
+        all.insert(item.url());
     auto start = SteadyClock::now();
     tab.setSelection(std::move(all));
     std::printf("select_all_ms: %.1f (%zu)\n", msSince(start), tab.selection().size());

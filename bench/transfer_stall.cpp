@@ -90,7 +90,7 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
     JobsModel jobs;
     bool wasCancelled = false;
     bool done = false;
-    const std::vector<Path> sources{item.url};
+    const std::vector<Path> sources{item.url()};
     const auto job = jobs.start(
         JobKind::copy, [sources, destination](Job& j) { runTransfer(j, sources, destination); }, sources,
         destination, nullptr, [&](const Job::Snapshot& end) {
@@ -117,7 +117,7 @@ Run copyFourAtOnce(const FileItem& item, const Path& work)
     JobsModel jobs;
     int done = 0;
     bool allDone = false;
-    const std::vector<Path> sources{item.url};
+    const std::vector<Path> sources{item.url()};
     for (int i = 0; i < 4; ++i) {
         const Path destination = work / ("out" + std::to_string(i));
         fs::create_directories(destination);

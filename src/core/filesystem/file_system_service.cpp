@@ -41,14 +41,9 @@ Path folderToRead(const Path& directory)
     return Path(resolved);
 }
 
-FileItem makeItem(int dirFd, const std::string& folderPrefix, std::string_view name, unsigned char dType)
+FileItem makeItem(int dirFd, const std::shared_ptr<const Path>& folder, std::string_view name, unsigned char dType)
 {
-    FileItem item;
-    std::string url;
-    url.reserve(folderPrefix.size() + name.size());
-    url.append(folderPrefix).append(name);
-    item.url = Path(std::move(url));
-    item.name.assign(name);
+    FileItem item(folder, std::string(name));
     const char* cname = item.name.c_str();
 
     struct statx sx;
@@ -77,6 +72,18 @@ FileItem makeItem(int dirFd, const std::string& folderPrefix, std::string_view n
     if (!item.isDirectory && (sx.stx_mask & STATX_SIZE))
         item.size = static_cast<std::int64_t>(sx.stx_size);
     return item;
+}
+
+// The one copy of the folder's location that a listing's records share; an
+// update keeps the copy its listing already has.
+std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<FileItem>& listing)
+{
+    std::string trimmed = folder.native();
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    if (!listing.empty() && listing.front().folder().native() == trimmed)
+        return listing.front().sharedFolder();
+    return std::make_shared<const Path>(std::move(trimmed));
 }
 
 // Entry names read in one pass before any stat, so the records can be built
@@ -116,14 +123,12 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
         throwErrno("cannot list folder", directory);
     }
 
-    std::string prefix = folder.native();
-    if (prefix.empty() || prefix.back() != '/')
-        prefix.push_back('/');
+    const auto shared = sharedFolder(folder, {});
     std::vector<FileItem> items(raw.entries.size());
     auto build = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const auto& [offset, type] = raw.entries[i];
-            items[i] = makeItem(fd, prefix, std::string_view(raw.names.c_str() + offset), type);
+            items[i] = makeItem(fd, shared, std::string_view(raw.names.c_str() + offset), type);
         }
     };
     // One stat per entry dominates a large listing; spread it over a few threads.
@@ -151,9 +156,7 @@ std::vector<FileItem> FileSystemService::updateListing(const Path& directory, co
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
         throwErrno("cannot list folder", directory);
-    std::string prefix = folder.native();
-    if (prefix.empty() || prefix.back() != '/')
-        prefix.push_back('/');
+    const auto shared = sharedFolder(folder, listing);
     const std::set<std::string_view> changed(names.begin(), names.end());
     std::vector<FileItem> items;
     items.reserve(listing.size() + names.size());
@@ -168,7 +171,7 @@ std::vector<FileItem> FileSystemService::updateListing(const Path& directory, co
         struct stat st;
         if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone
-        items.push_back(makeItem(fd.get(), prefix, name, DT_UNKNOWN));
+        items.push_back(makeItem(fd.get(), shared, name, DT_UNKNOWN));
     }
     sortFoldersFirstByName(items);
     return items;

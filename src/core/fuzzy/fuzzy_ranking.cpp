@@ -89,9 +89,10 @@ FuzzyCandidate prepare(FileItem item, std::string_view resolvedRootPrefix)
 {
     FuzzyCandidate candidate;
     candidate.name = FuzzyText(std::string_view(item.name));
-    if (const std::optional<std::string> relative = relativePath(item.url, resolvedRootPrefix))
+    const Path url = item.url();
+    if (const std::optional<std::string> relative = relativePath(url, resolvedRootPrefix))
         candidate.relativePath = FuzzyText(std::string_view(*relative));
-    candidate.pathLength = characterCount(item.url.native());
+    candidate.pathLength = characterCount(url.native());
     candidate.item = std::move(item);
     return candidate;
 }

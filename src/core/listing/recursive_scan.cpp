@@ -109,7 +109,7 @@ private:
     {
         std::uint32_t start = 0;
         for (const EntryChunk::Entry& entry : chunk.entries) {
-            const std::string_view path(chunk.paths.data() + start, entry.pathEnd - start);
+            const std::string_view folder(chunk.paths.data() + start, entry.nameStart - start);
             start = entry.pathEnd;
             if (!m_shouldContinue() || m_delivered >= m_limit) {
                 deliver(true);
@@ -118,8 +118,8 @@ private:
             if (entry.ignored)
                 continue;
             FileItem& item = nextSlot();
-            item.url = Path(path);
             item.name.assign(chunk.paths.data() + entry.nameStart, entry.pathEnd - entry.nameStart);
+            item.setFolder(sharedFolder(folder));
             item.isDirectory = entry.isDirectory;
             item.size = 0;
             item.modificationDate = TimePoint();
@@ -134,6 +134,16 @@ private:
     // The entries of a delivered batch stay in place as slots for the next
     // one, so that their strings reuse their storage instead of being freed
     // and allocated again for every entry.
+    // Entries of one folder come in a row, so they share one copy of it.
+    const std::shared_ptr<const Path>& sharedFolder(std::string_view folder)
+    {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.remove_suffix(1);
+        if (!m_folder || m_folder->native() != folder)
+            m_folder = std::make_shared<const Path>(std::string(folder));
+        return m_folder;
+    }
+
     FileItem& nextSlot()
     {
         if (m_filled < m_batch.size())
@@ -157,6 +167,7 @@ private:
     const FileSystemService::BatchHandler& m_onBatch;
 
     std::vector<FileItem> m_batch;
+    std::shared_ptr<const Path> m_folder;
     std::size_t m_filled = 0;  // entries of m_batch that belong to the batch being filled
     std::size_t m_delivered = 0;
 };

@@ -38,11 +38,11 @@ bool ColumnChain::shouldExpand(const FileItem& item)
 FileItemList DragSelection::resolve(const FileItem& dragged, const std::set<Path>& selection,
                                     const FileItemList& items)
 {
-    if (!selection.count(dragged.url))
+    if (!selection.count(dragged.url()))
         return {dragged};
     FileItemList carried;
     for (const FileItem& item : items)
-        if (selection.count(item.url))
+        if (selection.count(item.url()))
             carried.push_back(item);
     return carried;
 }

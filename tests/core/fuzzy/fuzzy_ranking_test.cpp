@@ -12,7 +12,7 @@ namespace {
 FileItem item(const Path& url)
 {
     FileItem i;
-    i.url = url;
+    i.setUrl(url);
     i.name = lastComponent(url);
     return i;
 }
@@ -21,7 +21,7 @@ std::vector<std::string> paths(const FileItemList& items)
 {
     std::vector<std::string> out;
     for (const FileItem& i : items)
-        out.push_back(i.url.native());
+        out.push_back(i.url().native());
     return out;
 }
 

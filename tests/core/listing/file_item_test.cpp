@@ -13,10 +13,56 @@ TEST(FileItemTest, EqualityCoversAllFieldsWhileIdentityIsTheUrl)
     EXPECT_EQ(std::hash<FileItem>()(a), std::hash<FileItem>()(b));
     b.modificationDate = TimePoint(std::chrono::seconds(5));
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.id(), b.id());
+    EXPECT_EQ(a.url(), b.url());
     EXPECT_EQ(a.directorySortRank(), 1);
     b.isDirectory = true;
     EXPECT_EQ(b.directorySortRank(), 0);
+}
+
+// A record keeps its folder and its name apart and builds its location on
+// demand: the location must come back byte for byte, and records of one
+// location must be equal and hash alike however their folder was spelt.
+TEST(FileItemTest, LocationIsRebuiltExactlyFromFolderAndName)
+{
+    struct Case {
+        const char* url;
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/tmp/a", "a", "/tmp"},
+        {"/a", "a", "/"},
+        {"/", "/", ""},
+        {"/x/b/", "b", "/x"},          // a trailing slash is not part of the name
+        {"rel", "rel", ""},
+        {"/d/caf\xe9", "caf\xe9", "/d"},  // not UTF-8
+        {"/d/ lead ", " lead ", "/d"},
+    };
+    for (const Case& c : cases) {
+        const FileItem item(Path(c.url), c.name);
+        EXPECT_EQ(item.folder().native(), c.folder) << c.url;
+        const std::string expected = std::string(c.url).ends_with("/") && std::string(c.url) != "/"
+            ? std::string(c.url, std::string(c.url).size() - 1) : c.url;
+        EXPECT_EQ(item.url().native(), expected) << c.url;
+        EXPECT_TRUE(item.isAt(Path(expected))) << c.url;
+        EXPECT_FALSE(item.isAt(Path(expected + "x"))) << c.url;
+        EXPECT_FALSE(item.isAt(Path("/other/" + std::string(c.name)))) << c.url;
+    }
+
+    // Shared, separate and slash-ended copies of one folder.
+    const auto shared = std::make_shared<const Path>("/data/");
+    const FileItem viaShared(shared, "f.txt");
+    const FileItem viaUrl(Path("/data/f.txt"), "f.txt");
+    EXPECT_EQ(viaShared.url().native(), "/data/f.txt");
+    EXPECT_TRUE(viaShared.isAt(Path("/data/f.txt")));
+    EXPECT_EQ(viaShared, viaUrl);
+    EXPECT_EQ(std::hash<FileItem>()(viaShared), std::hash<FileItem>()(viaUrl));
+    EXPECT_NE(viaShared, FileItem(Path("/data2/f.txt"), "f.txt"));
+
+    FileItem moved = viaUrl;
+    moved.setUrl(Path("/elsewhere/g"));
+    EXPECT_EQ(moved.name, "g");
+    EXPECT_EQ(moved.url().native(), "/elsewhere/g");
 }
 
 TEST(FileItemTest, ViewModeRawValues)

@@ -77,7 +77,7 @@ TEST(ListDirectoryTest, RecordsCarrySizeDateAndLinkFlags)
               (std::vector<std::string>{"link-to-folder", "real", "dangling", "data.bin", "link-to-file"}));
     EXPECT_TRUE(items[0].isDirectory);
     EXPECT_TRUE(items[0].isSymbolicLink);
-    EXPECT_EQ(items[0].url, tree / "link-to-folder");
+    EXPECT_EQ(items[0].url(), tree / "link-to-folder");
     EXPECT_EQ(items[1].size, 0);
     EXPECT_FALSE(items[2].isDirectory);
     EXPECT_TRUE(items[2].isSymbolicLink);
@@ -97,7 +97,7 @@ TEST(ListDirectoryTest, NonUtf8NameKeepsItsBytes)
     const auto items = FileSystemService().listDirectory(tree.root(), false);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].name, name);
-    EXPECT_EQ(items[0].url.native(), (tree.root() / name).native());
+    EXPECT_EQ(items[0].url().native(), (tree.root() / name).native());
 }
 
 TEST(ListDirectoryTest, FolderThroughSymlinkListsUnderItsTarget)
@@ -108,7 +108,7 @@ TEST(ListDirectoryTest, FolderThroughSymlinkListsUnderItsTarget)
     ASSERT_EQ(items.size(), 1u);
     char resolved[PATH_MAX];
     ASSERT_NE(::realpath((tree / "target").c_str(), resolved), nullptr);
-    EXPECT_EQ(items[0].url, Path(resolved) / "inner.txt");
+    EXPECT_EQ(items[0].url(), Path(resolved) / "inner.txt");
 }
 
 TEST(ListDirectoryTest, FailuresThrowThePlatformError)
@@ -152,7 +152,7 @@ TEST(ListDirectoryTest, UpdatedListingEqualsAFreshOne)
     const auto pick = [&](const std::vector<FileItem>& items) { return items[random() % items.size()].name; };
     const auto same = [](const std::vector<FileItem>& a, const std::vector<FileItem>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileItem& x, const FileItem& y) {
-            return x.url == y.url && x.name == y.name && x.isDirectory == y.isDirectory && x.size == y.size
+            return x.url() == y.url() && x.name == y.name && x.isDirectory == y.isDirectory && x.size == y.size
                    && x.modificationDate == y.modificationDate && x.isSymbolicLink == y.isSymbolicLink;
         });
     };

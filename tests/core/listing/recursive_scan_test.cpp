@@ -62,7 +62,7 @@ std::vector<std::string> relative(const std::vector<FileItem>& items, const Path
 {
     std::vector<std::string> out;
     for (const FileItem& item : items)
-        out.push_back(item.url.lexically_relative(root).native());
+        out.push_back(item.url().lexically_relative(root).native());
     return out;
 }
 
@@ -142,7 +142,7 @@ TEST(RecursiveScanTest, DepthFirstEachFolderBeforeItsContents)
     }
     // Reduced records: name, kind, and defaults for everything else.
     for (const FileItem& item : r.items) {
-        EXPECT_EQ(item.name, lastComponent(item.url));
+        EXPECT_EQ(item.name, lastComponent(item.url()));
         EXPECT_EQ(item.isDirectory, item.name.find('.') == std::string::npos);
         EXPECT_EQ(item.size, 0);
         EXPECT_EQ(item.modificationDate, TimePoint());
@@ -244,7 +244,7 @@ TEST(RecursiveScanTest, SymbolicLinksAreDeliveredButNeverFollowed)
     const Recorder throughLink = walk(tree / "link");
     EXPECT_EQ(sorted(relative(throughLink.items, tree / "link")), (std::set<std::string>{"inside", "loop"}));
     for (const FileItem& item : throughLink.items)
-        EXPECT_EQ(item.url.parent_path(), tree / "link");
+        EXPECT_EQ(item.url().parent_path(), tree / "link");
 }
 
 TEST(RecursiveScanTest, NonUtf8NamesAndVeryDeepTreesAreWalked)
@@ -288,7 +288,7 @@ TEST(RecursiveScanTest, TreesDeeperThanTheLongestPathAreWalkedWhole)
     const auto leaf = std::find_if(r.items.begin(), r.items.end(),
                                    [](const FileItem& item) { return item.name == "leaf"; });
     ASSERT_NE(leaf, r.items.end());
-    EXPECT_TRUE(leaf->url == tree.root() / chain.relativePath() / "leaf");  // too long to print
+    EXPECT_TRUE(leaf->url() == tree.root() / chain.relativePath() / "leaf");  // too long to print
 }
 
 // With only a few descriptors to spare the walk cannot reach the bottom of

@@ -10,7 +10,7 @@ namespace {
 FileItem item(const std::string& name, bool folder = false)
 {
     FileItem i;
-    i.url = Path("/data") / name;
+    i.setUrl(Path("/data") / name);
     i.name = name;
     i.isDirectory = folder;
     return i;

@@ -100,7 +100,7 @@ TEST_F(PaneActionsTransferTest, ACollisionIsAskedWhenMetWithBothVersions)
         ASSERT_TRUE(asked());
         const PendingTransfer pending = *actions.pendingTransfer();
         ASSERT_EQ(pending.items.size(), 1u);
-        EXPECT_EQ(pending.items.front().url, tree / "left" / "b");
+        EXPECT_EQ(pending.items.front().url(), tree / "left" / "b");
         ASSERT_TRUE(pending.question.has_value());
         EXPECT_EQ(pending.question->source.url, tree / "left" / "b");
         EXPECT_EQ(pending.question->existing.url, tree / "right" / "b");
@@ -299,7 +299,7 @@ TEST_F(PaneActionsTransferTest, DropsCarryTheDraggedSelectionAndSkipTheirOwnFold
     // Onto the folder that holds them, or a folder onto its own row: nothing.
     actions.handleDrop({tree / "left" / "c"}, tree / "left", Qt::NoModifier);
     const FileItem dir = leftItems({"dir"})[0];
-    actions.handleDropIntoFolder({dir.url}, dir, left(), Qt::NoModifier);
+    actions.handleDropIntoFolder({dir.url()}, dir, left(), Qt::NoModifier);
     EXPECT_TRUE(actions.transfers().empty());
     EXPECT_FALSE(actions.pendingTransfer().has_value());
 

@@ -69,7 +69,7 @@ TEST_F(RemoteTabTest, AServerFolderIsListedThroughGioAndPolledNotWatched)
     ASSERT_TRUE(loaded(tab));
     EXPECT_FALSE(tab.loadError().has_value());
     ASSERT_EQ(tab.items().size(), 1u);
-    EXPECT_EQ(tab.items()[0].url, m_remote / "写真" / "夏.jpg");
+    EXPECT_EQ(tab.items()[0].url(), m_remote / "写真" / "夏.jpg");
     EXPECT_TRUE(tab.isPolled());
     // A change on the server shows after a reload, as polling does.
     std::ofstream(m_tree.root() / "写真" / "冬.jpg") << "x";

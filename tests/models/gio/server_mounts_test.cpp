@@ -147,7 +147,7 @@ TEST_F(ServerMountsTest, GioListingListsNamesSizesAndKindsAsTheDiskHasThem)
         EXPECT_EQ(namesOf(*items), namesOf(local));
         for (const FileItem& item : *items) {
             SCOPED_TRACE(item.name);
-            EXPECT_EQ(item.url, folder / item.name);
+            EXPECT_EQ(item.url(), folder / item.name);
             const auto same = std::find_if(local.begin(), local.end(), [&](const FileItem& l) { return l.name == item.name; });
             ASSERT_NE(same, local.end());
             EXPECT_EQ(item.isDirectory, same->isDirectory);

@@ -44,7 +44,7 @@ bool loaded(const ColumnBrowserModel& model)
 FileItem fakeItem(const Path& folder, const std::string& name, bool isDirectory = false)
 {
     FileItem item;
-    item.url = folder / name;
+    item.setUrl(folder / name);
     item.name = name;
     item.isDirectory = isDirectory;
     return item;

@@ -133,7 +133,7 @@ TEST(FileListModelTest, RoutineChangesMoveRowsByPathWithoutReset)
         selection.select(model.index(model.rowOf(tree / "b"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         std::vector<std::pair<Path, QPersistentModelIndex>> held;
         for (int row = 0; row < model.rowCount(); ++row)
-            held.emplace_back(model.itemAt(row)->url, QPersistentModelIndex(model.index(row, 1)));
+            held.emplace_back(model.itemAt(row)->url(), QPersistentModelIndex(model.index(row, 1)));
         QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
 
         c.change(tree, tab);

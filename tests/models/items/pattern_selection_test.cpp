@@ -11,7 +11,7 @@ FileItemList itemsNamed(const std::vector<std::string>& names)
     FileItemList items;
     for (const std::string& name : names) {
         FileItem item;
-        item.url = Path("/f") / name;
+        item.setUrl(Path("/f") / name);
         item.name = name;
         items.push_back(item);
     }

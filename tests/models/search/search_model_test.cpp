@@ -50,7 +50,7 @@ TEST_F(SearchModelTest, FindsWithTheOptionsAndKeepsTheFirstLine)
     options.content = "BUDGET";
     search->setOptions(options);
     ASSERT_TRUE(waitUntil([&] { return search->results().size() == 1 && !search->isRunning(); }));
-    EXPECT_EQ(search->results()[0].url, tree / "docs/notes.md");
+    EXPECT_EQ(search->results()[0].url(), tree / "docs/notes.md");
     EXPECT_EQ(search->lines()[0].line, "see the budget here");
 
     options.matchCase = true;
@@ -74,7 +74,7 @@ TEST_F(SearchModelTest, DraggedResultsCarryTheirFiles)
     std::unique_ptr<QMimeData> mime(rows.mimeData(cells));
     ASSERT_NE(mime, nullptr);
     const std::vector<Path> dragged = FileUri::readFiles(*mime).paths;
-    EXPECT_EQ(dragged, (std::vector<Path>{rows.item(0)->url, rows.item(1)->url}));
+    EXPECT_EQ(dragged, (std::vector<Path>{rows.item(0)->url(), rows.item(1)->url()}));
     EXPECT_TRUE(rows.flags(cells.front()).testFlag(Qt::ItemIsDragEnabled));
 }
 

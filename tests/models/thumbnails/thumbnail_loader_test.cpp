@@ -24,7 +24,7 @@ namespace {
 FileItem itemOf(const Path& file)
 {
     FileItem item;
-    item.url = file;
+    item.setUrl(file);
     item.name = lastComponent(file);
     item.isDirectory = std::filesystem::is_directory(file);
     item.size = item.isDirectory ? 0 : std::int64_t(std::filesystem::file_size(file));
@@ -151,7 +151,7 @@ TEST(ThumbnailLoaderTest, VideosGoThroughTheSystemsThumbnailer)
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
     EXPECT_GT(middle.red(), 200);
     EXPECT_LT(middle.green() + middle.blue(), 60);
-    const Path cached = ThumbnailNames::thumbnailPath(options.cacheRoot, ThumbnailNames::Flavor::normal, item.url);
+    const Path cached = ThumbnailNames::thumbnailPath(options.cacheRoot, ThumbnailNames::Flavor::normal, item.url());
     EXPECT_EQ(ThumbnailStore::readStamp(cached).at("Thumb::Mime"), "video/x-msvideo");
 }
 
@@ -160,7 +160,7 @@ TEST(ThumbnailLoaderTest, MadeThumbnailsLandInTheSharedCacheAndTheDesktopAccepts
     TempTree tree;
     FileItemList items = photos(tree, "pics", 1);
     const Path odd = tree / ("pics/" + test::invalidUtf8Name(" &(1).jpg"));
-    std::filesystem::copy_file(items.front().url, odd);
+    std::filesystem::copy_file(items.front().url(), odd);
     items.push_back(itemOf(odd));
     ThumbnailLoader loader(optionsFor(tree));
     QSignalSpy ready(&loader, &ThumbnailLoader::thumbnailReady);
@@ -172,9 +172,9 @@ TEST(ThumbnailLoaderTest, MadeThumbnailsLandInTheSharedCacheAndTheDesktopAccepts
         SCOPED_TRACE(item.name);
         EXPECT_EQ(loader.cached(item, 96).size(), QSize(96, 72));
         const Path thumbnail = ThumbnailNames::thumbnailPath(tree / "cache/thumbnails",
-                                                             ThumbnailNames::Flavor::normal, item.url);
+                                                             ThumbnailNames::Flavor::normal, item.url());
         ASSERT_TRUE(std::filesystem::exists(thumbnail));
-        const auto info = gioThumbnailInfo(item.url, tree / "cache");
+        const auto info = gioThumbnailInfo(item.url(), tree / "cache");
         EXPECT_EQ(info.count("thumbnail::path") ? info.at("thumbnail::path") : QString(),
                   QString::fromStdString(thumbnail.native()));
         EXPECT_EQ(info.count("thumbnail::is-valid") ? info.at("thumbnail::is-valid") : QString(), "TRUE");
@@ -192,8 +192,8 @@ TEST(ThumbnailLoaderTest, ShownItemsComeFirstAndALeftFolderIsCancelled)
     loader.setWanted(&client, tree / "a", {items[4], items[1]}, 64);
     ASSERT_TRUE(waitIdle(loader));
     ASSERT_EQ(ready.count(), 2);
-    EXPECT_EQ(ready[0][0].value<Path>(), items[4].url);
-    EXPECT_EQ(ready[1][0].value<Path>(), items[1].url);
+    EXPECT_EQ(ready[0][0].value<Path>(), items[4].url());
+    EXPECT_EQ(ready[1][0].value<Path>(), items[1].url());
 
     // Scrolled away before they were made: the rest never are.
     loader.setWanted(&client, tree / "a", items, 64);

@@ -60,7 +60,7 @@ TEST_F(FileIconDelegateTest, IconsAreDrawnFromThePictureThatFitsTheDevicePixels)
     // blown up. Asked once before painting: icons already cached count too.
     const FileItem& item = *model()->itemAt(row("a.txt"));
     view.iconDelegate()->iconFor(item);
-    ASSERT_TRUE(waitUntil([&] { return icons.cachedIcon(item.url).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return icons.cachedIcon(item.url()).has_value(); }));
 
     struct Case {
         qreal dpr;
@@ -95,7 +95,7 @@ TEST_F(FileIconDelegateTest, RowsShowThePlaceholderUntilTheirIconArrivesAndAskOn
     const FileItem& item = *model()->itemAt(row("b.txt"));
 
     EXPECT_EQ(delegate->iconFor(item).cacheKey(), IconCache::placeholder().cacheKey());
-    EXPECT_TRUE(delegate->isPending(item.url));
+    EXPECT_TRUE(delegate->isPending(item.url()));
     const int rows = fresh.listModel()->rowCount();
     // Repaints while lookups run must not start more of them.
     for (int i = 0; i < 3; ++i)
@@ -104,7 +104,7 @@ TEST_F(FileIconDelegateTest, RowsShowThePlaceholderUntilTheirIconArrivesAndAskOn
     for (int i = 0; i < 3; ++i)
         fresh.grab();
     EXPECT_EQ(calls, rows);
-    EXPECT_FALSE(delegate->isPending(item.url));
+    EXPECT_FALSE(delegate->isPending(item.url()));
     EXPECT_NE(delegate->iconFor(item).cacheKey(), IconCache::placeholder().cacheKey());
 }
 

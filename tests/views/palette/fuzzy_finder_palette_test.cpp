@@ -278,7 +278,7 @@ TEST(FuzzyFinderPaletteTest, ResultPathsAreRelativeToTheSearchedFolder)
         SCOPED_TRACE(row.name);
         FuzzyResultsModel model;
         FileItem item;
-        item.url = row.path;
+        item.setUrl(row.path);
         item.name = Path(row.path).filename().native();
         model.setResults({item}, "/data/project/");
         EXPECT_EQ(model.index(0).data(FuzzyResultsModel::PathRole).toString(), row.shown);

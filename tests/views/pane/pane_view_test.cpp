@@ -610,7 +610,7 @@ TEST_F(PaneViewTest, F2OnSeveralItemsOpensTheBulkRename)
             QTest::keyClick(target, Qt::Key_F2);
             if (selected.size() == 1) {
                 ASSERT_TRUE(left->actions()->renameTarget().has_value());
-                EXPECT_EQ(left->actions()->renameTarget()->url, selected[0]);
+                EXPECT_EQ(left->actions()->renameTarget()->url(), selected[0]);
             } else {
                 EXPECT_FALSE(left->actions()->renameTarget().has_value());
                 ASSERT_TRUE(left->actions()->renameBatch().has_value());

@@ -18,7 +18,7 @@ namespace {
 FileItem file(const std::string& name)
 {
     FileItem item;
-    item.url = Path("/work") / name;
+    item.setUrl(Path("/work") / name);
     item.name = name;
     return item;
 }

@@ -49,7 +49,7 @@ std::vector<RenameEntry> BulkRename::plan(const std::vector<FileItem>& items, co
         const std::string find = fr->find.toStdString();
         const std::string replace = fr->replace.toStdString();
         for (const FileItem& item : items)
-            entries.push_back({item.url, item.name, replaceAll(item.name, find, replace)});
+            entries.push_back({item.url(), item.name, replaceAll(item.name, find, replace)});
     } else {
         const auto& seq = std::get<Sequence>(mode);
         const std::string base = seq.base.toStdString();
@@ -58,7 +58,7 @@ std::vector<RenameEntry> BulkRename::plan(const std::vector<FileItem>& items, co
             const std::string newName = base.empty()
                 ? item.name
                 : sequenceName(item.name, base, seq.start + static_cast<long long>(i), seq.padding);
-            entries.push_back({item.url, item.name, newName});
+            entries.push_back({item.url(), item.name, newName});
         }
     }
     return entries;

@@ -106,7 +106,7 @@ void PaneActions::confirmPendingTrash(TabModel* tab)
 bool PaneActions::deletesInsteadOfTrash(const FileItemList& items)
 {
     return std::any_of(items.begin(), items.end(),
-                       [](const FileItem& item) { return GvfsPaths::locate(item.url).has_value(); });
+                       [](const FileItem& item) { return GvfsPaths::locate(item.url()).has_value(); });
 }
 
 void PaneActions::deletePermanently(const FileItemList& items, TabModel* tab)
@@ -202,7 +202,7 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     // format characters as visible marks; leaving the text untouched keeps
     // the original bytes, while an edited text is taken exactly as typed.
     const std::string newName = typed == editableName(item.name) ? item.name : typed.toStdString();
-    const Path oldURL = item.url;
+    const Path oldURL = item.url();
     const std::string oldName = item.name;
     // A second Return while the first is on its way would only fail.
     if (m_renaming == oldURL)
@@ -211,7 +211,7 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     offUiThread([fs = m_fs, oldURL, newName] { return fs.rename(oldURL, newName); },
                 [this, oldURL, oldName, newName, guard = QPointer<TabModel>(tab)](const Path& newURL) {
                     // Only the rename this answers closes the field: another may be open by now.
-                    if (m_renameTarget && m_renameTarget->url == oldURL)
+                    if (m_renameTarget && m_renameTarget->url() == oldURL)
                         setRenameTarget(std::nullopt);
                     if (guard)
                         guard->reload();
@@ -314,7 +314,7 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
         return;
     const Path destination = tab->currentDirectory();
     const FileSystemService fs = m_fs;
-    const Path source = archive.url;
+    const Path source = archive.url();
     const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
     // The archive is read first so that the name question comes before
     // anything is written.
@@ -341,7 +341,7 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
 void PaneActions::performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution)
 {
     const FileSystemService fs = m_fs;
-    const Path source = archive.url;
+    const Path source = archive.url();
     const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
     runJob(
         JobKind::extract,

@@ -10,7 +10,7 @@ namespace {
 
 QString typeOfFirst(const FileItemList& items)
 {
-    return AppRegistry::typeOf(items.front().url, items.front().isDirectory);
+    return AppRegistry::typeOf(items.front().url(), items.front().isDirectory);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void PaneActions::openWith(const FileItemList& items, const QString& appId)
         const std::optional<DesktopApp> app = AppRegistry::app(appId);
         const QString name = app ? app->name : appId;
         setErrorMessage(currentLocalization().format(L10nKey::errorOpenWithFormat,
-                                                     itemNameForMessage(items.front().url), name, *failure));
+                                                     itemNameForMessage(items.front().url()), name, *failure));
     }
 }
 

@@ -242,7 +242,8 @@ void PaneActions::handleDrop(const std::vector<Path>& urls, const Path& director
 void PaneActions::handleDropIntoFolder(const std::vector<Path>& urls, const FileItem& folder, TabModel*,
                                        Qt::KeyboardModifiers modifiers)
 {
-    dropInto(urls, folder.url, &folder.url, modifiers);
+    const Path target = folder.url();
+    dropInto(urls, target, &target, modifiers);
 }
 
 void PaneActions::dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
@@ -252,7 +253,7 @@ void PaneActions::dropInto(const std::vector<Path>& urls, const Path& destinatio
     const Path standardDestination = standardizedPath(destination);
     FileItemList remaining;
     for (const FileItem& item : items) {
-        const Path standardItem = standardizedPath(item.url);
+        const Path standardItem = standardizedPath(item.url());
         if (standardItem.parent_path() == standardDestination)
             continue;  // already there
         if (excluded != nullptr && standardItem == standardizedPath(*excluded))
@@ -276,7 +277,7 @@ FileItemList PaneActions::fileItems(const std::vector<Path>& urls) const
         for (PaneModel* pane : m_workspace->panes()) {
             for (const FileItem& item : pane->activeTab()->items()) {
                 // The name check keeps large listings cheap.
-                if (item.name == name && standardizedPath(item.url) == standardUrl) {
+                if (item.name == name && standardizedPath(item.url()) == standardUrl) {
                     found = item;
                     break;
                 }

@@ -11,11 +11,9 @@ constexpr const char* attributes = G_FILE_ATTRIBUTE_STANDARD_NAME "," G_FILE_ATT
     "," G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_IS_SYMLINK "," G_FILE_ATTRIBUTE_TIME_MODIFIED
     "," G_FILE_ATTRIBUTE_TIME_MODIFIED_USEC;
 
-FileItem itemOf(GFileInfo* info, const Path& folder)
+FileItem itemOf(GFileInfo* info, const std::shared_ptr<const Path>& folder)
 {
-    FileItem item;
-    item.name = g_file_info_get_name(info);
-    item.url = folder / item.name;
+    FileItem item(folder, g_file_info_get_name(info));
     item.isDirectory = g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY;
     item.isSymbolicLink = g_file_info_get_is_symlink(info);
     if (!item.isDirectory)
@@ -32,7 +30,7 @@ struct GioListing::State {
     gio::Ref<GCancellable> cancellable = gio::Ref<GCancellable>::adopt(g_cancellable_new());
     gio::Ref<GFile> file;
     gio::Ref<GFileEnumerator> enumerator;
-    Path folder;
+    std::shared_ptr<const Path> folder;  // shared by the records
     bool showHidden = false;
     FileItemList items;
     Done done;  // cleared when the owner goes
@@ -99,7 +97,7 @@ struct GioListing::State {
 GioListing::GioListing(const RemoteLocation& location, const Path& folder, bool showHidden, Done done)
     : m_state(std::make_shared<State>())
 {
-    m_state->folder = folder;
+    m_state->folder = std::make_shared<const Path>(folder);
     m_state->showHidden = showHidden;
     m_state->done = std::move(done);
     m_state->file = gio::Ref<GFile>::adopt(g_file_new_for_uri(location.encodedUri().constData()));

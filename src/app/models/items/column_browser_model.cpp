@@ -122,8 +122,8 @@ void ColumnBrowserModel::publish(int index, const Path& url, std::uint64_t gener
     column.isLoading = false;
     UrlSet kept;
     for (const FileItem& item : column.items)
-        if (column.selection.count(item.url))
-            kept.insert(item.url);
+        if (column.selection.count(item.url()))
+            kept.insert(item.url());
     const bool selectionChanged = kept != column.selection;
     if (selectionChanged)
         column.selection = std::move(kept);
@@ -144,12 +144,12 @@ void ColumnBrowserModel::select(const Path& url, int index, SelectMode mode)
         return;
     Column& column = m_columns[static_cast<std::size_t>(index)];
     const FileItem* found = item(url, index);
-    const Path target = found ? found->url : url;
+    const Path target = found ? found->url() : url;
     const UrlSet before = column.selection;
 
     auto positionOf = [&column](const Path& u) {
         return std::find_if(column.items.begin(), column.items.end(),
-                            [&u](const FileItem& i) { return i.url == u; });
+                            [&u](const FileItem& i) { return i.isAt(u); });
     };
     switch (mode) {
     case SelectMode::single:
@@ -172,7 +172,7 @@ void ColumnBrowserModel::select(const Path& url, int index, SelectMode mode)
         const auto [first, last] = std::minmax(anchor, end);
         column.selection.clear();
         for (auto it = first; it <= last; ++it)
-            column.selection.insert(it->url);
+            column.selection.insert(it->url());
         break;
     }
     }
@@ -189,7 +189,7 @@ void ColumnBrowserModel::select(const Path& url, int index, SelectMode mode)
     const FileItem* only = column.selection.size() == 1 ? item(*column.selection.begin(), index) : nullptr;
     const bool expand = only != nullptr && ColumnChain::shouldExpand(*only);
     if (expand) {
-        m_columns.emplace_back(only->url);
+        m_columns.emplace_back(only->url());
         chainChanged = true;
     }
 
@@ -208,7 +208,7 @@ void ColumnBrowserModel::open(const Path& url, int index)
     const FileItem* found = item(url, index);
     if (found == nullptr)
         return;
-    const Path target = found->url;  // the handler may change the chain
+    const Path target = found->url();  // the handler may change the chain
     if (found->isDirectory) {
         if (m_onNavigate)
             m_onNavigate(target);
@@ -224,7 +224,7 @@ FileItemList ColumnBrowserModel::selectedItems(int index) const
     if (c == nullptr || c->selection.empty())
         return selected;
     for (const FileItem& i : c->items)
-        if (c->selection.count(i.url))
+        if (c->selection.count(i.url()))
             selected.push_back(i);
     return selected;
 }
@@ -256,11 +256,11 @@ const FileItem* ColumnBrowserModel::item(const Path& url, int index) const
     if (c == nullptr)
         return nullptr;
     for (const FileItem& i : c->items)
-        if (i.url == url)
+        if (i.isAt(url))
             return &i;
     const std::string wanted = comparablePath(url);
     for (const FileItem& i : c->items)
-        if (comparablePath(i.url) == wanted)
+        if (comparablePath(i.url()) == wanted)
             return &i;
     return nullptr;
 }

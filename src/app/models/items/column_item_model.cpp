@@ -63,12 +63,12 @@ int ColumnItemModel::rowOf(const Path& url, int hint) const
     // A scan of the path bytes costs about a millisecond for 100,000 rows;
     // an index would cost far more to build on every load.
     const std::string& wanted = url.native();
-    if (const FileItem* hinted = itemAt(hint); hinted != nullptr && hinted->url.native() == wanted)
+    if (const FileItem* hinted = itemAt(hint); hinted != nullptr && hinted->url().native() == wanted)
         return hint;
     const FileItemList* items = rows();
     const int count = items ? std::min(rowCount(), static_cast<int>(items->size())) : 0;
     for (int i = 0; i < count; ++i)
-        if ((*items)[static_cast<std::size_t>(i)].url.native() == wanted)
+        if ((*items)[static_cast<std::size_t>(i)].url().native() == wanted)
             return i;
     return -1;
 }
@@ -116,12 +116,12 @@ QVariant ColumnItemModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(*item);
     case SelectedRole: {
         const auto* column = m_browser ? m_browser->column(m_columnIndex) : nullptr;
-        return column != nullptr && column->selection.count(item->url) > 0;
+        return column != nullptr && column->selection.count(item->url()) > 0;
     }
     case IsDirectoryRole:
         return item->isDirectory;
     case CutRole:
-        return m_cutMarks && m_cutMarks->contains(item->url);
+        return m_cutMarks && m_cutMarks->contains(item->url());
     }
     return {};
 }
@@ -130,13 +130,13 @@ QVariant ColumnItemModel::decoration(const FileItem& item) const
 {
     if (!m_icons)
         return {};
-    if (auto icon = m_icons->cachedIcon(item.url))
+    if (auto icon = m_icons->cachedIcon(item.url()))
         return *icon;
     const int row = static_cast<int>(&item - rows()->data());
-    if (m_pendingIcons.insert(item.url.native()).second) {
+    if (m_pendingIcons.insert(item.url().native()).second) {
         // data() is const, but asking for an icon is what a view's paint does.
         auto* self = const_cast<ColumnItemModel*>(this);
-        m_icons->icon(item.url, self, [self, url = item.url, row](const QIcon&) { self->iconArrived(url, row); });
+        m_icons->icon(item.url(), self, [self, url = item.url(), row](const QIcon&) { self->iconArrived(url, row); });
     }
     return IconCache::placeholder();
 }

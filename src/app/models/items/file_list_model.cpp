@@ -12,9 +12,10 @@ namespace {
 // scatter tens of thousands of them.
 constexpr int maxRanges = 64;
 
-std::string_view pathKey(const FileItem* item)
+// Rows of one folder are told apart by their names.
+std::string_view nameKey(const FileItem* item)
 {
-    return item->url.native();
+    return item->name;
 }
 
 }  // namespace
@@ -54,18 +55,18 @@ void FileListModel::refresh()
     endResetModel();
 }
 
-// Matches the current rows to `next` by path (a reload's new listing). False
-// when `next` holds a path twice.
-bool FileListModel::matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const
+// Matches the current rows to `next` by name (a reload's new listing of the
+// same folder). False when `next` holds a name twice.
+bool FileListModel::matchByName(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const
 {
     std::unordered_map<std::string_view, int> newRowOf;
     newRowOf.reserve(next.size());
     for (std::size_t j = 0; j < next.size(); ++j)
-        newRowOf.emplace(pathKey(next[j]), static_cast<int>(j));
+        newRowOf.emplace(nameKey(next[j]), static_cast<int>(j));
     if (newRowOf.size() != next.size())
         return false;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const auto found = newRowOf.find(pathKey(m_rows[i]));
+        const auto found = newRowOf.find(nameKey(m_rows[i]));
         if (found != newRowOf.end()) {
             oldToNew[i] = found->second;
             isNew[static_cast<std::size_t>(found->second)] = 0;
@@ -74,7 +75,7 @@ bool FileListModel::matchByPath(const Rows& next, std::vector<int>& oldToNew, st
     return true;
 }
 
-// Old rows are matched to new ones by path (by listing position when the
+// Old rows are matched to new ones by name (by listing position when the
 // listing is the same), so a change costs O(n) however the rows moved. Removals go first (bottom up, so the rows
 // above keep their numbers), then one move of the survivors into their new
 // order, then insertions (top down, so the rows above are already final),
@@ -114,7 +115,7 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
                 isNew[j] = 0;
             }
         }
-    } else if (!matchByPath(next, oldToNew, isNew)) {
+    } else if (!matchByName(next, oldToNew, isNew)) {
         // Two rows with one path cannot be matched; a listing never has them.
         beginResetModel();
         m_rows = std::move(next);
@@ -233,7 +234,7 @@ void FileListModel::relayout(std::shared_ptr<const FileItemList> snapshot, Rows 
 
 void FileListModel::forgetRows()
 {
-    m_rowByPath.clear();
+    m_rowByName.clear();
     m_rowOfItem.clear();
 }
 
@@ -268,13 +269,14 @@ int FileListModel::rowOf(const Path& url) const
         }
         return m_rowOfItem.empty() ? -1 : m_rowOfItem[static_cast<std::size_t>(position)];
     }
-    if (m_rowByPath.empty() && !m_rows.empty()) {
-        m_rowByPath.reserve(m_rows.size());
+    if (m_rowByName.empty() && !m_rows.empty()) {
+        m_rowByName.reserve(m_rows.size());
         for (std::size_t i = 0; i < m_rows.size(); ++i)
-            m_rowByPath.emplace(pathKey(m_rows[i]), static_cast<int>(i));
+            m_rowByName.emplace(nameKey(m_rows[i]), static_cast<int>(i));
     }
-    const auto found = m_rowByPath.find(url.native());
-    return found == m_rowByPath.end() ? -1 : found->second;
+    const auto found = m_rowByName.find(lastComponent(url));
+    return found == m_rowByName.end() || !m_rows[static_cast<std::size_t>(found->second)]->isAt(url) ? -1
+                                                                                                   : found->second;
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const
@@ -320,7 +322,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case FileItemRole:
         return QVariant::fromValue(*item);
     case CutRole:
-        return m_cutMarks && m_cutMarks->contains(item->url);
+        return m_cutMarks && m_cutMarks->contains(item->url());
     }
     return {};
 }

@@ -57,7 +57,7 @@ private:
     using Rows = std::vector<const FileItem*>;
     void refresh();
     void update(std::shared_ptr<const FileItemList> snapshot, Rows next);
-    bool matchByPath(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const;
+    bool matchByName(const Rows& next, std::vector<int>& oldToNew, std::vector<char>& isNew) const;
     void relayout(std::shared_ptr<const FileItemList> snapshot, Rows next, const std::vector<int>& oldToNew);
     void forgetRows();
 
@@ -66,9 +66,9 @@ private:
     Rows m_rows;
     Path m_folder;  // the folder m_snapshot was listed from
     // Built on the first rowOf() after a change: rows by record position
-    // while m_snapshot is the tab's listing, by path otherwise.
+    // while m_snapshot is the tab's listing, by name otherwise.
     mutable std::vector<int> m_rowOfItem;
-    mutable std::unordered_map<std::string_view, int> m_rowByPath;
+    mutable std::unordered_map<std::string_view, int> m_rowByName;
     QPointer<const CutMarks> m_cutMarks;
     QMetaObject::Connection m_cutConnection;
     QStringList m_titles{tr("Name"), tr("Size"), tr("Date Modified")};

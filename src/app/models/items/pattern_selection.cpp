@@ -18,9 +18,9 @@ std::set<Path> changed(const FileItemList& visible, const std::set<Path>& curren
         if (!globs.matches(item.name))
             continue;
         if (change == Change::select)
-            result.insert(item.url);
+            result.insert(item.url());
         else
-            result.erase(item.url);
+            result.erase(item.url());
     }
     return result;
 }
@@ -29,8 +29,8 @@ std::set<Path> inverted(const FileItemList& visible, const std::set<Path>& curre
 {
     std::set<Path> result;
     for (const FileItem& item : visible) {
-        if (!current.contains(item.url))
-            result.insert(item.url);
+        if (!current.contains(item.url()))
+            result.insert(item.url());
     }
     return result;
 }

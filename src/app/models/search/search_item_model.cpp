@@ -47,7 +47,7 @@ const FileItem* SearchItemModel::item(int row) const
 int SearchItemModel::rowOf(const Path& url) const
 {
     for (int row = 0; row < m_rows; ++row) {
-        if (item(row)->url == url)
+        if (item(row)->isAt(url))
             return row;
     }
     return -1;
@@ -55,7 +55,7 @@ int SearchItemModel::rowOf(const Path& url) const
 
 QString SearchItemModel::folderText(const FileItem& item) const
 {
-    const Path relative = item.url.parent_path().lexically_relative(m_search->root());
+    const Path relative = item.url().parent_path().lexically_relative(m_search->root());
     if (relative.empty() || relative == ".")
         return QStringLiteral(".");
     return displayName(relative.native());
@@ -78,7 +78,7 @@ QVariant SearchItemModel::data(const QModelIndex& index, int role) const
         }
     }
     if (role == Qt::ToolTipRole && index.column() == FolderColumn)
-        return displayName(record->url.parent_path().native());
+        return displayName(record->url().parent_path().native());
     if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role == LineMatchRole && index.column() == LineColumn && line.matchLength > 0) {
@@ -121,7 +121,7 @@ QMimeData* SearchItemModel::mimeData(const QModelIndexList& indexes) const
     std::set<int> rows;
     for (const QModelIndex& index : indexes)
         if (const FileItem* found = item(index.row()); found != nullptr && rows.insert(index.row()).second)
-            urls.push_back(found->url);
+            urls.push_back(found->url());
     if (urls.empty())
         return nullptr;
     auto* mime = new QMimeData;

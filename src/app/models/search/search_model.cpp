@@ -32,9 +32,10 @@ SearchModel::Delivery SearchModel::prepare(SearchBatch& batch)
     delivery.items.reserve(batch.hits.size());
     delivery.lines.reserve(batch.hits.size());
     for (SearchHit& hit : batch.hits) {
-        FileItem item;
-        item.name = lastComponent(hit.path);
-        item.url = std::move(hit.path);
+        FileItem item(hit.path, lastComponent(hit.path));
+        // Hits of one folder come together: they share one copy of it.
+        if (!delivery.items.empty() && delivery.items.back().folder().native() == item.folder().native())
+            item.setFolder(delivery.items.back().sharedFolder());
         item.isDirectory = hit.isDirectory;
         item.isSymbolicLink = hit.isSymbolicLink;
         item.size = hit.size;
@@ -235,7 +236,7 @@ FileItemList SearchModel::selectedItems() const
     if (m_selection.empty())
         return items;
     for (const FileItem& item : m_results) {
-        if (m_selection.contains(item.url))
+        if (m_selection.contains(item.url()))
             items.push_back(item);
     }
     return items;
@@ -275,8 +276,8 @@ void SearchModel::dropMissing()
             emit resultsReset();
             std::set<Path> kept;
             for (const FileItem& item : m_results) {
-                if (m_selection.contains(item.url))
-                    kept.insert(item.url);
+                if (m_selection.contains(item.url()))
+                    kept.insert(item.url());
             }
             setSelection(std::move(kept));
         });

@@ -22,7 +22,7 @@ namespace {
 std::string keyOf(const FileItem& item, int pixels)
 {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(item.modificationDate.time_since_epoch());
-    return item.url.native() + '\n' + std::to_string(pixels) + '\n' + std::to_string(seconds.count());
+    return item.url().native() + '\n' + std::to_string(pixels) + '\n' + std::to_string(seconds.count());
 }
 
 // Whether the folder is on a network or FUSE mount; asked once per folder.
@@ -129,7 +129,7 @@ ThumbnailLoader& ThumbnailLoader::shared()
 bool ThumbnailLoader::isCandidate(const FileItem& item) const
 {
     return !item.isDirectory && item.size > 0 && item.size <= m_options.maxFileSize
-           && !ThumbnailNames::isInCache(m_options.cacheRoot, item.url);
+           && !ThumbnailNames::isInCache(m_options.cacheRoot, item.url());
 }
 
 QPixmap ThumbnailLoader::cached(const FileItem& item, int pixels)
@@ -215,8 +215,8 @@ void ThumbnailLoader::start(const Request& request)
 {
     const std::string key = keyOf(request.item, request.pixels);
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_running[key] = {request.item.url.parent_path(), cancelled};
-    const Job job{request.item.url, request.pixels, m_options.cacheRoot, m_options.remoteFiles};
+    m_running[key] = {request.item.url().parent_path(), cancelled};
+    const Job job{request.item.url(), request.pixels, m_options.cacheRoot, m_options.remoteFiles};
     QPointer<ThumbnailLoader> self(this);
     m_pool.start([self, job, key, cancelled, source = m_maker] {
         // The UI thread comes first on a busy machine, and so do the external

@@ -64,7 +64,7 @@ std::optional<Path> QuickLookSelection::previewURL(const UrlSet& selection, cons
         return std::nullopt;
     const Path& only = *selection.begin();
     for (const FileItem& item : items)
-        if (item.url == only)
+        if (item.isAt(only))
             return only;
     return std::nullopt;
 }
@@ -87,7 +87,7 @@ std::optional<WindowTitle::Subject> WindowTitle::subject(const TabModel& tab)
         return Subject{folder, true};
     }
     if (selection.size() == 1)
-        return Subject{selection.front().url, selection.front().isDirectory};
+        return Subject{selection.front().url(), selection.front().isDirectory};
     return std::nullopt;
 }
 

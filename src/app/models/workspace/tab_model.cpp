@@ -28,14 +28,14 @@ std::vector<std::size_t> listedSelection(const FileItemList& items, const ItemIn
     std::vector<bool> chosen(items.size(), false);
     UrlSet rest;
     for (const Path& url : selection) {
-        if (const auto found = index.find(url.native()); found != index.end())
-            chosen[found->second] = true;
+        if (const std::int64_t found = index.find(items, url); found >= 0)
+            chosen[static_cast<std::size_t>(found)] = true;
         else
             rest.insert(url);
     }
     if (!rest.empty()) {
         for (std::size_t i = 0; i < items.size(); ++i)
-            chosen[i] = chosen[i] || rest.contains(items[i].url);
+            chosen[i] = chosen[i] || rest.contains(items[i].url());
     }
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -46,11 +46,7 @@ std::vector<std::size_t> listedSelection(const FileItemList& items, const ItemIn
 
 std::shared_ptr<const ItemIndex> indexOf(const FileItemList& items)
 {
-    auto index = std::make_shared<ItemIndex>();
-    index->reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        index->emplace(items[i].url.native(), static_cast<std::uint32_t>(i));
-    return index;
+    return std::make_shared<const ItemIndex>(items);
 }
 
 template <typename Listing>
@@ -161,8 +157,7 @@ TabModel::SelectionTotals TabModel::selectionTotals() const
 
 std::int64_t TabModel::positionOf(const Path& url) const
 {
-    const auto found = m_index->find(url.native());
-    return found == m_index->end() ? -1 : static_cast<std::int64_t>(found->second);
+    return m_index->find(*m_items, url);
 }
 
 std::shared_ptr<const std::vector<std::int32_t>> TabModel::positionsFrom(
@@ -464,9 +459,9 @@ void TabModel::update()
             listing.items = std::make_shared<const FileItemList>(std::move(updated));
             indexAndSort(listing, sortOrder);
             auto remap = std::make_shared<std::vector<std::int32_t>>(items->size(), -1);
+            // Both listings are of one folder, so a record keeps its name.
             for (std::size_t i = 0; i < items->size(); ++i)
-                if (const auto found = listing.index->find((*items)[i].url.native()); found != listing.index->end())
-                    (*remap)[i] = static_cast<std::int32_t>(found->second);
+                (*remap)[i] = static_cast<std::int32_t>(listing.index->findName(*listing.items, (*items)[i].name));
             listing.remapFrom = items;
             listing.remap = std::move(remap);
             compare(listing, items);
@@ -536,10 +531,9 @@ void TabModel::revealPending()
     const UrlSet wanted(m_pendingReveal.begin(), m_pendingReveal.end());
     m_pendingReveal.clear();
     UrlSet listed;
-    for (const FileItem& item : *m_items) {
-        if (wanted.contains(item.url))
-            listed.insert(item.url);
-    }
+    for (const Path& url : wanted)
+        if (m_index->find(*m_items, url) >= 0)
+            listed.insert(url);
     if (!listed.empty()) {
         const Path first = *listed.begin();
         setSelection(std::move(listed));

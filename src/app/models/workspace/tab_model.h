@@ -16,6 +16,7 @@
 #include "app/models/gio/gio_listing.h"
 #include "app/models/items/item_sorter.h"
 #include "core/listing/file_item.h"
+#include "core/listing/name_index.h"
 #include "core/paths/navigation_history.h"
 #include "core/watch/directory_watcher.h"
 
@@ -26,7 +27,7 @@ enum class PathBarMode { breadcrumb, text };
 using UrlSet = std::set<Path>;
 // Where each URL of a listing sits in it, by the URL's bytes (views into the
 // listing's own items).
-using ItemIndex = std::unordered_map<std::string_view, std::uint32_t>;
+using ItemIndex = NameIndex;
 
 // The state of one tab: its folder and history, the folder's listing, the
 // selection, presentation, filter and sort order. Lives on the UI thread and is

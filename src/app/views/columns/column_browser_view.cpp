@@ -308,10 +308,10 @@ void ColumnBrowserView::updatePreview()
     m_previewName->setText(file->displayName());
     m_previewSize->setText(formatFileSize(file->size));
     m_previewDate->setText(formatMediumDateTime(file->modificationDate));
-    if (m_previewUrl != file->url) {
-        m_previewUrl = file->url;
+    if (m_previewUrl != file->url()) {
+        m_previewUrl = file->url();
         m_previewIcon->setPixmap(IconCache::placeholder().pixmap(64, 64));
-        IconCache::shared().icon(file->url, m_previewIcon, [this, url = file->url](const QIcon& icon) {
+        IconCache::shared().icon(file->url(), m_previewIcon, [this, url = file->url()](const QIcon& icon) {
             if (m_previewUrl == url)
                 m_previewIcon->setPixmap(icon.pixmap(64, 64));
         });
@@ -500,7 +500,7 @@ bool ColumnBrowserView::handleKey(const QKeyEvent& event)
         if (const auto* next = m_model->column(i + 1)) {
             m_model->setActiveColumnIndex(i + 1);
             if (next->selection.empty() && !next->items.empty()) {
-                const Path first = next->items.front().url;
+                const Path first = next->items.front().url();
                 m_model->select(first, i + 1, SelectMode::single);
                 m_cursor = first;
                 scrollToCursor(i + 1);
@@ -511,7 +511,7 @@ bool ColumnBrowserView::handleKey(const QKeyEvent& event)
     case Qt::Key_Enter:
         if (!column->selection.empty()) {
             const FileItemList selected = m_model->selectedItems(i);
-            m_model->open(selected.empty() ? *column->selection.begin() : selected.front().url, i);
+            m_model->open(selected.empty() ? *column->selection.begin() : selected.front().url(), i);
         }
         return true;
     default:
@@ -529,16 +529,16 @@ void ColumnBrowserView::moveSelection(int c, int delta, bool extend)
     int current = -1;
     if (m_cursor) {
         for (int k = 0; k < count && current < 0; ++k)
-            if (items[static_cast<std::size_t>(k)].url == *m_cursor)
+            if (items[static_cast<std::size_t>(k)].isAt(*m_cursor))
                 current = k;
     }
     if (current < 0) {
         for (int k = 0; k < count && current < 0; ++k)
-            if (column->selection.count(items[static_cast<std::size_t>(k)].url))
+            if (column->selection.count(items[static_cast<std::size_t>(k)].url()))
                 current = k;
     }
     const int next = std::clamp(current + delta, 0, count - 1);
-    const Path url = items[static_cast<std::size_t>(next)].url;
+    const Path url = items[static_cast<std::size_t>(next)].url();
     m_model->select(url, c, extend ? SelectMode::extend : SelectMode::single);
     m_cursor = url;
     scrollToCursor(c);
@@ -614,7 +614,7 @@ bool ColumnBrowserView::eventFilter(QObject* watched, QEvent* event)
         m_contextItems.clear();
         if (row >= 0) {
             const FileItem& item = *columnWidget(column)->rows()->itemAt(row);
-            if (state->selection.count(item.url))
+            if (state->selection.count(item.url()))
                 m_contextItems = m_model->selectedItems(column);
             else
                 m_contextItems = {item};
@@ -641,7 +641,7 @@ bool ColumnBrowserView::columnMouseEvent(int column, QEvent* event)
             return true;
         const Qt::KeyboardModifiers mods = mouse->modifiers();
         const auto* state = m_model->column(column);
-        const bool selected = state->selection.count(item->url) > 0;
+        const bool selected = state->selection.count(item->url()) > 0;
         if (mouse->button() == Qt::RightButton) {
             // A right click on an unselected row shows that row's menu
             // without changing the selection.
@@ -649,29 +649,29 @@ bool ColumnBrowserView::columnMouseEvent(int column, QEvent* event)
         }
         Press press{column, row, pos, false};
         if (mods & Qt::ControlModifier) {
-            m_model->select(item->url, column, SelectMode::toggle);
+            m_model->select(item->url(), column, SelectMode::toggle);
         } else if (mods & Qt::ShiftModifier) {
-            m_model->select(item->url, column, SelectMode::extend);
+            m_model->select(item->url(), column, SelectMode::extend);
         } else if (selected && state->selection.size() > 1) {
             press.deferredSingle = true;
         } else {
-            m_model->select(item->url, column, SelectMode::single);
+            m_model->select(item->url(), column, SelectMode::single);
         }
-        m_cursor = item->url;
+        m_cursor = item->url();
         m_press = press;
         return true;
     }
     case QEvent::MouseButtonRelease:
         if (m_press && m_press->deferredSingle && m_model) {
             if (const FileItem* pressed = columnWidget(m_press->column)->rows()->itemAt(m_press->row))
-                m_model->select(pressed->url, m_press->column, SelectMode::single);
+                m_model->select(pressed->url(), m_press->column, SelectMode::single);
         }
         m_press.reset();
         return true;
     case QEvent::MouseButtonDblClick:
         m_press.reset();
         if (item != nullptr && mouse->button() == Qt::LeftButton)
-            m_model->open(item->url, column);
+            m_model->open(item->url(), column);
         return true;
     case QEvent::MouseMove:
         if (m_press && (mouse->buttons() & Qt::LeftButton)

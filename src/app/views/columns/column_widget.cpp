@@ -162,7 +162,7 @@ QItemSelection rowsOf(const ColumnItemModel& rows, const UrlSet& selection)
         for (const Path& url : selection)
             wanted.insert(url.native());
         for (int row = 0; row < rows.rowCount(); ++row)
-            if (const FileItem* item = rows.itemAt(row); item != nullptr && wanted.count(item->url.native()))
+            if (const FileItem* item = rows.itemAt(row); item != nullptr && wanted.count(item->url().native()))
                 selected.push_back(row);
     }
     QItemSelection ranges;

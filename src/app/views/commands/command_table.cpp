@@ -81,7 +81,7 @@ void openItem(const Context& c)
 {
     const FileItem& item = c.items.front();
     if (item.isDirectory && c.tab != nullptr)
-        c.tab->navigate(item.url);
+        c.tab->navigate(item.url());
     else
         c.actions->openFiles({item});
 }
@@ -181,9 +181,9 @@ const std::vector<Command>& table()
          [](const Context& c) { c.actions->startBulkRename(c.items); }},
         {CommandId::getInfo, L10nKey::getInfo, keys({QKeySequence(Qt::CTRL | Qt::Key_I)}), "document-properties",
          oneItem,
-         [](const Context& c) { c.actions->setInfoTarget(InfoTarget{QUuid::createUuid(), c.items.front().url}); }},
+         [](const Context& c) { c.actions->setInfoTarget(InfoTarget{QUuid::createUuid(), c.items.front().url()}); }},
         {CommandId::preview, L10nKey::preview, keys({QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_F3)}), "document-preview", oneItem,
-         [](const Context& c) { c.actions->setPreview(PreviewItem{QUuid::createUuid(), c.items.front().url}); }},
+         [](const Context& c) { c.actions->setPreview(PreviewItem{QUuid::createUuid(), c.items.front().url()}); }},
         // Several items are renamed together; the context menu offers that
         // as Bulk Rename instead.
         {CommandId::rename, L10nKey::rename, keys({QKeySequence(Qt::Key_F2), QKeySequence(Qt::SHIFT | Qt::Key_F6)}),
@@ -322,7 +322,7 @@ const std::vector<Command>& table()
              return c.view != nullptr && c.tab != nullptr && c.items.size() == 1 && c.items.front().isDirectory
                     && (c.content == PaneContent::list || c.content == PaneContent::columns);
          },
-         [](const Context& c) { c.view->openSearch(c.items.front().url); }},
+         [](const Context& c) { c.view->openSearch(c.items.front().url()); }},
         {CommandId::editPath, L10nKey::editPath, keys({QKeySequence(Qt::CTRL | Qt::Key_L)}), "", hasShell,
          [](const Context& c) { c.shell->editPath(); }, {}, {}, {}, ShortcutScope::window},
         // The filter works on the list only; closing it empties its text.
@@ -456,7 +456,7 @@ CommandContext contextForSelection(PaneActions* actions, TabModel* tab, const st
 {
     FileItemList items;
     for (const FileItem& item : tab->items())
-        if (selection.contains(item.url))
+        if (selection.contains(item.url()))
             items.push_back(item);
     return contextFor(actions, tab, std::move(items), tab->currentDirectory(), loc);
 }

@@ -21,7 +21,7 @@ void fillOpenWithMenu(QMenu* menu, const CommandContext& context)
 {
     if (context.items.empty() || context.actions == nullptr)
         return;
-    const QString type = AppRegistry::typeOf(context.items.front().url, context.items.front().isDirectory);
+    const QString type = AppRegistry::typeOf(context.items.front().url(), context.items.front().isDirectory);
     QPointer<PaneActions> actions(context.actions);
     const FileItemList items = context.items;
     for (const DesktopApp& app : AppRegistry::appsFor(type)) {

@@ -36,11 +36,11 @@ FileIconDelegate::FileIconDelegate(IconCache* cache, QAbstractItemView* view, in
 
 QIcon FileIconDelegate::iconFor(const FileItem& item) const
 {
-    if (auto cached = m_cache->cachedIcon(item.url))
+    if (auto cached = m_cache->cachedIcon(item.url()))
         return *cached;
-    if (m_pending.insert(item.url.native()).second) {
+    if (m_pending.insert(item.url().native()).second) {
         auto* self = const_cast<FileIconDelegate*>(this);
-        m_cache->icon(item.url, self, [self, url = item.url](const QIcon&) { self->iconArrived(url); });
+        m_cache->icon(item.url(), self, [self, url = item.url()](const QIcon&) { self->iconArrived(url); });
     }
     return IconCache::placeholder();
 }

@@ -1,8 +1,6 @@
 #include "app/views/list/file_list_view.h"
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_set>
 
 #include <QApplication>
 #include <QEvent>
@@ -430,7 +428,7 @@ void FileListView::bindTab()
     c << connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         const FileItem* item = m_model ? m_model->itemAt(current.row()) : nullptr;
         if (item != nullptr)
-            m_currentUrl = item->url;
+            m_currentUrl = item->url();
     });
     syncSelectionToTable();
 }
@@ -526,24 +524,21 @@ void FileListView::syncSelectionToTable()
     QItemSelection selection;
     const UrlSet& urls = m_tab->selection();
     if (!urls.empty()) {
-        // By the bytes of the path, without copying them: this walks every
-        // row of the folder.
-        std::unordered_set<std::string_view> wanted;
-        wanted.reserve(urls.size());
+        // Each selected item's row through the tab's index, then runs of
+        // neighbouring rows: no walk over every row of the folder.
+        std::vector<int> rows;
+        rows.reserve(urls.size());
         for (const Path& url : urls)
-            wanted.insert(url.native());
-        const FileItemList& rows = m_model->rows();
+            if (const int row = m_model->rowOf(url); row >= 0)
+                rows.push_back(row);
+        std::sort(rows.begin(), rows.end());
         const int last = FileListModel::ColumnCount - 1;
-        int runStart = -1;
-        for (int row = 0; row <= static_cast<int>(rows.size()); ++row) {
-            const bool selected = row < static_cast<int>(rows.size())
-                                  && wanted.count(rows[static_cast<std::size_t>(row)].url.native()) > 0;
-            if (selected && runStart < 0)
-                runStart = row;
-            if (!selected && runStart >= 0) {
-                selection.select(m_model->index(runStart, 0), m_model->index(row - 1, last));
-                runStart = -1;
-            }
+        for (std::size_t i = 0; i < rows.size();) {
+            std::size_t end = i + 1;
+            while (end < rows.size() && rows[end] <= rows[end - 1] + 1)
+                ++end;
+            selection.select(m_model->index(rows[i], 0), m_model->index(rows[end - 1], last));
+            i = end;
         }
     }
     m_syncingSelection = true;
@@ -561,12 +556,12 @@ void FileListView::tableSelectionEdited()
     for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
             if (const FileItem* item = m_model->itemAt(row))
-                urls.insert(item->url);
+                urls.insert(item->url());
     // Moving without Shift makes the new row the anchor of later shift-clicks.
     // (The selection model moves its current row before reporting a change.)
     const FileItem* current = m_model->itemAt(m_table->selectionModel()->currentIndex().row());
-    if (urls.size() == 1 && current != nullptr && *urls.begin() == current->url)
-        m_anchor = current->url;
+    if (urls.size() == 1 && current != nullptr && *urls.begin() == current->url())
+        m_anchor = current->url();
     m_syncingSelection = true;
     m_tab->setSelection(std::move(urls));
     m_syncingSelection = false;
@@ -578,7 +573,7 @@ void FileListView::restoreCurrentRow()
         return;
     const QModelIndex current = m_table->currentIndex();
     const FileItem* item = current.isValid() ? m_model->itemAt(current.row()) : nullptr;
-    if (item != nullptr && item->url == *m_currentUrl)
+    if (item != nullptr && item->url() == *m_currentUrl)
         return;
     const int row = m_model->rowOf(*m_currentUrl);
     if (row >= 0) {
@@ -607,7 +602,7 @@ void FileListView::selectItem(const Path& url, Qt::KeyboardModifiers modifiers)
         if (from >= 0 && to >= 0) {
             UrlSet selection;
             for (int row = std::min(from, to); row <= std::max(from, to); ++row)
-                selection.insert(m_model->itemAt(row)->url);
+                selection.insert(m_model->itemAt(row)->url());
             m_tab->setSelection(std::move(selection));
             return;
         }
@@ -623,10 +618,11 @@ void FileListView::selectAll()
     // The rows share one folder, so byte order of the whole path is the set's
     // own order; a presorted range fills the set in linear time, which matters
     // in a folder of a hundred thousand files.
+    const int count = m_model->rowCount();
     std::vector<Path> urls;
-    urls.reserve(m_model->rows().size());
-    for (const FileItem& item : m_model->rows())
-        urls.push_back(item.url);
+    urls.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row)
+        urls.push_back(m_model->itemAt(row)->url());
     std::sort(urls.begin(), urls.end(), [](const Path& a, const Path& b) { return a.native() < b.native(); });
     UrlSet all;
     for (Path& url : urls)
@@ -647,11 +643,11 @@ void FileListView::pressRow(const QModelIndex& index, Qt::MouseButton button, Qt
             makeActive();
             if (plain)
                 m_tab->setSelection({});
-        } else if (plain && m_tab->selection().size() > 1 && m_tab->selection().count(item->url) > 0) {
+        } else if (plain && m_tab->selection().size() > 1 && m_tab->selection().count(item->url()) > 0) {
             makeActive();
-            m_deferredClick = item->url;
+            m_deferredClick = item->url();
         } else {
-            selectItem(item->url, modifiers);
+            selectItem(item->url(), modifiers);
         }
         return;
     }
@@ -661,9 +657,9 @@ void FileListView::pressRow(const QModelIndex& index, Qt::MouseButton button, Qt
         // becomes the selection; the empty area means no items.
         if (item == nullptr) {
             m_tab->setSelection({});
-        } else if (m_tab->selection().count(item->url) == 0) {
-            m_anchor = item->url;
-            m_tab->setSelection(UrlSet{item->url});
+        } else if (m_tab->selection().count(item->url()) == 0) {
+            m_anchor = item->url();
+            m_tab->setSelection(UrlSet{item->url()});
         }
     }
 }
@@ -699,16 +695,16 @@ void FileListView::openItem(const FileItem& item)
     makeActive();
     itemView()->setFocus(Qt::OtherFocusReason);
     if (item.isDirectory) {
-        m_tab->navigate(item.url);
+        m_tab->navigate(item.url());
         return;
     }
-    m_openFile(item.url);
+    m_openFile(item.url());
 }
 
 void FileListView::openSelection()
 {
     const FileItemList selected = m_tab->selectedItems();
-    if (selected.size() == 1 && m_model->rowOf(selected.front().url) >= 0)
+    if (selected.size() == 1 && m_model->rowOf(selected.front().url()) >= 0)
         openItem(selected.front());
 }
 
@@ -747,7 +743,7 @@ bool FileListView::handleKeyPress(const QKeyEvent& event)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         const FileItemList selected = m_tab->selectedItems();
-        if (selected.size() != 1 || m_model->rowOf(selected.front().url) < 0)
+        if (selected.size() != 1 || m_model->rowOf(selected.front().url()) < 0)
             return false;
         openSelection();
         return true;

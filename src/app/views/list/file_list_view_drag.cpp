@@ -20,9 +20,9 @@ QMimeData* FileListView::dragData(const Path& url) const
         return nullptr;
     const FileItemList& items = m_tab->items();
     FileItem dragged;
-    dragged.url = url;
+    dragged.setUrl(url);
     for (const FileItem& item : items)
-        if (item.url == url) {
+        if (item.isAt(url)) {
             dragged = item;
             break;
         }
@@ -42,7 +42,7 @@ void FileListView::startDrag(const QModelIndex& index)
         return;
     m_deferredClick.reset();
     auto* drag = new QDrag(itemView());
-    drag->setMimeData(dragData(item->url));
+    drag->setMimeData(dragData(item->url()));
     const QIcon icon = m_delegate ? m_delegate->iconFor(*item) : QIcon();
     if (!icon.isNull())
         drag->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));

@@ -223,16 +223,16 @@ void FuzzyFinderPalette::reveal(const FileItem& item)
 {
     if (!m_tab)
         return;
-    emit chosen(item.url);
+    emit chosen(item.url());
     if (item.isDirectory) {
-        m_tab->navigate(item.url);
-        emit revealed(item.url);
+        m_tab->navigate(item.url());
+        emit revealed(item.url());
         return;
     }
     // The tab selects the file once its folder is listed (and gives up if it
     // moves elsewhere first); revealed follows from there.
-    m_revealing = item.url;
-    m_tab->reveal(item.url);
+    m_revealing = item.url();
+    m_tab->reveal(item.url());
 }
 
 void FuzzyFinderPalette::place()

@@ -16,8 +16,8 @@ void FuzzyResultsModel::setResults(const FileItemList& results, const std::strin
     m_items = results;
     m_paths.clear();
     for (const FileItem& item : m_items) {
-        const std::optional<std::string> relative = FuzzyRanking::relativePath(item.url, rootPrefix);
-        m_paths << (relative && !relative->empty() ? displayPath(*relative) : displayPath(item.url));
+        const std::optional<std::string> relative = FuzzyRanking::relativePath(item.url(), rootPrefix);
+        m_paths << (relative && !relative->empty() ? displayPath(*relative) : displayPath(item.url()));
     }
     endResetModel();
 }
@@ -56,15 +56,15 @@ QVariant FuzzyResultsModel::data(const QModelIndex& index, int role) const
     case PathRole:
         return m_paths[index.row()];
     case Qt::DecorationRole:
-        if (auto icon = IconCache::shared().cachedIcon(item->url))
+        if (auto icon = IconCache::shared().cachedIcon(item->url()))
             return *icon;
-        if (m_pendingIcons.insert(item->url.native()).second) {
+        if (m_pendingIcons.insert(item->url().native()).second) {
             // data() is const, but asking for an icon is what painting a row does.
             auto* self = const_cast<FuzzyResultsModel*>(this);
-            IconCache::shared().icon(item->url, self, [self, url = item->url](const QIcon&) {
+            IconCache::shared().icon(item->url(), self, [self, url = item->url()](const QIcon&) {
                 self->m_pendingIcons.erase(url.native());
                 for (int row = 0; row < self->rowCount(); ++row)
-                    if (self->m_items[static_cast<std::size_t>(row)].url == url)
+                    if (self->m_items[static_cast<std::size_t>(row)].isAt(url))
                         emit self->dataChanged(self->index(row), self->index(row), {Qt::DecorationRole});
             });
         }

@@ -200,7 +200,7 @@ void PaneView::connectSearch()
     });
     connect(m_searchView, &SearchView::openRequested, this, [this](const FileItem& item) {
         if (item.isDirectory && m_tab)
-            m_tab->navigate(item.url);
+            m_tab->navigate(item.url());
         else
             m_actions->openFiles({item});
     });

@@ -293,7 +293,7 @@ void SearchView::syncSelection()
     std::set<Path> urls;
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
         if (const FileItem* item = m_model->item(index.row()))
-            urls.insert(item->url);
+            urls.insert(item->url());
     }
     m_search->setSelection(std::move(urls));
 }
@@ -309,7 +309,7 @@ bool SearchView::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
             if (const FileItem* item = currentItem())
-                emit revealRequested(item->url);
+                emit revealRequested(item->url());
             return true;
         }
     }

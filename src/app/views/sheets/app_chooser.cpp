@@ -95,7 +95,7 @@ void AppChooser::relabel()
     setWindowTitle(loc.text(L10nKey::appChooserTitle));
     setAccessibleName(loc.text(L10nKey::appChooserTitle));
     m_title->setText(loc.text(L10nKey::appChooserTitle));
-    m_message->setText(loc.format(L10nKey::appChooserMessageFormat, itemNameForMessage(m_choice.items.front().url)));
+    m_message->setText(loc.format(L10nKey::appChooserMessageFormat, itemNameForMessage(m_choice.items.front().url())));
     m_message->setAccessibleName(m_message->text());
     m_filter->setPlaceholderText(loc.text(L10nKey::appChooserFilter));
     m_filter->setAccessibleName(loc.text(L10nKey::appChooserFilter));

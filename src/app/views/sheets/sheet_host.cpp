@@ -67,13 +67,13 @@ QString SheetHost::identity(Kind kind) const
         // An empty message still deserves an alert: "present" is what counts.
         return a.errorMessage() ? QStringLiteral("message:") + *a.errorMessage() : QString();
     case Kind::rename:
-        return a.renameTarget() ? identityOf(a.renameTarget()->url) : QString();
+        return a.renameTarget() ? identityOf(a.renameTarget()->url()) : QString();
     case Kind::trash: {
         if (!a.pendingTrash())
             return {};
         QString joined = QStringLiteral("trash:");
         for (const FileItem& item : *a.pendingTrash())
-            joined += identityOf(item.url) + QChar(0);
+            joined += identityOf(item.url()) + QChar(0);
         return joined;
     }
     case Kind::bulkRename:
