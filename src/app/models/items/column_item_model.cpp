@@ -121,7 +121,7 @@ QVariant ColumnItemModel::data(const QModelIndex& index, int role) const
     case IsDirectoryRole:
         return item->isDirectory;
     case CutRole:
-        return m_cutMarks && m_cutMarks->contains(item->url());
+        return m_cutMarks && m_cutMarks->contains(*item);
     }
     return {};
 }

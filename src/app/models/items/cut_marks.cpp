@@ -16,6 +16,11 @@ bool CutMarks::contains(const Path& url) const
     return !m_cut.empty() && m_cut.count(url.native()) > 0;
 }
 
+bool CutMarks::contains(const FileItem& item) const
+{
+    return !m_cut.empty() && m_cut.count(item.url().native()) > 0;
+}
+
 void CutMarks::rebuild()
 {
     std::unordered_set<std::string> cut;

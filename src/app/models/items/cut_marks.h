@@ -23,6 +23,8 @@ public:
     explicit CutMarks(const WorkspaceModel* workspace, QObject* parent = nullptr);
 
     bool contains(const Path& url) const;
+    // The same, building the record's location only while something is cut.
+    bool contains(const FileItem& item) const;
     bool isEmpty() const { return m_cut.empty(); }
 
 signals:

@@ -322,7 +322,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     case FileItemRole:
         return QVariant::fromValue(*item);
     case CutRole:
-        return m_cutMarks && m_cutMarks->contains(item->url());
+        return m_cutMarks && m_cutMarks->contains(*item);
     }
     return {};
 }
