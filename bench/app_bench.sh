@@ -6,8 +6,9 @@
 #     filter keystroke (five keys);
 #   - peak RSS of each program showing the folder;
 #   - launch to idle (CPU time stops growing for 1 s) of each program;
-#   - 1,000 files created over 2 s: time until all are shown, and whether the
-#     current row and scroll position survived.
+#   - 2,000 files created at 1,000 a second: time until all are shown, whether
+#     the current row and scroll position survived, and how long each program
+#     keeps working after the last file.
 # The app is timed through its own probes (CORVANE_TRACE, see src/app/trace.h).
 # pcmanfm-qt is installed here for the comparison only.
 # Usage: bench/app_bench.sh [COUNT]   (build first: scripts/build.sh)

@@ -72,6 +72,46 @@ pc_idle, pc_cpu = launch_to_idle(proc, launched)
 pc_rss = peak_rss_mib(proc.pid)
 proc.terminate(); proc.wait()
 
+ARRIVALS, RATE = 2000, 1000.0  # files, per second
+
+def create_arrivals(folder):
+    """Creates ARRIVALS empty files at RATE per second; returns when the last was made."""
+    start = time.time()
+    for i in range(ARRIVALS):
+        open(os.path.join(folder, "new%04d.bin" % i), "wb").close()
+        delay = start + (i + 1) / RATE - time.time()
+        if delay > 0:
+            time.sleep(delay)
+    return time.time()
+
+def remove_arrivals(folder):
+    for i in range(ARRIVALS):
+        os.unlink(os.path.join(folder, "new%04d.bin" % i))
+
+def settle_after(pid, since, quiet=0.5, limit=15):
+    """Seconds from `since` until the process's CPU time last grew before
+    `quiet` seconds without growth: when it stopped working on the change."""
+    last_cpu, last_change = cpu_seconds(pid), since
+    while time.time() - since < limit:
+        cpu = cpu_seconds(pid)
+        now = time.time()
+        if cpu != last_cpu:
+            last_cpu, last_change = cpu, now
+        elif now - last_change >= quiet:
+            return max(0.0, last_change - since)
+        time.sleep(0.01)
+    return float("nan")
+
+# pcmanfm-qt with files arriving in the folder it shows: how long it keeps
+# working after the last one.
+env = env_for(pc_home, HOME=pc_home)
+proc = subprocess.Popen(["pcmanfm-qt", folder], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+launch_to_idle(proc, time.time())
+pc_settle = settle_after(proc.pid, create_arrivals(folder))
+proc.terminate(); proc.wait()
+remove_arrivals(folder)
+time.sleep(1)
+
 # Corvane again, driving the list: sort, filter, then files arriving.
 trace2 = os.path.join(work, "trace2.txt")
 env = env_for(cv_home, HOME=folder, CORVANE_TRACE=trace2, CORVANE_TRACE_ACTIONS="1")
@@ -83,23 +123,15 @@ deadline = time.time() + 120
 while time.time() < deadline and not (os.path.exists(trace2) and any(l[1] == "ready_for_files" for l in lines())):
     time.sleep(0.1)
 base = int([l for l in lines() if l[1] == "ready_for_files"][0][2])
-news = os.path.join(folder)
-for i in range(1000):
-    open(os.path.join(news, "new%04d.bin" % i), "wb").close()
-    time.sleep(0.002)
-last_created = time.time()
-deadline = time.time() + 10
+last_created = create_arrivals(folder)
+cv_settle = settle_after(proc.pid, last_created)
 shown_at = None
-while time.time() < deadline and shown_at is None:
-    for l in lines():
-        if l[1] == "rows" and int(l[2].split()[0]) >= base + 1000:
-            shown_at = float(l[0]) / 1000
-            break
-    time.sleep(0.05)
-time.sleep(1.2)
+for l in lines():
+    if l[1] == "rows" and int(l[2].split()[0]) >= base + ARRIVALS:
+        shown_at = float(l[0]) / 1000
+        break
 proc.terminate(); proc.wait()
-for i in range(1000):
-    os.unlink(os.path.join(news, "new%04d.bin" % i))
+remove_arrivals(folder)
 
 stalls = {}
 currents = []
@@ -126,8 +158,10 @@ print(f"peak RSS pcmanfm-qt:                {pc_rss:8.1f} MiB")
 print(f"launch to idle corvane:             {cv_idle:8.2f} s (cpu {cv_cpu:.2f} s)")
 print(f"launch to idle pcmanfm-qt:          {pc_idle:8.2f} s (cpu {pc_cpu:.2f} s, ratio {cv_idle/pc_idle:.2f}x)")
 if shown_at:
-    print(f"1000 new files shown:               {(shown_at - last_created)*1000:8.0f} ms after the last was created")
+    print(f"{ARRIVALS} new files shown:               {(shown_at - last_created)*1000:8.0f} ms after the last was created")
 else:
-    print("1000 new files shown:               not within 10 s")
+    print(f"{ARRIVALS} new files shown:               not within 15 s")
+print(f"busy after the last new file, corvane:    {cv_settle*1000:8.0f} ms")
+print(f"busy after the last new file, pcmanfm-qt: {pc_settle*1000:8.0f} ms (ratio {cv_settle/pc_settle:.2f}x)")
 if currents:
     print(f"current row before / after:         {currents[0]}  /  {currents[-1]}")
