@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -41,19 +43,16 @@ Path folderToRead(const Path& directory)
     return Path(resolved);
 }
 
-FileItem makeItem(int dirFd, const std::shared_ptr<const Path>& folder, std::string_view name, unsigned char dType)
+// Fills in what a stat says of the record named item.name in `dirFd`. False
+// when it could not be looked at (removed or unreadable since the folder was
+// read): the record then keeps its defaults.
+bool fillDetails(int dirFd, FileItem& item)
 {
-    FileItem item(folder, std::string(name));
     const char* cname = item.name.c_str();
-
     struct statx sx;
     const unsigned mask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
-    if (::statx(dirFd, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
-        // Removed or unreadable since the folder was read: listed with defaults,
-        // except that the directory's own type hint still tells a folder.
-        item.isDirectory = dType == DT_DIR;
-        return item;
-    }
+    if (::statx(dirFd, cname, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
+        return false;
     const mode_t type = sx.stx_mode & S_IFMT;
     item.isSymbolicLink = type == S_IFLNK;
     if (sx.stx_mask & STATX_MTIME)
@@ -64,14 +63,47 @@ FileItem makeItem(int dirFd, const std::shared_ptr<const Path>& folder, std::str
         struct stat target;
         const bool resolved = ::fstatat(dirFd, cname, &target, 0) == 0;
         item.isDirectory = resolved && S_ISDIR(target.st_mode);
-        if (resolved && !item.isDirectory)
-            item.size = static_cast<std::int64_t>(target.st_size);
-        return item;
+        item.size = resolved && !item.isDirectory ? static_cast<std::int64_t>(target.st_size) : 0;
+        return true;
     }
     item.isDirectory = type == S_IFDIR;
-    if (!item.isDirectory && (sx.stx_mask & STATX_SIZE))
-        item.size = static_cast<std::int64_t>(sx.stx_size);
+    item.size = !item.isDirectory && (sx.stx_mask & STATX_SIZE) ? static_cast<std::int64_t>(sx.stx_size) : 0;
+    return true;
+}
+
+FileItem makeItem(int dirFd, const std::shared_ptr<const Path>& folder, std::string_view name, unsigned char dType)
+{
+    FileItem item(folder, std::string(name));
+    // Unreadable: listed with defaults, except that the directory's own type
+    // hint still tells a folder.
+    if (!fillDetails(dirFd, item))
+        item.isDirectory = dType == DT_DIR;
     return item;
+}
+
+// Marks a record whose entry has not been stat'ed yet while a listing is built.
+constexpr std::int64_t notLookedAt = -1;
+
+// Runs fill(i) for every i below `count`, spread over a few threads when there
+// are many: one stat per entry dominates a large listing.
+void forEachSpread(std::size_t count, const std::function<void(std::size_t)>& fill)
+{
+    auto run = [&fill](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            fill(i);
+    };
+    const std::size_t threads = count < 4096 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (threads == 1) {
+        run(0, count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const std::size_t chunk = (count + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(run, std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
+    run(0, std::min(count, chunk));
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 // The one copy of the folder's location that a listing's records share; an
@@ -95,7 +127,8 @@ struct RawEntries {
 
 }  // namespace
 
-std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bool showHidden) const
+std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bool showHidden,
+                                                      const FirstRows& firstRows) const
 {
     const Path folder = folderToRead(directory);
     const DirHandle dir(::opendir(folder.c_str()));
@@ -124,28 +157,46 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     }
 
     const auto shared = sharedFolder(folder, {});
-    std::vector<FileItem> items(raw.entries.size());
-    auto build = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto& [offset, type] = raw.entries[i];
-            items[i] = makeItem(fd, shared, std::string_view(raw.names.c_str() + offset), type);
+    // The order depends only on the names and on which entries are folders,
+    // which the folder's own type hints tell for all but links and entries of
+    // unknown type: those are looked at first, the rest sorted by their hints,
+    // so that a large folder's first rows can be shown before every entry has
+    // been looked at.
+    std::vector<FileItem> items;
+    items.reserve(raw.entries.size());
+    for (const auto& [offset, type] : raw.entries) {
+        const std::string_view name(raw.names.c_str() + offset);
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            items.push_back(makeItem(fd, shared, name, type));
+        } else {
+            items.emplace_back(shared, std::string(name));
+            items.back().isDirectory = type == DT_DIR;
+            items.back().size = notLookedAt;
         }
-    };
-    // One stat per entry dominates a large listing; spread it over a few threads.
-    const std::size_t threads = raw.entries.size() < 4096
-        ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    if (threads == 1) {
-        build(0, items.size());
-    } else {
-        std::vector<std::thread> workers;
-        const std::size_t chunk = (items.size() + threads - 1) / threads;
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(build, std::min(items.size(), t * chunk), std::min(items.size(), (t + 1) * chunk));
-        build(0, std::min(items.size(), chunk));
-        for (std::thread& worker : workers)
-            worker.join();
     }
+    raw = RawEntries();  // freed before the stats
     sortFoldersFirstByName(items);
+
+    const std::size_t shownFirst = firstRows && items.size() >= firstRowsThreshold
+        ? std::min(items.size(), firstRowsCount) : 0;
+    std::atomic<bool> typeChanged = false;
+    auto fill = [&](std::size_t i) {
+        FileItem& item = items[i];
+        if (item.size != notLookedAt)
+            return;
+        const bool wasDirectory = item.isDirectory;
+        item.size = 0;
+        if (fillDetails(fd, item) && item.isDirectory != wasDirectory)
+            typeChanged = true;  // replaced by another kind since the folder was read
+    };
+    if (shownFirst > 0) {
+        for (std::size_t i = 0; i < shownFirst; ++i)
+            fill(i);
+        firstRows(FileItemList(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(shownFirst)));
+    }
+    forEachSpread(items.size(), fill);
+    if (typeChanged)
+        sortFoldersFirstByName(items);
     return items;
 }
 
@@ -200,14 +251,65 @@ void applyOrder(std::vector<FileItem>& items, std::vector<std::uint32_t>& indexe
     }
 }
 
+struct KeyEntry {
+    std::uint32_t offset, length, index;
+};
+
+// The key's byte at `depth`, or -1 past its end.
+int keyByte(const KeyEntry& e, std::size_t depth, std::string_view keys)
+{
+    return depth < e.length ? static_cast<unsigned char>(keys[e.offset + depth]) : -1;
+}
+
+// Sorts entries whose keys agree on their first `depth` bytes, by key and then
+// by index: a three-way radix quicksort, which looks at each byte of a shared
+// prefix once per partition instead of once per comparison. Names in a large
+// folder often share long prefixes, where comparing whole keys spent most of
+// a listing's time.
+void sortKeys(KeyEntry* a, std::size_t n, std::size_t depth, std::string_view keys)
+{
+    while (n > 1) {
+        if (n < 24) {
+            std::sort(a, a + n, [keys, depth](const KeyEntry& x, const KeyEntry& y) {
+                const int order = keys.substr(x.offset + depth, x.length - depth)
+                                      .compare(keys.substr(y.offset + depth, y.length - depth));
+                return order != 0 ? order < 0 : x.index < y.index;
+            });
+            return;
+        }
+        const int p0 = keyByte(a[0], depth, keys), p1 = keyByte(a[n / 2], depth, keys),
+                  p2 = keyByte(a[n - 1], depth, keys);
+        const int pivot = std::max(std::min(p0, p1), std::min(std::max(p0, p1), p2));
+        // a[0, lt) below the pivot, a[lt, i) equal, a[gt, n) above.
+        std::size_t lt = 0, i = 0, gt = n;
+        while (i < gt) {
+            const int c = keyByte(a[i], depth, keys);
+            if (c < pivot)
+                std::swap(a[lt++], a[i++]);
+            else if (c > pivot)
+                std::swap(a[i], a[--gt]);
+            else
+                ++i;
+        }
+        sortKeys(a, lt, depth, keys);
+        sortKeys(a + gt, n - gt, depth, keys);
+        if (pivot < 0) {
+            // Keys that ended here are equal: the directory's order decides.
+            std::sort(a + lt, a + gt, [](const KeyEntry& x, const KeyEntry& y) { return x.index < y.index; });
+            return;
+        }
+        a += lt;
+        n = gt - lt;
+        ++depth;
+    }
+}
+
 // Plain-ASCII names: one byte string per record (a folder flag, then the
-// name's sort key) compared with memcmp, the index breaking ties so that the
-// sort is stable. False when some name needs the collator.
+// name's sort key) in byte order, the index breaking ties so that the sort is
+// stable. False when some name needs the collator.
 bool sortByAsciiKeys(std::vector<FileItem>& items)
 {
-    struct Entry {
-        std::uint32_t offset, length, index;
-    };
+    using Entry = KeyEntry;
     std::string arena;
     arena.reserve(items.size() * 24);
     std::vector<Entry> entries;
@@ -220,11 +322,7 @@ bool sortByAsciiKeys(std::vector<FileItem>& items)
         entries.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
                            static_cast<std::uint32_t>(i)});
     }
-    const std::string_view keys = arena;
-    std::sort(entries.begin(), entries.end(), [keys](const Entry& a, const Entry& b) {
-        const int order = keys.substr(a.offset, a.length).compare(keys.substr(b.offset, b.length));
-        return order != 0 ? order < 0 : a.index < b.index;
-    });
+    sortKeys(entries.data(), entries.size(), 0, arena);
     std::vector<std::uint32_t> indexes;
     indexes.reserve(entries.size());
     for (const Entry& entry : entries)

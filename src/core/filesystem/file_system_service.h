@@ -34,7 +34,15 @@ public:
     // A folder given through a symbolic link is listed at its resolved path.
     // Throws when the folder cannot be read; an entry whose details cannot be
     // read is still listed, with defaults.
-    std::vector<FileItem> listDirectory(const Path& directory, bool showHidden) const;
+    // A folder of firstRowsThreshold entries or more is sorted before its
+    // entries are looked at: `firstRows`, when given, then receives the first
+    // firstRowsCount records of the final order, complete, while the rest are
+    // still being looked at.
+    using FirstRows = std::function<void(std::vector<FileItem>)>;
+    static constexpr std::size_t firstRowsThreshold = 20000;
+    static constexpr std::size_t firstRowsCount = 1000;
+    std::vector<FileItem> listDirectory(const Path& directory, bool showHidden,
+                                        const FirstRows& firstRows = {}) const;
     // The folder's listing once its entries `names` changed: `listing` (an
     // earlier listDirectory of it) with only those names looked at again,
     // ending as listDirectory would list it now. Throws as listDirectory.

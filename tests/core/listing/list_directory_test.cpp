@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -57,6 +58,61 @@ TEST(ListDirectoryTest, AnyShuffleSortsBackWholeRecords)
             EXPECT_EQ(shuffled, sorted);
         }
     }
+}
+
+// Plain-ASCII names are sorted by byte keys, others through the collator: on
+// ASCII names both must agree, shared prefixes, digit runs, case and ties
+// included.
+TEST(ListDirectoryTest, ByteKeysSortAsTheCollatorDoes)
+{
+    std::mt19937 random(11);
+    const std::string alphabet = "aAbB09_-. ~z";
+    FileItemList items;
+    for (int i = 0; i < 5000; ++i) {
+        std::string name = i % 3 == 0 ? "file" : (i % 3 == 1 ? "File" : "");
+        const int length = 1 + static_cast<int>(random() % 8);
+        for (int k = 0; k < length; ++k)
+            name.push_back(alphabet[random() % alphabet.size()]);
+        items.push_back(FileItem{"/x/" + name, name, i % 11 == 0, i, TimePoint{}, false});
+    }
+    FileItemList byKeys = items;
+    sortFoldersFirstByName(byKeys);
+    FileItemList byCollator = items;
+    const std::string accented = "\xc3\xa9";
+    byCollator.push_back(FileItem{"/x/" + accented, accented, false, -1, TimePoint{}, false});
+    sortFoldersFirstByName(byCollator);
+    byCollator.erase(std::find_if(byCollator.begin(), byCollator.end(),
+                                  [](const FileItem& item) { return item.size == -1; }));
+    EXPECT_EQ(names(byKeys), names(byCollator));
+    EXPECT_EQ(byKeys, byCollator);
+}
+
+// A large folder hands its first rows over before its entries are all looked
+// at: they are the listing's own first records, complete, links to folders
+// among the folders.
+TEST(ListDirectoryTest, LargeFolderHandsOverItsFirstRowsEarly)
+{
+    TempTree tree({"sub/", "target/", "a.txt"});
+    ::symlink("target", (tree.root() / "link").c_str());
+    std::ofstream(tree.root() / "a.txt") << "12345";
+    for (std::size_t i = 0; i < FileSystemService::firstRowsThreshold; ++i)
+        std::ofstream(tree.root() / ("f" + std::to_string(i)));
+    const FileSystemService fs;
+    std::vector<FileItemList> handed;
+    const FileItemList all = fs.listDirectory(tree.root(), false, [&](FileItemList first) { handed.push_back(first); });
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(handed[0].size(), FileSystemService::firstRowsCount);
+    EXPECT_TRUE(std::equal(handed[0].begin(), handed[0].end(), all.begin()));
+    EXPECT_EQ(names({all.begin(), all.begin() + 4}), (std::vector<std::string>{"link", "sub", "target", "a.txt"}));
+    EXPECT_TRUE(all[0].isSymbolicLink && all[0].isDirectory);
+    EXPECT_EQ(handed[0][3].size, 5);
+    EXPECT_EQ(all, fs.listDirectory(tree.root(), false));
+
+    // A small folder is listed in one go.
+    TempTree small({"a", "b/"});
+    bool called = false;
+    fs.listDirectory(small.root(), false, [&](FileItemList) { called = true; });
+    EXPECT_FALSE(called);
 }
 
 TEST(ListDirectoryTest, RecordsCarrySizeDateAndLinkFlags)

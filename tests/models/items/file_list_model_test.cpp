@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <tuple>
@@ -296,6 +297,46 @@ TEST(FileListModelTest, NavigationResetsAndFilterNarrowsByRows)
     ASSERT_TRUE(reloaded(tab, model));
     EXPECT_EQ(rowNames(model), (std::vector<std::string>{"x"}));
     EXPECT_EQ(resets.count(), 1);
+}
+
+// A large folder opened anew shows its first rows while the rest is read; the
+// rest then follows as inserted rows below them, with no reset, and the status
+// line says the folder is still loading until then.
+TEST(FileListModelTest, LargeFolderShowsItsFirstRowsFirst)
+{
+    TempTree tree({"small/", "small/x", "large/", "large/0-current"});
+    for (std::size_t i = 0; i < FileSystemService::firstRowsThreshold; ++i)
+        std::ofstream(tree / "large" / ("f" + std::to_string(i)));
+    TabModel tab(tree / "small", false);
+    FileListModel model(&tab);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading(); }));
+
+    std::vector<std::pair<std::size_t, bool>> published;  // items, first rows only
+    QObject::connect(&tab, &TabModel::itemsChanged, [&] {
+        published.emplace_back(tab.items().size(), tab.showsFirstRowsOnly());
+        if (tab.showsFirstRowsOnly()) {
+            EXPECT_TRUE(tab.isLoading());
+            EXPECT_EQ(StatusBarText::leading(tab, Localization::english()), QStringLiteral("Loading…"));
+        }
+    });
+    tab.navigate(tree / "large");
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading(); }, std::chrono::seconds(20)));
+    const std::size_t all = FileSystemService::firstRowsThreshold + 1;
+    ASSERT_EQ(published, (std::vector<std::pair<std::size_t, bool>>{{FileSystemService::firstRowsCount, true},
+                                                                    {all, false}}));
+    EXPECT_EQ(model.rowCount(), static_cast<int>(all));
+    EXPECT_EQ(model.itemAt(0)->name, "0-current");
+
+    // A reload of the folder shown keeps its rows and publishes no first rows
+    // on their own.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+    published.clear();
+    tab.reload();
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(resets.count(), 0);
+    for (const auto& [count, firstOnly] : published)
+        EXPECT_FALSE(firstOnly);
 }
 
 // Date Modified reads as the info sheet's Modified row does: year,

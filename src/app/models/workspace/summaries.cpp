@@ -138,6 +138,8 @@ QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
     if (selected.count > 0)
         return loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.count),
                           formatFileSize(selected.fileBytes));
+    if (tab.showsFirstRowsOnly())
+        return loc.text(L10nKey::loadingFolder);  // the count is not known yet
     return formatCount(loc, L10nKey::itemCountFormat, static_cast<std::int64_t>(tab.items().size()));
 }
 

@@ -66,6 +66,13 @@ void indexAndSort(Listing& listing, const SortOrder& sortOrder)
     listing.sortedBy = sortOrder;
 }
 
+// Whether the tab's order is the order listings come in (folders first, then
+// by name): only then are a listing's first records the tab's first rows.
+bool showsListingOrder(const SortOrder& order)
+{
+    return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
+}
+
 std::chrono::milliseconds& remoteTimeoutSetting()
 {
     static std::chrono::milliseconds timeout{8000};
@@ -103,6 +110,8 @@ struct TabModel::Listing {
     std::optional<QString> error;
     Path folder;  // the folder listed: the fallback when the asked one was missing
     std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
+    // Only the first rows of a large folder, shown while the rest is read.
+    bool firstRowsOnly = false;
 };
 
 TabModel::TabModel(const Path& url, bool showHidden, QObject* parent, Path fallback)
@@ -325,10 +334,13 @@ void TabModel::load(Watch watch)
     auto onChange = [self](DirectoryChange change) {
         postToUi(self, [change = std::move(change)](TabModel* tab) mutable { tab->changed(std::move(change)); });
     };
+    // A large folder opened anew shows its first rows while the rest is
+    // looked at, when they are the rows the tab's order puts first.
+    const bool early = m_listedDirectory != url && showsListingOrder(m_sortOrder);
     runInBackground(
         this,
-        [url, showHidden, watch, fallback = m_fallback, onChange, sortOrder = m_sortOrder,
-         shown = m_items]() -> Listing {
+        [url, showHidden, watch, fallback = m_fallback, onChange, sortOrder = m_sortOrder, shown = m_items, early,
+         self, generation]() -> Listing {
             Listing listing;
             listing.folder = url;
             const FileSystemService fs;
@@ -339,14 +351,33 @@ void TabModel::load(Watch watch)
                 listing.watcher = std::make_shared<DirectoryWatcher>(std::chrono::milliseconds(150));
                 listing.watcher->start(listing.folder, onChange);
             }
+            std::shared_ptr<const FileItemList> firstRows;
+            FileSystemService::FirstRows onFirstRows;
+            if (early)
+                onFirstRows = [&](FileItemList first) {
+                    auto rows = std::make_shared<Listing>();
+                    rows->folder = listing.folder;
+                    rows->firstRowsOnly = true;
+                    rows->items = firstRows = std::make_shared<const FileItemList>(std::move(first));
+                    indexAndSort(*rows, sortOrder);
+                    postToUi(self, [generation, rows](TabModel* tab) { tab->publish(generation, std::move(*rows)); });
+                };
             FileItemList items;
             try {
-                items = fs.listDirectory(listing.folder, showHidden);
+                items = fs.listDirectory(listing.folder, showHidden, onFirstRows);
             } catch (const std::exception& e) {
                 listing.error = localizedErrorMessage(e);
             }
             listing.items = std::make_shared<const FileItemList>(std::move(items));
             indexAndSort(listing, sortOrder);
+            if (firstRows) {
+                // The rows shown early stay where they are, the rest follow.
+                auto remap = std::make_shared<std::vector<std::int32_t>>(firstRows->size(), -1);
+                for (std::size_t i = 0; i < firstRows->size(); ++i)
+                    (*remap)[i] = static_cast<std::int32_t>(listing.index->findName(*listing.items, (*firstRows)[i].name));
+                listing.remapFrom = std::move(firstRows);
+                listing.remap = std::move(remap);
+            }
             compare(listing, shown);
             return listing;
         },
@@ -486,8 +517,23 @@ void TabModel::update()
 
 void TabModel::publish(std::uint64_t generation, Listing listing)
 {
-    if (generation != m_loadGeneration) {
+    if (generation != m_loadGeneration || (listing.firstRowsOnly && listing.folder != m_history.current())) {
         releaseInBackground(std::move(listing.index));  // superseded
+        releaseInBackground(std::move(listing.items));
+        return;
+    }
+    if (listing.firstRowsOnly) {
+        // Shown while the load goes on; the complete listing follows.
+        m_listedDirectory = m_history.current();
+        m_firstRowsOnly = true;
+        m_remapFrom.reset();
+        m_remap.reset();
+        std::swap(m_items, listing.items);
+        std::swap(m_index, listing.index);
+        m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
+        m_visible.reset();
+        emit itemsChanged();
+        releaseInBackground(std::move(listing.index));
         releaseInBackground(std::move(listing.items));
         return;
     }
@@ -497,6 +543,7 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
         emit historyChanged();
     }
     m_fallback.clear();
+    m_firstRowsOnly = false;
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
     auto items = std::move(listing.items);
     auto index = std::move(listing.index);

@@ -70,6 +70,8 @@ public:
     const SortOrder& sortOrder() const { return m_sortOrder; }
     bool showHidden() const { return m_showHidden; }
     bool isLoading() const { return m_isLoading; }
+    // Whether items() are only a large folder's first rows, the rest still loading.
+    bool showsFirstRowsOnly() const { return m_firstRowsOnly; }
     int reloadCount() const { return m_reloadCount; }
 
     // The selected items in items order, ignoring URLs no longer listed; never
@@ -191,6 +193,7 @@ private:
     mutable std::shared_ptr<const ItemOrder> m_visible;
     mutable QString m_visibleNeedle;
     UrlSet m_selection;
+    bool m_firstRowsOnly = false;
     // selectedSnapshot() for m_selection and the listing it was taken from;
     // dropped on every selectionChanged, whatever route changed the selection.
     mutable std::shared_ptr<const FileItemList> m_selected;
