@@ -13,8 +13,9 @@
 //    in (a name search over 200 folders of 500 files), and how long after
 //    the start the first row is in;
 //  - trash: the trash place holding 5,000 items (500 of them folders) from
-//    the moment it is opened until its rows are in, then while one more file
-//    is trashed by another thread until its row is in.
+//    the moment it is opened until its first rows, all its rows and their
+//    sizes are in, then while one more file is trashed by another thread
+//    until its row is in.
 // Fixtures are created in DIR (default: the temporary folder) and removed.
 #include <time.h>
 #include <unistd.h>
@@ -285,6 +286,54 @@ void fillTrash(const Path& dataHome, int count)
     }
 }
 
+// Waits as the application's own event loop does, asleep until an event
+// comes (the meter's timer wakes it every 2 ms). spinUntil polls instead and
+// so keeps a processor busy, which on a two-core machine is the one the
+// trash listing's second thread needs.
+template <typename Condition>
+bool waitIdly(Condition condition, double timeoutMs)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(static_cast<int>(timeoutMs));
+    while (!condition()) {
+        if (!deadline.isActive())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// When a table's row count first reached each of the given counts, read as
+// the rows arrive rather than when the waiting loop next looks.
+class RowClock {
+public:
+    RowClock(QAbstractItemModel* model, SteadyClock::time_point start) : m_start(start)
+    {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this, model] { seen(model->rowCount()); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this, model] { seen(model->rowCount()); });
+    }
+    // Milliseconds from the start until the table first held a row, and `count` rows.
+    double firstMs() const { return m_firstMs; }
+    double atLeastMs(int count) const { return count <= m_most ? m_mostMs : -1; }
+    int most() const { return m_most; }
+
+private:
+    void seen(int rows)
+    {
+        if (rows > 0 && m_firstMs < 0)
+            m_firstMs = msSince(m_start);
+        if (rows > m_most) {
+            m_most = rows;
+            m_mostMs = msSince(m_start);
+        }
+    }
+    SteadyClock::time_point m_start;
+    double m_firstMs = -1;
+    double m_mostMs = -1;
+    int m_most = 0;
+};
+
 void trashRun(const Path& work)
 {
     const Path dataHome = work / "data";
@@ -293,6 +342,9 @@ void trashRun(const Path& work)
     const Path loose = work / "loose.txt";
     std::ofstream(loose) << "one more";
 
+    // Once to read the new entries into the caches, as they are when the
+    // place opens in the app, then timed.
+    Trash::list(Trash::userTrashFolders());
     const auto listed = SteadyClock::now();
     const std::size_t count = Trash::list(Trash::userTrashFolders()).size();
     std::printf("trash: listing its %zu items alone took %.0f ms\n", count, msSince(listed));
@@ -303,32 +355,33 @@ void trashRun(const Path& work)
         QTableView warm;
         warm.resize(400, 200);
         warm.show();
-        spinFor(300);
+        waitIdly([] { return false; }, 300);
     }
     StallMeter meter;
     meter.reset();
     const auto opened = SteadyClock::now();
     TrashModel trash;
     TrashView view(&trash);
+    RowClock rows(view.table()->model(), opened);
     view.resize(1200, 700);
     view.show();
-    spinUntil([&] { return view.table()->model()->rowCount() == 5000; }, 30000);
-    const double firstRowsMs = msSince(opened);
-    spinUntil([&] { return !trash.isLoading(); }, 30000);
-    std::printf("trash: 5,000 items opened: rows in %.0f ms, longest UI stall %.1f ms (%.1f ms computing)\n",
-                firstRowsMs, meter.max(), meter.maxCpu());
-    spinFor(500);
+    waitIdly([&] { return !trash.isLoading(); }, 30000);
+    const double settledMs = msSince(opened);
+    std::printf("trash: 5,000 items opened: first rows in %.0f ms, all %d in %.0f ms, sizes too in %.0f ms; "
+                "longest UI stall %.1f ms (%.1f ms computing)\n",
+                rows.firstMs(), rows.most(), rows.atLeastMs(5000), settledMs, meter.max(), meter.maxCpu());
+    waitIdly([] { return false; }, 500);
 
     meter.reset();
     const auto trashed = SteadyClock::now();
+    RowClock added(view.table()->model(), trashed);
     std::thread other([&] { Trash::moveToTrash(loose); });
-    spinUntil([&] { return view.table()->model()->rowCount() == 5001; }, 30000);
-    const double shownMs = msSince(trashed);
+    waitIdly([&] { return view.table()->model()->rowCount() == 5001; }, 30000);
     other.join();
-    spinFor(300);
+    waitIdly([] { return false; }, 300);
     std::printf("trash: one more file trashed while shown: its row in %.0f ms, longest UI stall %.1f ms "
                 "(%.1f ms computing)\n",
-                shownMs, meter.max(), meter.maxCpu());
+                added.atLeastMs(5001), meter.max(), meter.maxCpu());
 }
 
 }  // namespace
