@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -287,18 +286,23 @@ std::optional<Path> recordedLocation(const Path& trash, std::string_view value)
 }
 
 // The text of an entry: a regular file (never a link, a FIFO or a device,
-// which could block or never end) of at most `infoLimit` bytes.
+// which could block or never end) of at most `infoLimit` bytes. `name` is
+// taken from `folder`, a descriptor or AT_FDCWD.
 constexpr std::size_t infoLimit = 32 * 1024;
-std::optional<std::string> readSmallFile(const Path& file)
+std::optional<std::string> readSmallFile(int folder, const char* name)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::string text;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= infoLimit;
+    if (ok)
+        text.reserve(std::size_t(st.st_size));
     char buffer[4096];
-    while (ok) {
+    // A read that brings the size fstat gave is the whole entry: asking
+    // again only to learn of its end costs a call per entry of a listing.
+    while (ok && (text.empty() || text.size() < std::size_t(st.st_size))) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -311,6 +315,35 @@ std::optional<std::string> readSmallFile(const Path& file)
     }
     ::close(fd);
     return ok ? std::optional(std::move(text)) : std::nullopt;
+}
+
+// The keys of an entry's [Trash Info] group; `trash` is the trash folder
+// that holds it.
+InfoEntry parseInfoEntry(const Path& trash, std::string_view text)
+{
+    InfoEntry entry;
+    bool inGroup = false;
+    bool pathSeen = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == "[Trash Info]";
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        if (line.starts_with("Path=") && !pathSeen) {
+            pathSeen = true;
+            entry.path = recordedLocation(trash, line.substr(5));
+        } else if (line.starts_with("DeletionDate=") && entry.deletionDate.empty()) {
+            entry.deletionDate = line.substr(13);
+        }
+    }
+    return entry;
 }
 
 // Whether every folder of the tree at `item` can give up its entries: it is
@@ -477,31 +510,14 @@ Path moveToTrash(const Path& item)
 
 InfoEntry readInfoEntry(const Path& infoFile)
 {
-    InfoEntry entry;
-    const auto text = readSmallFile(infoFile);
-    if (!text)
-        return entry;
-    std::istringstream in(*text);
-    std::string line;
-    bool inGroup = false;
-    bool pathSeen = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            inGroup = line == "[Trash Info]";
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        if (line.rfind("Path=", 0) == 0 && !pathSeen) {
-            pathSeen = true;
-            entry.path = recordedLocation(infoFile.parent_path().parent_path(), std::string_view(line).substr(5));
-        } else if (line.rfind("DeletionDate=", 0) == 0 && entry.deletionDate.empty()) {
-            entry.deletionDate = line.substr(13);
-        }
-    }
-    return entry;
+    const auto text = readSmallFile(AT_FDCWD, infoFile.c_str());
+    return text ? parseInfoEntry(infoFile.parent_path().parent_path(), *text) : InfoEntry{};
+}
+
+InfoEntry readInfoEntryAt(const Path& trash, int infoFolder, const char* name)
+{
+    const auto text = readSmallFile(infoFolder, name);
+    return text ? parseInfoEntry(trash, *text) : InfoEntry{};
 }
 
 std::optional<Path> originalLocation(const Path& trashedItem)

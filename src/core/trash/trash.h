@@ -51,6 +51,10 @@ struct InfoEntry {
     std::string deletionDate;
 };
 InfoEntry readInfoEntry(const Path& infoFile);
+// The same for the entry `name` of the trash folder `trash`, whose info/
+// folder is open at `infoFolder`: a listing of thousands then does not look
+// up the whole path of each.
+InfoEntry readInfoEntryAt(const Path& trash, int infoFolder, const char* name);
 
 // The original location recorded for a trashed item ("TRASH/files/NAME"),
 // absolute; nullopt when its entry is missing or unreadable.

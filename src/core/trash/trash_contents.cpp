@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <set>
 #include <thread>
@@ -74,16 +73,15 @@ std::int64_t treeSize(int parent, const char* name)
     return total;
 }
 
-// A trashed folder's size: from an earlier listing when the folder is the
-// same one, walked otherwise.
-std::int64_t sizeOfFolder(int filesFd, const std::string& name, const TrashedItem& item, const KnownFolderSizes* known)
+// A trashed folder's size from an earlier listing, when the folder is the same one.
+std::optional<std::int64_t> knownSize(const TrashedItem& item, const KnownFolderSizes* known)
 {
-    if (known != nullptr) {
-        const auto found = known->find(item.infoFile.native());
-        if (found != known->end() && found->second.first == item.identity)
-            return found->second.second;
-    }
-    return treeSize(filesFd, name.c_str());
+    if (known == nullptr)
+        return std::nullopt;
+    const auto found = known->find(item.infoFile.native());
+    if (found == known->end() || found->second.first != item.identity)
+        return std::nullopt;
+    return found->second.second;
 }
 
 using Identity = std::pair<dev_t, ino_t>;
@@ -220,28 +218,58 @@ KnownFolderSizes folderSizesOf(const std::vector<TrashedItem>& items)
 {
     KnownFolderSizes sizes;
     for (const TrashedItem& item : items)
-        if (item.isDirectory)
+        if (item.isDirectory && item.sizeKnown)
             sizes.emplace(item.infoFile.native(), std::pair(item.identity, item.size));
     return sizes;
 }
 
 namespace {
 
-// One entry of `trash`, read from its .trashinfo and its file; nothing when
-// either is missing or the entry does not parse.
-std::optional<TrashedItem> readItem(const Path& trash, int filesFd, std::string_view infoName,
-                                    const KnownFolderSizes* known)
+// Calls `read(i)` for i in [0, count) on up to four threads: each entry
+// costs a handful of small reads, and a trash of thousands opens noticeably
+// sooner when they are shared between the processors. `read` must only
+// touch what belongs to its own i.
+template <typename Read>
+void inParallel(std::size_t count, std::size_t perThread, Read read)
 {
-    const std::string name(infoName.substr(0, infoName.size() - infoSuffix.size()));
+    const std::size_t threads = std::clamp<std::size_t>(
+        count / perThread, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
+    auto part = [&](std::size_t first) {
+        for (std::size_t i = first; i < count; i += threads)
+            read(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t first = 1; first < threads; ++first)
+        helpers.emplace_back(part, first);
+    part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Where one trash folder's entries are read from, open once for them all.
+struct Folder {
+    const Path& trash;
+    std::string filesPrefix;  // "TRASH/files/"
+    std::string infoPrefix;   // "TRASH/info/"
+    int filesFd;
+    int infoFd;
+};
+
+// One entry of the trash folder, read from its .trashinfo and its file;
+// nothing when either is missing or the entry does not parse.
+std::optional<TrashedItem> readItem(const Folder& folder, const std::string& infoName, const KnownFolderSizes* known,
+                                    FolderSizes sizes)
+{
+    const std::string name = infoName.substr(0, infoName.size() - infoSuffix.size());
     struct stat st {};
-    if (::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder.filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    TrashedItem item;
-    item.infoFile = trash / "info" / std::string(infoName);
-    InfoEntry recorded = readInfoEntry(item.infoFile);
+    InfoEntry recorded = readInfoEntryAt(folder.trash, folder.infoFd, infoName.c_str());
     if (!recorded.path)
         return std::nullopt;
-    item.location = trash / "files" / name;
+    TrashedItem item;
+    item.infoFile = folder.infoPrefix + infoName;
+    item.location = folder.filesPrefix + name;
     item.originalPath = std::move(*recorded.path);
     item.deletionDate = std::move(recorded.deletionDate);
     // Read here, on the listing's thread: a table sorting by date would
@@ -250,57 +278,88 @@ std::optional<TrashedItem> readItem(const Path& trash, int filesFd, std::string_
     item.isDirectory = S_ISDIR(st.st_mode);
     item.identity = {static_cast<std::uint64_t>(st.st_ino),
                      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
-    item.size = item.isDirectory ? sizeOfFolder(filesFd, name, item, known) : st.st_size;
+    item.size = st.st_size;
+    if (item.isDirectory) {
+        if (const auto size = knownSize(item, known))
+            item.size = *size;
+        else if (sizes == FolderSizes::walk)
+            item.size = treeSize(folder.filesFd, name.c_str());
+        else
+            item.sizeKnown = false;
+        if (!item.sizeKnown)
+            item.size = 0;
+    }
     return item;
+}
+
+std::vector<std::string> infoNamesIn(int infoFd)
+{
+    std::vector<std::string> names;
+    const int copy = ::dup(infoFd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view infoName(entry->d_name);
+        if (infoName.size() > infoSuffix.size() && infoName.ends_with(infoSuffix))
+            names.emplace_back(infoName);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 }  // namespace
 
-std::vector<TrashedItem> listFolder(const Path& trash, const KnownFolderSizes* known)
+std::vector<TrashedItem> listFolder(const Path& trash, const KnownFolderSizes* known, FolderSizes sizes)
 {
     std::vector<TrashedItem> items;
-    std::vector<std::string> infoNames;
-    if (DIR* dir = ::opendir((trash / "info").c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view infoName(entry->d_name);
-            if (infoName.size() > infoSuffix.size() && infoName.ends_with(infoSuffix))
-                infoNames.emplace_back(infoName);
-        }
-        ::closedir(dir);
-    }
-    const int filesFd = ::open((trash / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (filesFd < 0)
+    const Path files = trash / "files", info = trash / "info";
+    const int infoFd = ::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (infoFd < 0)
         return items;
-    // Each entry costs a handful of small reads: a trash of thousands opens
-    // noticeably sooner when they are shared between the processors.
-    const std::size_t parts =
-        std::clamp<std::size_t>(infoNames.size() / 500, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
-    std::vector<std::vector<TrashedItem>> found(parts);
-    auto readPart = [&](std::size_t part) {
-        for (std::size_t i = part; i < infoNames.size(); i += parts)
-            if (std::optional<TrashedItem> item = readItem(trash, filesFd, infoNames[i], known))
-                found[part].push_back(std::move(*item));
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < parts; ++part)
-        helpers.emplace_back(readPart, part);
-    readPart(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    const int filesFd = ::open(files.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (filesFd < 0) {
+        ::close(infoFd);
+        return items;
+    }
+    const Folder folder{trash, files.native() + '/', info.native() + '/', filesFd, infoFd};
+    const std::vector<std::string> infoNames = infoNamesIn(infoFd);
+    std::vector<std::optional<TrashedItem>> found(infoNames.size());
+    inParallel(infoNames.size(), 500, [&](std::size_t i) { found[i] = readItem(folder, infoNames[i], known, sizes); });
     ::close(filesFd);
-    for (std::vector<TrashedItem>& part : found)
-        items.insert(items.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    ::close(infoFd);
+    items.reserve(found.size());
+    for (std::optional<TrashedItem>& item : found)
+        if (item)
+            items.push_back(std::move(*item));
     return items;
 }
 
-std::vector<TrashedItem> list(const std::vector<Path>& trashFolders, const KnownFolderSizes* known)
+std::vector<TrashedItem> list(const std::vector<Path>& trashFolders, const KnownFolderSizes* known, FolderSizes sizes)
 {
     std::vector<TrashedItem> items;
     for (const Path& folder : trashFolders) {
-        auto some = listFolder(folder, known);
+        auto some = listFolder(folder, known, sizes);
         items.insert(items.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
     }
     return items;
+}
+
+void measureFolders(std::vector<TrashedItem>& items, const std::atomic<bool>* cancel)
+{
+    std::vector<TrashedItem*> unknown;
+    for (TrashedItem& item : items)
+        if (!item.sizeKnown)
+            unknown.push_back(&item);
+    inParallel(unknown.size(), 50, [&](std::size_t i) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
+        unknown[i]->size = treeSize(AT_FDCWD, unknown[i]->location.c_str());
+        unknown[i]->sizeKnown = true;
+    });
 }
 
 bool erase(const TrashedItem& item, const std::atomic<bool>* cancel)
@@ -331,11 +390,23 @@ bool erase(const TrashedItem& item, const std::atomic<bool>* cancel)
 
 std::optional<std::int64_t> parseDeletionDate(const std::string& text)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, length = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &length)
-            != 6
-        || length != 19 || text.size() != 19)
+    // Exactly YYYY-MM-DDThh:mm:ss, digits where digits go.
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != shape.size())
         return std::nullopt;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i])
+            return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
     // No trash existed before the epoch; mktime would quietly carry a 13th
     // month or a 32nd day into the next, so a date it changed is refused.
     if (year < 1970 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 60)

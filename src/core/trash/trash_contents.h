@@ -25,6 +25,9 @@ struct TrashedItem {
     std::optional<std::int64_t> deletedAt;  // deletionDate read once when listed; absent when invalid
     bool isDirectory = false;
     std::int64_t size = 0;  // bytes; a folder's is the sum of what it holds
+    // False for a folder listed with FolderSizes::later until measureFolders
+    // has walked it; its size is 0 meanwhile.
+    bool sizeKnown = true;
     // The item's inode and change time: a trashed folder with the same ones
     // still holds what it held, so its size need not be walked again.
     std::pair<std::uint64_t, std::int64_t> identity{};
@@ -42,14 +45,26 @@ std::vector<Path> userTrashFolders();
 // trusted (isTrustedTopTrash): $topdir/.Trash/$uid first.
 std::vector<Path> topDirectoryTrashes(const Path& topDirectory);
 
+// Whether a listing walks trashed folders for their sizes, or leaves that
+// to measureFolders so that the items can be shown before a large folder
+// has been walked.
+enum class FolderSizes { walk, later };
+
 // The items of `trashFolders` that have both their entry and their file, in
 // no particular order. Entries that do not parse or whose file is gone are
 // left out, as are files without an entry.
 // A folder whose size `known` holds for its identity is not walked again.
-std::vector<TrashedItem> list(const std::vector<Path>& trashFolders, const KnownFolderSizes* known = nullptr);
+std::vector<TrashedItem> list(const std::vector<Path>& trashFolders, const KnownFolderSizes* known = nullptr,
+                              FolderSizes sizes = FolderSizes::walk);
 
 // The same for one folder's entries (a watcher reports per folder).
-std::vector<TrashedItem> listFolder(const Path& trashFolder, const KnownFolderSizes* known = nullptr);
+std::vector<TrashedItem> listFolder(const Path& trashFolder, const KnownFolderSizes* known = nullptr,
+                                    FolderSizes sizes = FolderSizes::walk);
+
+// Walks each folder of `items` whose size is not known yet, on up to four
+// threads, and makes it known. The walk stops at `cancel` (when given),
+// leaving the rest unknown.
+void measureFolders(std::vector<TrashedItem>& items, const std::atomic<bool>* cancel = nullptr);
 
 // Deletes the item for good, then its entry. When `cancel` becomes true the
 // deletion stops between two files and both stay, so the trash never holds

@@ -141,6 +141,36 @@ TEST_F(TrashContentsTest, FolderSizesAreReusedOnlyForTheSameFolder)
     EXPECT_EQ(Trash::list({home()}, &known)[0].size, 3);
 }
 
+// A listing can leave folder sizes for later, so that the items show before
+// a large folder has been walked; measuring then fills in just those, and a
+// folder whose size is known from before is not left unknown.
+TEST_F(TrashContentsTest, FolderSizesCanBeMeasuredAfterTheListing)
+{
+    m_tree.file("old/a.txt", "12345");
+    m_tree.file("new/deeper/b.txt", "123");
+    m_tree.file("plain.txt", "1234567");
+    Trash::moveToTrash(m_tree / "old");
+    const Trash::KnownFolderSizes known = Trash::folderSizesOf(Trash::list({home()}));
+    Trash::moveToTrash(m_tree / "new");
+    Trash::moveToTrash(m_tree / "plain.txt");
+
+    auto items = Trash::list({home()}, &known, Trash::FolderSizes::later);
+    const auto state = [&](const Path& original) {
+        const auto* item = find(items, original);
+        return item ? std::pair(item->sizeKnown, item->size) : std::pair(false, std::int64_t(-1));
+    };
+    EXPECT_EQ(state(m_tree / "old"), std::pair(true, std::int64_t(5)));
+    EXPECT_EQ(state(m_tree / "new"), std::pair(false, std::int64_t(0)));
+    EXPECT_EQ(state(m_tree / "plain.txt"), std::pair(true, std::int64_t(7)));
+    EXPECT_TRUE(Trash::folderSizesOf(items).count(find(items, m_tree / "new")->infoFile.native()) == 0)
+        << "an unknown size is not remembered as known";
+
+    Trash::measureFolders(items);
+    EXPECT_EQ(state(m_tree / "old"), std::pair(true, std::int64_t(5)));
+    EXPECT_EQ(state(m_tree / "new"), std::pair(true, std::int64_t(3)));
+    EXPECT_EQ(state(m_tree / "plain.txt"), std::pair(true, std::int64_t(7)));
+}
+
 // A folder deeper than the descriptors a process may hold is deleted whole;
 // deleting it never holds one descriptor per level.
 TEST_F(TrashContentsTest, EraseDeletesATreeDeeperThanTheDescriptorLimit)
@@ -191,7 +221,8 @@ TEST(TrashDeletionDateTest, ParsesOnlyRealDates)
     EXPECT_EQ(Trash::parseDeletionDate("2026-12-13T02:15:00"), std::int64_t(std::mktime(&expected)));
     for (const char* bad : {"yesterday", "", "2026-13-01T00:00:00", "2024-02-30T10:00:00", "2024-01-32T10:00:00",
                             "1823-01-02T03:04:05", "0000-00-00T00:00:00", "2024-01-02T24:00:00",
-                            "2024-01-02T03:04:05junk", "2024-01-02T03:61:00", "2024-1-2T3:4:5"})
+                            "2024-01-02T03:04:05junk", "2024-01-02T03:61:00", "2024-1-2T3:4:5", "2024-01-02T03:04:+5",
+                            " 2024-01-02T03:04:5", "2024-01-02 03:04:05"})
         EXPECT_EQ(Trash::parseDeletionDate(bad), std::nullopt) << bad;
 }
 

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <ctime>
 #include <regex>
 
@@ -411,12 +412,21 @@ TEST_F(TrashTest, EntriesThatAreNotSmallRegularFilesAreNotRead)
     std::fputs("[Trash Info]\nPath=/tmp/huge\nDeletionDate=2024-01-02T03:04:05\n", f);
     std::fputs(std::string(64 * 1024, '#').c_str(), f);
     std::fclose(f);
-    for (const char* name : {"zero", "link", "fifo", "huge"}) {
+    fs::create_directory(info / "folder.trashinfo");
+    const char* const bad[] = {"zero", "link", "fifo", "huge", "folder"};
+    for (const char* name : bad) {
         SCOPED_TRACE(name);
         const Trash::InfoEntry entry = Trash::readInfoEntry(info / (std::string(name) + ".trashinfo"));
         EXPECT_EQ(entry.path, std::nullopt);
         EXPECT_EQ(entry.deletionDate, "");
     }
+    // A listing reads its entries its own way, and leaves the same ones out.
+    for (const char* name : bad)
+        std::ofstream(home() / "files" / name) << "x";
+    std::ofstream(home() / "files/good") << "x";
+    const auto listed = Trash::list({home()});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].originalPath, Path("/tmp/good"));
 }
 
 // Items on another file system go to that file system's own trash.
