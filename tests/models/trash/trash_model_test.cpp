@@ -10,6 +10,7 @@
 #include "app/models/settings/error_messages.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/trash/trash_model.h"
+#include "core/text/text_format.h"
 #include "core/trash/trash.h"
 #include "support/other_file_system.h"
 #include "support/scoped_env.h"
@@ -227,6 +228,48 @@ TEST_F(TrashModelTest, RowsFollowChangesAsDeltas)
     EXPECT_GE(removed.count(), 1);
     const TrashItemModel fresh(&model);
     EXPECT_EQ(shownNames(rows), shownNames(fresh));
+}
+
+// A trashed folder's row shows before the folder has been walked: its size
+// cell is empty until its size follows as a change of that one column.
+TEST_F(TrashModelTest, FolderRowsShowBeforeTheirSizes)
+{
+    Trash::moveToTrash(m_tree.file("note.txt", "1234567"));
+    m_tree.file("album/a.jpg", std::string(100, 'a'));
+    m_tree.file("album/deeper/b.jpg", std::string(20, 'b'));
+    Trash::moveToTrash(m_tree / "album");
+    TrashModel model;
+    TrashItemModel rows(&model);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto cells = [&](const QString& name) {
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (rows.data(rows.index(row, TrashItemModel::name), Qt::DisplayRole).toString() == name)
+                return std::pair(rows.data(rows.index(row, TrashItemModel::size), Qt::DisplayRole).toString(),
+                                 rows.data(rows.index(row, TrashItemModel::size), TrashItemModel::SortRole).toLongLong());
+        return std::pair(QStringLiteral("no row"), qlonglong(-1));
+    };
+    std::vector<std::pair<QString, qlonglong>> albumSeen;
+    std::vector<bool> loadingSeen;
+    QObject::connect(&model, &TrashModel::itemsChanged, [&] {
+        albumSeen.push_back(cells("album"));
+        loadingSeen.push_back(model.isLoading());
+    });
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(settled(model));
+
+    const std::vector<std::pair<QString, qlonglong>> expected{{QString(), 0}, {formatFileSize(120), 120}};
+    EXPECT_EQ(albumSeen, expected);
+    EXPECT_EQ(loadingSeen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(cells("note.txt"), std::pair(formatFileSize(7), qlonglong(7)));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().column(), TrashItemModel::size);
+    EXPECT_EQ(changed[0][1].toModelIndex().column(), TrashItemModel::size);
+
+    // Listed again, the same folder is not walked again: its size comes with the rows.
+    albumSeen.clear();
+    model.reload();
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(albumSeen, (std::vector<std::pair<QString, qlonglong>>{{formatFileSize(120), 120}}));
 }
 
 }  // namespace corvane

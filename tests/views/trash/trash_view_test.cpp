@@ -116,6 +116,35 @@ TEST_F(TrashViewTest, DeletingAsksWithCountAndSizeAndFiltersNarrowTheList)
     EXPECT_TRUE(view.errors.isEmpty());
 }
 
+// A trashed folder shows before its size is known; until then nothing that
+// would state a total (Delete Permanently on it, Empty Trash) can be asked.
+TEST_F(TrashViewTest, DeletingWaitsUntilTheSizesOfTrashedFoldersAreKnown)
+{
+    ASSERT_TRUE(settled());
+    std::optional<std::pair<bool, bool>> enabledWhilePending;
+    QObject::connect(&trash, &TrashModel::itemsChanged, &view, [&] {
+        if (trash.sizesKnown() || trash.items().empty() || enabledWhilePending)
+            return;
+        selectAll();
+        enabledWhilePending = std::pair(view.deleteButton()->isEnabled(), view.emptyButton()->isEnabled());
+        view.deleteSelection();
+        view.emptyTrash();
+    });
+    tree.file("keep/album/a.jpg", "1234567890");
+    Trash::moveToTrash(tree / "keep/album");
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 1 && trash.sizesKnown() && !trash.isLoading(); }));
+    ASSERT_TRUE(enabledWhilePending.has_value()) << "the folder showed only with its size";
+    EXPECT_EQ(*enabledWhilePending, std::pair(false, false));
+    EXPECT_TRUE(view.deleteQuestions.empty());
+
+    selectAll();
+    EXPECT_TRUE(view.deleteButton()->isEnabled());
+    EXPECT_TRUE(view.emptyButton()->isEnabled());
+    view.deleteSelection();
+    ASSERT_EQ(view.deleteQuestions.size(), 1u);
+    EXPECT_EQ(view.deleteQuestions[0], (std::pair<int, std::int64_t>{1, 10}));
+}
+
 // The questions as the user reads them: the real dialogs, answered as they open.
 TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
 {

@@ -11,10 +11,16 @@ namespace corvane {
 
 namespace {
 
-bool sameEntry(const TrashModel::Item& a, const TrashModel::Item& b)
+// Whether the two show the same name, location and date: what a row's texts are made of.
+bool sameTexts(const TrashModel::Item& a, const TrashModel::Item& b)
 {
     return a.location == b.location && a.originalPath == b.originalPath && a.deletionDate == b.deletionDate
-           && a.isDirectory == b.isDirectory && a.size == b.size;
+           && a.isDirectory == b.isDirectory;
+}
+
+bool sameSize(const TrashModel::Item& a, const TrashModel::Item& b)
+{
+    return a.size == b.size && a.sizeKnown == b.sizeKnown;
 }
 
 }  // namespace
@@ -42,14 +48,23 @@ void TrashItemModel::update()
     for (std::size_t i = 0; i < items.size(); ++i)
         listed.emplace(items[i].infoFile.native(), i);
     std::vector<bool> kept(items.size(), false);
+    // The folder sizes that follow a listing change one column of many
+    // rows: they go out as one change of that column, not one per row.
+    bool sizesChanged = false;
     for (int row = static_cast<int>(m_rows.size()) - 1; row >= 0;) {
         const auto found = listed.find(m_rows[static_cast<std::size_t>(row)].item.infoFile.native());
         if (found != listed.end()) {
             kept[found->second] = true;
             Row& current = m_rows[static_cast<std::size_t>(row)];
-            if (!sameEntry(current.item, items[found->second])) {
-                current = rowFor(items[found->second]);
+            const TrashModel::Item& now = items[found->second];
+            if (!sameTexts(current.item, now)) {
+                current = rowFor(now);
                 emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
+            } else if (!sameSize(current.item, now)) {
+                current.item.size = now.size;
+                current.item.sizeKnown = now.sizeKnown;
+                current.item.identity = now.identity;
+                sizesChanged = true;
             }
             --row;
             continue;
@@ -63,6 +78,8 @@ void TrashItemModel::update()
         endRemoveRows();
         row = first - 1;
     }
+    if (sizesChanged && !m_rows.empty())
+        emit dataChanged(index(0, size), index(rowCount() - 1, size));
     std::vector<Row> added;
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!kept[i])
@@ -123,7 +140,8 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
             return entry.deletedAt ? formatDate(Clock::from_time_t(static_cast<std::time_t>(*entry.deletedAt)))
                                    : m_localization.text(L10nKey::trashDateUnknown);
         case size:
-            return formatFileSize(entry.size);
+            // A folder not walked yet shows nothing rather than a wrong size.
+            return entry.sizeKnown ? formatFileSize(entry.size) : QString();
         }
     }
     if (role == Qt::TextAlignmentRole && index.column() == size)

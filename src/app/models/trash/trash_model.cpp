@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -66,60 +67,98 @@ Path TrashModel::placeLocation() { return Trash::homeTrashDirectory() / "files";
 TrashModel::~TrashModel()
 {
     cancel();
+    if (m_stopMeasuring)
+        m_stopMeasuring->store(true);
 }
 
 void TrashModel::reload()
 {
     const std::uint64_t generation = ++m_generation;
+    if (m_stopMeasuring)
+        m_stopMeasuring->store(true);
+    m_stopMeasuring = std::make_shared<std::atomic<bool>>(false);
     if (!m_loading) {
         m_loading = true;
         emit isLoadingChanged();
     }
-    struct Listing {
-        std::vector<Path> folders;
-        std::shared_ptr<Watchers> watchers;
-        std::vector<Item> items;
-        std::shared_ptr<const Trash::KnownFolderSizes> folderSizes;
-    };
-    // Watches are set up here too, as a trash folder may lie on a stalled mount.
+    // Watches are set up on the pool too, as a trash folder may lie on a stalled mount.
     runInBackground(
         this,
-        [self = QPointer<TrashModel>(this), watched = m_watched, known = m_folderSizes] {
-            Listing listing;
-            const auto trashFolders = Trash::userTrashFolders();
-            listing.items = Trash::list(trashFolders, known.get());
-            listing.folderSizes = std::make_shared<const Trash::KnownFolderSizes>(Trash::folderSizesOf(listing.items));
-            listing.folders = foldersToWatch(trashFolders);
-            if (listing.folders != watched)
-                listing.watchers = std::make_shared<Watchers>(startWatchers(self, listing.folders));
-            return listing;
-        },
-        [this, generation](Listing listing) {
-            if (generation == m_generation)
-                m_folderSizes = std::move(listing.folderSizes);
-            Watchers watchers = listing.watchers ? std::move(*listing.watchers) : Watchers{};
-            publish(generation, std::move(listing.folders), std::move(watchers), std::move(listing.items));
-        });
+        [self = QPointer<TrashModel>(this), generation, watched = m_watched, known = m_folderSizes,
+         stop = m_stopMeasuring] { return list(self, generation, watched, known, stop); },
+        [this, generation](const MeasuredSizes& sizes) { publishSizes(generation, sizes); });
 }
 
-void TrashModel::publish(std::uint64_t generation, std::vector<Path> folders, Watchers watchers,
-                         std::vector<Item> items)
+// Runs on the pool: lists the trash, hands the items to the UI thread at
+// once, then walks the folders not seen before and returns their sizes.
+TrashModel::MeasuredSizes TrashModel::list(QPointer<TrashModel> self, std::uint64_t generation,
+                                           std::vector<Path> watched,
+                                           std::shared_ptr<const Trash::KnownFolderSizes> known,
+                                           std::shared_ptr<std::atomic<bool>> stop)
+{
+    auto listing = std::make_shared<Listing>();
+    const auto trashFolders = Trash::userTrashFolders();
+    listing->folders = foldersToWatch(trashFolders);
+    // Watched before they are listed, so that a change made meanwhile is
+    // seen by the listing, the watch or both, and never needs a second listing.
+    if (listing->folders != watched)
+        listing->watchers = std::make_shared<Watchers>(startWatchers(self, listing->folders));
+    listing->items = Trash::list(trashFolders, known.get(), Trash::FolderSizes::later);
+    std::vector<Item> unknown;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < listing->items.size(); ++i) {
+        if (!listing->items[i].sizeKnown) {
+            unknown.push_back(listing->items[i]);
+            where.push_back(i);
+        }
+    }
+    postToUi(self, [generation, listing](TrashModel* model) { model->publish(generation, std::move(*listing)); });
+    Trash::measureFolders(unknown, stop.get());
+    MeasuredSizes sizes;
+    for (std::size_t k = 0; k < unknown.size(); ++k)
+        if (unknown[k].sizeKnown)
+            sizes.emplace_back(where[k], unknown[k].size);
+    return sizes;
+}
+
+void TrashModel::publish(std::uint64_t generation, Listing listing)
 {
     if (generation != m_generation)
         return;
-    m_items = std::move(items);
-    m_loading = false;
-    const bool rewatched = folders != m_watched;
-    if (rewatched) {
-        m_watched = std::move(folders);
-        m_watchers = std::move(watchers);
+    m_items = std::move(listing.items);
+    m_sizesPending = std::any_of(m_items.begin(), m_items.end(), [](const Item& item) { return !item.sizeKnown; });
+    if (listing.folders != m_watched) {
+        m_watched = std::move(listing.folders);
+        m_watchers = listing.watchers ? std::move(*listing.watchers) : Watchers{};
     }
+    const bool loaded = !m_sizesPending && finishLoading();
     emit itemsChanged();
-    emit isLoadingChanged();
-    // What changed between that listing and these watches is caught by
-    // listing once more, which then finds the same folders and stops.
-    if (rewatched)
-        reload();
+    if (loaded)
+        emit isLoadingChanged();
+}
+
+void TrashModel::publishSizes(std::uint64_t generation, const MeasuredSizes& sizes)
+{
+    if (generation != m_generation || !m_sizesPending)
+        return;
+    for (const auto& [index, size] : sizes) {
+        m_items[index].size = size;
+        m_items[index].sizeKnown = true;
+    }
+    m_sizesPending = false;
+    const bool loaded = finishLoading();
+    emit itemsChanged();
+    if (loaded)
+        emit isLoadingChanged();
+}
+
+// Returns whether isLoading changed; the caller emits once the items are out.
+bool TrashModel::finishLoading()
+{
+    m_folderSizes = std::make_shared<const Trash::KnownFolderSizes>(Trash::folderSizesOf(m_items));
+    const bool changed = m_loading;
+    m_loading = false;
+    return changed;
 }
 
 // The info folders change with every trashing, restore and delete, by any

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +35,12 @@ public:
     ~TrashModel() override;
 
     const std::vector<Item>& items() const { return m_items; }
+    // True from reload() until the listing is complete, sizes too: the items
+    // come first (trashed folders with sizeKnown false) and the sizes of
+    // folders not seen before follow in a second itemsChanged.
     bool isLoading() const { return m_loading; }
+    // Whether every item's size is known, folders too.
+    bool sizesKnown() const { return !m_sizesPending; }
     bool isEmpty() const { return m_items.empty(); }
     // The failure of the last restore or delete, naming the items; cleared by the next.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -89,7 +95,19 @@ signals:
 
 private:
     using Watchers = std::vector<std::unique_ptr<DirectoryWatcher>>;
-    void publish(std::uint64_t generation, std::vector<Path> folders, Watchers watchers, std::vector<Item> items);
+    struct Listing {
+        std::vector<Path> folders;
+        std::shared_ptr<Watchers> watchers;
+        std::vector<Item> items;
+    };
+    // Sizes of the folders the listing left unknown, by index into its items.
+    using MeasuredSizes = std::vector<std::pair<std::size_t, std::int64_t>>;
+    static MeasuredSizes list(QPointer<TrashModel> self, std::uint64_t generation, std::vector<Path> watched,
+                              std::shared_ptr<const Trash::KnownFolderSizes> known,
+                              std::shared_ptr<std::atomic<bool>> cancel);
+    void publish(std::uint64_t generation, Listing listing);
+    void publishSizes(std::uint64_t generation, const MeasuredSizes& sizes);
+    bool finishLoading();
     static std::vector<Path> foldersToWatch(const std::vector<Path>& trashFolders);
     static Watchers startWatchers(QPointer<TrashModel> self, const std::vector<Path>& folders);
     using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
@@ -99,7 +117,10 @@ private:
 
     std::vector<Item> m_items;
     bool m_loading = false;
+    bool m_sizesPending = false;
     std::uint64_t m_generation = 0;
+    // Stops the folder walks of a listing that a newer one superseded.
+    std::shared_ptr<std::atomic<bool>> m_stopMeasuring;
     Watchers m_watchers;
     // Sizes of the trashed folders last listed, so a reload walks only new ones.
     std::shared_ptr<const Trash::KnownFolderSizes> m_folderSizes;

@@ -1,5 +1,7 @@
 #include "app/views/trash/trash_view.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,7 +95,8 @@ TrashView::TrashView(TrashModel* trash, QWidget* parent)
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(tr.text(L10nKey::restore), this, &TrashView::restoreSelection);
-        menu->addAction(tr.text(L10nKey::deletePermanently), this, &TrashView::deleteSelection);
+        menu->addAction(tr.text(L10nKey::deletePermanently), this, &TrashView::deleteSelection)
+            ->setEnabled(m_delete->isEnabled());
         menu->popup(m_table->viewport()->mapToGlobal(pos));
     });
     relabel();
@@ -131,9 +134,21 @@ void TrashView::deleteSelection() { deleteItems(selectedItems()); }
 
 void TrashView::emptyTrash() { deleteItems(m_trash->items()); }
 
+bool TrashView::selectionSizesKnown() const
+{
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
+        const auto* item = m_model->item(m_proxy->mapToSource(index).row());
+        if (item && !item->sizeKnown)
+            return false;
+    }
+    return true;
+}
+
 void TrashView::deleteItems(std::vector<TrashModel::Item> items)
 {
-    if (items.empty())
+    // The question states the total size: it waits until that is known.
+    const auto unknown = [](const TrashModel::Item& item) { return !item.sizeKnown; };
+    if (items.empty() || std::any_of(items.begin(), items.end(), unknown))
         return;
     std::int64_t bytes = 0;
     for (const auto& item : items)
@@ -198,8 +213,8 @@ void TrashView::updateState()
     const bool running = m_trash->progress().has_value();
     const bool hasSelection = m_table->selectionModel()->hasSelection();
     m_restore->setEnabled(hasSelection && !running);
-    m_delete->setEnabled(hasSelection && !running);
-    m_empty->setEnabled(!m_trash->isEmpty() && !running);
+    m_delete->setEnabled(hasSelection && !running && selectionSizesKnown());
+    m_empty->setEnabled(!m_trash->isEmpty() && !running && m_trash->sizesKnown());
     m_table->setVisible(!m_trash->isEmpty());
     m_emptyState->setVisible(m_trash->isEmpty() && !m_trash->isLoading());
     m_progress->setVisible(running);

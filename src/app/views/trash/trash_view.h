@@ -20,7 +20,8 @@ class TrashItemModel;
 
 // The trash as a place: a read-only, sortable and filterable list of what
 // the user's trash folders hold, with Restore, Delete Permanently and Empty
-// Trash. Deleting always asks first, stating the count and the total size.
+// Trash. Deleting always asks first, stating the count and the total size,
+// and so waits until the sizes of the items concerned are known.
 // UI thread only; `trash` must outlive the view.
 class TrashView : public QWidget {
     Q_OBJECT
@@ -49,6 +50,8 @@ protected:
 
 private:
     void deleteItems(std::vector<TrashModel::Item> items);
+    // Whether the sizes of the selected items are all known (folders are walked after they show).
+    bool selectionSizesKnown() const;
     void updateState();
     void relabel();
 
