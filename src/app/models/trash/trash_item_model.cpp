@@ -1,10 +1,12 @@
 #include "app/models/trash/trash_item_model.h"
 
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 
 #include <QDateTime>
 
+#include "app/models/support/async.h"
 #include "core/text/text_format.h"
 
 namespace corvane {
@@ -25,24 +27,31 @@ bool sameSize(const TrashModel::Item& a, const TrashModel::Item& b)
 
 }  // namespace
 
-TrashItemModel::TrashItemModel(TrashModel* trash, QObject* parent) : QAbstractTableModel(parent), m_trash(trash)
+TrashItemModel::TrashItemModel(TrashModel* trash, QObject* parent)
+    : QAbstractTableModel(parent), m_trash(trash), m_items(trash->sharedItems())
 {
     connect(m_trash, &TrashModel::itemsChanged, this, &TrashItemModel::update);
-    for (const TrashModel::Item& item : m_trash->items())
-        m_rows.push_back(rowFor(item));
+    m_rows.reserve(m_items->size());
+    for (const TrashModel::Item& item : *m_items)
+        m_rows.push_back(Row{&item, {}});
 }
 
-TrashItemModel::Row TrashItemModel::rowFor(const TrashModel::Item& item)
+const TrashItemModel::Texts& TrashItemModel::textsOf(const Row& row) const
 {
-    const QString name = TrashModel::shownName(item);
-    return Row{item, name, name.toLower(), TrashModel::shownLocation(item)};
+    if (!row.texts) {
+        const QString name = TrashModel::shownName(*row.item);
+        row.texts = Texts{name, name.toLower(), TrashModel::shownLocation(*row.item)};
+    }
+    return *row.texts;
 }
 
 // Entries are matched by their .trashinfo file, which names one entry for
-// as long as it exists.
+// as long as it exists. Rows point into the listing they came from until
+// they are matched to the new one; both stay alive until the end.
 void TrashItemModel::update()
 {
-    const auto& items = m_trash->items();
+    const TrashModel::Items next = m_trash->sharedItems();
+    const auto& items = *next;
     std::unordered_map<std::string_view, std::size_t> listed;
     listed.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -52,26 +61,24 @@ void TrashItemModel::update()
     // rows: they go out as one change of that column, not one per row.
     bool sizesChanged = false;
     for (int row = static_cast<int>(m_rows.size()) - 1; row >= 0;) {
-        const auto found = listed.find(m_rows[static_cast<std::size_t>(row)].item.infoFile.native());
+        const auto found = listed.find(m_rows[static_cast<std::size_t>(row)].item->infoFile.native());
         if (found != listed.end()) {
             kept[found->second] = true;
             Row& current = m_rows[static_cast<std::size_t>(row)];
             const TrashModel::Item& now = items[found->second];
-            if (!sameTexts(current.item, now)) {
-                current = rowFor(now);
+            const bool textsChanged = !sameTexts(*current.item, now);
+            sizesChanged = sizesChanged || (!textsChanged && !sameSize(*current.item, now));
+            current.item = &now;
+            if (textsChanged) {
+                current.texts.reset();
                 emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
-            } else if (!sameSize(current.item, now)) {
-                current.item.size = now.size;
-                current.item.sizeKnown = now.sizeKnown;
-                current.item.identity = now.identity;
-                sizesChanged = true;
             }
             --row;
             continue;
         }
         // Removes the run of gone rows ending here in one step.
         int first = row;
-        while (first > 0 && !listed.contains(m_rows[static_cast<std::size_t>(first - 1)].item.infoFile.native()))
+        while (first > 0 && !listed.contains(m_rows[static_cast<std::size_t>(first - 1)].item->infoFile.native()))
             --first;
         beginRemoveRows({}, first, row);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + row + 1);
@@ -83,13 +90,14 @@ void TrashItemModel::update()
     std::vector<Row> added;
     for (std::size_t i = 0; i < items.size(); ++i)
         if (!kept[i])
-            added.push_back(rowFor(items[i]));
-    if (added.empty())
-        return;
-    const int first = static_cast<int>(m_rows.size());
-    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    endInsertRows();
+            added.push_back(Row{&items[i], {}});
+    if (!added.empty()) {
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+        m_rows.insert(m_rows.end(), added.begin(), added.end());
+        endInsertRows();
+    }
+    releaseInBackground(std::exchange(m_items, next));
 }
 
 void TrashItemModel::setLocalization(const Localization& localization)
@@ -102,7 +110,7 @@ void TrashItemModel::setLocalization(const Localization& localization)
 
 const TrashModel::Item* TrashItemModel::item(int row) const
 {
-    return row >= 0 && row < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<std::size_t>(row)].item : nullptr;
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(row)].item : nullptr;
 }
 
 int TrashItemModel::rowCount(const QModelIndex& parent) const
@@ -117,13 +125,13 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
     if (index.row() < 0 || index.row() >= static_cast<int>(m_rows.size()))
         return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
-    const TrashModel::Item& entry = row.item;
+    const TrashModel::Item& entry = *row.item;
     if (role == SortRole) {
         switch (index.column()) {
         case name:
-            return row.nameKey;
+            return textsOf(row).nameKey;
         case originalLocation:
-            return row.location;
+            return textsOf(row).location;
         case dateDeleted:
             return static_cast<qlonglong>(entry.deletedAt.value_or(0));
         case size:
@@ -133,9 +141,9 @@ QVariant TrashItemModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case name:
-            return row.name;
+            return textsOf(row).name;
         case originalLocation:
-            return row.location;
+            return textsOf(row).location;
         case dateDeleted:
             return entry.deletedAt ? formatDate(Clock::from_time_t(static_cast<std::time_t>(*entry.deletedAt)))
                                    : m_localization.text(L10nKey::trashDateUnknown);

@@ -32,17 +32,24 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    // One entry with the texts its cells and sort keys need, made once.
-    struct Row {
-        TrashModel::Item item;
+    // The texts a row's cells and sort keys need, made when first asked
+    // for: a table shows a screenful, and five thousand rows are in sooner
+    // without them.
+    struct Texts {
         QString name;
         QString nameKey;
         QString location;
     };
-    static Row rowFor(const TrashModel::Item& item);
+    // One entry: it points into m_items, which holds the listing it came from.
+    struct Row {
+        const TrashModel::Item* item;
+        mutable std::optional<Texts> texts;
+    };
+    const Texts& textsOf(const Row& row) const;
     void update();
 
     TrashModel* m_trash;
+    TrashModel::Items m_items;
     std::vector<Row> m_rows;
     Localization m_localization = Localization::english();
 };

@@ -86,79 +86,72 @@ void TrashModel::reload()
         this,
         [self = QPointer<TrashModel>(this), generation, watched = m_watched, known = m_folderSizes,
          stop = m_stopMeasuring] { return list(self, generation, watched, known, stop); },
-        [this, generation](const MeasuredSizes& sizes) { publishSizes(generation, sizes); });
+        [this, generation](Sized sized) { publishSizes(generation, std::move(sized)); });
 }
 
 // Runs on the pool: lists the trash, hands the items to the UI thread at
-// once, then walks the folders not seen before and returns their sizes.
-TrashModel::MeasuredSizes TrashModel::list(QPointer<TrashModel> self, std::uint64_t generation,
-                                           std::vector<Path> watched,
-                                           std::shared_ptr<const Trash::KnownFolderSizes> known,
-                                           std::shared_ptr<std::atomic<bool>> stop)
+// once, then walks the folders not seen before and returns the items with
+// their sizes. Copies and frees of listings happen here, not on the UI thread.
+TrashModel::Sized TrashModel::list(QPointer<TrashModel> self, std::uint64_t generation, std::vector<Path> watched,
+                                   KnownSizes known, std::shared_ptr<std::atomic<bool>> stop)
 {
-    auto listing = std::make_shared<Listing>();
+    Listing listing;
     const auto trashFolders = Trash::userTrashFolders();
-    listing->folders = foldersToWatch(trashFolders);
+    listing.folders = foldersToWatch(trashFolders);
     // Watched before they are listed, so that a change made meanwhile is
     // seen by the listing, the watch or both, and never needs a second listing.
-    if (listing->folders != watched)
-        listing->watchers = std::make_shared<Watchers>(startWatchers(self, listing->folders));
-    listing->items = Trash::list(trashFolders, known.get(), Trash::FolderSizes::later);
-    std::vector<Item> unknown;
-    std::vector<std::size_t> where;
-    for (std::size_t i = 0; i < listing->items.size(); ++i) {
-        if (!listing->items[i].sizeKnown) {
-            unknown.push_back(listing->items[i]);
-            where.push_back(i);
-        }
-    }
-    postToUi(self, [generation, listing](TrashModel* model) { model->publish(generation, std::move(*listing)); });
-    Trash::measureFolders(unknown, stop.get());
-    MeasuredSizes sizes;
-    for (std::size_t k = 0; k < unknown.size(); ++k)
-        if (unknown[k].sizeKnown)
-            sizes.emplace_back(where[k], unknown[k].size);
-    return sizes;
+    if (listing.folders != watched)
+        listing.watchers = std::make_shared<Watchers>(startWatchers(self, listing.folders));
+    std::vector<Item> items = Trash::list(trashFolders, known.get(), Trash::FolderSizes::later);
+    const bool complete = std::all_of(items.begin(), items.end(), [](const Item& item) { return item.sizeKnown; });
+    if (complete)
+        listing.folderSizes = std::make_shared<const Trash::KnownFolderSizes>(Trash::folderSizesOf(items));
+    auto first = std::make_shared<const std::vector<Item>>(std::move(items));
+    listing.items = first;
+    postToUi(self, [generation, listing = std::move(listing)](TrashModel* model) mutable {
+        model->publish(generation, std::move(listing));
+    });
+    if (complete)
+        return {};
+    auto sized = std::make_shared<std::vector<Item>>(*first);
+    Trash::measureFolders(*sized, stop.get());
+    if (stop->load())
+        return {};
+    return {sized, std::make_shared<const Trash::KnownFolderSizes>(Trash::folderSizesOf(*sized))};
 }
 
 void TrashModel::publish(std::uint64_t generation, Listing listing)
 {
     if (generation != m_generation)
         return;
-    m_items = std::move(listing.items);
-    m_sizesPending = std::any_of(m_items.begin(), m_items.end(), [](const Item& item) { return !item.sizeKnown; });
     if (listing.folders != m_watched) {
         m_watched = std::move(listing.folders);
         m_watchers = listing.watchers ? std::move(*listing.watchers) : Watchers{};
     }
-    const bool loaded = !m_sizesPending && finishLoading();
-    emit itemsChanged();
-    if (loaded)
-        emit isLoadingChanged();
+    m_sizesPending = !listing.folderSizes;
+    setItems(std::move(listing.items), std::move(listing.folderSizes));
 }
 
-void TrashModel::publishSizes(std::uint64_t generation, const MeasuredSizes& sizes)
+void TrashModel::publishSizes(std::uint64_t generation, Sized sized)
 {
-    if (generation != m_generation || !m_sizesPending)
+    if (generation != m_generation || !m_sizesPending || !sized.items)
         return;
-    for (const auto& [index, size] : sizes) {
-        m_items[index].size = size;
-        m_items[index].sizeKnown = true;
-    }
     m_sizesPending = false;
-    const bool loaded = finishLoading();
+    setItems(std::move(sized.items), std::move(sized.folderSizes));
+}
+
+// Loading ends with the listing whose sizes are all known.
+void TrashModel::setItems(Items items, KnownSizes folderSizes)
+{
+    releaseInBackground(std::exchange(m_items, std::move(items)));
+    const bool loaded = folderSizes && m_loading;
+    if (folderSizes) {
+        m_folderSizes = std::move(folderSizes);
+        m_loading = false;
+    }
     emit itemsChanged();
     if (loaded)
         emit isLoadingChanged();
-}
-
-// Returns whether isLoading changed; the caller emits once the items are out.
-bool TrashModel::finishLoading()
-{
-    m_folderSizes = std::make_shared<const Trash::KnownFolderSizes>(Trash::folderSizesOf(m_items));
-    const bool changed = m_loading;
-    m_loading = false;
-    return changed;
 }
 
 // The info folders change with every trashing, restore and delete, by any

@@ -34,14 +34,18 @@ public:
     explicit TrashModel(QObject* parent = nullptr, JobsModel* jobs = nullptr);
     ~TrashModel() override;
 
-    const std::vector<Item>& items() const { return m_items; }
+    using Items = std::shared_ptr<const std::vector<Item>>;
+    const std::vector<Item>& items() const { return *m_items; }
+    // The same, shared: a listing is never changed once published, so what
+    // this returns stays valid and as it was after later listings.
+    Items sharedItems() const { return m_items; }
     // True from reload() until the listing is complete, sizes too: the items
     // come first (trashed folders with sizeKnown false) and the sizes of
     // folders not seen before follow in a second itemsChanged.
     bool isLoading() const { return m_loading; }
     // Whether every item's size is known, folders too.
     bool sizesKnown() const { return !m_sizesPending; }
-    bool isEmpty() const { return m_items.empty(); }
+    bool isEmpty() const { return m_items->empty(); }
     // The failure of the last restore or delete, naming the items; cleared by the next.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Progress of the running restore or delete; absent when none runs.
@@ -95,19 +99,23 @@ signals:
 
 private:
     using Watchers = std::vector<std::unique_ptr<DirectoryWatcher>>;
+    using KnownSizes = std::shared_ptr<const Trash::KnownFolderSizes>;
     struct Listing {
         std::vector<Path> folders;
         std::shared_ptr<Watchers> watchers;
-        std::vector<Item> items;
+        Items items;
+        KnownSizes folderSizes;  // set when no folder size is left to walk
     };
-    // Sizes of the folders the listing left unknown, by index into its items.
-    using MeasuredSizes = std::vector<std::pair<std::size_t, std::int64_t>>;
-    static MeasuredSizes list(QPointer<TrashModel> self, std::uint64_t generation, std::vector<Path> watched,
-                              std::shared_ptr<const Trash::KnownFolderSizes> known,
-                              std::shared_ptr<std::atomic<bool>> cancel);
+    // The items again with the sizes of the folders the listing left unknown.
+    struct Sized {
+        Items items;
+        KnownSizes folderSizes;
+    };
+    static Sized list(QPointer<TrashModel> self, std::uint64_t generation, std::vector<Path> watched,
+                      KnownSizes known, std::shared_ptr<std::atomic<bool>> cancel);
     void publish(std::uint64_t generation, Listing listing);
-    void publishSizes(std::uint64_t generation, const MeasuredSizes& sizes);
-    bool finishLoading();
+    void publishSizes(std::uint64_t generation, Sized sized);
+    void setItems(Items items, KnownSizes folderSizes);
     static std::vector<Path> foldersToWatch(const std::vector<Path>& trashFolders);
     static Watchers startWatchers(QPointer<TrashModel> self, const std::vector<Path>& folders);
     using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
@@ -115,7 +123,7 @@ private:
     void jobProgressed(std::uint64_t id);
     void jobEnded(const Job::Snapshot& end, QStringList messages);
 
-    std::vector<Item> m_items;
+    Items m_items = std::make_shared<const std::vector<Item>>();
     bool m_loading = false;
     bool m_sizesPending = false;
     std::uint64_t m_generation = 0;
@@ -123,7 +131,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stopMeasuring;
     Watchers m_watchers;
     // Sizes of the trashed folders last listed, so a reload walks only new ones.
-    std::shared_ptr<const Trash::KnownFolderSizes> m_folderSizes;
+    KnownSizes m_folderSizes;
     std::vector<Path> m_watched;
     std::optional<QString> m_errorMessage;
     std::optional<JobProgress> m_progress;
