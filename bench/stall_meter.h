@@ -70,14 +70,22 @@ private:
     double m_worstCpu = 0;
 };
 
+// Runs the event loop until `condition` holds, asleep between events as the
+// application's own loop is: polling would keep a processor busy that, on a
+// two-core machine, the work being measured needs. A 2 ms tick bounds how late
+// a condition set by another thread is seen.
 template <typename Condition>
 bool spinUntil(Condition condition, double timeoutMs)
 {
-    const auto begin = SteadyClock::now();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(static_cast<int>(timeoutMs));
+    QTimer tick;
+    tick.start(2);
     while (!condition()) {
-        if (msSince(begin) > timeoutMs)
+        if (!deadline.isActive())
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -286,24 +286,6 @@ void fillTrash(const Path& dataHome, int count)
     }
 }
 
-// Waits as the application's own event loop does, asleep until an event
-// comes (the meter's timer wakes it every 2 ms). spinUntil polls instead and
-// so keeps a processor busy, which on a two-core machine is the one the
-// trash listing's second thread needs.
-template <typename Condition>
-bool waitIdly(Condition condition, double timeoutMs)
-{
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(static_cast<int>(timeoutMs));
-    while (!condition()) {
-        if (!deadline.isActive())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // When a table's row count first reached each of the given counts, read as
 // the rows arrive rather than when the waiting loop next looks.
 class RowClock {
@@ -355,7 +337,7 @@ void trashRun(const Path& work)
         QTableView warm;
         warm.resize(400, 200);
         warm.show();
-        waitIdly([] { return false; }, 300);
+        spinUntil([] { return false; }, 300);
     }
     StallMeter meter;
     meter.reset();
@@ -365,20 +347,20 @@ void trashRun(const Path& work)
     RowClock rows(view.table()->model(), opened);
     view.resize(1200, 700);
     view.show();
-    waitIdly([&] { return !trash.isLoading(); }, 30000);
+    spinUntil([&] { return !trash.isLoading(); }, 30000);
     const double settledMs = msSince(opened);
     std::printf("trash: 5,000 items opened: first rows in %.0f ms, all %d in %.0f ms, sizes too in %.0f ms; "
                 "longest UI stall %.1f ms (%.1f ms computing)\n",
                 rows.firstMs(), rows.most(), rows.atLeastMs(5000), settledMs, meter.max(), meter.maxCpu());
-    waitIdly([] { return false; }, 500);
+    spinUntil([] { return false; }, 500);
 
     meter.reset();
     const auto trashed = SteadyClock::now();
     RowClock added(view.table()->model(), trashed);
     std::thread other([&] { Trash::moveToTrash(loose); });
-    waitIdly([&] { return view.table()->model()->rowCount() == 5001; }, 30000);
+    spinUntil([&] { return view.table()->model()->rowCount() == 5001; }, 30000);
     other.join();
-    waitIdly([] { return false; }, 300);
+    spinUntil([] { return false; }, 300);
     std::printf("trash: one more file trashed while shown: its row in %.0f ms, longest UI stall %.1f ms "
                 "(%.1f ms computing)\n",
                 added.atLeastMs(5001), meter.max(), meter.maxCpu());
