@@ -164,17 +164,20 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     // been looked at.
     std::vector<FileItem> items;
     items.reserve(raw.entries.size());
+    std::vector<std::size_t> unsure;
     for (const auto& [offset, type] : raw.entries) {
-        const std::string_view name(raw.names.c_str() + offset);
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            items.push_back(makeItem(fd, shared, name, type));
-        } else {
-            items.emplace_back(shared, std::string(name));
-            items.back().isDirectory = type == DT_DIR;
-            items.back().size = notLookedAt;
-        }
+        if (type == DT_LNK || type == DT_UNKNOWN)
+            unsure.push_back(items.size());
+        items.emplace_back(shared, std::string(raw.names.c_str() + offset));
+        items.back().isDirectory = type == DT_DIR;
+        items.back().size = notLookedAt;
     }
     raw = RawEntries();  // freed before the stats
+    // Unreadable entries keep their defaults (and a folder's hint), as below.
+    forEachSpread(unsure.size(), [&](std::size_t i) {
+        items[unsure[i]].size = 0;
+        fillDetails(fd, items[unsure[i]]);
+    });
     sortFoldersFirstByName(items);
 
     const std::size_t shownFirst = firstRows && items.size() >= firstRowsThreshold
