@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <climits>
 #include <cstdlib>
@@ -81,9 +80,6 @@ FileItem makeItem(int dirFd, const std::shared_ptr<const Path>& folder, std::str
     return item;
 }
 
-// Marks a record whose entry has not been stat'ed yet while a listing is built.
-constexpr std::int64_t notLookedAt = -1;
-
 // Runs fill(i) for every i below `count`, spread over a few threads when there
 // are many: one stat per entry dominates a large listing.
 void forEachSpread(std::size_t count, const std::function<void(std::size_t)>& fill)
@@ -117,6 +113,8 @@ std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<F
         return listing.front().sharedFolder();
     return std::make_shared<const Path>(std::move(trimmed));
 }
+
+std::vector<std::uint32_t> folderFirstOrder(const std::vector<FileItem>& items, std::size_t limit);
 
 // Entry names read in one pass before any stat, so the records can be built
 // into a vector of the exact size.
@@ -157,11 +155,6 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     }
 
     const auto shared = sharedFolder(folder, {});
-    // The order depends only on the names and on which entries are folders,
-    // which the folder's own type hints tell for all but links and entries of
-    // unknown type: those are looked at first, the rest sorted by their hints,
-    // so that a large folder's first rows can be shown before every entry has
-    // been looked at.
     std::vector<FileItem> items;
     items.reserve(raw.entries.size());
     std::vector<std::size_t> unsure;
@@ -170,36 +163,32 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
             unsure.push_back(items.size());
         items.emplace_back(shared, std::string(raw.names.c_str() + offset));
         items.back().isDirectory = type == DT_DIR;
-        items.back().size = notLookedAt;
     }
     raw = RawEntries();  // freed before the stats
-    // Unreadable entries keep their defaults (and a folder's hint), as below.
-    forEachSpread(unsure.size(), [&](std::size_t i) {
-        items[unsure[i]].size = 0;
-        fillDetails(fd, items[unsure[i]]);
+    // The order depends only on the names and on which entries are folders,
+    // which the folder's own type hints tell for all but links and entries of
+    // unknown type. Those are looked at first; then a large folder's first
+    // rows are picked out and handed over before the rest are looked at.
+    // Unreadable entries keep their defaults (and a folder's hint).
+    forEachSpread(unsure.size(), [&](std::size_t i) { fillDetails(fd, items[unsure[i]]); });
+    if (firstRows && items.size() >= firstRowsThreshold) {
+        const std::vector<std::uint32_t> order = folderFirstOrder(items, firstRowsCount);
+        FileItemList first;
+        first.reserve(firstRowsCount);
+        for (std::size_t i = 0; i < firstRowsCount; ++i) {
+            first.push_back(items[order[i]]);
+            fillDetails(fd, first.back());
+        }
+        firstRows(std::move(first));
+    }
+    std::vector<char> looked(items.size(), 0);
+    for (std::size_t i : unsure)
+        looked[i] = 1;
+    forEachSpread(items.size(), [&](std::size_t i) {
+        if (!looked[i])
+            fillDetails(fd, items[i]);
     });
     sortFoldersFirstByName(items);
-
-    const std::size_t shownFirst = firstRows && items.size() >= firstRowsThreshold
-        ? std::min(items.size(), firstRowsCount) : 0;
-    std::atomic<bool> typeChanged = false;
-    auto fill = [&](std::size_t i) {
-        FileItem& item = items[i];
-        if (item.size != notLookedAt)
-            return;
-        const bool wasDirectory = item.isDirectory;
-        item.size = 0;
-        if (fillDetails(fd, item) && item.isDirectory != wasDirectory)
-            typeChanged = true;  // replaced by another kind since the folder was read
-    };
-    if (shownFirst > 0) {
-        for (std::size_t i = 0; i < shownFirst; ++i)
-            fill(i);
-        firstRows(FileItemList(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(shownFirst)));
-    }
-    forEachSpread(items.size(), fill);
-    if (typeChanged)
-        sortFoldersFirstByName(items);
     return items;
 }
 
@@ -264,20 +253,22 @@ int keyByte(const KeyEntry& e, std::size_t depth, std::string_view keys)
     return depth < e.length ? static_cast<unsigned char>(keys[e.offset + depth]) : -1;
 }
 
-// Sorts entries whose keys agree on their first `depth` bytes, by key and then
-// by index: a three-way radix quicksort, which looks at each byte of a shared
-// prefix once per partition instead of once per comparison. Names in a large
-// folder often share long prefixes, where comparing whole keys spent most of
-// a listing's time.
-void sortKeys(KeyEntry* a, std::size_t n, std::size_t depth, std::string_view keys)
+// Puts the first `limit` of entries whose keys agree on their first `depth`
+// bytes in order, by key and then by index (the rest end in no set order): a
+// three-way radix quicksort, which looks at each byte of a shared prefix once
+// per partition instead of once per comparison, and leaves alone partitions
+// wholly past the limit. Names in a large folder often share long prefixes,
+// where comparing whole keys spent most of a listing's time.
+void sortKeys(KeyEntry* a, std::size_t n, std::size_t depth, std::string_view keys, std::size_t limit)
 {
-    while (n > 1) {
+    while (n > 1 && limit > 0) {
         if (n < 24) {
-            std::sort(a, a + n, [keys, depth](const KeyEntry& x, const KeyEntry& y) {
+            auto less = [keys, depth](const KeyEntry& x, const KeyEntry& y) {
                 const int order = keys.substr(x.offset + depth, x.length - depth)
                                       .compare(keys.substr(y.offset + depth, y.length - depth));
                 return order != 0 ? order < 0 : x.index < y.index;
-            });
+            };
+            std::partial_sort(a, a + std::min(n, limit), a + n, less);
             return;
         }
         const int p0 = keyByte(a[0], depth, keys), p1 = keyByte(a[n / 2], depth, keys),
@@ -294,52 +285,56 @@ void sortKeys(KeyEntry* a, std::size_t n, std::size_t depth, std::string_view ke
             else
                 ++i;
         }
-        sortKeys(a, lt, depth, keys);
-        sortKeys(a + gt, n - gt, depth, keys);
+        sortKeys(a, lt, depth, keys, std::min(lt, limit));
+        if (gt < limit)
+            sortKeys(a + gt, n - gt, depth, keys, limit - gt);
+        if (lt >= limit)
+            return;
         if (pivot < 0) {
             // Keys that ended here are equal: the directory's order decides.
             std::sort(a + lt, a + gt, [](const KeyEntry& x, const KeyEntry& y) { return x.index < y.index; });
             return;
         }
+        limit = std::min(gt, limit) - lt;
         a += lt;
         n = gt - lt;
         ++depth;
     }
 }
 
-// Plain-ASCII names: one byte string per record (a folder flag, then the
-// name's sort key) in byte order, the index breaking ties so that the sort is
-// stable. False when some name needs the collator.
-bool sortByAsciiKeys(std::vector<FileItem>& items)
+// The order of plain-ASCII names: one byte string per record (a folder flag,
+// then the name's sort key) in byte order, the index breaking ties so that the
+// sort is stable. Only the first `limit` positions are in order. Nothing when
+// some name needs the collator.
+std::optional<std::vector<std::uint32_t>> asciiOrder(const std::vector<FileItem>& items, std::size_t limit)
 {
-    using Entry = KeyEntry;
     std::string arena;
     arena.reserve(items.size() * 24);
-    std::vector<Entry> entries;
+    std::vector<KeyEntry> entries;
     entries.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::size_t start = arena.size();
         arena.push_back(items[i].isDirectory ? '\x01' : '\x02');
         if (!NameCollation::appendSortKey(items[i].name, arena))
-            return false;
+            return std::nullopt;
         entries.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start),
                            static_cast<std::uint32_t>(i)});
     }
-    sortKeys(entries.data(), entries.size(), 0, arena);
+    sortKeys(entries.data(), entries.size(), 0, arena, limit);
     std::vector<std::uint32_t> indexes;
     indexes.reserve(entries.size());
-    for (const Entry& entry : entries)
+    for (const KeyEntry& entry : entries)
         indexes.push_back(entry.index);
-    applyOrder(items, indexes);
-    return true;
+    return indexes;
 }
 
-}  // namespace
-
-void sortFoldersFirstByName(std::vector<FileItem>& items)
+// Positions of `items` folders first, then in name order; only the first
+// `limit` of them are in order.
+std::vector<std::uint32_t> folderFirstOrder(const std::vector<FileItem>& items, std::size_t limit)
 {
-    if (items.size() < std::numeric_limits<std::uint32_t>::max() && sortByAsciiKeys(items))
-        return;
+    if (items.size() < std::numeric_limits<std::uint32_t>::max())
+        if (auto order = asciiOrder(items, limit))
+            return std::move(*order);
 
     std::vector<std::string_view> names;
     names.reserve(items.size());
@@ -349,11 +344,24 @@ void sortFoldersFirstByName(std::vector<FileItem>& items)
 
     std::vector<std::uint32_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
         if (items[a].isDirectory != items[b].isDirectory)
             return items[a].isDirectory;
-        return keys.compare(a, b) < 0;
-    });
+        const int result = keys.compare(a, b);
+        return result != 0 ? result < 0 : a < b;
+    };
+    if (limit < order.size())
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(), less);
+    else
+        std::sort(order.begin(), order.end(), less);
+    return order;
+}
+
+}  // namespace
+
+void sortFoldersFirstByName(std::vector<FileItem>& items)
+{
+    std::vector<std::uint32_t> order = folderFirstOrder(items, items.size());
     applyOrder(items, order);
 }
 

@@ -98,15 +98,22 @@ TEST(ListDirectoryTest, LargeFolderHandsOverItsFirstRowsEarly)
     for (std::size_t i = 0; i < FileSystemService::firstRowsThreshold; ++i)
         std::ofstream(tree.root() / ("f" + std::to_string(i)));
     const FileSystemService fs;
-    std::vector<FileItemList> handed;
-    const FileItemList all = fs.listDirectory(tree.root(), false, [&](FileItemList first) { handed.push_back(first); });
-    ASSERT_EQ(handed.size(), 1u);
-    ASSERT_EQ(handed[0].size(), FileSystemService::firstRowsCount);
-    EXPECT_TRUE(std::equal(handed[0].begin(), handed[0].end(), all.begin()));
-    EXPECT_EQ(names({all.begin(), all.begin() + 4}), (std::vector<std::string>{"link", "sub", "target", "a.txt"}));
-    EXPECT_TRUE(all[0].isSymbolicLink && all[0].isDirectory);
-    EXPECT_EQ(handed[0][3].size, 5);
-    EXPECT_EQ(all, fs.listDirectory(tree.root(), false));
+    // Plain names, then one that sends the folder through the collator.
+    for (const char* extra : {"", "\xc3\xa9t\xc3\xa9"}) {
+        SCOPED_TRACE(extra);
+        if (*extra)
+            std::ofstream(tree.root() / extra);
+        std::vector<FileItemList> handed;
+        const FileItemList all =
+            fs.listDirectory(tree.root(), false, [&](FileItemList first) { handed.push_back(first); });
+        ASSERT_EQ(handed.size(), 1u);
+        ASSERT_EQ(handed[0].size(), FileSystemService::firstRowsCount);
+        EXPECT_TRUE(std::equal(handed[0].begin(), handed[0].end(), all.begin()));
+        EXPECT_EQ(names({all.begin(), all.begin() + 4}), (std::vector<std::string>{"link", "sub", "target", "a.txt"}));
+        EXPECT_TRUE(all[0].isSymbolicLink && all[0].isDirectory);
+        EXPECT_EQ(handed[0][3].size, 5);
+        EXPECT_EQ(all, fs.listDirectory(tree.root(), false));
+    }
 
     // A small folder is listed in one go.
     TempTree small({"a", "b/"});
