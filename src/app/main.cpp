@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__  // defined by the C library's own headers above
+#include <malloc.h>
+#endif
 #include <filesystem>
 
 #include <QApplication>
@@ -136,6 +139,14 @@ void quitGracefullyOnSignals(QApplication& app)
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Large blocks (a big folder's listing, its sort keys and orders, all
+    // short-lived on the pool) get pages of their own that go back to the
+    // system when freed. By default glibc raises this threshold after the first
+    // such block is freed, and later ones then stay in the heap: a folder of
+    // 100,000 files held some 4 MiB more at its peak that way.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     answerInformationalOptions(argc, argv);
     QApplication app(argc, argv);
     rejectUnknownOptions();
