@@ -106,12 +106,10 @@ void forEachSpread(std::size_t count, const std::function<void(std::size_t)>& fi
 // update keeps the copy its listing already has.
 std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<FileItem>& listing)
 {
-    std::string trimmed = folder.native();
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
+    const std::string_view trimmed = withoutTrailingSlashes(folder.native());
     if (!listing.empty() && listing.front().folder().native() == trimmed)
         return listing.front().sharedFolder();
-    return std::make_shared<const Path>(std::move(trimmed));
+    return std::make_shared<const Path>(std::string(trimmed));
 }
 
 std::vector<std::uint32_t> folderFirstOrder(const std::vector<FileItem>& items, std::size_t limit);

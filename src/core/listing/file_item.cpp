@@ -35,13 +35,7 @@ std::string folderPart(const std::string& s)
 
 // A folder without trailing slashes, so that records of "/a/" and "/a" compare
 // and hash alike, as their url()s are equal.
-std::string_view trimmedFolder(const Path& folder)
-{
-    std::string_view s = folder.native();
-    while (s.size() > 1 && s.back() == '/')
-        s.remove_suffix(1);
-    return s;
-}
+std::string_view trimmedFolder(const Path& folder) { return withoutTrailingSlashes(folder.native()); }
 
 const Path& noFolder()
 {
@@ -96,6 +90,13 @@ bool FileItem::isAt(const Path& url) const
 void FileItem::setUrl(const Path& url)
 {
     *this = FileItem(url, lastComponent(url), isDirectory, size, modificationDate, isSymbolicLink);
+}
+
+std::string_view withoutTrailingSlashes(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
 }
 
 std::string_view trimmedFolderOf(const FileItem& item) { return trimmedFolder(item.folder()); }

@@ -66,6 +66,9 @@ private:
 
 using FileItemList = std::vector<FileItem>;
 
+// `path` without trailing slashes, except that the root stays "/".
+std::string_view withoutTrailingSlashes(std::string_view path);
+
 // The record's folder without trailing slashes.
 std::string_view trimmedFolderOf(const FileItem& item);
 

@@ -137,8 +137,7 @@ private:
     // Entries of one folder come in a row, so they share one copy of it.
     const std::shared_ptr<const Path>& sharedFolder(std::string_view folder)
     {
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.remove_suffix(1);
+        folder = withoutTrailingSlashes(folder);
         if (!m_folder || m_folder->native() != folder)
             m_folder = std::make_shared<const Path>(std::string(folder));
         return m_folder;

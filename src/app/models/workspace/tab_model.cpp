@@ -526,13 +526,7 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
         // Shown while the load goes on; the complete listing follows.
         m_listedDirectory = m_history.current();
         m_firstRowsOnly = true;
-        m_remapFrom.reset();
-        m_remap.reset();
-        std::swap(m_items, listing.items);
-        std::swap(m_index, listing.index);
-        m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
-        m_visible.reset();
-        emit itemsChanged();
+        show(listing);
         releaseInBackground(std::move(listing.index));
         releaseInBackground(std::move(listing.items));
         return;
@@ -545,30 +539,35 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
     m_fallback.clear();
     m_firstRowsOnly = false;
     m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
-    auto items = std::move(listing.items);
-    auto index = std::move(listing.index);
-    const bool same = listing.comparedWith == m_items ? listing.sameAsCompared : sameListing(*m_items, *items);
-    // Only `items` may keep the old listing alive now, so that it is freed
-    // on the pool, not here.
+    const bool same =
+        listing.comparedWith == m_items ? listing.sameAsCompared : sameListing(*m_items, *listing.items);
+    // Only `listing.items` may keep the old listing alive now, so that it is
+    // freed on the pool, not here.
     listing.comparedWith.reset();
-    if (!same) {
-        const bool fromCurrent = listing.remapFrom && listing.remapFrom == m_items;
-        m_remapFrom = fromCurrent ? m_items : nullptr;
-        m_remap = fromCurrent ? std::move(listing.remap) : nullptr;
-        listing.remapFrom.reset();
-        std::swap(m_items, items);
-        std::swap(m_index, index);
-        m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
-        m_visible.reset();
-        emit itemsChanged();  // the adapters move to the new listing here
-    }
-    releaseInBackground(std::move(index));  // the unused ones
-    releaseInBackground(std::move(items));
+    if (!same)
+        show(listing);
+    releaseInBackground(std::move(listing.index));  // the unused ones
+    releaseInBackground(std::move(listing.items));
     assignIfChanged(this, m_loadError, std::move(listing.error), &TabModel::loadErrorChanged);
     setLoading(false);
     revealPending();
     if (m_reloadQueued)
         load(Watch::keep);
+}
+
+// Makes the listing's items the tab's; the listing is left holding the ones
+// they replace.
+void TabModel::show(Listing& listing)
+{
+    const bool fromCurrent = listing.remapFrom && listing.remapFrom == m_items;
+    m_remapFrom = fromCurrent ? m_items : nullptr;
+    m_remap = fromCurrent ? std::move(listing.remap) : nullptr;
+    listing.remapFrom.reset();
+    std::swap(m_items, listing.items);
+    std::swap(m_index, listing.index);
+    m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
+    m_visible.reset();
+    emit itemsChanged();  // the adapters move to the new listing here
 }
 
 void TabModel::revealPending()

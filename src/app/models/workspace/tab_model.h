@@ -173,6 +173,7 @@ private:
     void remoteTimedOut();
     void setLoading(bool loading);
     void publish(std::uint64_t generation, Listing listing);
+    void show(Listing& listing);
     void adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher);
     void poll();
     void changed(DirectoryChange change);
