@@ -11,11 +11,6 @@ CutMarks::CutMarks(const WorkspaceModel* workspace, QObject* parent) : QObject(p
     rebuild();
 }
 
-bool CutMarks::contains(const Path& url) const
-{
-    return !m_cut.empty() && m_cut.count(url.native()) > 0;
-}
-
 bool CutMarks::contains(const FileItem& item) const
 {
     return !m_cut.empty() && m_cut.count(item.url().native()) > 0;

@@ -22,8 +22,7 @@ class CutMarks : public QObject {
 public:
     explicit CutMarks(const WorkspaceModel* workspace, QObject* parent = nullptr);
 
-    bool contains(const Path& url) const;
-    // The same, building the record's location only while something is cut.
+    // Builds the record's location only while something is cut.
     bool contains(const FileItem& item) const;
     bool isEmpty() const { return m_cut.empty(); }
 
