@@ -40,12 +40,11 @@
 #include "app/views/shell/menu_bar.h"
 #include "app/views/trash/trash_view.h"
 #include "core/trash/trash.h"
-#include "support/scoped_env.h"
+#include "support/window_parts.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
 
-using test::ScopedEnv;
 using test::TempTree;
 using test::waitUntil;
 namespace fs = std::filesystem;
@@ -78,8 +77,12 @@ std::ostream& operator<<(std::ostream& out, const Fired& fired)
 }
 
 // The main window over a small tree, with every command action watched.
-class CommandKeysTest : public ::testing::Test {
+class CommandKeysTest : public ::testing::Test, public test::WindowParts {
 public:
+    CommandKeysTest() : WindowParts({"docs/", "docs/a.txt", "docs/b.txt", "docs/deep/", "other/", "data/", "outside.txt"})
+    {
+    }
+
     void SetUp() override
     {
         for (CommandActions* set : {window.commands(), left()->commands(), window.rightPane()->commands()})
@@ -186,14 +189,6 @@ public:
         QTest::keyClick(focus(page), key.key(), key.keyboardModifiers());
     }
 
-    TempTree tree{"docs/", "docs/a.txt", "docs/b.txt", "docs/deep/", "other/", "data/", "outside.txt"};
-    ScopedEnv dataHome{"XDG_DATA_HOME", (tree / "data").native()};
-    QSettings store{QString::fromStdString((tree / "s.ini").native()), QSettings::IniFormat};
-    AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
-    WorkspaceModel workspace{false};
-    FavoritesStore favorites{store};
-    MainWindow window{&workspace, &settings, &favorites};
     std::vector<Fired> fired;
 };
 

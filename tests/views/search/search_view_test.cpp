@@ -25,8 +25,8 @@
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/search/search_view.h"
 #include "app/views/shell/main_window.h"
-#include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/window_parts.h"
 
 namespace corvane {
 
@@ -35,8 +35,10 @@ namespace {
 using test::TempTree;
 using test::waitUntil;
 
-class SearchViewTest : public ::testing::Test {
+class SearchViewTest : public ::testing::Test, protected test::WindowParts {
 protected:
+    SearchViewTest() : WindowParts({"docs/", "docs/deep/", "other/", "data/"}) {}
+
     void SetUp() override
     {
         settings.setConfirmBeforeTrash(false);
@@ -62,14 +64,6 @@ protected:
     }
     QString cell(int row, int column) { return table()->model()->index(row, column).data().toString(); }
 
-    TempTree tree{"docs/", "docs/deep/", "other/", "data/"};
-    test::ScopedEnv dataHome{"XDG_DATA_HOME", (tree / "data").native()};
-    QSettings store{QString::fromStdString((tree / "s.ini").native()), QSettings::IniFormat};
-    AppSettings settings{store};
-    LocalizationProvider localization{settings, {QStringLiteral("en-US")}};
-    WorkspaceModel workspace{false};
-    FavoritesStore favorites{store};
-    MainWindow window{&workspace, &settings, &favorites};
 };
 
 TEST_F(SearchViewTest, ResultsShowWhereAndWhatMatchedAndReturnReveals)
