@@ -11,10 +11,7 @@ namespace {
 
 FileItem item(const Path& url)
 {
-    FileItem i;
-    i.setUrl(url);
-    i.name = lastComponent(url);
-    return i;
+    return FileItem(url, lastComponent(url));
 }
 
 std::vector<std::string> paths(const FileItemList& items)

@@ -9,11 +9,7 @@ namespace {
 
 FileItem item(const std::string& name, bool folder = false)
 {
-    FileItem i;
-    i.setUrl(Path("/data") / name);
-    i.name = name;
-    i.isDirectory = folder;
-    return i;
+    return FileItem(Path("/data") / name, name, folder);
 }
 
 std::vector<std::string> newNames(const std::vector<RenameEntry>& entries)

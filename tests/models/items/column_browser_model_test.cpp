@@ -43,11 +43,7 @@ bool loaded(const ColumnBrowserModel& model)
 
 FileItem fakeItem(const Path& folder, const std::string& name, bool isDirectory = false)
 {
-    FileItem item;
-    item.setUrl(folder / name);
-    item.name = name;
-    item.isDirectory = isDirectory;
-    return item;
+    return FileItem(folder / name, name, isDirectory);
 }
 
 // A lister whose calls block until the test releases them, each with the

@@ -9,12 +9,8 @@ namespace {
 FileItemList itemsNamed(const std::vector<std::string>& names)
 {
     FileItemList items;
-    for (const std::string& name : names) {
-        FileItem item;
-        item.setUrl(Path("/f") / name);
-        item.name = name;
-        items.push_back(item);
-    }
+    for (const std::string& name : names)
+        items.emplace_back(Path("/f") / name, name);
     return items;
 }
 

@@ -23,9 +23,7 @@ namespace {
 
 FileItem itemOf(const Path& file)
 {
-    FileItem item;
-    item.setUrl(file);
-    item.name = lastComponent(file);
+    FileItem item(file, lastComponent(file));
     item.isDirectory = std::filesystem::is_directory(file);
     item.size = item.isDirectory ? 0 : std::int64_t(std::filesystem::file_size(file));
     struct stat st {};

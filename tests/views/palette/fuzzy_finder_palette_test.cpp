@@ -277,9 +277,7 @@ TEST(FuzzyFinderPaletteTest, ResultPathsAreRelativeToTheSearchedFolder)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         FuzzyResultsModel model;
-        FileItem item;
-        item.setUrl(row.path);
-        item.name = Path(row.path).filename().native();
+        const FileItem item(row.path, Path(row.path).filename().native());
         model.setResults({item}, "/data/project/");
         EXPECT_EQ(model.index(0).data(FuzzyResultsModel::PathRole).toString(), row.shown);
         EXPECT_EQ(model.index(0).data().toString(), QString::fromStdString(item.name));

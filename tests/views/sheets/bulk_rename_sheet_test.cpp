@@ -17,10 +17,7 @@ namespace {
 
 FileItem file(const std::string& name)
 {
-    FileItem item;
-    item.setUrl(Path("/work") / name);
-    item.name = name;
-    return item;
+    return FileItem(Path("/work") / name, name);
 }
 
 struct Row {
