@@ -6,17 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <climits>
 #include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/handles.h"
+#include "core/jobs/spread.h"
 #include "core/listing/name_collation.h"
 
 namespace corvane {
@@ -80,28 +79,6 @@ FileItem makeItem(int dirFd, const std::shared_ptr<const Path>& folder, std::str
     return item;
 }
 
-// Runs fill(i) for every i below `count`, spread over a few threads when there
-// are many: one stat per entry dominates a large listing.
-void forEachSpread(std::size_t count, const std::function<void(std::size_t)>& fill)
-{
-    auto run = [&fill](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            fill(i);
-    };
-    const std::size_t threads = count < 4096 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    if (threads == 1) {
-        run(0, count);
-        return;
-    }
-    std::vector<std::thread> workers;
-    const std::size_t chunk = (count + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t)
-        workers.emplace_back(run, std::min(count, t * chunk), std::min(count, (t + 1) * chunk));
-    run(0, std::min(count, chunk));
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
 // The one copy of the folder's location that a listing's records share; an
 // update keeps the copy its listing already has.
 std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<FileItem>& listing)
@@ -111,6 +88,9 @@ std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<F
         return listing.front().sharedFolder();
     return std::make_shared<const Path>(std::string(trimmed));
 }
+
+// A listing's stats are shared between threads from about this many entries on.
+constexpr std::size_t statsPerThread = 1024;
 
 std::vector<std::uint32_t> folderFirstOrder(const std::vector<FileItem>& items, std::size_t limit);
 
@@ -168,7 +148,7 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     // unknown type. Those are looked at first; then a large folder's first
     // rows are picked out and handed over before the rest are looked at.
     // Unreadable entries keep their defaults (and a folder's hint).
-    forEachSpread(unsure.size(), [&](std::size_t i) { fillDetails(fd, items[unsure[i]]); });
+    spreadOverThreads(unsure.size(), statsPerThread, [&](std::size_t i) { fillDetails(fd, items[unsure[i]]); });
     if (firstRows && items.size() >= firstRowsThreshold) {
         const std::vector<std::uint32_t> order = folderFirstOrder(items, firstRowsCount);
         FileItemList first;
@@ -182,7 +162,7 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
     std::vector<char> looked(items.size(), 0);
     for (std::size_t i : unsure)
         looked[i] = 1;
-    forEachSpread(items.size(), [&](std::size_t i) {
+    spreadOverThreads(items.size(), statsPerThread, [&](std::size_t i) {
         if (!looked[i])
             fillDetails(fd, items[i]);
     });

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <ctime>
 #include <set>
-#include <thread>
 
 #include "core/filesystem/errors.h"
+#include "core/jobs/spread.h"
 #include "core/trash/trash.h"
 
 namespace corvane::Trash {
@@ -225,27 +225,6 @@ KnownFolderSizes folderSizesOf(const std::vector<TrashedItem>& items)
 
 namespace {
 
-// Calls `read(i)` for i in [0, count) on up to four threads: each entry
-// costs a handful of small reads, and a trash of thousands opens noticeably
-// sooner when they are shared between the processors. `read` must only
-// touch what belongs to its own i.
-template <typename Read>
-void inParallel(std::size_t count, std::size_t perThread, Read read)
-{
-    const std::size_t threads = std::clamp<std::size_t>(
-        count / perThread, 1, std::max(1U, std::min(4U, std::thread::hardware_concurrency())));
-    auto part = [&](std::size_t first) {
-        for (std::size_t i = first; i < count; i += threads)
-            read(i);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t first = 1; first < threads; ++first)
-        helpers.emplace_back(part, first);
-    part(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 // Where one trash folder's entries are read from, open once for them all.
 struct Folder {
     const Path& trash;
@@ -328,7 +307,7 @@ std::vector<TrashedItem> listFolder(const Path& trash, const KnownFolderSizes* k
     const Folder folder{trash, files.native() + '/', info.native() + '/', filesFd, infoFd};
     const std::vector<std::string> infoNames = infoNamesIn(infoFd);
     std::vector<std::optional<TrashedItem>> found(infoNames.size());
-    inParallel(infoNames.size(), 500, [&](std::size_t i) { found[i] = readItem(folder, infoNames[i], known, sizes); });
+    spreadOverThreads(infoNames.size(), 500, [&](std::size_t i) { found[i] = readItem(folder, infoNames[i], known, sizes); });
     ::close(filesFd);
     ::close(infoFd);
     items.reserve(found.size());
@@ -354,7 +333,7 @@ void measureFolders(std::vector<TrashedItem>& items, const std::atomic<bool>* ca
     for (TrashedItem& item : items)
         if (!item.sizeKnown)
             unknown.push_back(&item);
-    inParallel(unknown.size(), 50, [&](std::size_t i) {
+    spreadOverThreads(unknown.size(), 50, [&](std::size_t i) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return;
         unknown[i]->size = treeSize(AT_FDCWD, unknown[i]->location.c_str());
