@@ -32,6 +32,7 @@
 #include "app/trace.h"
 #include "app/views/shell/location_requests.h"
 #include "app/views/shell/main_window.h"
+#include "core/jobs/contained_process.h"
 
 namespace {
 
@@ -181,6 +182,9 @@ int main(int argc, char** argv)
     corvane::MainWindow window(&workspace, &settings, &favorites);
     if (session && !session->windowGeometry.isEmpty())
         window.restoreGeometry(session->windowGeometry);
+    // Thumbnailers and page renderers still running are killed, so the
+    // threads that wait on them end at once and quitting waits for none.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { corvane::ContainedProcess::stopAll(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         corvane::SessionStore::save(*preferences, corvane::SessionStore::capture(workspace, window.saveGeometry()));
     });

@@ -1,19 +1,24 @@
 #include "core/thumbnails/thumbnailer_entry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/jobs/contained_process.h"
 #include "core/thumbnails/thumbnail_names.h"
 
 namespace corvane::Thumbnailers {
 
 namespace {
+
+// Entries are a few lines; anything larger is not one.
+constexpr off_t entrySizeLimit = 16 * 1024;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -93,18 +98,30 @@ std::string expand(std::string_view word, const Path& input, const Path& output,
     return out;
 }
 
-bool isExecutableFile(const Path& file)
+// The entry's text, or nothing when it is not a small regular file: one in a
+// data folder may be a FIFO that never answers, or a link to /dev/zero.
+std::optional<std::string> readEntry(const Path& file)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), X_OK) == 0;
-}
-
-std::string readAll(const Path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= entrySizeLimit;
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, std::size_t(n));
+        ok = text.size() <= std::size_t(entrySizeLimit);  // it may grow while read
+    }
+    ::close(fd);
+    return ok ? std::optional(std::move(text)) : std::nullopt;
 }
 
 }  // namespace
@@ -161,17 +178,7 @@ bool isRunnable(const ThumbnailerEntry& entry, std::string_view searchPath)
             return false;
         program = split->front();
     }
-    if (program.find('/') != std::string::npos)
-        return isExecutableFile(program);
-    std::size_t start = 0;
-    while (start <= searchPath.size()) {
-        const auto end = std::min(searchPath.find(':', start), searchPath.size());
-        const std::string_view folder = searchPath.substr(start, end - start);
-        if (!folder.empty() && isExecutableFile(Path(std::string(folder)) / program))
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return !ContainedProcess::findProgram(program, searchPath).empty();
 }
 
 std::vector<Path> searchFolders()
@@ -211,7 +218,8 @@ std::vector<ThumbnailerEntry> installed(const std::vector<Path>& folders, std::s
             // An entry of the same name in a more important folder hides this one.
             if (!seenNames.insert(file.filename().native()).second)
                 continue;
-            if (auto entry = parse(readAll(file)); entry && isRunnable(*entry, searchPath))
+            const std::optional<std::string> text = readEntry(file);
+            if (auto entry = text ? parse(*text) : std::nullopt; entry && isRunnable(*entry, searchPath))
                 entries.push_back(std::move(*entry));
         }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/filesystem/errors.h"
+#include "core/filesystem/private_folder.h"
 #include "core/paths/file_uri.h"
 #include "core/transfers/item_transfer.h"
 
@@ -404,13 +405,12 @@ void restoreAcross(const Path& item, const Path& destination, const JobControl* 
 
 bool isTrustedTopTrash(const Path& folder)
 {
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
-        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (!isPrivateFolder(folder))
         return false;
     if (lastComponent(folder).rfind(".Trash-", 0) == 0)
         return true;
     const Path shared = folder.parent_path();
+    struct stat st;
     return lastComponent(shared) == ".Trash" && ::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
         && (st.st_mode & S_ISVTX) != 0;
 }

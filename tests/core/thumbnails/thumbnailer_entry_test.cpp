@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/thumbnails/thumbnailer_entry.h"
 #include "support/temp_tree.h"
@@ -69,6 +74,36 @@ TEST(ThumbnailerEntryTest, InstalledEntriesAreRunnableAndTheUsersWin)
     for (const char* type : {"image/x-rare", "image/x-other", "text/plain"})
         EXPECT_EQ(Thumbnailers::forType(entries, type), nullptr) << type;
     EXPECT_TRUE(Thumbnailers::isRunnable({tool.native(), "x", {}}, ""));
+}
+
+// An entry that is a FIFO nobody writes to, a link to an endless device, or
+// a huge file is skipped without waiting or reading it through; the good
+// entry beside them still counts.
+TEST(ThumbnailerEntryTest, EntriesThatAreNoSmallFilesAreSkipped)
+{
+    TempTree tree;
+    const Path tool = tree.file("bin/tool", "#!/bin/sh\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string good = "[Thumbnailer Entry]\nExec=tool %i %o\nMimeType=video/mp4;\n";
+    const Path fifo = tree / "thumbnailers/a-fifo.thumbnailer";
+    tree.folder("thumbnailers");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    tree.symlink("thumbnailers/b-zero.thumbnailer", "/dev/zero");
+    tree.file("thumbnailers/c-huge.thumbnailer",
+              "[Thumbnailer Entry]\nExec=tool %i %o\nMimeType=video/webm;\n# " + std::string(1 << 20, 'x') + "\n");
+    tree.file("thumbnailers/d-good.thumbnailer", good);
+
+    auto found = std::async(std::launch::async, [&] {
+        return Thumbnailers::installed({tree / "thumbnailers"}, (tree.root() / "bin").native());
+    });
+    if (found.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading the entries waits on the FIFO";
+        // A writer that opens and goes lets the blocked reader see the end.
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const auto entries = found.get();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().mimeTypes, std::vector<std::string>{"video/mp4"});
 }
 
 }  // namespace corvane

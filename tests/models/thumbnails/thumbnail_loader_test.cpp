@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -235,6 +236,38 @@ TEST(ThumbnailLoaderTest, OnlyFilesOutsideTheCacheWithinTheLimitAreCandidates)
     };
     for (const auto& c : cases)
         EXPECT_EQ(loader.isCandidate(c.item), c.candidate) << c.name;
+}
+
+// A cache that another account owns, or may write to, could hold planted
+// pictures and would see what the user browses: it is neither read nor
+// written, and no thumbnail is made.
+TEST(ThumbnailLoaderTest, ACacheThatIsNotTheUsersAloneIsNotUsed)
+{
+    TempTree tree;
+    const FileItemList items = photos(tree, "pics", 1);
+    const ThumbnailSubject subject{items[0].url(), std::chrono::duration_cast<std::chrono::seconds>(
+                                                       items[0].modificationDate.time_since_epoch()).count(),
+                                   items[0].size};
+    QImage planted(128, 96, QImage::Format_RGB32);
+    planted.fill(Qt::magenta);
+    const Path root = tree / "cache/thumbnails";
+    ASSERT_TRUE(ThumbnailStore::save(root, ThumbnailNames::Flavor::normal, subject, planted, "image/jpeg"));
+    const Path plantedFile = ThumbnailNames::thumbnailPath(root, ThumbnailNames::Flavor::normal, subject.file);
+    ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);  // as an account of its own would own it
+    }
+
+    ThumbnailLoader loader(optionsFor(tree));
+    const QObject client;
+    QSignalSpy ready(&loader, &ThumbnailLoader::thumbnailReady);
+    loader.setWanted(&client, tree / "pics", items, 128);
+    ASSERT_TRUE(waitIdle(loader));
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_TRUE(loader.cached(items[0], 128).isNull());
+    EXPECT_EQ(thumbnailsIn(root / "normal"), 1);  // only the planted one
+    EXPECT_FALSE(std::filesystem::exists(root / "fail"));
+    EXPECT_TRUE(std::filesystem::exists(plantedFile));
 }
 
 }  // namespace corvane

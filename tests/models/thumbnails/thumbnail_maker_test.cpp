@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <zlib.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "app/models/thumbnails/page_renderer.h"
 #include "app/models/thumbnails/png_text.h"
 #include "app/models/thumbnails/thumbnail_maker.h"
+#include "support/process_probe.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -51,6 +57,62 @@ void makeScript(TempTree& tree, const std::string& name, const std::string& body
 }
 
 const std::atomic<bool> notCancelled{false};
+
+// A zlib stream of `mebibytes` MiB of spaces, about a thousandth of that in
+// size. After a full flush deflate starts afresh, so the block one MiB makes
+// is the same each time and is repeated rather than compressed again.
+QByteArray inflatingToSpaces(int mebibytes)
+{
+    const QByteArray spaces(1 << 20, ' ');
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    auto flushed = [&] {
+        QByteArray out(1 << 16, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(spaces.data()));
+        stream.avail_in = uInt(spaces.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    };
+    const QByteArray first = flushed();
+    const QByteArray block = flushed();
+    deflateEnd(&stream);
+    uLong checksum = adler32(0, nullptr, 0);
+    const uLong blockSum = adler32(1, reinterpret_cast<const Bytef*>(spaces.data()), uInt(spaces.size()));
+    QByteArray out = first.first(2);  // the zlib header
+    for (int i = 0; i < mebibytes; ++i) {
+        out += block;
+        checksum = adler32_combine(checksum, blockSum, spaces.size());
+    }
+    out += QByteArray("\x03\x00", 2);  // an empty final block
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((checksum >> shift) & 0xFF);
+    return out;
+}
+
+// A one-page PDF whose page content is `content`, Flate-compressed.
+QByteArray pdfWithContent(const QByteArray& content)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    object("<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n" + content
+           + "\nendstream");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
 
 }  // namespace
 
@@ -142,6 +204,60 @@ TEST(ThumbnailMakerTest, ExternalThumbnailersRunWithinTheirLimits)
     }
     const ThumbnailMaker copying({{"", (tree / "bin/copy").native() + " %i %o", {"video/mp4"}}});
     EXPECT_TRUE(copying.make(clip, "video/webm", 128, notCancelled).isNull());
+}
+
+// A thumbnailer that starts programs of its own and chatters on standard
+// error: whether it finishes or is stopped at the time limit, nothing it
+// started lives on, and none of its chatter reaches the app's own log.
+TEST(ThumbnailMakerTest, ExternalThumbnailersLeaveNothingBehind)
+{
+    TempTree tree;
+    savePicture(tree / "fixture.png", {400, 300}, Qt::green);
+    const std::string start = "sleep 300 &\necho $! >> \"" + (tree / "pids").native()
+                              + "\"\nhead -c 1000000 /dev/zero | tr '\\0' E >&2\n";
+    makeScript(tree, "bin/copy", start + "cp \"" + (tree / "fixture.png").native() + "\" \"$2\"");
+    makeScript(tree, "bin/hang", start + "exec sleep 300");
+    const Path clip = tree.file("clip.mp4", std::string(64, 'x'));
+
+    struct Case { const char* program; QSize made; };
+    const Case cases[] = {{"copy", {128, 96}}, {"hang", {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string exec = (tree / "bin" / c.program).native() + " %i %o";
+        const ThumbnailMaker maker({{"", exec, {"video/mp4"}}}, {std::chrono::milliseconds(2000), 1 << 20});
+        QImage made;
+        const std::string log = test::capturingStandardError(tree / "stderr.log", [&] {
+            made = maker.make(clip, "video/mp4", 128, notCancelled);
+        });
+        EXPECT_EQ(made.size(), c.made);
+        EXPECT_EQ(log.find("EEEE"), std::string::npos);
+    }
+    std::istringstream pids(test::readFile(tree / "pids"));
+    int count = 0;
+    for (pid_t pid; pids >> pid; ++count)
+        EXPECT_TRUE(test::waitUntil([&] { return test::hasEnded(pid); }, std::chrono::seconds(10)))
+            << "a program the thumbnailer started is still running";
+    EXPECT_EQ(count, 2);
+}
+
+// A page whose content inflates to a gigabyte: the renderer gives up within
+// its limits, and the app gets no picture (a white page was drawn after 20 s
+// and a gigabyte before). An ordinary PDF beside it still renders.
+TEST(ThumbnailMakerTest, APageThatInflatesBeyondTheLimitsGivesNoPicture)
+{
+    TempTree tree;
+    const QByteArray bomb = pdfWithContent(inflatingToSpaces(1024));
+    ASSERT_LT(bomb.size(), 2 << 20);
+    tree.file("bomb.pdf", bomb.toStdString());
+    tree.file("plain.pdf", pdfWithContent(qCompress(QByteArray("0 0 1 rg 0 0 306 396 re f\n")).sliced(4)).toStdString());
+    EXPECT_TRUE(ThumbnailMaker({}).make(tree / "bomb.pdf", "application/pdf", 256, notCancelled).isNull());
+
+    const auto plain = PageRenderer::firstPage(tree / "plain.pdf", QSize(200, 200), notCancelled);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->points, QSizeF(612, 792));
+    EXPECT_EQ(plain->image.size(), QSize(155, 200));
+    EXPECT_EQ(plain->image.pixelColor(10, 190), QColor(Qt::blue));   // the lower left quarter
+    EXPECT_EQ(plain->image.pixelColor(140, 10), QColor(Qt::white));  // paper
 }
 
 }  // namespace corvane

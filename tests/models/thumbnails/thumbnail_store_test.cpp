@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -104,6 +105,89 @@ TEST(ThumbnailStoreTest, TextChunksGoAfterTheHeader)
     ASSERT_TRUE(back.loadFromData(stamped, "png"));
     EXPECT_EQ(back.text("Thumb::URI"), "file:///x");
     EXPECT_TRUE(PngText::withTextChunks("not a png", {}).isEmpty());
+}
+
+// Only a cache that is the user's alone is used: one another account owns or
+// may write to could hold planted thumbnails, or read and swap new ones.
+TEST(ThumbnailStoreTest, ACacheNotPrivateToTheUserIsNeitherReadNorWritten)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(const Path& root);
+        bool wholeCache;  // the cache's own folder, rather than one inside it
+    };
+    const Case cases[] = {
+        {"writable by all", [](const Path& root) { ::chmod(root.c_str(), 0777); }, true},
+        {"writable by the group", [](const Path& root) { ::chmod(root.c_str(), 0770); }, true},
+        {"owned by another account", [](const Path& root) { ::chown(root.c_str(), 65534, 65534); }, true},
+        {"a link to a private folder",
+         [](const Path& root) {
+             std::filesystem::rename(root, root.parent_path() / "real");
+             std::filesystem::create_directory_symlink("real", root);
+         },
+         true},
+        {"a size folder writable by all", [](const Path& root) { ::chmod((root / "normal").c_str(), 0777); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "owned by another account" && ::getuid() != 0)
+            continue;  // only root can give a folder away
+        TempTree tree;
+        const Path root = tree / "thumbnails";
+        const ThumbnailSubject planted{"/p/planted.jpg", 5, 6};
+        ASSERT_TRUE(ThumbnailStore::save(root, Flavor::normal, planted, filled(128, 96, Qt::red), "image/jpeg"));
+        ThumbnailStore::recordFailure(root, {"/p/broken.jpg", 1, 2});
+        ASSERT_TRUE(ThumbnailStore::prepare(root));
+        c.spoil(root);
+
+        EXPECT_EQ(ThumbnailStore::prepare(root), !c.wholeCache);
+        EXPECT_EQ(ThumbnailStore::hasFailed(root, {"/p/broken.jpg", 1, 2}), !c.wholeCache);
+        EXPECT_TRUE(ThumbnailStore::load(root, Flavor::normal, planted).isNull());
+        const ThumbnailSubject other{"/p/other.jpg", 5, 6};
+        EXPECT_FALSE(ThumbnailStore::save(root, Flavor::normal, other, filled(128, 96, Qt::red), "image/jpeg"));
+        EXPECT_FALSE(std::filesystem::exists(ThumbnailNames::thumbnailPath(root, Flavor::normal, other.file)));
+    }
+}
+
+// Texts come before the picture, a handful of them: a file with more or
+// larger ones, or its stamp after the picture, is no thumbnail to trust, and
+// is not read through.
+TEST(ThumbnailStoreTest, TextsAreReadBeforeThePictureAndWithinLimits)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(filled(4, 3, Qt::green).save(&buffer, "png"));
+    const ThumbnailSubject subject{"/p/a.png", 7, 8};
+    const auto stamp = ThumbnailNames::stampFor(ThumbnailNames::uriOf(subject.file), 7, 8, "image/png");
+    const QByteArray stamped = PngText::withTextChunks(png, stamp);
+    ThumbnailNames::Stamp many = stamp;
+    for (int i = 0; many.size() <= std::size_t(PngText::maxTextChunks); ++i)
+        many["Filler" + std::to_string(i)] = "x";
+    ThumbnailNames::Stamp large = stamp;
+    large["Comment"] = std::string(PngText::maxTextBytes, 'x');
+    const qsizetype iend = png.size() - 12;
+    const QByteArray texts = stamped.sliced(33, stamped.size() - png.size());  // after the header
+    const QByteArray afterPicture = png.first(iend) + texts + png.sliced(iend);
+    struct Case { const char* name; QByteArray bytes; bool valid; };
+    const Case cases[] = {
+        {"stamped", stamped, true},
+        {"too many texts", PngText::withTextChunks(png, many), false},
+        {"a text too large", PngText::withTextChunks(png, large), false},
+        {"texts after the picture", afterPicture, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(c.bytes, "png"));  // all are valid PNG files
+        TempTree tree;
+        const Path root = tree / "thumbnails";
+        ASSERT_TRUE(ThumbnailStore::prepare(root));
+        const Path file = ThumbnailNames::thumbnailPath(root, Flavor::normal, subject.file);
+        tree.file(file.lexically_relative(tree.root()).native(), c.bytes.toStdString());
+        EXPECT_EQ(ThumbnailStore::load(root, Flavor::normal, subject).size(), c.valid ? QSize(4, 3) : QSize(0, 0));
+        EXPECT_EQ(ThumbnailStore::readStamp(file) == stamp, c.valid);
+    }
 }
 
 }  // namespace corvane

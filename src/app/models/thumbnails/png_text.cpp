@@ -69,6 +69,7 @@ ThumbnailNames::Stamp textChunks(QByteArrayView png)
     ThumbnailNames::Stamp stamp;
     if (!png.startsWith(signature))
         return stamp;
+    int texts = 0;
     qsizetype at = signature.size();
     while (at + 12 <= png.size()) {
         std::uint32_t length = 0;
@@ -77,14 +78,21 @@ ThumbnailNames::Stamp textChunks(QByteArrayView png)
         if (length > std::uint32_t(png.size() - at - 12))
             break;
         const QByteArrayView type = png.sliced(at + 4, 4);
-        const QByteArrayView data = png.sliced(at + 8, length);
+        // The stamp is written before the picture; what follows it is not read.
+        if (type == "IDAT" || type == "IEND")
+            break;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            // A thumbnail carries a handful of texts: thousands of them (or a
+            // huge one) make a planted file, not worth the time to read or decode.
+            if (++texts > maxTextChunks || length > maxTextBytes)
+                return {};
+        }
         if (type == "tEXt") {
+            const QByteArrayView data = png.sliced(at + 8, length);
             const qsizetype nul = data.indexOf('\0');
             if (nul > 0)
                 stamp[data.first(nul).toByteArray().toStdString()] = data.sliced(nul + 1).toByteArray().toStdString();
         }
-        if (type == "IEND")
-            break;
         at += 12 + qsizetype(length);
     }
     return stamp;

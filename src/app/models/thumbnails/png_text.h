@@ -17,8 +17,14 @@ namespace PngText {
 // chunk; empty when `png` does not start with a PNG signature and header.
 QByteArray withTextChunks(const QByteArray& png, const ThumbnailNames::Stamp& stamp);
 
-// The tEXt chunks of PNG bytes, by key (QImageReader's text keys cannot hold
-// a key with a colon, as "Thumb::URI" is); empty when the bytes are no PNG.
+// Text chunks a thumbnail may have, and the largest one's data in bytes.
+inline constexpr int maxTextChunks = 64;
+inline constexpr std::uint32_t maxTextBytes = 64 * 1024;
+
+// The tEXt chunks before the picture data of PNG bytes, by key
+// (QImageReader's text keys cannot hold a key with a colon, as "Thumb::URI"
+// is); empty when the bytes are no PNG or hold more or larger text chunks
+// than the limits above.
 ThumbnailNames::Stamp textChunks(QByteArrayView png);
 
 // The CRC-32 every PNG chunk ends with, over its type and data.

@@ -62,6 +62,10 @@ QImage loadOrMake(const Job& job, const ThumbnailMaker& maker, const std::atomic
     struct stat st {};
     if (::stat(job.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
+    // A cache that is not the user's alone is neither read nor written, and
+    // then there are no thumbnails at all.
+    if (!ThumbnailStore::prepare(job.root))
+        return {};
     const ThumbnailSubject subject{job.file, std::int64_t(st.st_mtim.tv_sec), std::int64_t(st.st_size)};
     const auto flavor = ThumbnailNames::flavorFor(job.pixels);
     QImage image = ThumbnailStore::load(job.root, flavor, subject);

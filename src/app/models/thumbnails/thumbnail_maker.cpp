@@ -6,42 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/models/support/read_only_file.h"
 #include "app/models/thumbnails/decode_limits.h"
+#include "app/models/thumbnails/page_renderer.h"
+#include "core/jobs/contained_process.h"
 
 namespace corvane {
 
 namespace {
-
-QImage firstPage(QIODevice* device, int pixels)
-{
-    QPdfDocument document;
-    document.load(device);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        return {};
-    const QSizeF page = document.pagePointSize(0);
-    if (page.isEmpty())
-        return {};
-    const QSize target = page.scaled(QSizeF(pixels, pixels), Qt::KeepAspectRatio).toSize();
-    const QImage rendered = document.render(0, target);
-    if (rendered.isNull())
-        return {};
-    // Pages leave their background transparent; paper is white.
-    QImage onWhite(rendered.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    QPainter painter(&onWhite);
-    painter.drawImage(0, 0, rendered);
-    return onWhite;
-}
 
 QImage fitted(QImage image, int pixels)
 {
@@ -107,8 +84,10 @@ QImage ThumbnailMaker::make(const Path& file, const QString& mimeType, int pixel
         return {};
     if (st.st_size <= pictureDecodeLimit) {
         if (const std::unique_ptr<QFile> device = openForReading(file)) {
-            if (mimeType == QLatin1String("application/pdf"))
-                return firstPage(device.get(), pixels);
+            if (mimeType == QLatin1String("application/pdf")) {
+                const auto page = PageRenderer::firstPage(file, QSize(pixels, pixels), cancelled);
+                return page ? page->image : QImage();
+            }
             if (!QImageReader::imageFormat(device.get()).isEmpty())
                 return readScaledPicture(device.get(), pixels);
         }
@@ -126,40 +105,15 @@ QImage ThumbnailMaker::external(const ThumbnailerEntry& entry, const Path& file,
         return {};
     const Path here = QFile::encodeName(folder.path()).toStdString();
     const Path output = here / "thumbnail.png";
-    // Arguments pass through QString: a name that is not UTF-8 would lose its
-    // bytes, so such a file is handed over through a link of a plain name.
-    Path input = file;
-    const QByteArray bytes = QByteArray::fromStdString(file.native());
-    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes) {
-        input = here / ("input" + file.extension().native());
-        if (QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(input.native())))
-                != QByteArray::fromStdString(input.native()))
-            input = here / "input";
-        if (::symlink(file.c_str(), input.c_str()) != 0)
-            return {};
-    }
-    const auto args = Thumbnailers::command(entry, input, output, pixels);
-    if (!args)
+    const auto arguments = Thumbnailers::command(entry, file, output, pixels);
+    if (!arguments)
         return {};
-    QStringList arguments;
-    for (std::size_t i = 1; i < args->size(); ++i)
-        arguments << QFile::decodeName(QByteArray::fromStdString((*args)[i]));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QFile::decodeName(QByteArray::fromStdString(args->front())), arguments);
-    if (!process.waitForStarted(int(m_limits.timeout.count())))
-        return {};
-    const QDeadlineTimer deadline(m_limits.timeout);
-    // Short waits, so a cancelled request stops its program soon.
-    while (!process.waitForFinished(100)) {
-        if (cancelled.load() || deadline.hasExpired() || process.state() == QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(1000);
-            return {};
-        }
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    // Its own process group, killed whole when it ends or overruns, so
+    // nothing it starts outlives it; its standard error is dropped, as a
+    // broken thumbnailer could otherwise fill the app's log.
+    const ContainedProcess::Outcome outcome =
+        ContainedProcess::run(*arguments, {.timeout = m_limits.timeout}, cancelled);
+    if (!outcome.succeeded())
         return {};
     struct stat st {};
     if (::stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > m_limits.maxOutputBytes)

@@ -15,6 +15,7 @@
 #include <QImageWriter>
 
 #include "app/models/thumbnails/png_text.h"
+#include "core/filesystem/private_folder.h"
 
 namespace corvane::ThumbnailStore {
 
@@ -22,7 +23,7 @@ namespace {
 
 using ThumbnailNames::Flavor;
 
-// The whole file: thumbnails are small, and their text may follow the picture.
+// The whole file: thumbnails are small.
 QByteArray readAll(const Path& file)
 {
     constexpr qint64 largest = 16 * 1024 * 1024;
@@ -32,15 +33,35 @@ QByteArray readAll(const Path& file)
     return device->read(largest);
 }
 
-bool makeFolders(const Path& folder)
+// Whether `folder` and every folder above it up to `root` are the user's
+// alone: a thumbnail there was written by the user's programs, and one
+// written there cannot be read or swapped by another account.
+bool isPrivatePath(const Path& root, Path folder)
+{
+    for (;;) {
+        if (!isPrivateFolder(folder))
+            return false;
+        if (folder == root)
+            return true;
+        if (!folder.has_relative_path() || folder.parent_path() == folder)
+            return false;
+        folder = folder.parent_path();
+    }
+}
+
+// Creates the folders from `root` down to `folder` owner-only (the cache
+// tells which files the user has), then checks that they are the user's.
+bool makeFolders(const Path& root, const Path& folder)
 {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return false;
-    // The cache tells which files the user has; it is theirs alone.
-    ::chmod(folder.c_str(), 0700);
-    return true;
+    std::filesystem::create_directories(root.parent_path(), error);
+    Path current = root;
+    ::mkdir(current.c_str(), S_IRWXU);
+    for (const Path& part : folder.lexically_relative(root)) {
+        current /= part;
+        ::mkdir(current.c_str(), S_IRWXU);
+    }
+    return isPrivatePath(root, folder);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -57,7 +78,7 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-bool writePng(const Path& target, const QImage& image, const ThumbnailNames::Stamp& stamp)
+bool writePng(const Path& root, const Path& target, const QImage& image, const ThumbnailNames::Stamp& stamp)
 {
     QByteArray png;
     {
@@ -67,7 +88,7 @@ bool writePng(const Path& target, const QImage& image, const ThumbnailNames::Sta
             return false;
     }
     png = PngText::withTextChunks(png, stamp);
-    if (png.isEmpty() || !makeFolders(target.parent_path()))
+    if (png.isEmpty() || !makeFolders(root, target.parent_path()))
         return false;
     std::string temp = target.native() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());  // created with mode 0600
@@ -87,6 +108,11 @@ ThumbnailNames::Stamp readStamp(const Path& png)
     return PngText::textChunks(readAll(png));
 }
 
+bool prepare(const Path& root)
+{
+    return makeFolders(root, root);
+}
+
 QImage load(const Path& root, Flavor flavor, const ThumbnailSubject& subject)
 {
     const std::string uri = ThumbnailNames::uriOf(subject.file);
@@ -94,7 +120,10 @@ QImage load(const Path& root, Flavor flavor, const ThumbnailSubject& subject)
     for (Flavor candidate : order) {
         if (ThumbnailNames::pixelSize(candidate) < ThumbnailNames::pixelSize(flavor))
             continue;
-        const QByteArray png = readAll(ThumbnailNames::thumbnailPath(root, candidate, subject.file));
+        const Path file = ThumbnailNames::thumbnailPath(root, candidate, subject.file);
+        if (!isPrivatePath(root, file.parent_path()))
+            continue;
+        const QByteArray png = readAll(file);
         if (!ThumbnailNames::isValid(PngText::textChunks(png), uri, subject.mtimeSeconds, subject.size))
             continue;
         QImage image;
@@ -109,12 +138,15 @@ bool save(const Path& root, Flavor flavor, const ThumbnailSubject& subject, cons
 {
     const std::string uri = ThumbnailNames::uriOf(subject.file);
     const auto stamp = ThumbnailNames::stampFor(uri, subject.mtimeSeconds, subject.size, mimeType.toStdString());
-    return writePng(ThumbnailNames::thumbnailPath(root, flavor, subject.file), image, stamp);
+    return writePng(root, ThumbnailNames::thumbnailPath(root, flavor, subject.file), image, stamp);
 }
 
 bool hasFailed(const Path& root, const ThumbnailSubject& subject)
 {
-    const ThumbnailNames::Stamp stamp = readStamp(ThumbnailNames::failurePath(root, subject.file));
+    const Path file = ThumbnailNames::failurePath(root, subject.file);
+    if (!isPrivatePath(root, file.parent_path()))
+        return false;
+    const ThumbnailNames::Stamp stamp = readStamp(file);
     return ThumbnailNames::isValid(stamp, ThumbnailNames::uriOf(subject.file), subject.mtimeSeconds, subject.size);
 }
 
@@ -124,7 +156,7 @@ void recordFailure(const Path& root, const ThumbnailSubject& subject)
     QImage blank(1, 1, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     const std::string uri = ThumbnailNames::uriOf(subject.file);
-    writePng(ThumbnailNames::failurePath(root, subject.file), blank,
+    writePng(root, ThumbnailNames::failurePath(root, subject.file), blank,
              ThumbnailNames::stampFor(uri, subject.mtimeSeconds, subject.size, {}));
 }
 

@@ -21,6 +21,13 @@ struct ThumbnailSubject {
 // desktop application reads them. Any thread; touches the disk.
 namespace ThumbnailStore {
 
+// Whether the cache may be used at all: `root` (created owner-only when
+// missing) is a real folder of the user's that nobody else may write to.
+// Another account could otherwise plant thumbnails there, or read and swap
+// what the user's programs write. Every call below also refuses a folder
+// under `root` that is not the user's alone.
+bool prepare(const Path& root);
+
 // A valid thumbnail of `subject` at least as large as `flavor` (that folder
 // first, then the larger ones), made by anyone; null when there is none.
 QImage load(const Path& root, ThumbnailNames::Flavor flavor, const ThumbnailSubject& subject);

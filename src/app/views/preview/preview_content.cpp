@@ -1,6 +1,7 @@
 #include "app/views/preview/preview_content.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,11 +11,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QStringDecoder>
 
 #include "app/models/support/read_only_file.h"
+#include "app/models/thumbnails/page_renderer.h"
 
 namespace corvane {
 
@@ -36,29 +36,17 @@ void loadImage(PreviewContent& content, QIODevice* device, QSize bound)
         content.naturalSize.transpose();
 }
 
-// The first page on white: pages leave their background transparent, which
-// a dark preview would show as a black page.
-void loadFirstPage(PreviewContent& content, QIODevice* device, QSize bound)
+// The first page, drawn on white by the page renderer. Nothing cancels it
+// but quitting, which stops the renderer.
+void loadFirstPage(PreviewContent& content, const Path& file, QSize bound)
 {
-    QPdfDocument document;
-    document.load(device);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        return;
-    const QSizeF page = document.pagePointSize(0);
-    if (page.isEmpty())
+    static const std::atomic<bool> never{false};
+    const auto page = PageRenderer::firstPage(file, bound, never);
+    if (!page)
         return;
     // Points are 1/72 inch, device-independent pixels 1/96.
-    content.naturalSize = (page * 96.0 / 72.0).toSize();
-    const QSize target = page.scaled(QSizeF(bound), Qt::KeepAspectRatio).toSize();
-    const QImage rendered = document.render(0, target.isEmpty() ? bound : target);
-    if (rendered.isNull())
-        return;
-    QImage onWhite(rendered.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    QPainter painter(&onWhite);
-    painter.drawImage(0, 0, rendered);
-    painter.end();
-    content.image = onWhite;
+    content.naturalSize = (page->points * 96.0 / 72.0).toSize();
+    content.image = page->image;
 }
 
 void describe(PreviewContent& content, const Path& file, const QByteArray& head)
@@ -160,7 +148,7 @@ PreviewContent loadPreview(const Path& file, QSize bound)
         loadImage(content, device.get(), bound);
         break;
     case PreviewKind::pdf:
-        loadFirstPage(content, device.get(), bound);
+        loadFirstPage(content, file, bound);
         break;
     case PreviewKind::fallback:
         break;
