@@ -13,6 +13,7 @@
 #include "app/views/preview/preview_content.h"
 #include "app/views/preview/preview_picture.h"
 #include "app/views/preview/preview_widget.h"
+#include "support/hostile_pdf.h"
 #include "support/temp_tree.h"
 #include "support/test_language.h"
 
@@ -289,6 +290,17 @@ TEST_F(PreviewTest, PdfPagesAreDrawnOnWhite)
     EXPECT_EQ(content.image.pixelColor(content.image.width() - 1, content.image.height() - 1), QColor(Qt::white));
     // An A4 page, 595 × 842 points, at 96 pixels to the inch (rounded).
     EXPECT_EQ(content.naturalSize, QSize(793, 1123));
+}
+
+// A page whose content inflates to a gigabyte is given up within the page
+// renderer's limits: the preview shows the file's details instead.
+TEST_F(PreviewTest, APdfBeyondTheRenderersLimitsFallsBack)
+{
+    writeBytes(tree / "bomb.pdf", test::pdfWithContent(test::inflatingToSpaces(1024)).toStdString());
+    const PreviewContent content = loadPreview(tree / "bomb.pdf", QSize(640, 460));
+    EXPECT_EQ(content.kind, PreviewKind::fallback);
+    EXPECT_TRUE(content.unreadable);
+    EXPECT_EQ(content.name, QStringLiteral("bomb.pdf"));
 }
 
 TEST_F(PreviewTest, ImagePluginsForWebpAndTiffAreInstalled)
