@@ -12,13 +12,14 @@
 namespace corvane {
 
 // Makes a thumbnail picture of one file: pictures Qt reads, decoded scaled
-// (within the decode limits); the first page of a PDF, on white; any other
-// type through the desktop's external thumbnailers. Worker threads only: it
-// reads the file and may run a program.
+// (within the decode limits); the first page of a PDF, on white, drawn by the
+// page renderer; any other type through the desktop's external thumbnailers,
+// each contained (ContainedProcess). Worker threads only: it reads the file
+// and runs programs.
 class ThumbnailMaker {
 public:
     struct Limits {
-        std::chrono::milliseconds timeout{10000};  // an external thumbnailer is killed after this
+        std::chrono::milliseconds timeout{10000};  // an external thumbnailer's group is killed after this
         qint64 maxOutputBytes = 32 * 1024 * 1024;   // larger output is not read
     };
 
