@@ -150,8 +150,8 @@ TEST(ThumbnailStoreTest, ACacheNotPrivateToTheUserIsNeitherReadNorWritten)
 }
 
 // Texts come before the picture, a handful of them: a file with more or
-// larger ones, or its stamp after the picture, is no thumbnail to trust, and
-// is not read through.
+// larger ones, its stamp after the picture, or no picture after its stamp is
+// no thumbnail to trust, and is not read through.
 TEST(ThumbnailStoreTest, TextsAreReadBeforeThePictureAndWithinLimits)
 {
     QByteArray png;
@@ -175,11 +175,10 @@ TEST(ThumbnailStoreTest, TextsAreReadBeforeThePictureAndWithinLimits)
         {"too many texts", PngText::withTextChunks(png, many), false},
         {"a text too large", PngText::withTextChunks(png, large), false},
         {"texts after the picture", afterPicture, false},
+        {"cut before the picture", stamped.first(33 + texts.size()), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage decoded;
-        ASSERT_TRUE(decoded.loadFromData(c.bytes, "png"));  // all are valid PNG files
         TempTree tree;
         const Path root = tree / "thumbnails";
         ASSERT_TRUE(ThumbnailStore::prepare(root));

@@ -79,7 +79,9 @@ ThumbnailNames::Stamp textChunks(QByteArrayView png)
             break;
         const QByteArrayView type = png.sliced(at + 4, 4);
         // The stamp is written before the picture; what follows it is not read.
-        if (type == "IDAT" || type == "IEND")
+        if (type == "IDAT")
+            return stamp;
+        if (type == "IEND")
             break;
         if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
             // A thumbnail carries a handful of texts: thousands of them (or a
@@ -95,7 +97,8 @@ ThumbnailNames::Stamp textChunks(QByteArrayView png)
         }
         at += 12 + qsizetype(length);
     }
-    return stamp;
+    // No picture data after the texts: a broken file, or only its start.
+    return {};
 }
 
 }  // namespace corvane::PngText

@@ -23,8 +23,9 @@ inline constexpr std::uint32_t maxTextBytes = 64 * 1024;
 
 // The tEXt chunks before the picture data of PNG bytes, by key
 // (QImageReader's text keys cannot hold a key with a colon, as "Thumb::URI"
-// is); empty when the bytes are no PNG or hold more or larger text chunks
-// than the limits above.
+// is); empty when the bytes are no PNG, hold more or larger text chunks than
+// the limits above, or end before the picture data (so the start of a file
+// is enough to read its stamp).
 ThumbnailNames::Stamp textChunks(QByteArrayView png);
 
 // The CRC-32 every PNG chunk ends with, over its type and data.

@@ -23,14 +23,19 @@ namespace {
 
 using ThumbnailNames::Flavor;
 
-// The whole file: thumbnails are small.
-QByteArray readAll(const Path& file)
+// Thumbnails are small: a larger file is none.
+constexpr qint64 largestThumbnail = 16 * 1024 * 1024;
+// A stamp is read from the start of a file alone, and must end within it:
+// a few texts of a few hundred bytes, a long URI at most.
+constexpr qint64 stampBytes = 256 * 1024;
+
+// The file, open, when it may be a thumbnail.
+std::unique_ptr<QFile> openThumbnail(const Path& file)
 {
-    constexpr qint64 largest = 16 * 1024 * 1024;
-    const std::unique_ptr<QFile> device = openForReading(file);
-    if (!device || device->size() > largest)
-        return {};
-    return device->read(largest);
+    std::unique_ptr<QFile> device = openForReading(file);
+    if (!device || device->size() > largestThumbnail)
+        return nullptr;
+    return device;
 }
 
 // Whether `folder` and every folder above it up to `root` are the user's
@@ -105,7 +110,8 @@ bool writePng(const Path& root, const Path& target, const QImage& image, const T
 
 ThumbnailNames::Stamp readStamp(const Path& png)
 {
-    return PngText::textChunks(readAll(png));
+    const std::unique_ptr<QFile> device = openThumbnail(png);
+    return device ? PngText::textChunks(device->read(stampBytes)) : ThumbnailNames::Stamp();
 }
 
 bool prepare(const Path& root)
@@ -123,9 +129,14 @@ QImage load(const Path& root, Flavor flavor, const ThumbnailSubject& subject)
         const Path file = ThumbnailNames::thumbnailPath(root, candidate, subject.file);
         if (!isPrivatePath(root, file.parent_path()))
             continue;
-        const QByteArray png = readAll(file);
+        const std::unique_ptr<QFile> device = openThumbnail(file);
+        if (!device)
+            continue;
+        // The stamp first: a file that is not this one's thumbnail is not read through.
+        QByteArray png = device->read(stampBytes);
         if (!ThumbnailNames::isValid(PngText::textChunks(png), uri, subject.mtimeSeconds, subject.size))
             continue;
+        png += device->read(largestThumbnail - png.size());
         QImage image;
         image.loadFromData(png, "png");
         if (!image.isNull())
