@@ -40,6 +40,8 @@ public:
             return "The item can't be removed from the trash, so it was not restored; no copy was left.";
         case Error::copyChangedSince:
             return "The copy was changed after it was made, so it was kept.";
+        case Error::leftAtSource:
+            return "The item appeared or changed while it was being moved, so it was left where it was.";
         }
         return "Unknown error " + std::to_string(code);
     }

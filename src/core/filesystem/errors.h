@@ -25,6 +25,7 @@ enum class Error {
     trashRefusedHoldsTrash = 10006,  // trashing a folder that holds the trash that would receive it
     trashRestoreSourceKept = 10007,  // restoring across file systems an item that cannot leave the trash
     copyChangedSince = 10008,        // undoing a copy whose copy was changed after it was made
+    leftAtSource = 10009,            // an entry that appeared or changed at the source while it was moved
 };
 
 const std::error_category& corvaneCategory() noexcept;

@@ -17,6 +17,7 @@
 #include "core/filesystem/handles.h"
 #include "core/jobs/spread.h"
 #include "core/listing/name_collation.h"
+#include "core/transfers/item_transfer.h"
 
 namespace corvane {
 
@@ -119,7 +120,7 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
         if (name[0] == '.') {
             if (!showHidden)
                 continue;
-            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
+            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0') || ItemTransfer::isTemporaryName(name))
                 continue;
         }
         raw.entries.emplace_back(raw.names.size(), entry->d_type);
@@ -187,7 +188,7 @@ std::vector<FileItem> FileSystemService::updateListing(const Path& directory, co
     for (const std::string& name : names) {
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
             continue;
-        if (name.front() == '.' && !showHidden)
+        if (name.front() == '.' && (!showHidden || ItemTransfer::isTemporaryName(name)))
             continue;
         struct stat st;
         if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)

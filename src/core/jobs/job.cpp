@@ -196,6 +196,15 @@ void Job::itemDone()
     notify(false);
 }
 
+void Job::setCurrentItem(const Path& item)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_snapshot.progress.currentItem = item;
+    }
+    notify(false);
+}
+
 void Job::addSkipped(SkippedItem item)
 {
     {

@@ -41,6 +41,8 @@ struct JobProgress {
     std::int64_t bytesTotal = 0;  // 0 until measured
     double bytesPerSecond = 0;
     std::optional<std::chrono::seconds> remaining;
+    // The item being worked on; empty for work not done item by item.
+    Path currentItem;
 
     bool operator==(const JobProgress&) const = default;
 };
@@ -140,6 +142,7 @@ public:
     void setBytesDone(std::int64_t bytes);
     void setBytesTotal(std::int64_t bytes);
     void itemDone();
+    void setCurrentItem(const Path& item);
     std::int64_t bytesDone() const;
     // Waits while paused; throws operation_canceled naming `item` when cancelled.
     void checkpoint(const Path& item);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 #include "core/listing/file_item.h"
@@ -26,6 +27,17 @@ struct JobControl {
     // (at most 16 MiB apart), so it may be called very often: throttle in the
     // callback.
     std::function<void(std::int64_t done, std::int64_t total)> report;
+
+    // What a copy does about an entry inside its item that failed (a file it
+    // may not read in a folder it may): try it again or leave it out and go
+    // on with the rest of the item. Throws to stop the call. Unset: the whole
+    // item fails, as it does for an error on the item itself.
+    enum class EntryFailure { retry, skip };
+    std::function<EntryFailure(const Path& entry, std::exception_ptr error)> entryFailed;
+    // An entry inside the item that the call left out without asking, and
+    // why: a move across file systems leaves at its source what appeared or
+    // changed there while it was being copied. Unset: left out silently.
+    std::function<void(const Path& entry, std::exception_ptr why)> entryLeft;
 
     bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
     // Waits while paused, then throws filesystem_error with

@@ -96,6 +96,7 @@ public:
         measure();
         std::int64_t base = 0;
         for (std::size_t i = 0; i < m_sources.size(); ++i) {
+            m_job.setCurrentItem(m_sources[i]);
             m_job.checkpoint(m_sources[i]);
             transferWithQuestions(m_sources[i], base);
             base += m_itemBytes[i];
@@ -153,12 +154,18 @@ private:
 
     void transferOne(const Path& source, ConflictResolution resolution, std::int64_t base)
     {
-        const TransferOutcome outcome = m_step(source, m_folder, resolution, m_job.control(base));
+        JobControl control = m_job.control(base);
+        control.entryFailed = [this](const Path& entry, std::exception_ptr error) {
+            return shouldRetry(entry, error) ? JobControl::EntryFailure::retry : JobControl::EntryFailure::skip;
+        };
+        control.entryLeft = [this](const Path& entry, std::exception_ptr why) { m_job.addSkipped({entry, why}); };
+        const TransferOutcome outcome = m_step(source, m_folder, resolution, control);
         if (outcome.isCompleted() && m_records != nullptr)
-            m_records->push_back({source, outcome.url(), sideOf(outcome.url()).modificationDate});
+            m_records->push_back({source, outcome.url(), sideOf(outcome.url()).modificationDate, outcome.replaced()});
     }
 
-    // After a failure: true to try the item again; false when it is skipped.
+    // After a failure on an item or on an entry inside one: true to try it
+    // again; false when it is skipped.
     bool shouldRetry(const Path& source, std::exception_ptr error)
     {
         const ErrorAnswer answer = m_skipAll ? ErrorAnswer::skip : m_job.ask(ErrorQuestion{source, error});
@@ -203,18 +210,40 @@ ConflictQuestion describeConflict(const Path& source, const Path& existing, int 
     return question;
 }
 
-void relocate(Job& job, const std::vector<std::pair<Path, Path>>& moves)
+namespace {
+
+void moveBack(TransferRecord& record, const JobControl& control)
 {
-    job.setTotals(int(moves.size()), 0);
-    for (const auto& [from, to] : moves) {
-        job.checkpoint(from);
+    ItemTransfer::moveItem(record.destination, record.source, &control);
+    if (!record.replaced.empty())
+        FileSystemService().restoreFromTrash(record.replaced, record.destination, &control);
+}
+
+void moveAgain(TransferRecord& record, const JobControl& control)
+{
+    if (!record.replaced.empty() && holdsName(record.destination))
+        record.replaced = FileSystemService().moveToTrash(record.destination);
+    ItemTransfer::moveItem(record.source, record.destination, &control);
+}
+
+}  // namespace
+
+void relocate(Job& job, std::vector<TransferRecord>& records, MoveDirection direction)
+{
+    job.setTotals(int(records.size()), 0);
+    for (TransferRecord& record : records) {
+        job.checkpoint(direction == MoveDirection::back ? record.destination : record.source);
         try {
             const JobControl control = job.control(job.bytesDone());
-            ItemTransfer::moveItem(from, to, &control);
+            if (direction == MoveDirection::back)
+                moveBack(record, control);
+            else
+                moveAgain(record, control);
         } catch (const std::exception&) {
             if (job.isCancelled())
                 throw;
-            job.addSkipped({from, std::current_exception()});
+            job.addSkipped({direction == MoveDirection::back ? record.destination : record.source,
+                            std::current_exception()});
         }
         job.itemDone();
     }
@@ -229,6 +258,8 @@ void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
             if (sideOf(record.destination).modificationDate != record.placedDate || !holdsName(record.destination))
                 throwError(make_error_code(Error::copyChangedSince), "changed since copied", record.destination);
             FileSystemService().moveToTrash(record.destination);
+            if (!record.replaced.empty())
+                FileSystemService().restoreFromTrash(record.replaced, record.destination);
         } catch (const std::exception&) {
             job.addSkipped({record.destination, std::current_exception()});
         }

@@ -15,6 +15,9 @@ struct TransferRecord {
     // The copy's modification time when it was placed, so that undo can tell
     // whether it was changed since.
     TimePoint placedDate;
+    // Where the item that held the destination's name went in the trash
+    // (the transfer replaced it); empty when none.
+    Path replaced;
     bool operator==(const TransferRecord&) const = default;
 };
 
@@ -22,12 +25,14 @@ struct TransferRecord {
 // move), on the job's thread. It measures the work first (items and bytes,
 // and how many names clash), then transfers item by item. A name the folder
 // already holds is asked about when met (Job::ask), unless an earlier answer
-// applies to all; a failure on one item asks retry, skip, skip all or
-// cancel, and a skipped item is listed on the job. A move of an item within
-// its own folder does nothing. What was placed is added to `placed` (when
-// given) item by item, so that it is known also when the job is cancelled:
-// a cancellation throws operation_canceled after removing the item
-// half-written.
+// applies to all; a failure on one item, or on one entry inside a folder,
+// asks retry, skip, skip all or cancel, and a skipped item or entry is
+// listed on the job (a skipped entry costs only itself: its folder and the
+// rest arrive). What a move across file systems leaves at its source is
+// listed too. A move of an item within its own folder does nothing. What
+// was placed is added to `placed` (when given) item by item, so that it is
+// known also when the job is cancelled: a cancellation throws
+// operation_canceled after removing the item half-written.
 //
 // `step` moves one item; by default FileSystemService's copy or move with
 // the resolution given. Tests put faults in here.
@@ -36,14 +41,20 @@ using TransferStep = std::function<TransferOutcome(const Path& source, const Pat
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step = {},
                  std::vector<TransferRecord>* placed = nullptr);
 
-// Undo and redo of a move: moves each item from `first` to exactly `second`
-// (never replacing what holds that name). An item that cannot go is listed
-// as skipped on the job and the rest still go.
-void relocate(Job& job, const std::vector<std::pair<Path, Path>>& moves);
+// Undo (back) and redo (again) of a move: moves each recorded item from its
+// destination back to exactly its source, or from its source to its
+// destination once more, never replacing what holds that name. An item the
+// move replaced comes back out of the trash once its name is free again, and
+// goes back to the trash before the name is taken again (`records` notes
+// where it went). An item that cannot go is listed as skipped on the job and
+// the rest still go.
+enum class MoveDirection { back, again };
+void relocate(Job& job, std::vector<TransferRecord>& records, MoveDirection direction);
 
 // Undo of a copy: moves to the trash each copy that is as it was placed
-// (the same modification time). A copy changed or removed since stays, and
-// is listed as skipped on the job.
+// (the same modification time), then puts back from the trash the item it
+// replaced, if any. A copy changed or removed since stays, listed as skipped
+// on the job, and what it replaced stays in the trash.
 void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records);
 
 // Both versions of a name that clashes: the source and what `folder` holds

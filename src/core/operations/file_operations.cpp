@@ -125,7 +125,7 @@ TransferOutcome replaceItem(Operation operation, const Path& source, const Path&
         }
         throw;
     }
-    return TransferOutcome::completed(destination);
+    return TransferOutcome::completed(destination, trashed);
 }
 
 TransferOutcome transfer(Operation operation, const Path& item, const Path& folder, ConflictResolution resolution,

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include <QUuid>
@@ -47,9 +48,11 @@ Path parentOf(const Path& path)
     return parent.empty() ? Path(".") : parent;
 }
 
+constexpr std::string_view temporaryPrefix = ".cvcopy-";
+
 std::string temporaryName()
 {
-    return ".cvcopy-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    return std::string(temporaryPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
 // Errors whose cause lies with the destination rather than the source.
@@ -58,13 +61,55 @@ bool isDestinationError(int code)
     return code == ENOSPC || code == EDQUOT || code == EFBIG || code == EROFS;
 }
 
+// An entry of the source as the copy saw it, by its full source path: a
+// move removes at its source only entries that are still what was copied.
+struct Taken {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    bool copied;  // false: left out after a failure the user chose to skip
+};
+using TakenEntries = std::unordered_map<std::string, Taken>;
+
+// The entry's path from the folder holding `item` ("item/docs/f5"), when the
+// entry lies inside the item; empty otherwise.
+std::string pathWithin(const Path& entry, const Path& item)
+{
+    const std::string& e = entry.native();
+    const std::string& i = item.native();
+    if (i.empty() || e.size() <= i.size() + 1 || e.compare(0, i.size(), i) != 0 || e[i.size()] != '/')
+        return {};
+    return lastComponent(item) + e.substr(i.size());
+}
+
+// `error` as an ItemEntryError when it names an entry inside the source or
+// the destination item, so that the user learns which of many equal names
+// failed.
+std::exception_ptr namedWithin(const fs::filesystem_error& error, const Path& source, const Path& destination)
+{
+    for (const Path* item : {&source, &destination}) {
+        if (std::string shown = pathWithin(error.path1(), *item); !shown.empty())
+            return std::make_exception_ptr(ItemEntryError(error, std::move(shown)));
+    }
+    return std::make_exception_ptr(error);
+}
+
+[[noreturn]] void throwNamedWithin(const fs::filesystem_error& error, const Path& source, const Path& destination)
+{
+    std::rethrow_exception(namedWithin(error, source, destination));
+}
+
+void removeQuietly(const Path& path) noexcept;
+
 // Copies one item tree, entry by entry, through descriptors of the folders
 // involved so that no path is resolved twice and no link is ever followed.
+// Records what it copied in `taken` when given.
 class Copier {
 public:
-    Copier(const JobControl* control, Path temporary, Path destination)
-        : m_control(control), m_temporary(std::move(temporary)), m_destination(std::move(destination)),
-          m_uid(::geteuid()), m_gid(::getegid())
+    Copier(const JobControl* control, Path source, Path temporary, Path destination, TakenEntries* taken)
+        : m_control(control), m_source(std::move(source)), m_temporary(std::move(temporary)),
+          m_destination(std::move(destination)), m_taken(taken), m_uid(::geteuid()), m_gid(::getegid())
     {
     }
 
@@ -75,14 +120,17 @@ public:
     {
         checkCancel(source);
         const bool mayBeLinked = !S_ISDIR(st.st_mode) && st.st_nlink > 1;
-        if (mayBeLinked && linkToEarlierCopy(st, dstDir, dstName))
+        if (mayBeLinked && linkToEarlierCopy(st, dstDir, dstName)) {
+            take(source, st);
             return;
+        }
+        struct stat seen = st;
         switch (st.st_mode & S_IFMT) {
         case S_IFDIR:
             copyDirectory(srcDir, name, st, dstDir, dstName, source, target);
             break;
         case S_IFREG:
-            copyFile(srcDir, name, dstDir, dstName, source, target);
+            copyFile(srcDir, name, dstDir, dstName, source, target, seen);
             break;
         case S_IFLNK:
             copySymlink(srcDir, name, st, dstDir, dstName, source, target);
@@ -93,9 +141,45 @@ public:
         }
         if (mayBeLinked)
             m_links.emplace(std::make_pair(st.st_dev, st.st_ino), target);
+        take(source, seen);
     }
 
 private:
+    void take(const Path& source, const struct stat& st, bool copied = true)
+    {
+        if (m_taken)
+            m_taken->insert_or_assign(source.native(), Taken{st.st_dev, st.st_ino, st.st_size, st.st_mtim, copied});
+    }
+
+    // An entry inside the item: a failure on it is asked about on its own,
+    // so that one unreadable file costs that file and not the whole item.
+    void copyChild(int srcDir, const char* name, const struct stat& st, int dstDir, const Path& source,
+                   const Path& target)
+    {
+        struct stat current = st;
+        for (;;) {
+            try {
+                copyEntry(srcDir, name, current, dstDir, name, source, target);
+                return;
+            } catch (const fs::filesystem_error& error) {
+                if (!m_control || !m_control->entryFailed || m_control->cancelled()
+                    || error.code() == std::errc::operation_canceled)
+                    throw;
+                removeQuietly(target);
+                const auto answer = m_control->entryFailed(source, namedWithin(error, m_source, m_destination));
+                if (answer == JobControl::EntryFailure::skip) {
+                    take(source, current, false);
+                    return;
+                }
+                if (::fstatat(srcDir, name, &current, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT)
+                        return;  // gone meanwhile: nothing left to copy
+                    throwErrno("cannot read", source);
+                }
+            }
+        }
+    }
+
     // Errors name the item where the user will look for it, not the hidden
     // temporary copy.
     [[noreturn]] void failAt(const char* what, const Path& target) const
@@ -166,20 +250,21 @@ private:
                     continue;  // removed while the folder was being copied
                 throwErrno("cannot read", source / child);
             }
-            copyEntry(fd, child, childStat, out.get(), child, source / child, target / child);
+            copyChild(fd, child, childStat, out.get(), source / child, target / child);
         }
         applyMetadata(fd, out.get(), st, target);
     }
 
+    // `st` becomes the file as opened: what was copied is its first st_size
+    // bytes, however it grows meanwhile.
     void copyFile(int srcDir, const char* name, int dstDir, const char* dstName, const Path& source,
-                  const Path& target)
+                  const Path& target, struct stat& st)
     {
         // Non-blocking, so that a FIFO swapped in since the folder was read
         // cannot hang the copy; it has no effect on regular files.
         FileDescriptor in(::openat(srcDir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!in.valid())
             throwErrno("cannot open", source);
-        struct stat st;
         if (::fstat(in.get(), &st) != 0)
             throwErrno("cannot read", source);
         if (!S_ISREG(st.st_mode)) {
@@ -195,7 +280,7 @@ private:
             if (std::int64_t(st.st_blocks) * 512 < std::int64_t(st.st_size))
                 copySparse(in.get(), out.get(), st, source, target);
             else
-                copyRange(in.get(), out.get(), 0, -1, st, source, target);
+                copyRange(in.get(), out.get(), 0, st.st_size, st, source, target);
         }
         applyMetadata(in.get(), out.get(), st, target);
         if (out.close() != 0)
@@ -395,8 +480,10 @@ private:
     }
 
     const JobControl* m_control;
+    const Path m_source;
     const Path m_temporary;
     const Path m_destination;
+    TakenEntries* m_taken;
     const uid_t m_uid;
     const gid_t m_gid;
     std::int64_t m_done = 0;
@@ -456,6 +543,73 @@ void removeQuietly(const Path& path) noexcept
     }
 }
 
+bool changedSince(const Taken& taken, const struct stat& st)
+{
+    if (taken.device != st.st_dev || taken.inode != st.st_ino)
+        return true;
+    // A folder's own date moves with every entry added or removed; its
+    // entries are checked one by one instead.
+    return !S_ISDIR(st.st_mode)
+        && (taken.size != st.st_size || taken.modified.tv_sec != st.st_mtim.tv_sec
+            || taken.modified.tv_nsec != st.st_mtim.tv_nsec);
+}
+
+// The source side of a move across file systems: removes the entry when it
+// is still what was copied, and of a folder only the entries that were; the
+// rest stays where it is. An entry that appeared or changed since it was
+// copied is told to `control` (one the user skipped is not told again).
+// True when the entry is gone.
+bool removeTaken(int parentFd, const char* name, const Path& path, const Path& item, const TakenEntries& taken,
+                 const JobControl* control)
+{
+    struct stat st;
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        throwErrno("cannot remove", path);
+    }
+    const auto found = taken.find(path.native());
+    if (found != taken.end() && !found->second.copied)
+        return false;
+    if (found == taken.end() || changedSince(found->second, st)) {
+        if (control && control->entryLeft) {
+            const fs::filesystem_error left("left at the source", path, make_error_code(Error::leftAtSource));
+            control->entryLeft(path, namedWithin(left, item, item));
+        }
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(parentFd, name, 0) != 0 && errno != ENOENT)
+            throwErrno("cannot remove", path);
+        return true;
+    }
+    FileDescriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        throwErrno("cannot remove", path);
+    DirHandle dir(::fdopendir(fd.get()));
+    if (!dir)
+        throwErrno("cannot remove", path);
+    fd.release();
+    bool emptied = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwErrno("cannot remove", path);
+            break;
+        }
+        if (!isDotOrDotDot(entry->d_name))
+            emptied &= removeTaken(::dirfd(dir.get()), entry->d_name, path / entry->d_name, item, taken, control);
+    }
+    dir.reset();
+    if (!emptied)
+        return false;
+    if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        throwErrno("cannot remove", path);
+    return true;
+}
+
 std::int64_t byteCountAt(int parentFd, const char* name)
 {
     struct stat st;
@@ -481,29 +635,6 @@ std::int64_t byteCountAt(int parentFd, const char* name)
     return total;
 }
 
-// The entry's path from the folder holding `item` ("item/docs/f5"), when the
-// entry lies inside the item; empty otherwise.
-std::string pathWithin(const Path& entry, const Path& item)
-{
-    const std::string& e = entry.native();
-    const std::string& i = item.native();
-    if (i.empty() || e.size() <= i.size() + 1 || e.compare(0, i.size(), i) != 0 || e[i.size()] != '/')
-        return {};
-    return lastComponent(item) + e.substr(i.size());
-}
-
-// Throws `error` again, as an ItemEntryError when it names an entry inside
-// the source or the destination item, so that the user learns which of
-// many equal names failed.
-[[noreturn]] void throwNamedWithin(const fs::filesystem_error& error, const Path& source, const Path& destination)
-{
-    for (const Path* item : {&source, &destination}) {
-        if (std::string shown = pathWithin(error.path1(), *item); !shown.empty())
-            throw ItemEntryError(error, std::move(shown));
-    }
-    throw error;
-}
-
 // Makes what was written to the file system holding `item` durable: its
 // data, its folders' entries and its name. One syncfs per item costs one
 // flush, where fsync of each file would cost one per file.
@@ -519,6 +650,11 @@ void makeDurable(const Path& item)
 constexpr int maxPlacementAttempts = 1000;
 
 }  // namespace
+
+bool isTemporaryName(std::string_view name)
+{
+    return name.starts_with(temporaryPrefix);
+}
 
 std::optional<std::string> resolvedPath(const Path& path)
 {
@@ -589,7 +725,10 @@ void renameNoReplace(const Path& from, const Path& to)
         throwErrno("cannot move", from, to);
 }
 
-Path copyToTemporary(const Path& source, const Path& destination, const JobControl* control)
+namespace {
+
+// copyToTemporary, recording in `taken` (when given) what it copied.
+Path copyTaking(const Path& source, const Path& destination, const JobControl* control, TakenEntries* taken)
 {
     const Path src = withoutTrailingSlash(source);
     const Path folder = parentOf(destination);
@@ -608,7 +747,7 @@ Path copyToTemporary(const Path& source, const Path& destination, const JobContr
 
     const std::string temporary = temporaryName();
     const Path temporaryPath = folder / temporary;
-    Copier copier(control, temporaryPath, destination);
+    Copier copier(control, src, temporaryPath, destination, taken);
     try {
         copier.copyEntry(srcDir.get(), name.c_str(), st, dstDir.get(), temporary.c_str(), src, temporaryPath);
     } catch (const fs::filesystem_error& error) {
@@ -619,6 +758,30 @@ Path copyToTemporary(const Path& source, const Path& destination, const JobContr
         throw;
     }
     return temporaryPath;
+}
+
+// copyItem, recording in `taken` what it copied.
+Path copyItemTaking(const Path& source, const Path& destination, const JobControl* control,
+                    const FreeDestination& freeDestination, TakenEntries* taken)
+{
+    // Fail before copying anything when the name is already taken.
+    Path target = destination;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!freeDestination) {
+            errno = EEXIST;
+            throwErrno("cannot copy", target);
+        }
+        target = freeDestination();
+    }
+    return placeTemporary(copyTaking(source, target, control, taken), target, freeDestination);
+}
+
+}  // namespace
+
+Path copyToTemporary(const Path& source, const Path& destination, const JobControl* control)
+{
+    return copyTaking(source, destination, control, nullptr);
 }
 
 Path placeTemporary(const Path& temporary, const Path& destination, const FreeDestination& freeDestination)
@@ -642,17 +805,7 @@ Path placeTemporary(const Path& temporary, const Path& destination, const FreeDe
 Path copyItem(const Path& source, const Path& destination, const JobControl* control,
               const FreeDestination& freeDestination)
 {
-    // Fail before copying anything when the name is already taken.
-    Path target = destination;
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) {
-        if (!freeDestination) {
-            errno = EEXIST;
-            throwErrno("cannot copy", target);
-        }
-        target = freeDestination();
-    }
-    return placeTemporary(copyToTemporary(source, target, control), target, freeDestination);
+    return copyItemTaking(source, destination, control, freeDestination, nullptr);
 }
 
 Path moveItem(const Path& source, const Path& destination, const JobControl* control,
@@ -677,8 +830,10 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
         }
     }
     // Another file system: the source goes only once the copy is complete
-    // and on the disk, not merely in the page cache.
-    const Path placed = copyItem(src, target, control, freeDestination);
+    // and on the disk, not merely in the page cache, and only as far as it
+    // was copied.
+    TakenEntries taken;
+    const Path placed = copyItemTaking(src, target, control, freeDestination, &taken);
     try {
         makeDurable(placed);
     } catch (...) {
@@ -686,7 +841,10 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
         throw;
     }
     try {
-        removeTree(src);
+        FileDescriptor parent(::open(parentOf(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.valid())
+            throwErrno("cannot remove", src);
+        removeTaken(parent.get(), lastComponent(src).c_str(), src, src, taken, control);
     } catch (const fs::filesystem_error& error) {
         throwNamedWithin(error, src, src);
     }

@@ -42,6 +42,11 @@ void checkCancelled(const JobControl* control, const Path& item);
 // rename() that fails with EEXIST instead of replacing what holds the name.
 void renameNoReplace(const Path& from, const Path& to);
 
+// Whether `name` is a temporary name that copyToTemporary gives a copy
+// until it is placed. Listings leave such names out: a half-made copy is no
+// item of the user's, and its size changes until it is renamed.
+bool isTemporaryName(std::string_view name);
+
 // Copies `source` into the folder of `destination` under a fresh hidden
 // temporary name (".cvcopy-" and a UUID) and returns that path; errors name
 // the item under `destination`, never the temporary name, and an entry inside
@@ -49,8 +54,12 @@ void renameNoReplace(const Path& from, const Path& to);
 // keeps what `cp -a` keeps: symbolic links as links, permissions, ownership
 // where allowed, extended attributes, modification and access times, hard
 // links within the item, holes of sparse files; file data moves through a
-// reflink or copy_file_range where the file system allows. On any failure or
-// cancellation the partial copy is removed.
+// reflink or copy_file_range where the file system allows. A file takes the
+// length it had when opened: one still being written is copied as far as it
+// was, so the copy ends and its size matches what the job measured. A failure
+// on an entry inside the item goes to control->entryFailed, which may leave
+// that entry out; on any other failure or cancellation the partial copy is
+// removed.
 Path copyToTemporary(const Path& source, const Path& destination, const JobControl* control);
 
 // Where a transfer puts its item when the name it was given is taken by the
@@ -72,8 +81,11 @@ Path copyItem(const Path& source, const Path& destination, const JobControl* con
 // Moves `source` to `destination` (never replacing) and returns where it went.
 // Within one file system a rename; across file systems (EXDEV) a complete
 // copy first, made durable on the destination's file system (so that a power
-// loss or a pulled drive cannot take both), then removal of the source. A
-// failed or cancelled copy leaves the source as it was.
+// loss or a pulled drive cannot take both), then removal of what was copied
+// from the source. An entry left out of the copy stays at the source with its
+// folders, and so does one that appeared or changed while the item was being
+// copied (told to control->entryLeft). A failed or cancelled copy leaves the
+// source as it was.
 Path moveItem(const Path& source, const Path& destination, const JobControl* control,
               const FreeDestination& freeDestination = {});
 

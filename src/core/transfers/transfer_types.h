@@ -18,8 +18,12 @@ enum class ConflictResolution {
 // The result of one copy or move with conflict handling.
 class TransferOutcome {
 public:
-    // The item now exists at `url` (under keepBoth, the new name).
-    static TransferOutcome completed(Path url) { return TransferOutcome(std::move(url)); }
+    // The item now exists at `url` (under keepBoth, the new name); under
+    // replace, what held the name now lies in the trash at `replaced`.
+    static TransferOutcome completed(Path url, Path replaced = {})
+    {
+        return TransferOutcome(std::move(url), std::move(replaced));
+    }
     // Nothing was transferred.
     static TransferOutcome skipped() { return TransferOutcome(); }
 
@@ -27,15 +31,20 @@ public:
     bool isSkipped() const { return !m_completed; }
     // The destination of a completed transfer; empty when skipped.
     const Path& url() const { return m_url; }
+    // The trashed item the transfer replaced; empty when it replaced none.
+    const Path& replaced() const { return m_replaced; }
 
     bool operator==(const TransferOutcome&) const = default;
 
 private:
     TransferOutcome() = default;
-    explicit TransferOutcome(Path url) : m_completed(true), m_url(std::move(url)) {}
+    TransferOutcome(Path url, Path replaced) : m_completed(true), m_url(std::move(url)), m_replaced(std::move(replaced))
+    {
+    }
 
     bool m_completed = false;
     Path m_url;
+    Path m_replaced;
 };
 
 

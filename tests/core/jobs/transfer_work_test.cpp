@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <variant>
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/transfer_work.h"
+#include "support/other_file_system.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
+#include "support/without_permission_override.h"
 #include "core/jobs/job_test_support.h"
 
 namespace corvane {
@@ -24,6 +29,35 @@ std::vector<std::string> entriesOf(const Path& folder)
         names.push_back(entry.path().filename().native());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every entry below `folder`, by its path from it ("docs/", "docs/a.txt").
+std::vector<std::string> treeOf(const Path& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().lexically_relative(folder).native();
+        paths.push_back(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// What the skipped items' errors show: the entry's path within its item
+// where there is one, and the reason.
+std::vector<std::pair<std::string, std::error_code>> skippedOf(const Job::Snapshot& end)
+{
+    std::vector<std::pair<std::string, std::error_code>> out;
+    for (const SkippedItem& item : end.skipped) {
+        try {
+            std::rethrow_exception(item.error);
+        } catch (const ItemEntryError& e) {
+            out.emplace_back(e.shownPath(), e.code());
+        } catch (const fs::filesystem_error& e) {
+            out.emplace_back(e.path1().filename().native(), e.code());
+        }
+    }
+    return out;
 }
 
 int errnoOf(const std::exception_ptr& error)
@@ -138,6 +172,130 @@ TEST(TransferWorkTest, CancelInsideALargeFileLeavesNothingHalfWritten)
     EXPECT_EQ(end.state, JobState::cancelled);
     // The finished item stays; the one cut off leaves no partial or temporary copy.
     EXPECT_EQ(entriesOf(tree / "dst"), std::vector<std::string>{"small.txt"});
+}
+
+struct EntryFaultCase {
+    const char* name;
+    JobKind kind;
+    bool otherFileSystem;
+    ErrorAnswer answer;
+    std::vector<std::string> arrived;
+    std::vector<std::string> leftAtSource;
+    std::vector<std::string> skipped;
+};
+
+class TransferEntryFaultTest : public ::testing::TestWithParam<EntryFaultCase> {};
+
+// One unreadable file inside a folder is asked about on its own: skipping it
+// costs that file alone, the folder and everything else arrive; a move keeps
+// the skipped file, with its folders, at the source.
+TEST_P(TransferEntryFaultTest, AnUnreadableEntryInsideAFolderCostsOnlyItself)
+{
+    const EntryFaultCase& c = GetParam();
+    TempTree tree({"src/docs/", "src/docs/deep/", "dst/"});
+    tree.file("src/docs/a.txt", "a");
+    tree.file("src/docs/deep/locked.txt", "secret");
+    tree.file("src/docs/deep/b.txt", "b");
+    const Path other = tree.file("src/other.txt", "other");
+    ASSERT_EQ(::chmod((tree / "src/docs/deep/locked.txt").c_str(), 0), 0);
+    test::OtherFileSystemFolder elsewhere(tree.root());
+    if (c.otherFileSystem && elsewhere.path().empty())
+        GTEST_SKIP() << "no second file system to move across";
+    const Path into = c.otherFileSystem ? elsewhere.path() : tree / "dst";
+    const test::WithoutPermissionOverride asUser;
+    ASSERT_TRUE(asUser.active());
+
+    std::vector<Path> asked;
+    auto job = std::make_shared<Job>(c.kind, [&](Job& j) { runTransfer(j, {tree / "src/docs", other}, into); });
+    const Job::Snapshot end = test::runToEnd(job, [&](Job& j) {
+        const Job::Snapshot s = j.snapshot();
+        const auto* question = std::get_if<ErrorQuestion>(&s.question);
+        if (question == nullptr || asked.size() == std::size_t(s.questionsAsked))
+            return;
+        asked.push_back(question->item);
+        if (c.answer == ErrorAnswer::retry)
+            ::chmod((tree / "src/docs/deep/locked.txt").c_str(), 0644);
+        j.answer(c.answer);
+    });
+
+    EXPECT_EQ(end.state, JobState::finished);
+    EXPECT_EQ(asked, std::vector<Path>{tree / "src/docs/deep/locked.txt"});
+    EXPECT_EQ(treeOf(into), c.arrived);
+    EXPECT_EQ(treeOf(tree / "src"), c.leftAtSource);
+    std::vector<std::string> skipped;
+    for (const auto& [shown, code] : skippedOf(end)) {
+        skipped.push_back(shown);
+        EXPECT_EQ(code, std::errc::permission_denied);
+    }
+    EXPECT_EQ(skipped, c.skipped);
+    if (fs::exists(into / "docs/deep/b.txt")) {
+        EXPECT_EQ(readFile(into / "docs/deep/b.txt"), "b");
+    }
+}
+
+const std::vector<std::string> everythingButLocked{"docs/", "docs/a.txt", "docs/deep/", "docs/deep/b.txt",
+                                                   "other.txt"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferEntryFaultTest,
+    ::testing::Values(
+        EntryFaultCase{"CopySkip", JobKind::copy, false, ErrorAnswer::skip, everythingButLocked,
+                       {"docs/", "docs/a.txt", "docs/deep/", "docs/deep/b.txt", "docs/deep/locked.txt", "other.txt"},
+                       {"docs/deep/locked.txt"}},
+        EntryFaultCase{"CopyRetryAfterFixing", JobKind::copy, false, ErrorAnswer::retry,
+                       {"docs/", "docs/a.txt", "docs/deep/", "docs/deep/b.txt", "docs/deep/locked.txt", "other.txt"},
+                       {"docs/", "docs/a.txt", "docs/deep/", "docs/deep/b.txt", "docs/deep/locked.txt", "other.txt"},
+                       {}},
+        EntryFaultCase{"MoveAcrossFileSystemsSkip", JobKind::move, true, ErrorAnswer::skip, everythingButLocked,
+                       {"docs/", "docs/deep/", "docs/deep/locked.txt"}, {"docs/deep/locked.txt"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A move across file systems removes at its source only what it copied: a
+// file that appears in a folder being moved, or one that grows while it is
+// copied, stays where it is and is listed; the copy of the growing file
+// holds the length it had when opened, which is what the progress counted.
+TEST(TransferWorkTest, AMoveAcrossFileSystemsLeavesWhatChangedMeanwhileAtTheSource)
+{
+    TempTree tree({"src/docs/"});
+    test::OtherFileSystemFolder elsewhere(tree.root());
+    if (elsewhere.path().empty())
+        GTEST_SKIP() << "no second file system to move across";
+    const std::int64_t size = std::int64_t(40) << 20;
+    test::writeVariedFile(tree / "src/docs/big.bin", size);
+    tree.file("src/docs/small.txt", "small");
+
+    bool changed = false;
+    auto job = std::make_shared<Job>(JobKind::move, [&](Job& j) {
+        runTransfer(j, {tree / "src/docs"}, elsewhere.path(),
+                    [&](const Path& source, const Path& folder, ConflictResolution resolution, const JobControl& control) {
+                        JobControl watched = control;
+                        watched.report = [&](std::int64_t done, std::int64_t total) {
+                            control.reportProgress(done, total);
+                            if (changed || done < (1 << 20) || done >= size)
+                                return;
+                            changed = true;
+                            std::ofstream(tree / "src/docs/big.bin", std::ios::app) << std::string(1 << 20, 'g');
+                            std::ofstream(tree / "src/docs/new.txt") << "new";
+                        };
+                        return FileSystemService().move(source, folder, resolution, &watched);
+                    });
+    });
+    const Job::Snapshot end = test::runToEnd(job);
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(end.state, JobState::finished);
+    EXPECT_EQ(treeOf(tree / "src"), (std::vector<std::string>{"docs/", "docs/big.bin", "docs/new.txt"}));
+    EXPECT_EQ(fs::file_size(tree / "src/docs/big.bin"), std::uintmax_t(size + (1 << 20)));
+    EXPECT_EQ(readFile(tree / "src/docs/new.txt"), "new");
+    EXPECT_EQ(treeOf(elsewhere.path()), (std::vector<std::string>{"docs/", "docs/big.bin", "docs/small.txt"}));
+    EXPECT_EQ(fs::file_size(elsewhere.path() / "docs/big.bin"), std::uintmax_t(size));
+    EXPECT_EQ(end.progress.bytesDone, size + 5);
+    EXPECT_EQ(end.progress.bytesTotal, size + 5);
+    const std::error_code left = make_error_code(Error::leftAtSource);
+    auto skipped = skippedOf(end);
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ(skipped, (std::vector<std::pair<std::string, std::error_code>>{{"docs/big.bin", left},
+                                                                            {"docs/new.txt", left}}));
 }
 
 struct ConflictCase {

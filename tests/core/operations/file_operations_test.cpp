@@ -319,9 +319,11 @@ TEST_F(FileOperationsTest, ConflictResolutions)
         const bool replaced = c.taken && c.resolution == ConflictResolution::replace;
 
         const TransferOutcome outcome = run(c.op, source, tree / "dst", c.resolution);
+        const Path inTrash = data / "Trash/files/a.txt";
 
         if (c.arrivesAs) {
-            EXPECT_EQ(outcome, TransferOutcome::completed(tree / "dst" / c.arrivesAs));
+            // What was replaced is named, for undo to put it back.
+            EXPECT_EQ(outcome, TransferOutcome::completed(tree / "dst" / c.arrivesAs, replaced ? inTrash : Path()));
             EXPECT_EQ(readFile(tree / "dst" / c.arrivesAs), "new");
         } else {
             EXPECT_EQ(outcome, TransferOutcome::skipped());
@@ -330,7 +332,6 @@ TEST_F(FileOperationsTest, ConflictResolutions)
         if (c.taken && !replaced) {
             EXPECT_EQ(readFile(tree / "dst/a.txt"), "old");
         }
-        const Path inTrash = data / "Trash/files/a.txt";
         EXPECT_EQ(fs::exists(inTrash), replaced);
         if (replaced) {
             EXPECT_EQ(readFile(inTrash), "old");

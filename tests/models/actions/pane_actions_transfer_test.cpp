@@ -262,6 +262,52 @@ TEST_F(PaneActionsTransferTest, UndoTrashesUnchangedCopiesAndMovesBack)
     EXPECT_FALSE(fs::exists(tree / "left" / "c"));
 }
 
+// Undo of a transfer that replaced an item puts the item it replaced back in
+// its place, out of the trash, once the transferred item is gone from there;
+// redo of a move sends it to the trash again.
+TEST_F(PaneActionsTransferTest, UndoOfAReplacingTransferPutsTheReplacedItemBack)
+{
+    UndoCoordinator* undo = workspace.undo();
+    const Path trashFiles = trashHome / "Trash" / "files";
+    auto trashed = [&] {
+        std::vector<std::string> contents;
+        if (fs::exists(trashFiles))
+            for (const auto& item : fs::directory_iterator(trashFiles))
+                contents.push_back(test::readFile(item.path()));
+        return contents;
+    };
+    auto settle = [&] { return waitUntil([&] { return !undo->isRunning(); }); };
+    for (const TransferOperation operation : {TransferOperation::copy, TransferOperation::move}) {
+        SCOPED_TRACE(operation == TransferOperation::copy ? "copy" : "move");
+        fs::remove_all(trashHome / "Trash");
+        tree.file("left/b", "new");
+        tree.file("right/b", "old");
+        left()->reload();
+        ASSERT_TRUE(waitUntil([&] { return !left()->isLoading() && leftItems({"b"}).size() == 1; }));
+        actions.requestTransfer(leftItems({"b"}), tree / "right", operation);
+        ASSERT_TRUE(asked());
+        actions.resolvePendingTransfer(ConflictResolution::replace);
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(test::readFile(tree / "right" / "b"), "new");
+        ASSERT_EQ(trashed(), std::vector<std::string>{"old"});
+
+        undo->undo();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(test::readFile(tree / "right" / "b"), "old");
+        EXPECT_EQ(test::readFile(tree / "left" / "b"), "new");
+        EXPECT_EQ(trashed(), operation == TransferOperation::copy ? std::vector<std::string>{"new"}
+                                                                  : std::vector<std::string>{});
+        if (operation == TransferOperation::move) {
+            ASSERT_TRUE(undo->canRedo());
+            undo->redo();
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(test::readFile(tree / "right" / "b"), "new");
+            EXPECT_FALSE(fs::exists(tree / "left" / "b"));
+            EXPECT_EQ(trashed(), std::vector<std::string>{"old"});
+        }
+    }
+}
+
 TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
 {
     workspace.writeClipboard({tree / "left" / "a"}, ClipboardOperation::copy);

@@ -67,6 +67,26 @@ TEST(StatusBarViewTest, TextsInBothLanguages)
     }
 }
 
+// A job that wrote into another folder of the volume leaves this listing as
+// it was; the reload after it still reads the free space again, so two panes
+// on one disk agree.
+TEST(StatusBarViewTest, AReloadThatChangesNoItemReadsTheFreeSpaceAgain)
+{
+    LocaleScope locale("en_US");
+    TempTree tree({"a"});
+    TabModel tab(tree.root(), false);
+    test::TestLanguage language;
+    std::atomic<std::int64_t> available = 1'000'000'000;
+    StatusBarView bar(nullptr, [&](const Path&) { return std::optional<std::int64_t>(available.load()); });
+    bar.setTab(&tab);
+    ASSERT_TRUE(waitUntil([&] { return bar.freeText() == QStringLiteral("1 GB free") && !tab.isLoading(); }))
+        << bar.freeText().toStdString();
+    available = 2'000'000'000;
+    tab.reload();
+    EXPECT_TRUE(waitUntil([&] { return bar.freeText() == QStringLiteral("2 GB free"); }))
+        << bar.freeText().toStdString();
+}
+
 TEST(StatusBarViewTest, UnknownCapacityShowsNoFreeText)
 {
     TempTree tree({"a"});

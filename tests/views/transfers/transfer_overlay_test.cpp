@@ -131,34 +131,44 @@ TEST_F(TransferOverlayTest, ALongSingleItemShowsProgressAndCancelAfterTheDelay)
     }
 }
 
+// Each copy waits on its question about "big", which its destination
+// already holds, and the second waits its turn behind the first onto the
+// same disk: both stay in progress for as long as the test looks.
 TEST_F(TransferOverlayTest, ShowsEachTransferAndCancelStopsIt)
 {
     EXPECT_FALSE(overlay.isVisible());
     addBigFile();
+    tree.file("right1/big", "old");
+    tree.file("right2/big", "old");
     const FileItemList two = items({"big", "a"});
     actions.requestTransfer(two, tree / "right1", TransferOperation::copy);
     actions.requestTransfer(two, tree / "right2", TransferOperation::copy);
-    waitUntil([&] { return actions.transfers().size() < 2 || overlay.visibleRowCount() == 2; });
-    if (actions.transfers().size() < 2)
-        GTEST_SKIP() << "the copies finished before they could be looked at";
+    ASSERT_TRUE(waitUntil([&] { return overlay.visibleRowCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return actions.pendingTransfer().has_value(); }));
+    ASSERT_EQ(actions.transfers().size(), 2u);
 
     EXPECT_TRUE(overlay.isVisible());
     const TransferOverlay::Row& first = overlay.rows().front();
     EXPECT_EQ(first.bar->width(), 120);
-    EXPECT_TRUE(first.label->text().startsWith(QStringLiteral("Transferring 0 / 2"))) << first.label->text().toStdString();
+    // Each row names the item it is at, the first after measuring its bytes,
+    // the second, not started yet, by what it was given.
+    ASSERT_TRUE(waitUntil([&] { return first.label->text().contains(QStringLiteral(" MB")); }));
+    EXPECT_TRUE(first.label->text().startsWith(QStringLiteral("“big” · Transferring 0 / 2 · 0 bytes of 268.4 MB")))
+        << first.label->text().toStdString();
+    EXPECT_EQ(overlay.rows()[1].label->text(), QStringLiteral("“big” · Transferring 0 / 2"));
+    EXPECT_EQ(first.bar->accessibleName(), first.label->text());
     EXPECT_EQ(first.cancel->accessibleName(), QStringLiteral("Cancel"));
     EXPECT_TRUE(overlay.geometry().bottom() <= area.height());
 
-    // Cancel the first: it stops part-way through the big file and leaves
-    // nothing behind; the second keeps running.
+    // Cancel the first: it stops and leaves nothing behind; the second,
+    // whose turn it is now, goes on to its own question.
     const std::uint64_t second = overlay.rows()[1].job;
     first.cancel->click();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto& jobs = actions.transfers();
-        return jobs.size() <= 1 || std::find(jobs.begin(), jobs.end(), second) == jobs.end();
-    }));
-    EXPECT_FALSE(fs::exists(tree / "right1" / "a"));
-    EXPECT_FALSE(fs::exists(tree / "right1" / "big"));
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers() == std::vector<std::uint64_t>{second}; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlay.rows().size(), 1u);
+    EXPECT_EQ(test::readFile(tree / "right1" / "big"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tree / "right1"), fs::directory_iterator()), 1);
 
     for (std::uint64_t job : actions.transfers())
         actions.cancelTransfer(job);

@@ -28,18 +28,31 @@ std::optional<QString> failureOf(const Job::Snapshot& end)
     return message.isEmpty() ? std::nullopt : std::optional(message);
 }
 
+void reloadPanes(WorkspaceModel* workspace)
+{
+    for (PaneModel* pane : workspace->panes())
+        pane->activeTab()->reload();
+}
+
 // An undo step of a transfer is a job like the transfer itself, so the panel
 // shows it and what it had to leave; the next undo waits until it is over.
-UndoCoordinator::Step asJob(JobsModel* jobs, JobKind kind, Job::Body body, std::vector<Path> sources, Path destination)
+// Like the transfer, it ends by reloading every pane: their listings and
+// free space may have changed.
+UndoCoordinator::Step asJob(WorkspaceModel* workspace, JobKind kind, Job::Body body, std::vector<Path> sources,
+                            Path destination)
 {
-    QPointer<JobsModel> model(jobs);
+    QPointer<WorkspaceModel> model(workspace);
     return [model, kind, body = std::move(body), sources = std::move(sources),
             destination = std::move(destination)](std::function<void()> done) {
         if (!model) {
             done();
             return;
         }
-        model->start(kind, body, sources, destination, nullptr, [done](const Job::Snapshot&) { done(); });
+        model->jobs()->start(kind, body, sources, destination, nullptr, [model, done](const Job::Snapshot&) {
+            if (model)
+                reloadPanes(model);
+            done();
+        });
     };
 }
 
@@ -47,30 +60,29 @@ void registerUndo(WorkspaceModel* workspace, TransferOperation operation, const 
 {
     if (records.empty())
         return;
-    JobsModel* jobs = workspace->jobs();
     if (operation == TransferOperation::copy) {
         std::vector<Path> copies;
         for (const TransferRecord& record : records)
             copies.push_back(record.destination);
         const Path folder = copies.front().parent_path();
         workspace->undo()->registerUndoOnlyStep(asJob(
-            jobs, JobKind::trash, [records](Job& job) { trashUnchangedCopies(job, records); }, copies, folder));
+            workspace, JobKind::trash, [records](Job& job) { trashUnchangedCopies(job, records); }, copies, folder));
         return;
     }
-    std::vector<std::pair<Path, Path>> forward, back;
-    for (const TransferRecord& record : records) {
-        forward.emplace_back(record.source, record.destination);
-        back.emplace_back(record.destination, record.source);
-    }
-    auto relocation = [jobs](const std::vector<std::pair<Path, Path>>& moves) {
+    // Undo and redo share the records: each notes where the item a move
+    // replaced went in the trash for the other.
+    auto shared = std::make_shared<std::vector<TransferRecord>>(records);
+    auto relocation = [workspace, shared](MoveDirection direction) {
         std::vector<Path> sources;
-        for (const auto& move : moves)
-            sources.push_back(move.first);
-        const Path destination = moves.front().second.parent_path();
+        for (const TransferRecord& record : *shared)
+            sources.push_back(direction == MoveDirection::back ? record.destination : record.source);
+        const TransferRecord& first = shared->front();
+        const Path destination = (direction == MoveDirection::back ? first.source : first.destination).parent_path();
         return asJob(
-            jobs, JobKind::move, [moves](Job& job) { relocate(job, moves); }, sources, destination);
+            workspace, JobKind::move, [shared, direction](Job& job) { relocate(job, *shared, direction); }, sources,
+            destination);
     };
-    workspace->undo()->registerSteps(relocation(forward), relocation(back));
+    workspace->undo()->registerSteps(relocation(MoveDirection::again), relocation(MoveDirection::back));
 }
 
 }  // namespace

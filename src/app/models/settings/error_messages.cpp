@@ -86,6 +86,8 @@ std::optional<L10nKey> ownKey(Error code)
         return L10nKey::errorTrashRestoreSourceKeptFormat;
     case Error::copyChangedSince:
         return L10nKey::errorCopyChangedSinceFormat;
+    case Error::leftAtSource:
+        return L10nKey::errorLeftAtSourceFormat;
     }
     return std::nullopt;
 }

@@ -131,6 +131,7 @@ constexpr Entry entries[] = {
     ENTRY(errorTrashHoldsTrashFormat, "“%1” can't be moved to the Trash because it contains the Trash folder itself.", "「%1」にはゴミ箱のフォルダそのものが含まれているため、ゴミ箱に入れられません。")
     ENTRY(errorTrashRestoreSourceKeptFormat, "“%1” was not restored: it can't be removed from the Trash, so the copy made at its original location was removed again.", "「%1」は元に戻されませんでした。ゴミ箱から取り除けないため、元の場所に作ったコピーを削除しました。")
     ENTRY(errorCopyChangedSinceFormat, "“%1” was changed after it was copied, so undo kept it.", "「%1」はコピーした後に変更されたため、取り消しでは残しました。")
+    ENTRY(errorLeftAtSourceFormat, "“%1” appeared or changed while it was being moved, so it was left where it was.", "「%1」は移動中に追加または変更されたため、元の場所に残しました。")
     ENTRY(errorClipboardNoResponse, "The clipboard did not respond. The program that put something on it may be busy or stopped; copy the items again and paste.", "クリップボードが応答しませんでした。内容をコピーしたアプリケーションが応答していない可能性があります。もう一度コピーしてから貼り付けてください。")
     ENTRY(errorNoTerminal, "No terminal application was found. Install one (for example xterm), or set the TERMINAL environment variable to the terminal to use.", "ターミナルアプリケーションが見つかりません。ターミナル（xterm など）をインストールするか、環境変数 TERMINAL に使用するターミナルを設定してください。")
     ENTRY(errorTerminalFailedFormat, "The terminal “%1” could not be started: %2", "ターミナル「%1」を起動できませんでした: %2")

@@ -147,6 +147,7 @@ enum class L10nKey {
     errorTrashHoldsTrashFormat,
     errorTrashRestoreSourceKeptFormat,
     errorCopyChangedSinceFormat,
+    errorLeftAtSourceFormat,
     errorClipboardNoResponse,
     errorNoTerminal,
     errorTerminalFailedFormat,

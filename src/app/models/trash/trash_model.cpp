@@ -294,7 +294,7 @@ void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
                           if (self)
                               self->jobEnded(end, *failures);
                       })->id();
-    m_progress = JobProgress{0, int(shown.size()), 0, 0, 0, std::nullopt};
+    m_progress = JobProgress{0, int(shown.size()), 0, 0, 0, std::nullopt, {}};
     emit progressChanged();
 }
 

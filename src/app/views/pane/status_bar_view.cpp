@@ -47,6 +47,13 @@ void StatusBarView::setTab(TabModel* tab)
             updateLeading();
             requestCapacity();
         });
+        // A reload that finds the listing unchanged still follows a change
+        // somewhere on the volume (a job that wrote into another folder of
+        // it), so the free space is read again whenever a load ends.
+        connect(tab, &TabModel::isLoadingChanged, m_tabContext, [this] {
+            if (m_tab && !m_tab->isLoading())
+                requestCapacity();
+        });
         connect(tab, &TabModel::selectionChanged, m_tabContext, [this] { updateLeading(); });
         connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
             updateLeading();

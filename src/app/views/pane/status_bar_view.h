@@ -20,7 +20,8 @@ class TrashModel;
 // The line under a pane's content: the item count or the selection's size at
 // the start, the free space of the folder's volume at the end. The free space
 // is read on the background pool whenever the tab's folder or listing changes
-// (a file operation changes it), so a slow or hung mount never stalls the
+// or a load of it ends (a file operation changes it, also one in another
+// folder of the same volume), so a slow or hung mount never stalls the
 // window; an answer for a folder the tab has since left is dropped. UI thread
 // only.
 class StatusBarView : public QWidget {

@@ -14,6 +14,7 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/settings/error_messages.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "core/text/text_format.h"
@@ -132,7 +133,12 @@ void TransferOverlay::updateRow(Row& row)
     const JobsModel::Entry* entry = m_jobs->find(row.job);
     if (entry == nullptr)
         return;
-    const JobProgress& p = entry->snapshot.progress;
+    JobProgress p = entry->snapshot.progress;
+    // A job that has not started yet is told by what it was given.
+    if (p.itemsTotal == 0 && !entry->sources.empty()) {
+        p.itemsTotal = int(entry->sources.size());
+        p.currentItem = entry->sources.front();
+    }
     // Byte progress where the job has measured its total, so one large file
     // does not sit at "0 of 2" for minutes; otherwise items.
     if (p.bytesTotal > 0) {
@@ -153,6 +159,8 @@ void TransferOverlay::updateRow(Row& row)
         ? bytes : loc.format(L10nKey::transferProgressFormat, p.itemsDone, std::max(1, p.itemsTotal));
     if (p.itemsTotal > 1 && !bytes.isEmpty())
         text += QStringLiteral(" · ") + bytes;
+    if (!p.currentItem.empty())
+        text = loc.format(L10nKey::quotedNameFormat, itemNameForMessage(p.currentItem)) + QStringLiteral(" · ") + text;
     row.label->setText(text);
     row.bar->setAccessibleName(text);
     row.cancel->setText(loc.text(L10nKey::cancel));

@@ -16,14 +16,14 @@ namespace corvane {
 class JobsModel;
 class PaneActions;
 
-// The progress of the pane's running transfers, one row each (bar,
-// "Transferring 3 / 10" with the bytes, Cancel), floating at the bottom of
-// `area`. A transfer gets its row once it has run for showDelay, whatever its
-// item count: one large file shows its bytes and can be stopped too, while
-// quick transfers never flash. Hidden while no row shows. Cancel stops that
-// job at its next chunk; Show Transfers asks for the window's transfers
-// panel. UI thread only; a child
-// of `area`, which must outlive `actions`' jobs' signals.
+// The progress of the pane's running transfers, one row each (bar, the
+// item being transferred, "Transferring 3 / 10" with the bytes, Cancel),
+// floating at the bottom of `area`. A transfer gets its row once it has run
+// for showDelay, whatever its item count: one large file shows its bytes and
+// can be stopped too, while quick transfers never flash. Hidden while no row
+// shows. Cancel stops that job at its next chunk; Show Transfers asks for
+// the window's transfers panel. UI thread only; a child of `area`, which
+// must outlive `actions`' jobs' signals.
 class TransferOverlay : public QFrame {
     Q_OBJECT
 public:
