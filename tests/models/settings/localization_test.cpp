@@ -54,7 +54,7 @@ TEST(LocalizationTest, TextsAndFormatsAreExact)
     const Localization& en = Localization::english();
     const Localization& ja = Localization::japanese();
     const QString sizeText = QStringLiteral("1.2 MB");
-    EXPECT_EQ(en.format(L10nKey::selectionSummaryFormat, 3, sizeText), u"3 selected \u30FB 1.2 MB total");
+    EXPECT_EQ(en.format(L10nKey::selectionSummaryFormat, 3, sizeText), u"3 selected \u00B7 1.2 MB total");
     EXPECT_EQ(ja.format(L10nKey::selectionSummaryFormat, 3, sizeText), u"3 \u9805\u76EE\u3092\u9078\u629E \u30FB \u5408\u8A08 1.2 MB");
     EXPECT_EQ(en.format(L10nKey::fontSizeFormat, 13), u"Size: 13 pt");
     EXPECT_EQ(ja.format(L10nKey::fontSizeFormat, 13), u"\u30B5\u30A4\u30BA: 13 pt");
@@ -75,7 +75,7 @@ TEST(LocalizationTest, TextsAndFormatsAreExact)
 TEST(LocalizationTest, InsertedTextIsNotReadAsPlaceholders)
 {
     const Localization& en = Localization::english();
-    EXPECT_EQ(en.format(L10nKey::selectionSummaryFormat, 3, QStringLiteral("%2 %1")), u"3 selected \u30FB %2 %1 total");
+    EXPECT_EQ(en.format(L10nKey::selectionSummaryFormat, 3, QStringLiteral("%2 %1")), u"3 selected \u00B7 %2 %1 total");
     EXPECT_EQ(en.format(L10nKey::freeSpaceFormat, QStringLiteral("100%")), u"100% free");
 }
 

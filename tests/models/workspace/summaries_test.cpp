@@ -155,19 +155,26 @@ TEST(SummariesTest, StatusBarTexts)
     struct Case {
         Language language;
         const char* items;
+        const char* filtered;          // the filter selects its first match
+        const char* filteredNoneSelected;
         const char* selected;
         const char* free;
     };
     const Case cases[] = {
-        {english, "4 items", "3 selected ・ 3 kB total", "1.2 MB free"},
-        {japanese, "4 項目", "3 項目を選択 ・ 合計 3 KB", "空き 1.2 MB"},
+        {english, "4 items", "1 selected · 1 kB total · 1 of 4 shown", "1 of 4 shown", "3 selected · 3 kB total",
+         "1.2 MB free"},
+        {japanese, "4 項目", "1 項目を選択 ・ 合計 1 KB ・ 4 項目中 1 項目を表示", "4 項目中 1 項目を表示",
+         "3 項目を選択 ・ 合計 3 KB", "空き 1.2 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language.locale);
         LocaleScope locale(c.language.locale);
         tab.setSelection({});
-        tab.setFilterQuery("one");  // the count still includes what the filter hides
         EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.items));
+        tab.setFilterQuery("one");
+        EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.filtered));
+        tab.setSelection({});
+        EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.filteredNoneSelected));
         tab.setFilterQuery({});
         tab.setSelection({tree / "one", tree / "two", tree / "folder"});
         EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.selected));
@@ -176,6 +183,23 @@ TEST(SummariesTest, StatusBarTexts)
     }
     EXPECT_TRUE(readAvailableCapacity(tree.root()).has_value());
     EXPECT_FALSE(readAvailableCapacity(tree / "missing").has_value());
+}
+
+// Back shows the folder's earlier listing at once; the status says it is not
+// current until the folder has been listed again.
+TEST(SummariesTest, StatusBarSaysWhenTheListingShownIsAnEarlierOne)
+{
+    TempTree tree({"here/", "here/old", "there/"});
+    TabModel tab(tree / "here", false);
+    ASSERT_TRUE(settled(tab));
+    tab.navigate(tree / "there");
+    ASSERT_TRUE(settled(tab));
+    tab.goBack();
+    ASSERT_TRUE(tab.showsEarlierListing());
+    EXPECT_EQ(StatusBarText::leading(tab, english.loc), u"1 item · Earlier listing, not current");
+    EXPECT_EQ(StatusBarText::leading(tab, japanese.loc), u"1 項目 ・ 以前の一覧（最新ではありません）");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(StatusBarText::leading(tab, english.loc), u"1 item");
 }
 
 TEST(SummariesTest, InfoSheetRows)
@@ -295,7 +319,7 @@ TEST(SummariesTest, CountsOfOneAreSingularInEnglish)
         const char* trashTwo;
     };
     const Case cases[] = {
-        {english, "1 item", "1 selected ・ 1 byte total", "Move 1 item to Trash?", "Move 2 items to Trash?"},
+        {english, "1 item", "1 selected · 1 byte total", "Move 1 item to Trash?", "Move 2 items to Trash?"},
         {japanese, "1 項目", nullptr, "1 項目をゴミ箱に入れますか？", "2 項目をゴミ箱に入れますか？"},
     };
     for (const Case& c : cases) {
@@ -317,7 +341,7 @@ TEST(SummariesTest, CountsOfOneAreSingularInEnglish)
     EXPECT_EQ(formatCount(en, L10nKey::itemCountFormat, 11), u"11 items");
     EXPECT_EQ(formatCount(en, L10nKey::itemsSelectedFormat, 1), u"1 item selected");
     // A pattern without a singular form is used as it is.
-    EXPECT_EQ(formatCount(en, L10nKey::selectionSummaryFormat, 1, QStringLiteral("5 kB")), u"1 selected ・ 5 kB total");
+    EXPECT_EQ(formatCount(en, L10nKey::selectionSummaryFormat, 1, QStringLiteral("5 kB")), u"1 selected · 5 kB total");
 }
 
 }  // namespace corvane

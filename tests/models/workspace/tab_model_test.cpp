@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QSignalSpy>
 
 #include "app/models/items/item_filter.h"
@@ -11,6 +13,7 @@ namespace corvane {
 using test::names;
 using test::TempTree;
 using test::waitUntil;
+namespace fs = std::filesystem;
 
 namespace {
 bool settled(const TabModel& tab) { return waitUntil([&] { return !tab.isLoading(); }); }
@@ -157,6 +160,9 @@ TEST(TabModelTest, TheFilterDropsWhatItHidesFromTheSelection)
         {"a blank query hides nothing", {"m.txt"}, {"   "}, {}, {"m.txt"}},
         {"the match ignores case and accents", {"Réadme.txt", "m.txt"}, {"README"}, {}, {"Réadme.txt"}},
         {"selecting while filtered", {}, {"txt"}, {"m.txt", "notes.md", "Réadme.txt"}, {"m.txt", "Réadme.txt"}},
+        {"nothing selected: the first match is", {}, {"txt"}, {}, {"m.txt"}},
+        {"all of it hidden: the first match is", {"m.txt"}, {"notes"}, {}, {"notes.md"}},
+        {"no match selects nothing", {}, {"zzz"}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,9 +344,13 @@ TEST(TabModelTest, FallbackReplacesOnlyAFirstFolderThatIsMissing)
     for (const Case& c : {Case{"there", "there"}, Case{"gone", "home"}, Case{"file", "home"}}) {
         SCOPED_TRACE(c.first);
         TabModel tab(tree / c.first, false, nullptr, tree / "home");
+        // The folder is replaced once listed, so a spy made now hears of it.
+        QSignalSpy history(&tab, &TabModel::historyChanged);
         ASSERT_TRUE(settled(tab));
         EXPECT_EQ(tab.history(), NavigationHistory(tree / c.opened));
         EXPECT_FALSE(tab.loadError().has_value());
+        EXPECT_EQ(history.count(), std::string(c.first) == c.opened ? 0 : 1)
+            << "the path bar and Back would go on showing the folder that is gone";
     }
     // Later navigations show what is wrong instead.
     TabModel tab(tree / "there", false, nullptr, tree / "home");
@@ -349,6 +359,112 @@ TEST(TabModelTest, FallbackReplacesOnlyAFirstFolderThatIsMissing)
     ASSERT_TRUE(settled(tab));
     EXPECT_EQ(tab.currentDirectory(), tree / "gone");
     EXPECT_TRUE(tab.loadError().has_value());
+}
+
+// Back and Forward show the folder as the tab last listed it at once, marked
+// as earlier, so a server that stopped answering shows something before it
+// times out; the fresh listing, or its error, then takes over.
+TEST(TabModelTest, BackAndForwardShowTheEarlierListingUntilTheFolderIsListedAgain)
+{
+    TempTree tree({"here/", "here/old", "there/", "there/x"});
+    TabModel tab(tree / "here", false);
+    ASSERT_TRUE(settled(tab));
+    tab.navigate(tree / "there");
+    ASSERT_TRUE(settled(tab));
+    EXPECT_FALSE(tab.showsEarlierListing());
+
+    tree.file("here/new");
+    tab.goBack();
+    ASSERT_TRUE(tab.isLoading());
+    EXPECT_TRUE(tab.showsEarlierListing());
+    EXPECT_EQ(tab.listedDirectory(), tree / "here");
+    EXPECT_EQ(names(tab.items()), std::vector<std::string>{"old"});
+    ASSERT_TRUE(settled(tab));
+    EXPECT_FALSE(tab.showsEarlierListing());
+    EXPECT_EQ(names(tab.items()), (std::vector<std::string>{"new", "old"}));
+
+    fs::remove_all(tree / "there");
+    tab.goForward();
+    EXPECT_TRUE(tab.showsEarlierListing());
+    EXPECT_EQ(names(tab.items()), std::vector<std::string>{"x"});
+    ASSERT_TRUE(settled(tab));
+    EXPECT_FALSE(tab.showsEarlierListing());
+    EXPECT_TRUE(tab.loadError().has_value());
+    EXPECT_TRUE(tab.items().empty());
+
+    // A folder never listed here has nothing earlier to show.
+    TabModel fresh(tree / "here", false);
+    fresh.navigate(tree.root());
+    fresh.goBack();
+    EXPECT_FALSE(fresh.showsEarlierListing());
+    ASSERT_TRUE(settled(fresh));
+}
+
+// Leaving a folder upwards, by Up or by Back, selects the entry that leads to
+// the folder left once the new folder is listed; other moves select nothing.
+TEST(TabModelTest, GoingUpOrBackSelectsTheFolderLeft)
+{
+    TempTree tree({"a/", "a/b/", "a/b/c/", "other/"});
+    struct Step {
+        const char* name;
+        std::function<void(TabModel&)> go;
+        const char* at;
+        std::vector<const char*> selected;
+    };
+    const Step steps[] = {
+        {"into a/b/c", [&](TabModel& t) { t.navigate(tree / "a/b/c"); }, "a/b/c", {}},
+        {"up", [&](TabModel& t) { t.navigate(tree / "a/b"); }, "a/b", {"a/b/c"}},
+        {"up with a trailing slash", [&](TabModel& t) { t.navigate(tree.root().native() + "/a/"); }, "a/", {"a/b"}},
+        {"back down", [&](TabModel& t) { t.goBack(); }, "a/b", {}},
+        {"back up", [&](TabModel& t) { t.goBack(); }, "a/b/c", {}},
+        {"sideways", [&](TabModel& t) { t.navigate(tree / "other"); }, "other", {}},
+        {"up to the top", [&](TabModel& t) { t.navigate(tree.root()); }, "", {"other"}},
+        {"back out of two levels", [&](TabModel& t) { t.navigate(tree / "a/b/c"); t.navigate(tree / "a"); }, "a",
+         {"a/b"}},
+    };
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.go(tab);
+        ASSERT_TRUE(settled(tab));
+        EXPECT_EQ(tab.currentDirectory(), step.at[0] ? tree / step.at : tree.root());
+        UrlSet wanted;
+        for (const char* name : step.selected)
+            wanted.insert(tree / name);
+        EXPECT_EQ(tab.selection(), wanted);
+    }
+}
+
+TEST(TabModelTest, NeighbourOfLeavingItemsIsTheNextShownElseThePrevious)
+{
+    TempTree tree({"a", "b", "c", "d", "bx"});
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    struct Case {
+        std::vector<const char*> leaving;
+        const char* filter;
+        const char* neighbour;  // null: none
+    };
+    const Case cases[] = {
+        {{"b"}, "", "bx"},
+        {{"b", "bx", "a"}, "", "c"},
+        {{"d"}, "", "c"},
+        {{"c", "d"}, "", "bx"},
+        {{"b"}, "b", "bx"},
+        {{"bx"}, "b", "b"},
+        {{"b", "bx"}, "b", nullptr},
+        {{"a"}, "b", nullptr},  // hidden by the filter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.leaving.front()) + " / " + c.filter);
+        tab.setFilterQuery(c.filter);
+        UrlSet leaving;
+        for (const char* name : c.leaving)
+            leaving.insert(tree / name);
+        const std::optional<Path> wanted = c.neighbour ? std::optional<Path>(tree / c.neighbour) : std::nullopt;
+        EXPECT_EQ(tab.neighbourOf(leaving), wanted);
+    }
 }
 
 TEST(TabModelTest, ReloadDuringALoadFollowsItInsteadOfRunningBesideIt)

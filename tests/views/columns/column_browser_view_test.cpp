@@ -11,6 +11,8 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -108,9 +110,9 @@ struct Columns {
         QTest::mouseClick(viewport(column), Qt::LeftButton, mods, rowRect(column, relative).center());
     }
     // Sends one key press to the browser; true when the browser consumed it.
-    bool key(int key, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false)
+    bool key(int key, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false, const QString& text = {})
     {
-        QKeyEvent event(QEvent::KeyPress, key, mods, QString(), autoRepeat);
+        QKeyEvent event(QEvent::KeyPress, key, mods, text, autoRepeat);
         QApplication::sendEvent(view.get(), &event);
         return event.isAccepted();
     }
@@ -137,6 +139,7 @@ TEST(ColumnBrowserViewTest, KeyMap)
         int key;
         Qt::KeyboardModifiers mods = {};
         bool autoRepeat = false;
+        QString text = {};
     };
     struct Case {
         const char* name;
@@ -200,6 +203,19 @@ TEST(ColumnBrowserViewTest, KeyMap)
          {{"a"}, {"z.txt"}}},
         {"right at the last column changes nothing", [](Columns& c) { c.select("b.txt", 0); }, {{Qt::Key_Right}},
          0, 1, {{"b.txt"}}},
+        {"typing a name selects the first row it starts", {}, {{Qt::Key_C, {}, false, "c"}}, 0, 1, {{"c.txt"}}},
+        {"typing ignores case", {}, {{Qt::Key_D, Qt::ShiftModifier, false, "D"}}, 0, 1, {{"d.txt"}}},
+        {"typing acts in the active column",
+         [](Columns& c) {
+             c.select("a", 0);
+             c.select("a/y.txt", 1);
+         },
+         {{Qt::Key_Z, {}, false, "z"}},
+         1,
+         2,
+         {{"a"}, {"z.txt"}}},
+        {"a name no row starts changes nothing", [](Columns& c) { c.select("b.txt", 0); },
+         {{Qt::Key_Q, {}, false, "q"}}, 0, 1, {{"b.txt"}}},
         {"up in the second column moves there, dropping the column after it",
          [](Columns& c) {
              c.select("a", 0);
@@ -216,13 +232,61 @@ TEST(ColumnBrowserViewTest, KeyMap)
         if (row.setup)
             row.setup(c);
         for (const Key& k : row.keys) {
-            EXPECT_TRUE(c.key(k.key, k.mods, k.autoRepeat) || k.autoRepeat);
+            EXPECT_TRUE(c.key(k.key, k.mods, k.autoRepeat, k.text) || k.autoRepeat);
             ASSERT_TRUE(c.settled());
         }
         EXPECT_EQ(c.model().activeColumnIndex(), row.activeColumn);
         ASSERT_EQ(c.model().columnCount(), row.columnCount);
         for (std::size_t i = 0; i < row.selections.size(); ++i)
             EXPECT_EQ(selectedNames(c.model(), static_cast<int>(i)), row.selections[i]) << "column " << i;
+    }
+}
+
+// Back or Up out of a folder selects it in the first column, and the keys go
+// on from there.
+TEST(ColumnBrowserViewTest, GoingBackOrUpSelectsTheFolderLeft)
+{
+    for (const bool up : {false, true}) {
+        SCOPED_TRACE(up ? "up" : "back");
+        Columns c;
+        c.tab->navigate(c.at("a"));
+        ASSERT_TRUE(c.settled());
+        up ? c.tab->navigate(c.tree.root()) : c.tab->goBack();
+        ASSERT_TRUE(waitUntil([&] { return c.view->model() && selectedNames(c.model(), 0) == std::vector<std::string>{"a"}; }));
+        EXPECT_EQ(c.view->cursor(), c.at("a"));
+        ASSERT_TRUE(c.settled());
+        EXPECT_TRUE(c.key(Qt::Key_Down));
+        EXPECT_EQ(selectedNames(c.model(), 0), std::vector<std::string>{"e"});
+    }
+}
+
+// A chain deeper than the strip is wide scrolls to its last column; going back
+// with Left brings each column it reaches into view again.
+TEST(ColumnBrowserViewTest, LeftAndRightScrollTheActiveColumnIntoView)
+{
+    Columns c({"a/", "a/b/", "a/b/c/", "a/b/c/d/", "a/b/c/d/e/", "a/b/c/d/e/f.txt"});
+    for (const char* chain : {"a", "a/b", "a/b/c", "a/b/c/d", "a/b/c/d/e"})
+        c.select(chain, static_cast<int>(std::string(chain).size() / 2));
+    ASSERT_EQ(c.view->columnCount(), 6);
+    QScrollBar* bar = c.view->strip()->horizontalScrollBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->value(), 0) << "the strip shows the last column";
+    const auto inView = [&](int column) {
+        const QRect shown(bar->value(), 0, c.view->strip()->viewport()->width(), 1);
+        const QWidget* widget = c.view->columnWidget(column);
+        return shown.left() <= widget->x() && widget->x() + widget->width() <= shown.right() + 1;
+    };
+    for (int column = c.model().activeColumnIndex() - 1; column >= 0; --column) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(c.key(Qt::Key_Left));
+        ASSERT_EQ(c.model().activeColumnIndex(), column);
+        EXPECT_TRUE(inView(column));
+    }
+    for (int column = 1; column <= 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(c.key(Qt::Key_Right));
+        ASSERT_EQ(c.model().activeColumnIndex(), column);
+        EXPECT_TRUE(inView(column));
     }
 }
 
@@ -555,7 +619,9 @@ TEST(ColumnBrowserViewTest, NavigationRebuildsAndTheListViewDiscards)
     c.tab->goBack();
     ASSERT_TRUE(c.settled());
     EXPECT_EQ(c.model().rootURL(), c.tree.root());
-    EXPECT_EQ(c.model().columnCount(), 1) << "a rebuilt browser starts with one column";
+    ASSERT_TRUE(waitUntil([&] { return selectedNames(c.model(), 0) == std::vector<std::string>{"e"}; }));
+    ASSERT_TRUE(c.settled());
+    EXPECT_EQ(c.model().columnCount(), 2) << "a rebuilt browser starts with the folder left, not the old chain";
 
     c.tab->setViewMode(ViewMode::list);
     EXPECT_EQ(c.view->model(), nullptr);

@@ -391,6 +391,37 @@ TEST_F(CommandKeysTest, KeysActOnTheSelectionOfTheFocusedPage)
     EXPECT_EQ(left()->actions()->preview()->url, docs() / "deep");
 }
 
+// While a name is being typed to jump to a row, Space is part of the name;
+// with no name under way it opens Preview.
+TEST_F(CommandKeysTest, SpaceContinuesATypedNameAndOtherwiseOpensPreview)
+{
+    tree.file("docs/b one.txt");
+    tree.file("docs/b two.txt");
+    struct RestoreInterval {
+        int interval = QApplication::keyboardInputInterval();
+        ~RestoreInterval() { QApplication::setKeyboardInputInterval(interval); }
+    } restore;
+    const auto selected = [&](Page page) {
+        if (page == Page::columns)
+            return test::names(left()->columnContent()->model()->selectedItems(0));
+        return test::names(tab()->selectedItems());
+    };
+    for (Page page : itemPages) {
+        SCOPED_TRACE(pageName(page));
+        show(page, {"a.txt"});
+        // However slow the machine, the keys below make one name.
+        QApplication::setKeyboardInputInterval(600'000);
+        QTest::keyClicks(focus(page), "b t");
+        EXPECT_FALSE(left()->actions()->preview().has_value()) << "Space opened Preview in the middle of a name";
+        EXPECT_EQ(selected(page), std::vector<std::string>{"b two.txt"});
+        // Every name has ended.
+        QApplication::setKeyboardInputInterval(0);
+        press(page, K(Qt::Key_Space));
+        ASSERT_TRUE(left()->actions()->preview().has_value());
+        EXPECT_EQ(left()->actions()->preview()->url, docs() / "b two.txt");
+    }
+}
+
 // Text fields keep their own editing keys; no command takes them.
 TEST_F(CommandKeysTest, TextFieldsKeepTheirEditingKeys)
 {

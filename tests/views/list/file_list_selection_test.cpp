@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -161,11 +163,44 @@ TEST_F(FileListSelectionTest, TheSelectionSurvivesReloadsAndSortsButNotTheFilter
     EXPECT_EQ(tableSelection(), Names{"b.txt"});
     tab()->setFilterQuery("c");
     QCoreApplication::processEvents();
-    EXPECT_EQ(tableSelection(), Names{});
-    EXPECT_EQ(tabSelection(), Names{}) << "what the filter hides is no longer selected";
+    EXPECT_EQ(tableSelection(), Names{"c.txt"});
+    EXPECT_EQ(tabSelection(), Names{"c.txt"}) << "what the filter hides is no longer selected; the first match is";
+    EXPECT_EQ(table()->currentIndex().row(), row("c.txt"));
     tab()->setFilterQuery("");
     QCoreApplication::processEvents();
-    EXPECT_EQ(tableSelection(), Names{}) << "and clearing the filter does not select it again";
+    EXPECT_EQ(tableSelection(), Names{"c.txt"}) << "and clearing the filter does not select the hidden ones again";
+}
+
+// However the tab's selection was made for the user, the keyboard carries on
+// from it: the current row is the selected one, and Down goes to the next.
+TEST_F(FileListSelectionTest, ASelectionMadeElsewhereTakesTheCurrentRow)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* selected;
+        const char* below;  // where Down goes from there
+    };
+    const Case cases[] = {
+        {"back out of a folder", [&] { tab()->navigate(url("alpha")); ASSERT_TRUE(loaded()); tab()->goBack(); },
+         "alpha", "beta"},
+        {"up out of a folder", [&] { tab()->navigate(url("beta")); ASSERT_TRUE(loaded()); press(Qt::Key_Backspace); },
+         "beta", "a.txt"},
+        {"a revealed item", [&] { tab()->reveal(url("c.txt")); }, "c.txt", "d.txt"},
+        {"a trashed item", [&] { actions.trash(actions.fileItems({url("d.txt")}), tab()); }, "e.txt", "f.txt"},
+        {"a filter hiding the selection", [&] { tab()->setFilterQuery("g"); }, "g.txt", "g.txt"},
+    };
+    click("g.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return tabSelection() == Names{c.selected}; }));
+        ASSERT_TRUE(loaded());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table()->currentIndex().row(), row(c.selected)) << "the keyboard stayed where it was";
+        QTest::keyClick(table(), Qt::Key_Down);
+        EXPECT_EQ(tabSelection(), Names{c.below});
+    }
 }
 
 TEST_F(FileListSelectionTest, RebindingToAnotherTabShowsThatTabsSelection)

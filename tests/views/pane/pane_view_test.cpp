@@ -340,9 +340,9 @@ TEST_F(PaneViewTest, ReturnInThePathFieldFocusesTheItemsOfTheOpenedFolder)
         const QString typed = field->text();
         QTest::keyClick(field, Qt::Key_Return);
         // The typed path is resolved off the UI thread: wait for the folder
-        // to open, or for the field to show the tab's folder again.
+        // to open, or for the bar to say that it is not there.
         EXPECT_TRUE(waitUntil([&] {
-            return c.itemsFocused ? leftTab()->currentDirectory() == c.folder : field->text() != typed;
+            return c.itemsFocused ? leftTab()->currentDirectory() == c.folder : !left->pathBar()->message().isEmpty();
         }));
         EXPECT_EQ(leftTab()->currentDirectory(), c.folder);
         if (c.itemsFocused) {
@@ -351,6 +351,11 @@ TEST_F(PaneViewTest, ReturnInThePathFieldFocusesTheItemsOfTheOpenedFolder)
             EXPECT_TRUE(items->hasFocus());
         } else {
             EXPECT_TRUE(field->hasFocus());
+            EXPECT_EQ(field->text(), typed) << "the text stays to be corrected";
+            // Escape gives the edit up and the keyboard back to the items.
+            QTest::keyClick(field, Qt::Key_Escape);
+            EXPECT_EQ(field->text(), displayPath(leftTab()->currentDirectory()));
+            EXPECT_TRUE(left->listContent()->table()->hasFocus());
         }
     }
 }

@@ -45,16 +45,17 @@ TEST(StatusBarViewTest, TextsInBothLanguages)
     };
     const UrlSet three{tree / "a.bin", tree / "b.bin", tree / "dir"};
     const Case cases[] = {
-        {"nothing selected, the count ignores the filter", AppLanguage::english, "a.bin", {}, "3 items",
+        {"nothing selected, the count says what the filter shows", AppLanguage::english, "a.bin", {}, "1 of 3 shown",
          "1.2 GB free"},
-        {"nothing selected, Japanese", AppLanguage::japanese, "a.bin", {}, "3 項目", "空き 1.2 GB"},
-        {"two files and a folder, English", AppLanguage::english, "", three, "3 selected ・ 3 kB total",
+        {"nothing selected, Japanese", AppLanguage::japanese, "a.bin", {}, "3 項目中 1 項目を表示", "空き 1.2 GB"},
+        {"no filter, English", AppLanguage::english, "", {}, "3 items", "1.2 GB free"},
+        {"two files and a folder, English", AppLanguage::english, "", three, "3 selected · 3 kB total",
          "1.2 GB free"},
         {"two files and a folder, Japanese", AppLanguage::japanese, "", three, "3 項目を選択 ・ 合計 3 kB",
          "空き 1.2 GB"},
         {"what the filter hides is not selected", AppLanguage::english, "a.bin", three,
-         "1 selected ・ 1 kB total", "1.2 GB free"},
-        {"a folder only", AppLanguage::english, "", {tree / "dir"}, "1 selected ・ 0 bytes total", "1.2 GB free"},
+         "1 selected · 1 kB total · 1 of 3 shown", "1.2 GB free"},
+        {"a folder only", AppLanguage::english, "", {tree / "dir"}, "1 selected · 0 bytes total", "1.2 GB free"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

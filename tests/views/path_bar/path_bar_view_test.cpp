@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -50,6 +54,7 @@ TEST(PathBarViewTest, SubmitRules)
         std::string typed;
         Path folder;         // where the tab is afterwards
         UrlSet selection;    // the tab's selection afterwards
+        const char* message = "";  // and what the bar says about the text, which then stays
     };
     const Case cases[] = {
         {"a folder", (tree / "docs").native(), tree / "docs", {}},
@@ -57,28 +62,102 @@ TEST(PathBarViewTest, SubmitRules)
          tree / "docs", {tree / "docs/report.pdf"}},
         {"a quoted folder with a space", "'" + (tree / "with space").native() + "'", tree / "with space", {}},
         {"a home-relative folder", "~/in home", tree / "home/in home", {}},
-        {"a missing path", (tree / "nowhere").native(), tree.root(), {}},
+        {"a missing path", (tree / "nowhere").native(), tree.root(), {}, "No such file or directory"},
         {"blank text", "   ", tree.root(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TabModel tab(tree.root(), false);
         tab.setPathBarMode(PathBarMode::text);
+        test::TestLanguage english;
         PathBarView bar;
         bar.setTab(&tab);
         bar.field()->setText(QString::fromStdString(c.typed));
         QTest::keyClick(bar.field(), Qt::Key_Return);
+        const bool failed = *c.message != '\0';
+        const QString after = failed ? QString::fromStdString(c.typed) : shown(c.folder);
         // The path is resolved off the UI thread; the field shows the outcome.
         ASSERT_TRUE(test::waitUntil([&] {
             return tab.currentDirectory() == c.folder && tab.selection() == c.selection
-                && bar.field()->text() == shown(c.folder);
+                && bar.field()->text() == after && bar.message().isEmpty() != failed;
         }));
         EXPECT_EQ(tab.currentDirectory(), c.folder);
         EXPECT_EQ(tab.selection(), c.selection);
-        EXPECT_EQ(bar.field()->text(), shown(c.folder)) << "the field shows where the tab is";
+        EXPECT_EQ(bar.field()->text(), after) << "the field shows where the tab is, or the text to correct";
+        if (failed) {
+            EXPECT_EQ(bar.message(), QString::fromStdString("“" + c.typed + "”: " + c.message));
+            QTest::keyClick(bar.field(), Qt::Key_Backspace);
+            EXPECT_TRUE(bar.message().isEmpty()) << "an edit clears the message";
+        }
         EXPECT_EQ(tab.pathBarMode(), PathBarMode::text) << "submitting never leaves text mode";
         EXPECT_EQ(tab.history().canGoBack(), c.folder != tree.root()) << "a failed submit does not navigate";
     }
+}
+
+// Escape gives up what was typed: the field shows the tab's folder again, the
+// breadcrumb comes back when the edit began there, and the keyboard goes back
+// (editCancelled) to the items.
+TEST(PathBarViewTest, EscapePutsTheShownFolderBack)
+{
+    TempTree tree({"sub/"});
+    TabModel tab(tree.root(), false);
+    PathBarView bar;
+    bar.setTab(&tab);
+    bar.show();
+    QSignalSpy cancelled(&bar, &PathBarView::editCancelled);
+    struct Case {
+        const char* name;
+        PathBarMode before;
+    };
+    for (const Case& c : {Case{"begun in the breadcrumb", PathBarMode::breadcrumb}, Case{"begun in the field", PathBarMode::text}}) {
+        SCOPED_TRACE(c.name);
+        tab.setPathBarMode(c.before);
+        bar.editPath();
+        QTest::keyClicks(bar.field(), "half typed");
+        QTest::keyClick(bar.field(), Qt::Key_Escape);
+        EXPECT_EQ(bar.field()->text(), shown(tree.root()));
+        EXPECT_EQ(tab.pathBarMode(), c.before);
+        EXPECT_EQ(cancelled.count(), 1);
+        cancelled.clear();
+    }
+    EXPECT_EQ(tab.currentDirectory(), tree.root());
+}
+
+// The field offers the folders of the folder typed so far; Tab completes as
+// far as they agree.
+TEST(PathBarViewTest, TheFieldCompletesFolderNames)
+{
+    TempTree tree({"documents/", "documents/inner/", "downloads/", "deck.txt", "music/"});
+    TabModel tab(tree.root(), false);
+    tab.setPathBarMode(PathBarMode::text);
+    PathBarView bar;
+    bar.setTab(&tab);
+    bar.show();
+    QApplication::setActiveWindow(&bar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    bar.field()->setFocus();
+    const QString root = QString::fromStdString(tree.root().native()) + u'/';
+    bar.field()->setText(QString());
+    QTest::keyClicks(bar.field(), root + "d");
+    ASSERT_TRUE(test::waitUntil([&] { return bar.completer()->popup()->isVisible(); }));
+    QStringList offered;
+    for (int row = 0; row < bar.completer()->completionModel()->rowCount(); ++row)
+        offered << bar.completer()->completionModel()->index(row, 0).data().toString();
+    EXPECT_EQ(offered, (QStringList{root + "documents/", root + "downloads/"})) << "folders only";
+    bar.completer()->popup()->hide();
+
+    QTest::keyClick(bar.field(), Qt::Key_O);
+    QTest::keyClick(bar.field(), Qt::Key_Tab);
+    EXPECT_EQ(bar.field()->text(), root + "do") << "documents and downloads share no more";
+    QTest::keyClick(bar.field(), Qt::Key_C);
+    bar.completer()->popup()->hide();
+    QTest::keyClick(bar.field(), Qt::Key_Tab);
+    EXPECT_EQ(bar.field()->text(), root + "documents/");
+    EXPECT_TRUE(bar.field()->hasFocus()) << "Tab completed instead of moving on";
+    ASSERT_TRUE(test::waitUntil([&] {
+        return bar.completer()->popup()->isVisible() && bar.completer()->completionCount() == 1
+            && bar.completer()->currentCompletion() == root + "documents/inner/";
+    })) << "the chosen folder's own folders come next";
 }
 
 TEST(PathBarViewTest, SubmittingAFileInTheShownFolderSelectsIt)

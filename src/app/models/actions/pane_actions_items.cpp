@@ -144,6 +144,12 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
         Trashed trashed;
         std::exception_ptr failure;  // stops at the first item that cannot go
     };
+    // The keyboard continues from the row after the trashed ones.
+    std::optional<Path> next;
+    if (tab != nullptr) {
+        const std::vector<Path> urls = urlsOf(items);
+        next = tab->neighbourOf(UrlSet(urls.begin(), urls.end()));
+    }
     offUiThread(
         [fs = m_fs, urls = urlsOf(items)] {
             Outcome outcome;
@@ -157,7 +163,8 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
             }
             return outcome;
         },
-        [this, guard = QPointer<TabModel>(tab)](Outcome outcome) {
+        [this, guard = QPointer<TabModel>(tab), next](Outcome outcome) {
+            const bool done = !outcome.failure;
             if (outcome.failure) {
                 setErrorMessage(localizedErrorMessage(outcome.failure));
             } else if (!outcome.trashed.empty()) {
@@ -169,7 +176,9 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
                         quietly([&] { fs.restoreFromTrash(inTrash, original); });
                 });
             }
-            if (guard)
+            if (guard && done && next)
+                guard->reloadRevealing(*next);
+            else if (guard)
                 guard->reload();
         });
 }

@@ -129,6 +129,9 @@ enum class L10nKey {
     transferProgressFormat,
     trashConfirmFormat,
     itemsSelectedFormat,
+    shownOfTotalFormat,
+    statusSeparator,
+    staleListingNotice,
     // --- core errors and plural forms
     errorNotEnoughSpaceSizesFormat,
     itemCountOneFormat,

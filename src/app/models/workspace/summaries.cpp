@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QMimeDatabase>
+#include <QStringList>
 
 #include "app/models/settings/counted_text.h"
 #include "app/models/support/async.h"
@@ -134,13 +135,22 @@ std::optional<QString> WindowTitle::kind(const Path& url, bool isDirectory, cons
 
 QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
 {
-    const TabModel::SelectionTotals selected = tab.selectionTotals();
-    if (selected.count > 0)
-        return loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.count),
-                          formatFileSize(selected.fileBytes));
     if (tab.showsFirstRowsOnly())
         return loc.text(L10nKey::loadingFolder);  // the count is not known yet
-    return formatCount(loc, L10nKey::itemCountFormat, static_cast<std::int64_t>(tab.items().size()));
+    QStringList parts;
+    const TabModel::SelectionTotals selected = tab.selectionTotals();
+    if (selected.count > 0)
+        parts << loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.count),
+                            formatFileSize(selected.fileBytes));
+    const auto listed = static_cast<qlonglong>(tab.items().size());
+    const auto shown = tab.filterQuery().isEmpty() ? listed : static_cast<qlonglong>(tab.visibleOrder()->size());
+    if (shown < listed)
+        parts << loc.format(L10nKey::shownOfTotalFormat, shown, listed);
+    else if (selected.count == 0)
+        parts << formatCount(loc, L10nKey::itemCountFormat, listed);
+    if (tab.showsEarlierListing())
+        parts << loc.text(L10nKey::staleListingNotice);
+    return parts.join(loc.text(L10nKey::statusSeparator));
 }
 
 std::optional<QString> StatusBarText::freeText(const TabModel& tab, const Localization& loc,

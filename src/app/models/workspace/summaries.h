@@ -73,8 +73,10 @@ std::optional<QString> kind(const Path& url, bool isDirectory, const Localizatio
 
 // The two texts of the bar under a pane.
 namespace StatusBarText {
-// "%d selected ・ %@ total" for the tab's selected items, or "%d items" counting
-// every listed item, including those the filter hides.
+// "%d selected · %@ total" for the tab's selected items, or "%d items" counting
+// every listed item; "%d of %d shown" while the filter hides some; and a note
+// while the listing shown is an earlier one. The parts are joined by the
+// language's separator.
 QString leading(const TabModel& tab, const Localization& loc);
 // "%@ free" for the volume of the tab's folder; absent when unknown.
 std::optional<QString> freeText(const TabModel& tab, const Localization& loc,

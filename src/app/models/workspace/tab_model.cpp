@@ -1,6 +1,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/support/observable.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -71,6 +72,22 @@ void indexAndSort(Listing& listing, const SortOrder& sortOrder)
 bool showsListingOrder(const SortOrder& order)
 {
     return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
+}
+
+// The entry of `folder` that `inner` lies in (or is), when `inner` lies
+// strictly below `folder`.
+std::optional<Path> childToward(const Path& folder, const Path& inner)
+{
+    const Path base = folder.lexically_normal();
+    const Path below = inner.lexically_normal();
+    auto b = base.begin();
+    auto i = below.begin();
+    for (; b != base.end() && !b->empty(); ++b, ++i)
+        if (i == below.end() || *i != *b)
+            return std::nullopt;
+    if (i == below.end() || i->empty())
+        return std::nullopt;
+    return folder / *i;
 }
 
 std::chrono::milliseconds& remoteTimeoutSetting()
@@ -259,8 +276,39 @@ void TabModel::setFilterQuery(const QString& query)
     if (m_filterQuery == query)
         return;
     m_filterQuery = query;
-    setSelection(m_selection);  // before views hear of the new rows
+    UrlSet selection = m_selection;
+    dropFilteredOut(selection);
+    // A filter that leaves rows puts the keyboard on the first of them, so
+    // Return opens it at once.
+    if (selection.empty() && !query.isEmpty()) {
+        const std::shared_ptr<const ItemOrder> visible = visibleOrder();
+        if (!visible->empty())
+            selection.insert((*m_items)[visible->front()].url());
+    }
+    setSelection(std::move(selection));  // before views hear of the new rows
     emit filterQueryChanged();
+}
+
+std::optional<Path> TabModel::neighbourOf(const UrlSet& leaving) const
+{
+    const std::shared_ptr<const ItemOrder> visible = visibleOrder();
+    const auto leaves = [&](std::uint32_t index) { return leaving.contains((*m_items)[index].url()); };
+    const auto first = std::find_if(visible->begin(), visible->end(), leaves);
+    if (first == visible->end())
+        return std::nullopt;
+    const auto last = std::find_if(visible->rbegin(), visible->rend(), leaves).base();
+    if (const auto after = std::find_if_not(last, visible->end(), leaves); after != visible->end())
+        return (*m_items)[*after].url();
+    const auto before = std::find_if_not(std::make_reverse_iterator(first), visible->rend(), leaves);
+    if (before != visible->rend())
+        return (*m_items)[*before].url();
+    return std::nullopt;
+}
+
+void TabModel::reloadRevealing(const Path& item)
+{
+    m_pendingReveal = {item};
+    reload();
 }
 
 void TabModel::setFilterActive(bool active)
@@ -548,6 +596,9 @@ void TabModel::publish(std::uint64_t generation, Listing listing)
         show(listing);
     releaseInBackground(std::move(listing.index));  // the unused ones
     releaseInBackground(std::move(listing.items));
+    m_showsEarlier = false;
+    if (!listing.error)
+        rememberListing();
     assignIfChanged(this, m_loadError, std::move(listing.error), &TabModel::loadErrorChanged);
     setLoading(false);
     revealPending();
@@ -593,7 +644,7 @@ void TabModel::navigate(const Path& url)
     m_history.navigate(url);
     if (m_history != before)
         emit historyChanged();
-    afterNavigation();
+    afterNavigation(before.current(), Arrival::anew);
 }
 
 void TabModel::reveal(const std::vector<Path>& items)
@@ -610,7 +661,7 @@ void TabModel::goBack()
     m_history.goBack();
     if (m_history != before)
         emit historyChanged();
-    afterNavigation();
+    afterNavigation(before.current(), Arrival::fromHistory);
 }
 
 void TabModel::goForward()
@@ -619,12 +670,15 @@ void TabModel::goForward()
     m_history.goForward();
     if (m_history != before)
         emit historyChanged();
-    afterNavigation();
+    afterNavigation(before.current(), Arrival::fromHistory);
 }
 
-void TabModel::afterNavigation()
+void TabModel::afterNavigation(const Path& from, Arrival arrival)
 {
     m_pendingReveal.clear();
+    // Up or Back out of a folder puts the keyboard back on the folder left.
+    if (const std::optional<Path> child = childToward(m_history.current(), from))
+        m_pendingReveal = {*child};
     setSelection({});
     setFilterQuery(QString());
     setFilterActive(false);
@@ -633,7 +687,49 @@ void TabModel::afterNavigation()
     m_watcher.reset();
     m_pollTimer.stop();
     m_remote = false;
+    m_showsEarlier = false;
+    if (arrival == Arrival::fromHistory && m_history.current() != from)
+        showEarlierListing();
     load(Watch::renew);
+}
+
+void TabModel::showEarlierListing()
+{
+    const Path& folder = m_history.current();
+    const auto found = std::find_if(m_earlier.rbegin(), m_earlier.rend(),
+                                    [&](const EarlierListing& earlier) { return earlier.folder == folder; });
+    if (found == m_earlier.rend())
+        return;
+    Listing listing;
+    listing.items = found->items;
+    listing.index = found->index;
+    m_listedDirectory = folder;
+    m_firstRowsOnly = false;
+    m_showsEarlier = true;
+    assignIfChanged(this, m_loadError, std::optional<QString>(), &TabModel::loadErrorChanged);
+    show(listing);
+    releaseInBackground(std::move(listing.index));
+    releaseInBackground(std::move(listing.items));
+    revealPending();
+}
+
+// Listings are shared, so one kept costs nothing while it is shown; a few
+// folders' worth stay for Back and Forward after that.
+void TabModel::rememberListing()
+{
+    constexpr std::size_t keptFolders = 8;
+    constexpr std::size_t keptItems = 200'000;
+    std::erase_if(m_earlier, [&](const EarlierListing& earlier) { return earlier.folder == m_listedDirectory; });
+    m_earlier.push_back({m_listedDirectory, m_items, m_index});
+    std::size_t items = 0;
+    for (const EarlierListing& earlier : m_earlier)
+        items += earlier.items->size();
+    while (m_earlier.size() > 1 && (m_earlier.size() > keptFolders || items > keptItems)) {
+        items -= m_earlier.front().items->size();
+        releaseInBackground(std::move(m_earlier.front().index));
+        releaseInBackground(std::move(m_earlier.front().items));
+        m_earlier.erase(m_earlier.begin());
+    }
 }
 
 void TabModel::togglePathBarMode()

@@ -72,6 +72,11 @@ public:
     bool isLoading() const { return m_isLoading; }
     // Whether items() are only a large folder's first rows, the rest still loading.
     bool showsFirstRowsOnly() const { return m_firstRowsOnly; }
+    // Whether items() are the listing this tab last had of the folder, shown
+    // at once on Back or Forward while the folder is listed again (a server
+    // that stopped answering takes remoteTimeout() to say so). Cleared when
+    // that listing, or its error, is in; isLoadingChanged follows.
+    bool showsEarlierListing() const { return m_showsEarlier; }
     int reloadCount() const { return m_reloadCount; }
 
     // The selected items in items order, ignoring URLs no longer listed; never
@@ -110,11 +115,19 @@ public:
     // while a navigation's first load is still running.
     const Path& listedDirectory() const { return m_listedDirectory; }
 
+    // The item shown next to `leaving` that the keyboard moves to when they
+    // go (trashed, moved away): the first shown after the last of them, else
+    // the last shown before the first; none when they are not shown or
+    // nothing else is.
+    std::optional<Path> neighbourOf(const UrlSet& leaving) const;
+
     void setSelection(UrlSet selection);  // leaves out what the filter hides
     void setPathBarMode(PathBarMode mode);
     void setViewMode(ViewMode mode);  // to column: clears and closes the filter
     void setColumnSelection(FileItemList items);
     void setColumnFocusDirectory(std::optional<Path> directory);
+    // A query that leaves rows while nothing shown is selected selects the
+    // first row shown.
     void setFilterQuery(const QString& query);
     void setFilterActive(bool active);
     void setSortOrder(SortOrder order);
@@ -134,13 +147,17 @@ public:
     static std::chrono::milliseconds remoteTimeout();
     static void setRemoteTimeout(std::chrono::milliseconds timeout);  // for tests
     // Each also clears the selection and filter and reloads, even when the
-    // history did not change.
+    // history did not change. Going up or back out of a folder reveals, once
+    // listed, the entry of the new folder that leads to the one left.
     void navigate(const Path& url);
     // Opens the item's folder; once that listing is in, selects just the item
     // (when listed) and emits revealed so views scroll to it.
     void reveal(const Path& item) { reveal(std::vector<Path>{item}); }
     // The same for several items of one folder (the first item's).
     void reveal(const std::vector<Path>& items);
+    // Lists the folder again and then selects and reveals `item` as reveal()
+    // does, staying in the folder with its filter.
+    void reloadRevealing(const Path& item);
     void goBack();
     void goForward();
     void togglePathBarMode();
@@ -165,8 +182,17 @@ signals:
 private:
     struct Listing;
     enum class Watch { keep, renew };
+    enum class Arrival { anew, fromHistory };
+    // A complete listing of a folder this tab showed, kept for Back and Forward.
+    struct EarlierListing {
+        Path folder;
+        std::shared_ptr<const FileItemList> items;
+        std::shared_ptr<const ItemIndex> index;
+    };
 
-    void afterNavigation();
+    void afterNavigation(const Path& from, Arrival arrival);
+    void rememberListing();
+    void showEarlierListing();
     void dropFilteredOut(UrlSet& selection) const;
     void load(Watch watch);
     void loadRemote(const RemoteLocation& location, const Path& url, bool showHidden, std::uint64_t generation);
@@ -195,6 +221,8 @@ private:
     mutable QString m_visibleNeedle;
     UrlSet m_selection;
     bool m_firstRowsOnly = false;
+    bool m_showsEarlier = false;
+    std::vector<EarlierListing> m_earlier;  // the most recently listed last
     // selectedSnapshot() for m_selection and the listing it was taken from;
     // dropped on every selectionChanged, whatever route changed the selection.
     mutable std::shared_ptr<const FileItemList> m_selected;

@@ -1,5 +1,7 @@
 #include "app/views/columns/column_browser_view.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDrag>
@@ -27,6 +29,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/columns/column_widget.h"
 #include "core/paths/file_uri.h"
+#include "core/text/display_name.h"
 #include "core/text/layout_helpers.h"
 #include "core/text/text_format.h"
 
@@ -141,6 +144,12 @@ void ColumnBrowserView::setTab(TabModel* tab)
             m_model->reload();
         else
             followTabFolder();
+    });
+    // What the tab reveals (the folder left by Up or Back, a new item) gets
+    // the selection and the keyboard here too.
+    connect(tab, &TabModel::revealed, this, [this](const Path& url) {
+        if (m_tab->viewMode() == ViewMode::column && isVisible())
+            revealItem(url);
     });
     connect(tab, &TabModel::showHiddenChanged, this, [this] {
         if (m_model)
@@ -440,8 +449,9 @@ bool ColumnBrowserView::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // The map's keys move in the columns whatever a window binds them to.
-        if (m_model && isMapKey(*key)) {
+        // The map's keys move in the columns whatever a window binds them to,
+        // and Space belongs to a name being typed.
+        if (m_model && (isMapKey(*key) || (key->key() == Qt::Key_Space && m_typeAhead.accepts(*key)))) {
             event->accept();
             return true;
         }
@@ -460,10 +470,35 @@ void ColumnBrowserView::keyPressEvent(QKeyEvent* event)
 {
     // Holding a key moves one step only: repeats are not part of the map.
     if (!event->isAutoRepeat() && isMapKey(*event) && handleKey(*event)) {
+        m_typeAhead.reset();
+        event->accept();
+        return;
+    }
+    if (m_model && m_typeAhead.accepts(*event)) {
+        selectByName(m_typeAhead.add(*event));
         event->accept();
         return;
     }
     event->ignore();
+}
+
+// Selects the first row of the active column whose name starts with the
+// typed text, ignoring case, as the list's type-ahead does.
+void ColumnBrowserView::selectByName(const QString& typed)
+{
+    const int i = m_model->activeColumnIndex();
+    const auto* column = m_model->column(i);
+    if (column == nullptr)
+        return;
+    const auto match = std::find_if(column->items.begin(), column->items.end(), [&](const FileItem& item) {
+        return displayName(item.name).startsWith(typed, Qt::CaseInsensitive);
+    });
+    if (match == column->items.end())
+        return;
+    const Path url = match->url();
+    m_model->select(url, i, SelectMode::single);
+    m_cursor = url;
+    scrollToCursor(i);
 }
 
 bool ColumnBrowserView::handleKey(const QKeyEvent& event)
@@ -493,12 +528,18 @@ bool ColumnBrowserView::handleKey(const QKeyEvent& event)
         moveSelection(i, event.key() == Qt::Key_PageUp ? -pageRows(i) : pageRows(i), shift);
         return true;
     case Qt::Key_Left:
-        if (i > 0)
+        if (i > 0) {
             m_model->setActiveColumnIndex(i - 1);
+            // The strip may have scrolled the first columns out of view.
+            if (ColumnWidget* widget = columnWidget(i - 1))
+                m_scroll->ensureWidgetVisible(widget, 0, 0);
+        }
         return true;
     case Qt::Key_Right:
         if (const auto* next = m_model->column(i + 1)) {
             m_model->setActiveColumnIndex(i + 1);
+            if (ColumnWidget* widget = columnWidget(i + 1))
+                m_scroll->ensureWidgetVisible(widget, 0, 0);
             if (next->selection.empty() && !next->items.empty()) {
                 const Path first = next->items.front().url();
                 m_model->select(first, i + 1, SelectMode::single);

@@ -10,6 +10,7 @@
 
 #include "app/models/items/column_browser_model.h"
 #include "app/models/settings/localization.h"
+#include "app/views/support/type_ahead.h"
 
 class QLabel;
 class QListView;
@@ -37,8 +38,9 @@ class TabModel;
 //
 // Keys, while the browser has the focus (auto-repeat ignored): Up/Down, Home/
 // End and the Page keys move the selection in the active column (Shift
-// extends), Left/Right change the active column, Return opens. Every other
-// key is a command of the pane's command actions, which act on the active
+// extends), Left/Right change the active column (scrolled into view), Return
+// opens, and typing a name selects the first row it starts in the active
+// column. Every other key is a command of the pane's command actions, which act on the active
 // column's selection and the deepest folder. UI thread only.
 //
 // For accessibility tools, each column's list reports the column's selection
@@ -119,6 +121,7 @@ private:
     void keepLastColumnInView();
     void tryReveal();
     bool handleKey(const QKeyEvent& event);
+    void selectByName(const QString& typed);
     bool isMapKey(const QKeyEvent& event) const;
     void moveSelection(int column, int delta, bool extend);
     int pageRows(int column) const;  // how many rows Page Up and Page Down move
@@ -153,6 +156,7 @@ private:
     std::optional<Path> m_previewUrl;
 
     std::optional<Path> m_cursor;
+    TypeAhead m_typeAhead;
     bool m_accessibleSyncPending = false;
     std::optional<Path> m_pendingReveal;
     FileItemList m_contextItems;

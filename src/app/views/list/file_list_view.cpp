@@ -523,6 +523,7 @@ void FileListView::syncSelectionToTable()
         return;
     QItemSelection selection;
     const UrlSet& urls = m_tab->selection();
+    int firstRow = -1;
     if (!urls.empty()) {
         // Each selected item's row through the tab's index, then runs of
         // neighbouring rows: no walk over every row of the folder.
@@ -532,6 +533,7 @@ void FileListView::syncSelectionToTable()
             if (const int row = m_model->rowOf(url); row >= 0)
                 rows.push_back(row);
         std::sort(rows.begin(), rows.end());
+        firstRow = rows.empty() ? -1 : rows.front();
         const int last = FileListModel::ColumnCount - 1;
         for (std::size_t i = 0; i < rows.size();) {
             std::size_t end = i + 1;
@@ -542,7 +544,13 @@ void FileListView::syncSelectionToTable()
         }
     }
     m_syncingSelection = true;
-    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel* model = m_table->selectionModel();
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    // A selection made elsewhere (a reveal, a new item, a filter, the row
+    // after a trash) takes the keyboard with it, so Down and Delete go on
+    // from there.
+    if (firstRow >= 0 && !model->isRowSelected(model->currentIndex().row(), QModelIndex()))
+        model->setCurrentIndex(m_model->index(firstRow, 0), QItemSelectionModel::NoUpdate);
     m_syncingSelection = false;
 }
 

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 
+#include "app/views/support/type_ahead.h"
+
 namespace corvane {
 
 // What the list's item views (the table and the icon grid) hand to their
@@ -56,9 +58,26 @@ protected:
             event->ignore();
             return;
         }
+        if (m_typeAhead.accepts(*event))
+            m_typeAhead.add(*event);
+        else
+            m_typeAhead.reset();
         m_userInput = true;
         View::keyPressEvent(event);
         m_userInput = false;
+    }
+
+    bool event(QEvent* event) override
+    {
+        // Space belongs to a name being typed, not to the command bound to it.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Space && m_typeAhead.accepts(*key)) {
+                event->accept();
+                return true;
+            }
+        }
+        return View::event(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -133,6 +152,7 @@ private:
     }
 
     bool m_userInput = false;
+    TypeAhead m_typeAhead;
     QPersistentModelIndex m_pressed;
 };
 

@@ -89,6 +89,7 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
     connect(m_transfers, &TransferOverlay::showTransfersRequested, this, &PaneView::showTransfersRequested);
 
     connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
+    connect(m_pathBar, &PathBarView::editCancelled, this, &PaneView::focusContent);
     connect(m_list, &FileListView::activated, this, &PaneView::activate);
     connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
     m_commands = new CommandActions(ShortcutScope::itemView, [this] { return commandContext(); }, this);

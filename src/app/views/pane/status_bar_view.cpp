@@ -54,7 +54,8 @@ void StatusBarView::setTab(TabModel* tab)
             if (m_tab && !m_tab->isLoading())
                 requestCapacity();
         });
-        connect(tab, &TabModel::selectionChanged, m_tabContext, [this] { updateLeading(); });
+        for (auto signal : {&TabModel::selectionChanged, &TabModel::filterQueryChanged, &TabModel::isLoadingChanged})
+            connect(tab, signal, m_tabContext, [this] { updateLeading(); });
         connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
             updateLeading();
             // The old folder's free space may belong to another volume.

@@ -2,7 +2,10 @@
 #include "app/views/path_bar/path_bar_view.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +17,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "app/models/items/folder_completions.h"
 #include "app/models/search/search_model.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
@@ -58,6 +62,37 @@ PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
     m_stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_field->setClearButtonEnabled(false);
     connect(m_field, &QLineEdit::returnPressed, this, &PathBarView::submit);
+    m_field->installEventFilter(this);
+
+    m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);  // the message quotes what was typed
+    m_message->setFocusPolicy(Qt::NoFocus);
+    m_message->hide();
+    layout->insertWidget(1, m_message);
+
+    m_completions = new FolderCompletions(this);
+    m_completer = new QCompleter(m_completions, this);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_completer->setCaseSensitivity(Qt::CaseSensitive);  // as names on disk are
+    m_completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
+    m_completer->setMaxVisibleItems(12);
+    m_field->setCompleter(m_completer);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        showMessage(QString());
+        m_completions->setTyped(text);
+    });
+    // A folder chosen from the popup: its own folders are offered next.
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& text) { m_completions->setTyped(text); });
+    connect(m_completions, &FolderCompletions::listed, this, [this] {
+        if (!m_field->hasFocus())
+            return;
+        m_completer->setCompletionPrefix(m_field->text());
+        if (m_completer->completionCount() > 0 && m_field->text().contains(u'/'))
+            m_completer->complete();
+        else
+            m_completer->popup()->hide();
+    });
 
     m_modeButton->setAutoRaise(true);
     connect(m_modeButton, &QToolButton::clicked, this, [this] {
@@ -76,6 +111,7 @@ void PathBarView::setTab(TabModel* tab)
     m_tab = tab;
     if (tab) {
         connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
+            showMessage(QString());
             rebuildCrumbs();
             resetFieldText();
         });
@@ -86,6 +122,8 @@ void PathBarView::setTab(TabModel* tab)
             showMode();
         });
     }
+    m_breadcrumbAfterEdit = false;
+    showMessage(QString());
     rebuildCrumbs();
     resetFieldText();
     showMode();
@@ -128,6 +166,7 @@ void PathBarView::editPath()
 {
     if (!m_tab)
         return;
+    m_breadcrumbAfterEdit = m_tab->pathBarMode() == PathBarMode::breadcrumb;
     m_tab->setPathBarMode(PathBarMode::text);
     resetFieldText();
     m_field->setFocus(Qt::ShortcutFocusReason);
@@ -157,13 +196,93 @@ void PathBarView::submit()
         });
 }
 
+void PathBarView::cancelEdit()
+{
+    m_submitGeneration++;  // an answer still on its way is given up too
+    m_completer->popup()->hide();
+    showMessage(QString());
+    resetFieldText();
+    if (m_tab && std::exchange(m_breadcrumbAfterEdit, false))
+        m_tab->setPathBarMode(PathBarMode::breadcrumb);
+    emit editCancelled();
+}
+
+QString PathBarView::message() const
+{
+    return m_message->isHidden() ? QString() : m_message->text();
+}
+
+void PathBarView::showMessage(const QString& text)
+{
+    m_message->setText(text);
+    m_message->setAccessibleName(text);
+    m_message->setVisible(!text.isEmpty());
+    m_field->setToolTip(text);
+}
+
+bool PathBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_field || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || (key->key() != Qt::Key_Escape && key->key() != Qt::Key_Tab))
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // the field's, not a window command's
+        return false;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        cancelEdit();
+        return true;
+    }
+    return completeCommonPart();  // Tab moves on when there is nothing to complete
+}
+
+// Extends the typed text as far as every folder it may name agrees: the whole
+// name when only one does.
+bool PathBarView::completeCommonPart()
+{
+    const QString typed = m_field->text();
+    m_completer->setCompletionPrefix(typed);
+    const int count = m_completer->completionCount();
+    if (count == 0)
+        return false;
+    QString common;
+    for (int row = 0; row < count; ++row) {
+        m_completer->setCurrentRow(row);
+        const QString candidate = m_completer->currentCompletion();
+        if (row == 0) {
+            common = candidate;
+            continue;
+        }
+        qsizetype same = 0;
+        while (same < common.size() && same < candidate.size() && common[same] == candidate[same])
+            ++same;
+        common.truncate(same);
+    }
+    if (common.size() <= typed.size())
+        return true;  // nothing to add; the popup shows the choices
+    m_field->setText(common);
+    m_completions->setTyped(common);
+    return true;
+}
+
 void PathBarView::apply(const std::optional<PathClipboardService::Resolution>& resolution)
 {
     using Kind = PathClipboardService::Resolution::Kind;
-    if (!resolution || resolution->kind() == Kind::notFound) {
-        resetFieldText();
+    if (!resolution) {
+        resetFieldText();  // blank text
         return;
     }
+    if (resolution->kind() == Kind::notFound) {
+        // The text stays to be corrected, and the field says what is wrong.
+        const Localization loc = currentLocalization();
+        showMessage(loc.format(L10nKey::errorItemFormat, m_field->text().trimmed(), loc.text(L10nKey::reasonNoSuchItem)));
+        return;
+    }
+    showMessage(QString());
+    m_breadcrumbAfterEdit = false;
     if (resolution->kind() == Kind::directory) {
         m_tab->navigate(resolution->url());
     } else {
