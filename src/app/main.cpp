@@ -220,10 +220,9 @@ int main(int argc, char** argv)
     requests.openArguments(locationsFromArguments(argc, argv),
                            session ? Placement::newTabs : Placement::firstInActiveTab);
     // A server's address connects first, then opens as another location would.
-    for (const QString& uri : serverArguments(argc, argv))
-        servers.open(uri, &requests, [&requests](const corvane::Path& folder) {
-            requests.request(corvane::LocationRequests::Kind::folders, {folder});
-        });
+    servers.openAll(serverArguments(argc, argv), &requests, [&requests](const corvane::Path& folder) {
+        requests.request(corvane::LocationRequests::Kind::folders, {folder});
+    });
 
     // Other applications' "show in folder" requests open tabs in the active
     // pane and bring the window forward.
@@ -232,10 +231,9 @@ int main(int argc, char** argv)
     QObject::connect(&fileManager, &corvane::FileManagerService::serversRequested, &requests,
                      [&servers, &requests](const QStringList& uris, bool items) {
                          using Kind = corvane::LocationRequests::Kind;
-                         for (const QString& uri : uris)
-                             servers.open(uri, &requests, [&requests, items](const corvane::Path& location) {
-                                 requests.request(items ? Kind::items : Kind::folders, {location});
-                             });
+                         servers.openAll(uris, &requests, [&requests, items](const corvane::Path& location) {
+                             requests.request(items ? Kind::items : Kind::folders, {location});
+                         });
                      });
     fileManager.registerOnSessionBus();
     corvane::StartupTrace::watch(window, workspace);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -47,9 +49,17 @@ public:
     // questionsStarted; a failure through failed, with a message naming the
     // address and the reason.
     void open(const QString& uri, QObject* context, std::function<void(const Path&)> opened);
+    // One request naming several addresses (the command line, another
+    // program's request): the first maxAddresses different ones connect, as
+    // open() would, and the rest are named in a message. The request's
+    // failures and what it left out come as one failed message, once every
+    // connection it started has ended.
+    void openAll(const QStringList& uris, QObject* context, std::function<void(const Path&)> opened);
     void unmount(const QString& uri);
 
     static constexpr int recentLimit = 10;
+    // As many as one request opens of local folders (OpenLocations::maxNewTabs).
+    static constexpr int maxAddresses = 20;
 
 signals:
     void serversChanged();
@@ -61,10 +71,16 @@ signals:
 
 private:
     struct Native;
+    struct Batch;
     void refresh();
     void remember(const QString& uri);
+    void connectTo(const QString& uri, QObject* context, std::function<void(const Path&)> opened,
+                   std::shared_ptr<Batch> batch);
     void resolve(const QString& uri, void* file, MountQuestions* questions, QObject* context,
-                 std::function<void(const Path&)> opened);
+                 std::function<void(const Path&)> opened, std::shared_ptr<Batch> batch);
+    // One address of the batch has ended, with the message of its failure if
+    // it failed; the last one reports the batch.
+    void settle(const std::shared_ptr<Batch>& batch, const std::optional<QString>& failure);
 
     QSettings& m_defaults;
     Native* m_native;
