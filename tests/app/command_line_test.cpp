@@ -9,7 +9,7 @@ namespace corvane {
 
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     bool crashed = false;
     QString output;  // stdout and stderr together
@@ -17,7 +17,7 @@ struct Run {
 
 // The built program, with no display of any kind: the command line must be
 // answered before anything needs one.
-Run runWithoutDisplay(const QStringList& arguments, const test::TempTree& home)
+Outcome runWithoutDisplay(const QStringList& arguments, const test::TempTree& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -55,7 +55,7 @@ TEST(CommandLineTest, OptionsAreAnsweredWithoutADisplay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Run run = runWithoutDisplay(c.arguments, home);
+        const Outcome run = runWithoutDisplay(c.arguments, home);
         EXPECT_FALSE(run.crashed) << run.output.toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output.toStdString();
         EXPECT_TRUE(run.output.contains(c.says)) << run.output.toStdString();
