@@ -183,10 +183,11 @@ void ServerMounts::forgetRecent(const QString& uri)
 }
 
 struct ServerMounts::Batch {
-    int tried = 0;
     int pending = 0;
-    QStringList failures;  // a message per address that failed
-    QStringList leftOut;   // the addresses not connected, as shown
+    // A message per address tried, in the request's order; empty for those
+    // that opened.
+    std::vector<QString> failures;
+    QStringList leftOut;  // the addresses not connected, as shown
 };
 
 void ServerMounts::open(const QString& uri, QObject* context, std::function<void(const Path&)> opened)
@@ -208,33 +209,40 @@ void ServerMounts::openAll(const QStringList& uris, QObject* context, std::funct
         else
             batch->leftOut << GvfsPaths::withoutPassword(uri.trimmed());
     }
-    batch->tried = batch->pending = static_cast<int>(chosen.size());
-    for (const QString& uri : chosen)
-        connectTo(uri, context, opened, batch);
+    batch->pending = static_cast<int>(chosen.size());
+    batch->failures.resize(chosen.size());
+    for (int i = 0; i < chosen.size(); ++i)
+        connectTo(chosen[i], context, opened, Part{batch, i});
 }
 
-void ServerMounts::settle(const std::shared_ptr<Batch>& batch, const std::optional<QString>& failure)
+void ServerMounts::settle(const Part& part, const std::optional<QString>& failure)
 {
+    Batch& batch = *part.batch;
     if (failure)
-        batch->failures << *failure;
-    if (--batch->pending > 0)
+        batch.failures[static_cast<std::size_t>(part.position)] = *failure;
+    if (--batch.pending > 0)
         return;
-    const QString message = batchMessage(batch->failures, batch->leftOut, batch->tried, currentLocalization());
+    QStringList failures;
+    for (const QString& message : batch.failures)
+        if (!message.isEmpty())
+            failures << message;
+    const QString message =
+        batchMessage(failures, batch.leftOut, static_cast<int>(batch.failures.size()), currentLocalization());
     if (!message.isEmpty())
         emit failed(message);
 }
 
 void ServerMounts::connectTo(const QString& uri, QObject* context, std::function<void(const Path&)> opened,
-                             std::shared_ptr<Batch> batch)
+                             Part part)
 {
     const Localization tr = currentLocalization();
     const QString shown = GvfsPaths::withoutPassword(uri.trimmed());
     if (!GvfsPaths::isServerUri(uri))
-        return settle(batch, tr.format(L10nKey::errorUnsupportedAddressFormat, shown));
+        return settle(part, tr.format(L10nKey::errorUnsupportedAddressFormat, shown));
     if (!GvfsPaths::hasSafeServer(uri))
-        return settle(batch, tr.format(L10nKey::errorServerAddressFormat, shown));
+        return settle(part, tr.format(L10nKey::errorServerAddressFormat, shown));
     if (!gvfsAvailable())
-        return settle(batch, tr.text(L10nKey::errorNoGvfs));
+        return settle(part, tr.text(L10nKey::errorNoGvfs));
     gio::Ref<GFile> file = gio::Ref<GFile>::adopt(g_file_new_for_uri(encodedUri(uri).constData()));
     auto* questions = new MountQuestions(this);
     emit questionsStarted(questions);
@@ -245,9 +253,9 @@ void ServerMounts::connectTo(const QString& uri, QObject* context, std::function
         QPointer<MountQuestions> questions;
         QPointer<QObject> context;
         std::function<void(const Path&)> opened;
-        std::shared_ptr<Batch> batch;
+        Part part;
     };
-    auto* request = new Request{this, shown, file, questions, context, std::move(opened), std::move(batch)};
+    auto* request = new Request{this, shown, file, questions, context, std::move(opened), std::move(part)};
     g_file_mount_enclosing_volume(
         file.get(), G_MOUNT_MOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -265,12 +273,12 @@ void ServerMounts::connectTo(const QString& uri, QObject* context, std::function
                 if (!error.matches(G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED))
                     failure = currentLocalization().format(L10nKey::errorConnectFormat, request->shown,
                                                            GvfsPaths::withoutPassword(reason(error)));
-                request->self->settle(request->batch, failure);
+                request->self->settle(request->part, failure);
                 return;
             }
             request->self->remember(request->shown);
             request->self->resolve(request->shown, request->file.get(), request->questions, request->context,
-                                   std::move(request->opened), std::move(request->batch));
+                                   std::move(request->opened), std::move(request->part));
         },
         request);
 }
@@ -278,7 +286,7 @@ void ServerMounts::connectTo(const QString& uri, QObject* context, std::function
 // The FUSE folder of a mounted URI. GVfs answers from its cache once the
 // mount is known, but may ask gvfsd over D-Bus first: so on the pool.
 void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* questions, QObject* context,
-                           std::function<void(const Path&)> opened, std::shared_ptr<Batch> batch)
+                           std::function<void(const Path&)> opened, Part part)
 {
     delete questions;
     QPointer<QObject> target(context);
@@ -291,12 +299,12 @@ void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* quest
             g_free(path);
             return folder;
         },
-        [this, uri, target, opened = std::move(opened), batch = std::move(batch)](Path folder) {
+        [this, uri, target, opened = std::move(opened), part = std::move(part)](Path folder) {
             if (folder.empty())
-                return settle(batch, currentLocalization().format(L10nKey::errorNoFuseFormat, uri));
+                return settle(part, currentLocalization().format(L10nKey::errorNoFuseFormat, uri));
             if (target && opened)
                 opened(folder);
-            settle(batch, std::nullopt);
+            settle(part, std::nullopt);
         });
 }
 

@@ -72,15 +72,20 @@ signals:
 private:
     struct Native;
     struct Batch;
+    // One address of a request: its batch and its place in the request.
+    struct Part {
+        std::shared_ptr<Batch> batch;
+        int position = 0;
+    };
     void refresh();
     void remember(const QString& uri);
     void connectTo(const QString& uri, QObject* context, std::function<void(const Path&)> opened,
-                   std::shared_ptr<Batch> batch);
+                   Part part);
     void resolve(const QString& uri, void* file, MountQuestions* questions, QObject* context,
-                 std::function<void(const Path&)> opened, std::shared_ptr<Batch> batch);
-    // One address of the batch has ended, with the message of its failure if
-    // it failed; the last one reports the batch.
-    void settle(const std::shared_ptr<Batch>& batch, const std::optional<QString>& failure);
+                 std::function<void(const Path&)> opened, Part part);
+    // One address of a request has ended, with the message of its failure
+    // if it failed; the last one reports the request.
+    void settle(const Part& part, const std::optional<QString>& failure);
 
     QSettings& m_defaults;
     Native* m_native;
