@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/models/desktop/open_locations.h"
 #include "core/listing/file_item.h"
 
 class QSettings;
@@ -58,8 +59,8 @@ public:
     void unmount(const QString& uri);
 
     static constexpr int recentLimit = 10;
-    // As many as one request opens of local folders (OpenLocations::maxNewTabs).
-    static constexpr int maxAddresses = 20;
+    // As many as one request opens of local folders.
+    static constexpr int maxAddresses = static_cast<int>(OpenLocations::maxNewTabs);
 
 signals:
     void serversChanged();
