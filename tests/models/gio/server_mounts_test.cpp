@@ -124,6 +124,19 @@ TEST_F(ServerMountsTest, AHostThatCouldReadAsAnOptionIsRefusedWithoutConnecting)
     EXPECT_EQ(started, 0);
 }
 
+TEST(ServerMountsRecentTest, APasswordKeptInTheRecentServersIsDropped)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("recentServers"),
+                      QStringList{QStringLiteral("smb://ann:secret@nas/share"), QStringLiteral("smb://ann@nas/share"),
+                                  QStringLiteral("sftp://h/")});
+    ServerMounts mounts(settings);
+    const QStringList expected{QStringLiteral("smb://ann@nas/share"), QStringLiteral("sftp://h/")};
+    EXPECT_EQ(mounts.recentServers(), expected);
+    EXPECT_EQ(settings.value(QStringLiteral("recentServers")).toStringList(), expected);
+}
+
 TEST_F(ServerMountsTest, UnmountRemovesTheServer)
 {
     test::TempTree tree({"a"});

@@ -88,9 +88,12 @@ ServerMounts::ServerMounts(QSettings& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_native(new Native)
 {
     // A password never stays in the list, even one kept by an older version.
-    for (const QString& uri : m_defaults.value(recentKey).toStringList())
+    const QStringList stored = m_defaults.value(recentKey).toStringList();
+    for (const QString& uri : stored)
         m_recent << GvfsPaths::withoutPassword(uri);
     m_recent.removeDuplicates();
+    if (m_recent != stored)
+        m_defaults.setValue(recentKey, m_recent);
     runInBackground(this, [] { return VolumeMonitorStart::get(); },
                     [this](std::shared_ptr<void> monitor) {
                         m_native->monitor = gio::Ref<GVolumeMonitor>::share(static_cast<GVolumeMonitor*>(monitor.get()));
