@@ -81,38 +81,70 @@ void describeCommandLine(QCommandLineParser& parser)
                                  QStringLiteral("[locations...]"));
 }
 
-// --help and --version answer on the terminal without a display: they are
-// handled before the GUI application (which needs one) exists.
-void answerInformationalOptions(int argc, char** argv)
+// Qt's own options, which QApplication takes out of the arguments: those
+// that are followed by a value, then those that stand alone.
+bool isQtOption(QByteArrayView name, bool& takesValue)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArrayView argument(argv[i]);
-        if (argument == "--")
-            return;
-        if (argument == "--help" || argument == "-h" || argument == "--help-all" || argument == "-?"
-            || argument == "--version" || argument == "-v") {
-            QCoreApplication app(argc, argv);
-            QCoreApplication::setApplicationName(QStringLiteral("corvane"));
-            QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-            QCommandLineParser parser;
-            describeCommandLine(parser);
-            parser.process(app);  // prints and exits
-            return;
+    static constexpr const char* withValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+        "qwindowtitle", "session", "display", "geometry", "title", "icon", "name", "style", "stylesheet"};
+    static constexpr const char* alone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    for (const char* option : withValue)
+        if (name == option) {
+            takesValue = true;
+            return true;
         }
-    }
+    takesValue = false;
+    for (const char* option : alone)
+        if (name == option)
+            return true;
+    return name.startsWith("qmljsdebugger=") || name.startsWith("style=") || name.startsWith("stylesheet=");
 }
 
-// Qt's own options are gone by now; anything else unknown is a mistake the
-// user should hear about rather than have ignored.
-void rejectUnknownOptions()
+// The arguments as Corvane's own parser sees them: Qt's options (with one or
+// two dashes, as Qt accepts either) and their values left out.
+QStringList argumentsWithoutQtOptions(int argc, char** argv)
+{
+    QStringList arguments{QStringLiteral("corvane")};
+    for (int i = 1; i < argc; ++i) {
+        QByteArrayView argument(argv[i]);
+        if (argument == "--") {
+            for (; i < argc; ++i)
+                arguments << QString::fromLocal8Bit(argv[i]);
+            break;
+        }
+        bool takesValue = false;
+        const qsizetype dashes = argument.startsWith("--") ? 2 : argument.startsWith('-') ? 1 : 0;
+        if (dashes > 0 && isQtOption(argument.sliced(dashes), takesValue)) {
+            i += takesValue ? 1 : 0;
+            continue;
+        }
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// The command line is read before the GUI application (which needs a
+// display) exists: --help and --version answer on the terminal, and an
+// unknown option is reported rather than ignored or lost in a failed start.
+void answerCommandLine(int argc, char** argv)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
-    if (!parser.parse(QApplication::arguments())) {
+    if (!parser.parse(argumentsWithoutQtOptions(argc, argv))) {
         std::fprintf(stderr, "corvane: %s\n", qPrintable(parser.errorText()));
         std::fprintf(stderr, "Try 'corvane --help' for more information.\n");
         std::exit(2);
     }
+    const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    if (!help && !parser.isSet(QStringLiteral("version")))
+        return;
+    QCoreApplication app(argc, argv);  // names the program in the texts
+    QCoreApplication::setApplicationName(QStringLiteral("corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    if (help)
+        parser.showHelp(0);
+    parser.showVersion();
 }
 
 int quitSignalPipe[2] = {-1, -1};
@@ -148,9 +180,8 @@ int main(int argc, char** argv)
     // 100,000 files held some 4 MiB more at its peak that way.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    answerInformationalOptions(argc, argv);
+    answerCommandLine(argc, argv);
     QApplication app(argc, argv);
-    rejectUnknownOptions();
     quitGracefullyOnSignals(app);
     corvane::installTrace(app);  // only with CORVANE_TRACE set
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
@@ -193,10 +224,9 @@ int main(int argc, char** argv)
     requests.openArguments(locationsFromArguments(argc, argv),
                            session ? Placement::newTabs : Placement::firstInActiveTab);
     // A server's address connects first, then opens as another location would.
-    for (const QString& uri : serverArguments(argc, argv))
-        servers.open(uri, &requests, [&requests](const corvane::Path& folder) {
-            requests.request(corvane::LocationRequests::Kind::folders, {folder});
-        });
+    servers.openAll(serverArguments(argc, argv), &requests, [&requests](const corvane::Path& folder) {
+        requests.request(corvane::LocationRequests::Kind::folders, {folder});
+    });
 
     // Other applications' "show in folder" requests open tabs in the active
     // pane and bring the window forward.
@@ -205,10 +235,9 @@ int main(int argc, char** argv)
     QObject::connect(&fileManager, &corvane::FileManagerService::serversRequested, &requests,
                      [&servers, &requests](const QStringList& uris, bool items) {
                          using Kind = corvane::LocationRequests::Kind;
-                         for (const QString& uri : uris)
-                             servers.open(uri, &requests, [&requests, items](const corvane::Path& location) {
-                                 requests.request(items ? Kind::items : Kind::folders, {location});
-                             });
+                         servers.openAll(uris, &requests, [&requests, items](const corvane::Path& location) {
+                             requests.request(items ? Kind::items : Kind::folders, {location});
+                         });
                      });
     fileManager.registerOnSessionBus();
     corvane::StartupTrace::watch(window, workspace);

@@ -2,7 +2,9 @@
 
 #include "support/gvfs_session.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -10,10 +12,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -291,15 +295,18 @@ std::string GvfsSession::startDrives()
     return {};
 }
 
-std::string GvfsSession::attachImage(const std::string& label)
+std::string GvfsSession::attachImage(const std::string& label, std::string* failure)
 {
     const fs::path image = m_folder / (label + ".img");
     {
         std::ofstream(image).close();
     }
     fs::resize_file(image, 32 * 1024 * 1024);
-    if (run({"/sbin/mkfs.ext4", "-q", "-L", label, image.string()}) != 0)
+    if (run({"/sbin/mkfs.ext4", "-q", "-L", label, image.string()}) != 0) {
+        if (failure)
+            *failure = "mkfs.ext4 failed on " + image.string();
         return {};
+    }
     const fs::path output = m_folder / (label + ".loop");
     const int pid = spawn({"udisksctl", "loop-setup", "--no-user-interaction", "-f", image.string()}, output.c_str());
     int status = 0;
@@ -307,11 +314,34 @@ std::string GvfsSession::attachImage(const std::string& label)
     std::ifstream in(output);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const auto at = text.find("/dev/loop");
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
+        if (failure)
+            *failure = "udisksctl loop-setup failed: " + text;
         return {};
+    }
     std::string device = text.substr(at);
     device = device.substr(0, device.find_first_of(".\n "));
     return device;
+}
+
+void GvfsSession::settleDevices()
+{
+    run({"udevadm", "settle", "-t", "10"});
+}
+
+std::string GvfsSession::loopDevicesUnavailable()
+{
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0)
+        return std::string("/dev/loop-control cannot be opened: ") + std::strerror(errno);
+    const int free = ::ioctl(control, LOOP_CTL_GET_FREE);
+    const int error = errno;
+    ::close(control);
+    if (free < 0)
+        return std::string("the kernel has no free loop device: ") + std::strerror(error);
+    if (::access(("/dev/loop" + std::to_string(free)).c_str(), F_OK) != 0)
+        return "the free loop device /dev/loop" + std::to_string(free) + " has no device node here";
+    return {};
 }
 
 void GvfsSession::detachImage(const std::string& device)

@@ -49,8 +49,13 @@ public:
     // Empty when running; otherwise which facility is missing.
     const std::string& drivesSkipReason() const { return m_drivesSkip; }
     // Attaches an ext4 image labelled `label` as a loop device through
-    // udisks; returns the device ("/dev/loopN"), or empty.
-    std::string attachImage(const std::string& label);
+    // udisks; returns the device ("/dev/loopN"), or empty with what went
+    // wrong in `failure`.
+    std::string attachImage(const std::string& label, std::string* failure = nullptr);
+    // Empty while the kernel has a free loop device to give; otherwise why not.
+    static std::string loopDevicesUnavailable();
+    // Waits until udev has handled the devices' events.
+    static void settleDevices();
     void detachImage(const std::string& device);
 
     ~GvfsSession();

@@ -11,6 +11,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "support/own_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -80,8 +81,8 @@ std::vector<QString> idsAmong(const std::vector<DesktopApp>& apps, std::initiali
 
 }  // namespace
 
-// GIO reads these folders once per process: each test here runs in its own
-// (as ctest runs them).
+// GIO reads these folders once per process: each test here starts with
+// inOwnProcess(), and nothing before it may touch GIO.
 class AppRegistryTest : public ::testing::Test {
 protected:
     TempTree tree{"files/"};
@@ -89,13 +90,15 @@ protected:
     ScopedEnv dataDirs{"XDG_DATA_DIRS", (tree / "none").native() + ":/usr/share"};
     ScopedEnv configHome{"XDG_CONFIG_HOME", (tree / "config").native()};
     InstalledApps apps{tree};
-    // A type no application of the machine is likely to take.
-    const QString type = AppRegistry::typeOf("sheet.gnumeric", false);
+    // A type no application of the machine is likely to take ("sheet.gnumeric").
+    const QString type = QStringLiteral("application/x-gnumeric");
 };
 
 TEST_F(AppRegistryTest, DefaultFirstAndLaunchesAsTheEntrySays)
 {
-    ASSERT_EQ(type, QStringLiteral("application/x-gnumeric"));
+    if (!test::inOwnProcess())
+        return;
+    ASSERT_EQ(AppRegistry::typeOf("sheet.gnumeric", false), type);
     const std::string mime = type.toStdString();
     apps.add("corvane-many", "%F", mime);
     apps.add("corvane-each", "%f", mime);
@@ -126,6 +129,8 @@ TEST_F(AppRegistryTest, DefaultFirstAndLaunchesAsTheEntrySays)
 
 TEST_F(AppRegistryTest, SettingTheDefaultIsWhatTheDesktopReads)
 {
+    if (!test::inOwnProcess())
+        return;
     const std::string mime = type.toStdString();
     apps.add("corvane-first", "%f", mime);
     apps.add("corvane-second", "%f", mime);
@@ -144,6 +149,8 @@ TEST_F(AppRegistryTest, SettingTheDefaultIsWhatTheDesktopReads)
 // silently; the answer with "always" becomes the default.
 TEST_F(AppRegistryTest, OpeningWithoutADefaultAsksAndAlwaysRemembers)
 {
+    if (!test::inOwnProcess())
+        return;
     WorkspaceModel workspace{false};
     PaneActions actions{&workspace, workspace.panes()[0], nullptr};
     // Installed, but not registered for the type: only the chooser offers it.
@@ -164,6 +171,53 @@ TEST_F(AppRegistryTest, OpeningWithoutADefaultAsksAndAlwaysRemembers)
     actions.openFiles({item});
     EXPECT_FALSE(actions.appChoice().has_value());
     EXPECT_EQ(apps.recorded("corvane-chosen", 2).size(), 4U);
+}
+
+// An application that takes one file per start is not started for many files
+// unasked, and a "no" starts nothing.
+TEST_F(AppRegistryTest, ManyStartsOfOneApplicationAreAskedAboutFirst)
+{
+    if (!test::inOwnProcess())
+        return;
+    const std::string mime = type.toStdString();
+    apps.add("corvane-each", "%f", mime);
+    apps.add("corvane-all", "%F", mime);
+    WorkspaceModel workspace{false};
+    PaneActions actions{&workspace, workspace.panes()[0], nullptr};
+    FileItemList many;
+    for (std::size_t i = 0; i <= PaneActions::maxStartsWithoutAsking; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".gnumeric";
+        many.push_back(FileItem{tree.file("files/" + name, "x"), name, false, 1, TimePoint{}, false});
+    }
+
+    actions.openWith(many, "corvane-each.desktop");
+    ASSERT_TRUE(actions.pendingLaunch().has_value());
+    EXPECT_EQ(actions.pendingLaunch()->items, many);
+    EXPECT_EQ(actions.pendingLaunch()->appName, QStringLiteral("Recorder corvane-each"));
+    actions.cancelPendingLaunch();
+    EXPECT_FALSE(actions.pendingLaunch().has_value());
+
+    // One start with every file needs no question; nor do a few starts.
+    actions.openWith(many, "corvane-all.desktop");
+    EXPECT_FALSE(actions.pendingLaunch().has_value());
+    EXPECT_EQ(apps.recorded("corvane-all", 1).size(), many.size() + 1);
+    const FileItemList few(many.begin(), many.begin() + PaneActions::maxStartsWithoutAsking);
+    actions.openWith(few, "corvane-each.desktop");
+    EXPECT_FALSE(actions.pendingLaunch().has_value());
+    EXPECT_EQ(apps.recorded("corvane-each", static_cast<int>(few.size())).size(), 2 * few.size());
+
+    // The cancelled request started nothing; the confirmed one starts each.
+    actions.openWith(many, "corvane-each.desktop");
+    actions.confirmPendingLaunch();
+    EXPECT_FALSE(actions.pendingLaunch().has_value());
+    const int starts = static_cast<int>(few.size() + many.size());
+    EXPECT_EQ(apps.recorded("corvane-each", starts).size(), 2 * static_cast<std::size_t>(starts));
+
+    // The start runs on the pool; an application that cannot start says so.
+    actions.openWith(few, "corvane-missing.desktop");
+    ASSERT_TRUE(test::waitUntil([&] { return actions.errorMessage().has_value(); }));
+    EXPECT_TRUE(actions.errorMessage()->startsWith(QStringLiteral("“f0.gnumeric” couldn't be opened with corvane-missing.desktop: ")))
+        << actions.errorMessage()->toStdString();
 }
 
 }  // namespace corvane

@@ -46,10 +46,24 @@ protected:
             GvfsSession::current()->detachImage(m_device);
     }
 
+    // The test ends where m_device stays empty. Skips
+    // only where the machine has no loop device to give: a set-up that fails
+    // otherwise (udisks still busy with an earlier device) is tried once
+    // more before it counts as a failure.
     void plug(const std::string& label)
     {
-        m_device = GvfsSession::current()->attachImage(label);
-        ASSERT_FALSE(m_device.empty()) << "udisksctl loop-setup failed";
+        std::string failure;
+        m_device = GvfsSession::current()->attachImage(label, &failure);
+        if (m_device.empty()) {
+            std::fprintf(stderr, "loop set-up failed, trying once more: %s\n", failure.c_str());
+            GvfsSession::settleDevices();
+            m_device = GvfsSession::current()->attachImage(label, &failure);
+        }
+        if (!m_device.empty())
+            return;
+        if (const std::string reason = GvfsSession::loopDevicesUnavailable(); !reason.empty())
+            GTEST_SKIP() << reason;
+        FAIL() << failure;
     }
 
     VolumeMonitor m_monitor;
@@ -60,6 +74,8 @@ protected:
 TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
 {
     plug("CORVDRIVE");
+    if (m_device.empty())
+        return;
     ASSERT_TRUE(waitForGvfs([this] { return named(m_monitor, QStringLiteral("CORVDRIVE")) != nullptr; }));
     const Device plugged = *named(m_monitor, QStringLiteral("CORVDRIVE"));
     EXPECT_TRUE(plugged.mountPath.empty());
@@ -105,6 +121,8 @@ TEST_F(DevicesTest, APluggedDriveIsListedMountsOpensUnmountsAndGoes)
 TEST_F(DevicesTest, ABusyUnmountSaysTheDriveIsInUse)
 {
     plug("CORVBUSY");
+    if (m_device.empty())
+        return;
     ASSERT_TRUE(waitForGvfs([this] { return named(m_monitor, QStringLiteral("CORVBUSY")) != nullptr; }));
     Path opened;
     QObject context;

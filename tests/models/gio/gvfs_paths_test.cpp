@@ -76,6 +76,62 @@ TEST(GvfsPaths, ServerUrisAreTheSchemesConnectAccepts)
     }
 }
 
+TEST(GvfsPaths, APasswordIsNeverShown)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"smb://ann:secret@nas/share", "smb://ann@nas/share"},
+        {"smb://WORK;ann:p%40ss:word@nas/", "smb://WORK;ann@nas/"},
+        {"ftp://:only@h", "ftp://@h"},
+        {"sftp://ann@h:22/a:b@c", "sftp://ann@h:22/a:b@c"},  // in the path, not the user part
+        {"sftp://h/x", "sftp://h/x"},
+        {"/home/ann:x@y", "/home/ann:x@y"},
+    };
+    for (const auto& [uri, shown] : cases) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(GvfsPaths::withoutPassword(QString::fromUtf8(uri)), QString::fromUtf8(shown));
+    }
+}
+
+// The host and the user reach ssh's command line: nothing there may read as
+// an option or break the line, whatever Qt's URL parser would accept.
+TEST(GvfsPaths, OnlyAServerNamedSafelyIsConnectedTo)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"sftp://example.org/home", true},
+        {"sftp://ann@example.org:2222/", true},
+        {"sftp://a_b-c.example.org./", true},
+        {"smb://WORK;ann:secret@nas/share", true},
+        {"sftp://10.0.0.2/", true},
+        {"sftp://[::1]:22/x", true},
+        {"sftp://[fe80::1%25eth0]/", true},
+        {"davs://bücher.example/", true},
+        {"smb://nas/My Documents", true},
+        {"sftp://-oProxyCommand=touch%20x/", false},
+        {"sftp://%2DoProxyCommand=x/", false},
+        {"sftp://host.-bad/", false},
+        {"sftp://-oProxyCommand=x@host/", false},
+        {"sftp://%2Dl@host/", false},
+        {"sftp://ho st/", false},
+        {"sftp://host%0A-oX/", false},
+        {"sftp://ann%0A@host/", false},
+        {"sftp://host\t/", false},
+        {"sftp://host/\x01", false},
+        {"sftp://host:22x/", false},
+        {"sftp://host:70000/", false},
+        {"sftp://999.1.1.1/", false},
+        {"sftp://::1/", false},
+        {"sftp://[::1/", false},
+        {"sftp://[not-v6]/", false},
+        {"sftp://a;b/", false},
+        {"sftp:///path", false},
+        {"sftp://", false},
+    };
+    for (const auto& [uri, safe] : cases) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(GvfsPaths::hasSafeServer(QString::fromUtf8(uri)), safe);
+    }
+}
+
 // Trashing asks to delete instead as soon as one item is on a server.
 TEST(GvfsPaths, ItemsOnAServerAreDeletedInsteadOfTrashed)
 {

@@ -77,6 +77,66 @@ TEST_F(ServerMountsTest, AClosedPortFailsWithTheReason)
     EXPECT_GT(m_failure.size(), prefix.size());  // and says why
 }
 
+// Another program may name a thousand addresses in one request: a few
+// connect at a time and the request answers with one message, which shows
+// no password.
+TEST_F(ServerMountsTest, ARequestOfManyAddressesConnectsAFewAndSaysWhatFailedOnce)
+{
+    QStringList uris;
+    for (int i = 0; i < 1000; ++i)
+        uris << QStringLiteral("sftp://ann:secret@127.0.0.1:1/tmp/%1").arg(i);  // a closed port
+    uris << uris.front();
+    int started = 0;
+    QObject::connect(m_mounts.get(), &ServerMounts::questionsStarted, [&started] { ++started; });
+    QSignalSpy failures(m_mounts.get(), &ServerMounts::failed);
+    QObject context;
+    int opened = 0;
+    m_mounts->openAll(uris, &context, [&opened](const Path&) { ++opened; });
+    ASSERT_TRUE(waitForGvfs([&] { return failures.count() > 0; }));
+    EXPECT_EQ(started, ServerMounts::maxAddresses);
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(failures.count(), 1);
+    const QString message = failures.front().front().toString();
+    const Localization tr = currentLocalization();
+    EXPECT_TRUE(message.startsWith(tr.format(L10nKey::errorConnectManyFormat, 20, 20) + QLatin1Char('\n')))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(tr.format(L10nKey::errorConnectFormat, QStringLiteral("sftp://ann@127.0.0.1:1/tmp/0"), QString())));
+    EXPECT_TRUE(message.contains(tr.format(L10nKey::andMoreFormat, 15)));
+    QStringList leftOut;
+    for (int i = 20; i < 25; ++i)
+        leftOut << tr.format(L10nKey::quotedNameFormat, QStringLiteral("sftp://ann@127.0.0.1:1/tmp/%1").arg(i));
+    EXPECT_TRUE(message.endsWith(tr.format(
+        L10nKey::serversLeftOutFormat, ServerMounts::maxAddresses,
+        tr.format(L10nKey::namesAndMoreFormat, leftOut.join(tr.text(L10nKey::nameListSeparator)), 975))))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("secret")));
+    EXPECT_TRUE(m_mounts->recentServers().isEmpty());
+}
+
+TEST_F(ServerMountsTest, AHostThatCouldReadAsAnOptionIsRefusedWithoutConnecting)
+{
+    int started = 0;
+    QObject::connect(m_mounts.get(), &ServerMounts::questionsStarted, [&started] { ++started; });
+    QObject context;
+    m_mounts->open(QStringLiteral("sftp://ann:secret@-oProxyCommand=touch%20x/"), &context, [](const Path&) {});
+    EXPECT_EQ(m_failure, currentLocalization().format(L10nKey::errorServerAddressFormat,
+                                                      QStringLiteral("sftp://ann@-oProxyCommand=touch%20x/")));
+    EXPECT_EQ(started, 0);
+}
+
+TEST(ServerMountsRecentTest, APasswordKeptInTheRecentServersIsDropped)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("recentServers"),
+                      QStringList{QStringLiteral("smb://ann:secret@nas/share"), QStringLiteral("smb://ann@nas/share"),
+                                  QStringLiteral("sftp://h/")});
+    ServerMounts mounts(settings);
+    const QStringList expected{QStringLiteral("smb://ann@nas/share"), QStringLiteral("sftp://h/")};
+    EXPECT_EQ(mounts.recentServers(), expected);
+    EXPECT_EQ(settings.value(QStringLiteral("recentServers")).toStringList(), expected);
+}
+
 TEST_F(ServerMountsTest, UnmountRemovesTheServer)
 {
     test::TempTree tree({"a"});

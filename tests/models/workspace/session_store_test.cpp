@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QSettings>
 
 #include "app/models/workspace/pane_model.h"
@@ -133,6 +135,39 @@ TEST(SessionStoreTest, DamagedOrHostileValuesAreCheckedOnLoad)
 
     Store empty;
     EXPECT_FALSE(SessionStore::load(empty.settings));
+}
+
+// The file as a damaged or hostile one would be written: counts that lie,
+// values of the wrong type, entries that are not array entries.
+TEST(SessionStoreTest, TheStoredEntriesAreReadNeverTheStoredCount)
+{
+    TempTree dir;
+    std::ofstream(dir / "s.ini") << "[session]\n"
+                                    "activePane=1\n"
+                                    "pane0\\activeTab=a, b\n"
+                                    "pane0\\tabs\\size=many\n"
+                                    "pane0\\tabs\\1\\folder=@ByteArray(/tmp/one)\n"
+                                    "pane0\\tabs\\1\\viewMode=icons\n"
+                                    "pane0\\tabs\\2\\folder=@ByteArray(/tmp/two)\n"
+                                    "pane0\\tabs\\2\\viewMode=@ByteArray(column)\n"
+                                    "pane1\\activeTab=6\n"
+                                    "pane1\\tabs\\size=2147483647\n"
+                                    "pane1\\tabs\\1\\folder=@ByteArray(/tmp/three)\n"
+                                    "pane1\\tabs\\x\\folder=@ByteArray(/tmp/not-an-entry)\n"
+                                    "pane1\\tabs\\-4\\folder=@ByteArray(/tmp/not-an-entry)\n"
+                                    "pane1\\tabs\\7\\folder=@ByteArray(/tmp/four)\n"
+                                    "pane1\\tabs\\7\\viewMode=column\n";
+    QSettings settings(QString::fromStdString((dir / "s.ini").native()), QSettings::IniFormat);
+    const auto state = SessionStore::load(settings);
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->panes.size(), 2u);
+    EXPECT_EQ(state->panes[0].tabs,
+              (std::vector<SessionState::Tab>{{"/tmp/one", ViewMode::icons}, {"/tmp/two", ViewMode::list}}));
+    EXPECT_EQ(state->panes[0].activeTab, 0);
+    EXPECT_EQ(state->panes[1].tabs,
+              (std::vector<SessionState::Tab>{{"/tmp/three", ViewMode::list}, {"/tmp/four", ViewMode::column}}));
+    EXPECT_EQ(state->panes[1].activeTab, 1);
+    EXPECT_EQ(state->activePane, 1);
 }
 
 }  // namespace corvane

@@ -23,6 +23,7 @@
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/info_sheet.h"
 #include "app/views/sheets/job_error_prompt.h"
+#include "app/views/sheets/launch_confirmation.h"
 #include "app/views/sheets/pattern_sheet.h"
 #include "app/views/sheets/preview_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
@@ -81,6 +82,10 @@ protected:
             actions.setAppChoice(AppChoice{QUuid::createUuid(), {item("a.txt")}, QStringLiteral("text/plain")});
             break;
         case Kind::pattern: actions.setPatternRequest(PatternRequest{}); break;
+        case Kind::launch:
+            actions.setPendingLaunch(PendingLaunch{QUuid::createUuid(), {item("a.txt"), item("b.txt")},
+                                                   QStringLiteral("corvane-missing.desktop"), QStringLiteral("Viewer")});
+            break;
         }
     }
     bool isPresent(Kind kind)
@@ -96,6 +101,7 @@ protected:
         case Kind::jobError: return actions.pendingJobError().has_value();
         case Kind::appChooser: return actions.appChoice().has_value();
         case Kind::pattern: return actions.patternRequest().has_value();
+        case Kind::launch: return actions.pendingLaunch().has_value();
         }
         return false;
     }
@@ -120,6 +126,7 @@ protected:
         case Kind::jobError: return static_cast<JobErrorPrompt*>(sheet)->button(ErrorAnswer::skip);
         case Kind::appChooser: return static_cast<AppChooser*>(sheet)->cancelButton();
         case Kind::pattern: return static_cast<PatternSheet*>(sheet)->cancelButton();
+        case Kind::launch: return static_cast<LaunchConfirmation*>(sheet)->cancelButton();
         }
         return nullptr;
     }
@@ -140,7 +147,8 @@ protected:
 TEST_F(SheetHostTest, EachDialogOpensOnItsPropertyAndClearsItHoweverClosed)
 {
     const Kind kinds[] = {Kind::error, Kind::rename,  Kind::trash,   Kind::bulkRename,
-                          Kind::info,  Kind::preview, Kind::conflict, Kind::jobError, Kind::pattern};
+                          Kind::info,  Kind::preview, Kind::conflict, Kind::jobError, Kind::pattern,
+                          Kind::launch};
     enum class Way { cancelButton, escape, windowClose, reject };
     const std::pair<Way, const char*> ways[] = {{Way::cancelButton, "cancel button"},
                                                 {Way::escape, "Escape"},
@@ -358,6 +366,21 @@ TEST_F(SheetHostTest, TrashConfirmationTrashesOnlyOnItsButton)
     EXPECT_FALSE(fs::exists(tree / "work/b.txt"));
     EXPECT_FALSE(actions.pendingTrash());
     EXPECT_EQ(host.sheet(Kind::trash), nullptr);
+}
+
+// Return must not start many copies of an application: Cancel is the default.
+TEST_F(SheetHostTest, LaunchConfirmationSaysHowManyStartsAndDefaultsToCancel)
+{
+    present(Kind::launch);
+    auto* sheet = static_cast<LaunchConfirmation*>(host.sheet(Kind::launch));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Open 2 files with Viewer?"));
+    EXPECT_EQ(sheet->detailLabel()->text(),
+              QStringLiteral("Viewer opens each file in a window of its own: this starts it 2 times."));
+    EXPECT_TRUE(sheet->cancelButton()->isDefault());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_FALSE(actions.pendingLaunch());
+    EXPECT_EQ(host.sheet(Kind::launch), nullptr);
 }
 
 TEST_F(SheetHostTest, BulkRenameApplyRenamesAndCloses)

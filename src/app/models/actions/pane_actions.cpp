@@ -80,6 +80,11 @@ void PaneActions::setAppChoice(std::optional<AppChoice> value)
     assignIfChanged(this, m_appChoice, std::move(value), &PaneActions::appChoiceChanged);
 }
 
+void PaneActions::setPendingLaunch(std::optional<PendingLaunch> value)
+{
+    assignIfChanged(this, m_pendingLaunch, std::move(value), &PaneActions::pendingLaunchChanged);
+}
+
 void PaneActions::setRenameText(const QString& text)
 {
     assignIfChanged(this, m_renameText, text, &PaneActions::renameTextChanged);

@@ -84,6 +84,16 @@ struct AppChoice {
     bool operator==(const AppChoice&) const = default;
 };
 
+// Files waiting for the user to agree to start an application once for each
+// of them (its desktop entry takes one file per start).
+struct PendingLaunch {
+    QUuid id = QUuid::createUuid();
+    FileItemList items;
+    QString appId;
+    QString appName;  // as the desktop shows it
+    bool operator==(const PendingLaunch&) const = default;
+};
+
 // The per-pane controller of file actions: transfers (paste, drop, copy and
 // move to the other pane) and the item commands, with the state whose presence
 // opens the pane's sheets and dialogs. One per pane view; UI thread only.
@@ -114,6 +124,7 @@ public:
     const std::optional<FileItemList>& pendingTrash() const { return m_pendingTrash; }
     const std::optional<PendingJobError>& pendingJobError() const { return m_pendingJobError; }
     const std::optional<AppChoice>& appChoice() const { return m_appChoice; }
+    const std::optional<PendingLaunch>& pendingLaunch() const { return m_pendingLaunch; }
     const std::optional<PatternRequest>& patternRequest() const { return m_patternRequest; }
     // Progress of the newest running job of this pane; absent when none runs.
     const std::optional<JobProgress>& transferProgress() const { return m_transferProgress; }
@@ -130,6 +141,7 @@ public:
     void setInfoTarget(std::optional<InfoTarget> target);
     void setPendingTrash(std::optional<FileItemList> items);
     void setAppChoice(std::optional<AppChoice> choice);
+    void setPendingLaunch(std::optional<PendingLaunch> launch);
 
     // Starts a terminal in a folder; returns the text to show when it could not.
     using TerminalOpener = std::function<std::optional<QString>(const Path&)>;
@@ -214,8 +226,15 @@ public:
     // has none, asks which (appChoice) rather than failing silently.
     void openFiles(const FileItemList& items);
     // Opens the files with that application (one start or one per file, as
-    // its desktop entry says).
+    // its desktop entry says). More than maxStartsWithoutAsking starts are
+    // asked about first (pendingLaunch). The application starts from the
+    // pool, so a slow start never holds the window; a failure comes back as
+    // the error message.
     void openWith(const FileItemList& items, const QString& appId);
+    static constexpr std::size_t maxStartsWithoutAsking = 5;
+    // The answers to pendingLaunch.
+    void confirmPendingLaunch();
+    void cancelPendingLaunch() { setPendingLaunch(std::nullopt); }
     void chooseApplication(const FileItemList& items);
     // The chooser's answer: opens appChoice's files with the application,
     // first making it the type's default when `always`.
@@ -233,6 +252,7 @@ signals:
     void errorMessageChanged();
     void pendingTransferChanged();
     void appChoiceChanged();
+    void pendingLaunchChanged();
     void previewChanged();
     void renameBatchChanged();
     void infoTargetChanged();
@@ -252,6 +272,7 @@ private:
     void transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
                        const Job::Snapshot& end);
     void reloadActiveTabs();
+    void launch(const FileItemList& items, const QString& appId);
     void performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution);
     template <typename Work, typename Done>
     void offUiThread(Work work, Done done, std::function<void()> settled = {});
@@ -272,6 +293,7 @@ private:
     std::optional<FileItemList> m_pendingTrash;
     std::optional<PendingJobError> m_pendingJobError;
     std::optional<AppChoice> m_appChoice;
+    std::optional<PendingLaunch> m_pendingLaunch;
     std::optional<PatternRequest> m_patternRequest;
     std::optional<JobProgress> m_transferProgress;
     std::vector<std::uint64_t> m_transfers;

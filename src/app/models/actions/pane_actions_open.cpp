@@ -3,6 +3,7 @@
 #include "app/models/gio/app_registry.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/settings/localization_provider.h"
+#include "app/models/support/async.h"
 
 namespace corvane {
 
@@ -29,12 +30,37 @@ void PaneActions::openWith(const FileItemList& items, const QString& appId)
 {
     if (items.empty())
         return;
-    if (const std::optional<QString> failure = AppRegistry::launch(appId, urlsOf(items))) {
+    // Thousands of selected files would otherwise start thousands of copies.
+    if (items.size() > maxStartsWithoutAsking && AppRegistry::startsOncePerItem(appId)) {
         const std::optional<DesktopApp> app = AppRegistry::app(appId);
-        const QString name = app ? app->name : appId;
-        setErrorMessage(currentLocalization().format(L10nKey::errorOpenWithFormat,
-                                                     itemNameForMessage(items.front().url()), name, *failure));
+        setPendingLaunch(PendingLaunch{QUuid::createUuid(), items, appId, app ? app->name : appId});
+        return;
     }
+    launch(items, appId);
+}
+
+void PaneActions::confirmPendingLaunch()
+{
+    if (!m_pendingLaunch)
+        return;
+    const PendingLaunch pending = *m_pendingLaunch;
+    setPendingLaunch(std::nullopt);
+    launch(pending.items, pending.appId);
+}
+
+void PaneActions::launch(const FileItemList& items, const QString& appId)
+{
+    const Path first = items.front().url();
+    runInBackground(
+        this, [appId, urls = urlsOf(items)] { return AppRegistry::launch(appId, urls); },
+        [this, appId, first](const std::optional<QString>& failure) {
+            if (!failure)
+                return;
+            const std::optional<DesktopApp> app = AppRegistry::app(appId);
+            const QString name = app ? app->name : appId;
+            setErrorMessage(
+                currentLocalization().format(L10nKey::errorOpenWithFormat, itemNameForMessage(first), name, *failure));
+        });
 }
 
 void PaneActions::chooseApplication(const FileItemList& items)

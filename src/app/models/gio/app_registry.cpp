@@ -106,6 +106,20 @@ std::vector<DesktopApp> allApps()
     return apps;
 }
 
+bool startsOncePerItem(const QString& appId)
+{
+    const gio::Ref<GAppInfo> info = find(appId);
+    if (!info)
+        return false;
+    auto* desktop = G_DESKTOP_APP_INFO(info.get());
+    // An application started over D-Bus gets every item in one call.
+    if (g_desktop_app_info_get_boolean(desktop, "DBusActivatable"))
+        return false;
+    // %F and %U take every item; %f, %u or no field code take one per start.
+    const QString exec = gio::takeString(g_desktop_app_info_get_string(desktop, "Exec"));
+    return !exec.contains(QLatin1String("%F")) && !exec.contains(QLatin1String("%U"));
+}
+
 std::optional<QString> launch(const QString& appId, const std::vector<Path>& items)
 {
     const gio::Ref<GAppInfo> info = find(appId);

@@ -38,9 +38,13 @@ std::optional<DesktopApp> app(const QString& appId);
 // Every application meant to be shown in menus, by name.
 std::vector<DesktopApp> allApps();
 
+// Whether the application starts once for each item it is given (its entry
+// takes one file or URI per start) rather than once for all of them.
+bool startsOncePerItem(const QString& appId);
+
 // Starts the application with the items: once with all of them where its
 // entry takes several, else once per item (the registry decides). Returns
-// the reason when it could not start.
+// the reason when it could not start. Any thread.
 std::optional<QString> launch(const QString& appId, const std::vector<Path>& items);
 // Makes the application the default for the type (the user's mimeapps.list).
 std::optional<QString> setDefault(const QString& appId, const QString& type);

@@ -1,5 +1,9 @@
 #include "app/models/gio/gvfs_paths.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -138,6 +142,126 @@ QString displayLocation(const Path& path, const Path& root)
     if (const auto location = locate(path, root))
         return location->displayUri();
     return displayPath(path);
+}
+
+namespace {
+
+// The parts of a URI's authority ("user:password@host:port"), as positions
+// in the URI's text; nothing without "://".
+struct Authority {
+    qsizetype begin = 0;     // just after "://"
+    qsizetype hostBegin = 0; // after the '@', or begin
+    qsizetype end = 0;       // the first '/', '?' or '#' after begin, or the end
+    qsizetype passwordBegin = -1;  // the ':' of the user part; -1 without one
+};
+
+std::optional<Authority> authorityOf(QStringView uri)
+{
+    const qsizetype scheme = uri.indexOf(u"://");
+    if (scheme <= 0)
+        return std::nullopt;
+    Authority authority;
+    authority.begin = scheme + 3;
+    authority.end = uri.size();
+    for (qsizetype i = authority.begin; i < uri.size(); ++i)
+        if (uri[i] == u'/' || uri[i] == u'?' || uri[i] == u'#') {
+            authority.end = i;
+            break;
+        }
+    const QStringView text = uri.sliced(authority.begin, authority.end - authority.begin);
+    const qsizetype at = text.lastIndexOf(u'@');
+    authority.hostBegin = at < 0 ? authority.begin : authority.begin + at + 1;
+    if (at >= 0)
+        if (const qsizetype colon = text.first(at).indexOf(u':'); colon >= 0)
+            authority.passwordBegin = authority.begin + colon;
+    return authority;
+}
+
+QString decoded(QStringView text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
+bool hasControlCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+bool isHostNameLabel(QStringView label)
+{
+    if (label.isEmpty() || label.size() > 63 || label.front() == u'-')
+        return false;
+    return std::all_of(label.begin(), label.end(), [](QChar c) {
+        if (c.unicode() < 128)
+            return std::isalnum(c.unicode()) != 0 || c == u'-' || c == u'_';
+        return c.isLetterOrNumber();  // an international name, before its ASCII form
+    });
+}
+
+bool isSafeHost(const QString& host)
+{
+    if (host.startsWith(u'[')) {
+        if (!host.endsWith(u']'))
+            return false;
+        QString address = host.sliced(1, host.size() - 2);
+        if (const qsizetype zone = address.indexOf(u'%'); zone >= 0) {
+            const QString name = address.sliced(zone + 1);
+            if (name.isEmpty() || !isHostNameLabel(name))
+                return false;
+            address.truncate(zone);
+        }
+        in6_addr parsed{};
+        return ::inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) == 1;
+    }
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    if (std::all_of(host.begin(), host.end(), [](QChar c) { return c.isDigit() || c == u'.'; })) {
+        in_addr parsed{};
+        return ::inet_pton(AF_INET, host.toLatin1().constData(), &parsed) == 1;
+    }
+    QStringView name(host);
+    if (name.endsWith(u'.'))
+        name.chop(1);  // a fully qualified name's root
+    for (const QStringView label : name.split(u'.'))
+        if (!isHostNameLabel(label))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QString withoutPassword(const QString& uri)
+{
+    const auto authority = authorityOf(uri);
+    if (!authority || authority->passwordBegin < 0)
+        return uri;
+    return uri.first(authority->passwordBegin) + uri.sliced(authority->hostBegin - 1);
+}
+
+bool hasSafeServer(const QString& uri)
+{
+    const QString text = uri.trimmed();
+    const auto authority = authorityOf(text);
+    if (!authority || hasControlCharacter(text))
+        return false;
+    if (authority->hostBegin > authority->begin) {
+        const qsizetype userEnd = authority->passwordBegin >= 0 ? authority->passwordBegin : authority->hostBegin - 1;
+        const QString user = decoded(QStringView(text).sliced(authority->begin, userEnd - authority->begin));
+        const QString userPart = decoded(QStringView(text).sliced(authority->begin, authority->hostBegin - 1 - authority->begin));
+        if (user.startsWith(u'-') || hasControlCharacter(userPart))
+            return false;
+    }
+    QStringView hostPort = QStringView(text).sliced(authority->hostBegin, authority->end - authority->hostBegin);
+    const qsizetype portColon = hostPort.lastIndexOf(u':');
+    if (portColon >= 0 && hostPort.indexOf(u']', portColon) < 0) {
+        const QStringView port = hostPort.sliced(portColon + 1);
+        bool ok = port.isEmpty();
+        const int number = port.isEmpty() ? 0 : port.toInt(&ok);
+        if (!ok || number < 0 || number > 65535 || !std::all_of(port.begin(), port.end(), [](QChar c) { return c.isDigit(); }))
+            return false;
+        hostPort.truncate(portColon);
+    }
+    const QString host = decoded(hostPort);
+    if (std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); }))
+        return false;
+    return isSafeHost(host);
 }
 
 bool isServerUri(const QString& text)

@@ -42,6 +42,18 @@ QString displayLocation(const Path& path, const Path& root = fuseRoot());
 // Server accepts.
 bool isServerUri(const QString& text);
 
+// `uri` without the password of its user part ("smb://ann:secret@nas/" is
+// "smb://ann@nas/"): what every message, title, log line and the recent
+// servers show or keep of an address. Other text is returned as it is.
+QString withoutPassword(const QString& uri);
+
+// Whether a server URI names its server safely: a valid host name, IPv4
+// address or bracketed IPv6 address, a port of digits, a user that does not
+// start with '-', and no control characters (nor white space in the host).
+// The host and the user reach programs such as ssh on their command line,
+// where a leading '-' would read as an option.
+bool hasSafeServer(const QString& uri);
+
 }  // namespace GvfsPaths
 
 }  // namespace corvane

@@ -1,7 +1,10 @@
 #include "app/models/gio/gio_support.h"
 #include "app/models/gio/server_mounts.h"
 
+#include <algorithm>
+
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QUrl>
 
@@ -36,6 +39,42 @@ QString reason(const gio::Error& error)
     return error.message();
 }
 
+// Enough lines to see what went wrong without the message growing with the
+// request.
+constexpr qsizetype shownLines = 5;
+
+QString addressList(const QStringList& addresses, const Localization& tr)
+{
+    QStringList quoted;
+    for (qsizetype i = 0; i < std::min(addresses.size(), shownLines); ++i)
+        quoted << tr.format(L10nKey::quotedNameFormat, addresses[i]);
+    const QString line = quoted.join(tr.text(L10nKey::nameListSeparator));
+    if (addresses.size() <= shownLines)
+        return line;
+    return tr.format(L10nKey::namesAndMoreFormat, line, static_cast<qlonglong>(addresses.size() - shownLines));
+}
+
+// One message for what a request could not open: each failure once (when
+// GVfs is missing, every address fails alike), then the addresses it left out.
+QString batchMessage(QStringList failures, const QStringList& leftOut, int tried, const Localization& tr)
+{
+    QStringList parts;
+    const qsizetype failed = failures.size();
+    failures.removeDuplicates();
+    if (failures.size() == 1) {
+        parts << failures.front();
+    } else if (failures.size() > 1) {
+        QStringList lines{tr.format(L10nKey::errorConnectManyFormat, static_cast<qlonglong>(failed), tried)};
+        lines += failures.first(std::min(failures.size(), shownLines));
+        if (failures.size() > shownLines)
+            lines << tr.format(L10nKey::andMoreFormat, static_cast<qlonglong>(failures.size() - shownLines));
+        parts << lines.join(QLatin1Char('\n'));
+    }
+    if (!leftOut.isEmpty())
+        parts << tr.format(L10nKey::serversLeftOutFormat, ServerMounts::maxAddresses, addressList(leftOut, tr));
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 }  // namespace
 
 struct ServerMounts::Native {
@@ -48,7 +87,13 @@ struct ServerMounts::Native {
 ServerMounts::ServerMounts(QSettings& defaults, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_native(new Native)
 {
-    m_recent = m_defaults.value(recentKey).toStringList();
+    // A password never stays in the list, even one kept by an older version.
+    const QStringList stored = m_defaults.value(recentKey).toStringList();
+    for (const QString& uri : stored)
+        m_recent << GvfsPaths::withoutPassword(uri);
+    m_recent.removeDuplicates();
+    if (m_recent != stored)
+        m_defaults.setValue(recentKey, m_recent);
     runInBackground(this, [] { return VolumeMonitorStart::get(); },
                     [this](std::shared_ptr<void> monitor) {
                         m_native->monitor = gio::Ref<GVolumeMonitor>::share(static_cast<GVolumeMonitor*>(monitor.get()));
@@ -140,29 +185,80 @@ void ServerMounts::forgetRecent(const QString& uri)
     emit recentServersChanged();
 }
 
+struct ServerMounts::Batch {
+    int pending = 0;
+    // A message per address tried, in the request's order; empty for those
+    // that opened.
+    std::vector<QString> failures;
+    QStringList leftOut;  // the addresses not connected, as shown
+};
+
 void ServerMounts::open(const QString& uri, QObject* context, std::function<void(const Path&)> opened)
 {
+    openAll({uri}, context, std::move(opened));
+}
+
+void ServerMounts::openAll(const QStringList& uris, QObject* context, std::function<void(const Path&)> opened)
+{
+    auto batch = std::make_shared<Batch>();
+    QStringList chosen;
+    QSet<QString> seen;
+    for (const QString& uri : uris) {
+        if (seen.contains(uri))
+            continue;
+        seen.insert(uri);
+        if (chosen.size() < maxAddresses)
+            chosen << uri;
+        else
+            batch->leftOut << GvfsPaths::withoutPassword(uri.trimmed());
+    }
+    batch->pending = static_cast<int>(chosen.size());
+    batch->failures.resize(chosen.size());
+    for (int i = 0; i < chosen.size(); ++i)
+        connectTo(chosen[i], context, opened, Part{batch, i});
+}
+
+void ServerMounts::settle(const Part& part, const std::optional<QString>& failure)
+{
+    Batch& batch = *part.batch;
+    if (failure)
+        batch.failures[static_cast<std::size_t>(part.position)] = *failure;
+    if (--batch.pending > 0)
+        return;
+    QStringList failures;
+    for (const QString& message : batch.failures)
+        if (!message.isEmpty())
+            failures << message;
+    const QString message =
+        batchMessage(failures, batch.leftOut, static_cast<int>(batch.failures.size()), currentLocalization());
+    if (!message.isEmpty())
+        emit failed(message);
+}
+
+void ServerMounts::connectTo(const QString& uri, QObject* context, std::function<void(const Path&)> opened,
+                             Part part)
+{
     const Localization tr = currentLocalization();
-    if (!GvfsPaths::isServerUri(uri)) {
-        emit failed(tr.format(L10nKey::errorUnsupportedAddressFormat, uri));
-        return;
-    }
-    if (!gvfsAvailable()) {
-        emit failed(tr.text(L10nKey::errorNoGvfs));
-        return;
-    }
+    const QString shown = GvfsPaths::withoutPassword(uri.trimmed());
+    if (!GvfsPaths::isServerUri(uri))
+        return settle(part, tr.format(L10nKey::errorUnsupportedAddressFormat, shown));
+    if (!GvfsPaths::hasSafeServer(uri))
+        return settle(part, tr.format(L10nKey::errorServerAddressFormat, shown));
+    if (!gvfsAvailable())
+        return settle(part, tr.text(L10nKey::errorNoGvfs));
     gio::Ref<GFile> file = gio::Ref<GFile>::adopt(g_file_new_for_uri(encodedUri(uri).constData()));
     auto* questions = new MountQuestions(this);
     emit questionsStarted(questions);
     struct Request {
         QPointer<ServerMounts> self;
-        QString uri;
+        QString shown;
         gio::Ref<GFile> file;
         QPointer<MountQuestions> questions;
         QPointer<QObject> context;
         std::function<void(const Path&)> opened;
+        Part part;
     };
-    auto* request = new Request{this, uri.trimmed(), file, questions, context, std::move(opened)};
+    auto* request = new Request{this, shown, file, questions, context, std::move(opened), std::move(part)};
     g_file_mount_enclosing_volume(
         file.get(), G_MOUNT_MOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -175,14 +271,17 @@ void ServerMounts::open(const QString& uri, QObject* context, std::function<void
             }
             if (error && !error.matches(G_IO_ERROR, G_IO_ERROR_ALREADY_MOUNTED)) {
                 delete request->questions;
+                std::optional<QString> failure;
+                // A question the user declined has been answered: no message.
                 if (!error.matches(G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED))
-                    emit request->self->failed(
-                        currentLocalization().format(L10nKey::errorConnectFormat, request->uri, reason(error)));
+                    failure = currentLocalization().format(L10nKey::errorConnectFormat, request->shown,
+                                                           GvfsPaths::withoutPassword(reason(error)));
+                request->self->settle(request->part, failure);
                 return;
             }
-            request->self->remember(request->uri);
-            request->self->resolve(request->uri, request->file.get(), request->questions, request->context,
-                                   std::move(request->opened));
+            request->self->remember(request->shown);
+            request->self->resolve(request->shown, request->file.get(), request->questions, request->context,
+                                   std::move(request->opened), std::move(request->part));
         },
         request);
 }
@@ -190,7 +289,7 @@ void ServerMounts::open(const QString& uri, QObject* context, std::function<void
 // The FUSE folder of a mounted URI. GVfs answers from its cache once the
 // mount is known, but may ask gvfsd over D-Bus first: so on the pool.
 void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* questions, QObject* context,
-                           std::function<void(const Path&)> opened)
+                           std::function<void(const Path&)> opened, Part part)
 {
     delete questions;
     QPointer<QObject> target(context);
@@ -203,13 +302,12 @@ void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* quest
             g_free(path);
             return folder;
         },
-        [this, uri, target, opened = std::move(opened)](Path folder) {
-            if (folder.empty()) {
-                emit failed(currentLocalization().format(L10nKey::errorNoFuseFormat, uri));
-                return;
-            }
+        [this, uri, target, opened = std::move(opened), part = std::move(part)](Path folder) {
+            if (folder.empty())
+                return settle(part, currentLocalization().format(L10nKey::errorNoFuseFormat, uri));
             if (target && opened)
                 opened(folder);
+            settle(part, std::nullopt);
         });
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "app/models/desktop/open_locations.h"
 #include "core/listing/file_item.h"
 
 class QSettings;
@@ -47,9 +50,17 @@ public:
     // questionsStarted; a failure through failed, with a message naming the
     // address and the reason.
     void open(const QString& uri, QObject* context, std::function<void(const Path&)> opened);
+    // One request naming several addresses (the command line, another
+    // program's request): the first maxAddresses different ones connect, as
+    // open() would, and the rest are named in a message. The request's
+    // failures and what it left out come as one failed message, once every
+    // connection it started has ended.
+    void openAll(const QStringList& uris, QObject* context, std::function<void(const Path&)> opened);
     void unmount(const QString& uri);
 
     static constexpr int recentLimit = 10;
+    // As many as one request opens of local folders.
+    static constexpr int maxAddresses = static_cast<int>(OpenLocations::maxNewTabs);
 
 signals:
     void serversChanged();
@@ -61,10 +72,21 @@ signals:
 
 private:
     struct Native;
+    struct Batch;
+    // One address of a request: its batch and its place in the request.
+    struct Part {
+        std::shared_ptr<Batch> batch;
+        int position = 0;
+    };
     void refresh();
     void remember(const QString& uri);
+    void connectTo(const QString& uri, QObject* context, std::function<void(const Path&)> opened,
+                   Part part);
     void resolve(const QString& uri, void* file, MountQuestions* questions, QObject* context,
-                 std::function<void(const Path&)> opened);
+                 std::function<void(const Path&)> opened, Part part);
+    // One address of a request has ended, with the message of its failure
+    // if it failed; the last one reports the request.
+    void settle(const Part& part, const std::optional<QString>& failure);
 
     QSettings& m_defaults;
     Native* m_native;

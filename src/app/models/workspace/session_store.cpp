@@ -37,31 +37,70 @@ std::optional<Path> folderFromStored(const QVariant& value)
     return Path(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))).lexically_normal();
 }
 
-int clampedIndex(const QVariant& value, int count)
+// A stored index: a whole number, as the store writes it (INI files read it
+// back as text); nothing for any other type or text.
+std::optional<int> storedIndex(const QVariant& value)
 {
     bool ok = false;
-    const int index = value.toInt(&ok);
-    return ok ? std::clamp(index, 0, std::max(count - 1, 0)) : 0;
+    int index = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::QString:
+        index = value.toInt(&ok);
+        break;
+    default:
+        break;
+    }
+    return ok && index >= 0 ? std::optional(index) : std::nullopt;
+}
+
+int clampedIndex(const QVariant& value, int count)
+{
+    return std::min(storedIndex(value).value_or(0), std::max(count - 1, 0));
+}
+
+// The array's entries as they are in the store ("1", "2"... by position),
+// ordered by position. The stored count is not trusted: a damaged file can
+// claim billions of tabs it does not hold.
+std::vector<std::pair<int, QString>> storedEntries(QSettings& store)
+{
+    std::vector<std::pair<int, QString>> entries;
+    store.beginGroup(keyTabs);
+    for (const QString& name : store.childGroups()) {
+        bool ok = false;
+        const int position = name.toInt(&ok);
+        if (ok && position >= 1)
+            entries.emplace_back(position, name);
+    }
+    store.endGroup();
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 SessionState::Pane loadPane(QSettings& store)
 {
     SessionState::Pane pane;
     // The stored active index counts every stored tab; dropped ones shift it.
-    const QVariant storedActive = store.value(keyActiveTab);
-    const int stored = store.beginReadArray(keyTabs);
-    const int wantedActive = clampedIndex(storedActive, stored);
-    for (int i = 0; i < stored && static_cast<int>(pane.tabs.size()) < SessionStore::maxTabsPerPane; ++i) {
-        store.setArrayIndex(i);
+    const int wantedActive = storedIndex(store.value(keyActiveTab)).value_or(0);
+    for (const auto& [position, name] : storedEntries(store)) {
+        if (static_cast<int>(pane.tabs.size()) >= SessionStore::maxTabsPerPane)
+            break;
+        store.beginGroup(keyTabs + QLatin1Char('/') + name);
         const auto folder = folderFromStored(store.value(keyFolder));
+        const QVariant storedMode = store.value(keyViewMode);
+        store.endGroup();
         if (!folder)
             continue;
-        const auto mode = viewModeFromRaw(store.value(keyViewMode).toString().toStdString());
-        if (i <= wantedActive)
+        const auto mode = storedMode.typeId() == QMetaType::QString
+                              ? viewModeFromRaw(storedMode.toString().toStdString())
+                              : std::nullopt;
+        if (position - 1 <= wantedActive)
             pane.activeTab = static_cast<int>(pane.tabs.size());
         pane.tabs.push_back({*folder, mode.value_or(ViewMode::list)});
     }
-    store.endArray();
     return pane;
 }
 

@@ -46,9 +46,10 @@ SessionState capture(const WorkspaceModel& workspace, QByteArray windowGeometry)
 // flushes the store.
 void save(QSettings& store, const SessionState& state);
 
-// The stored state, checked: folders must be absolute paths without NUL
-// bytes, unknown view modes become the list, indexes are clamped, panes
-// without a usable tab are left out. Nothing when no session was stored.
+// The stored state, checked: the entries stored are read (never a stored
+// count), each value must have its type, folders must be absolute paths
+// without NUL bytes, unknown view modes become the list, indexes are clamped,
+// panes without a usable tab are left out. Nothing when no session was stored.
 std::optional<SessionState> load(QSettings& store);
 
 // Replaces each pane's tabs with the stored ones (a pane the state leaves

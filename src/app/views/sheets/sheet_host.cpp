@@ -8,6 +8,7 @@
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/info_sheet.h"
 #include "app/views/sheets/job_error_prompt.h"
+#include "app/views/sheets/launch_confirmation.h"
 #include "app/views/sheets/pattern_sheet.h"
 #include "app/views/sheets/preview_sheet.h"
 #include "app/views/sheets/rename_sheet.h"
@@ -36,6 +37,7 @@ SheetHost::SheetHost(PaneActions* actions, QWidget* window, QObject* parent)
         {&PaneActions::pendingTransferChanged, Kind::conflict}, {&PaneActions::pendingJobErrorChanged, Kind::jobError},
         {&PaneActions::appChoiceChanged, Kind::appChooser},
         {&PaneActions::patternRequestChanged, Kind::pattern},
+        {&PaneActions::pendingLaunchChanged, Kind::launch},
     };
     for (const auto& [signal, kind] : changes) {
         connect(actions, signal, this, [this, kind = kind] { sync(kind); });
@@ -90,6 +92,8 @@ QString SheetHost::identity(Kind kind) const
         return a.appChoice() ? a.appChoice()->id.toString() : QString();
     case Kind::pattern:
         return a.patternRequest() ? a.patternRequest()->id.toString() : QString();
+    case Kind::launch:
+        return a.pendingLaunch() ? a.pendingLaunch()->id.toString() : QString();
     }
     return {};
 }
@@ -173,6 +177,9 @@ void SheetHost::dismiss(Kind kind, const Sheet& sheet)
     case Kind::pattern:
         m_actions->setPatternRequest(std::nullopt);
         break;
+    case Kind::launch:
+        m_actions->cancelPendingLaunch();
+        break;
     }
 }
 
@@ -236,6 +243,12 @@ Sheet* SheetHost::create(Kind kind)
     case Kind::pattern: {
         auto* sheet = new PatternSheet(a->patternRequest()->change, m_window);
         connect(sheet, &PatternSheet::applied, this, [this](const QString& pattern) { m_actions->applyPattern(pattern, tab()); });
+        return sheet;
+    }
+    case Kind::launch: {
+        const PendingLaunch& pending = *a->pendingLaunch();
+        auto* sheet = new LaunchConfirmation(static_cast<qsizetype>(pending.items.size()), pending.appName, m_window);
+        connect(sheet, &LaunchConfirmation::confirmed, this, [this] { m_actions->confirmPendingLaunch(); });
         return sheet;
     }
     }
