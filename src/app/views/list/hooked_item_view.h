@@ -36,10 +36,14 @@ public:
     std::function<void(const QModelIndex&, Qt::MouseButton, Qt::KeyboardModifiers)> pressHook;
     // The user dragged the item at `pressed` far enough to start a drag.
     std::function<void(const QModelIndex& pressed)> dragHook;
-    // Whether a payload can be dropped here, and the drop itself; `target` is
-    // the item under the pointer (invalid over the empty area).
-    std::function<bool(const QMimeData*, const QModelIndex& target)> canDropHook;
-    std::function<void(const QMimeData*, const QModelIndex& target, Qt::KeyboardModifiers)> dropHook;
+    // What a drop of the payload here would do, given the actions the drag's
+    // source offers and the keys held (Qt::IgnoreAction: refused), and the
+    // drop itself with that action; `target` is the item under the pointer
+    // (invalid over the empty area).
+    std::function<Qt::DropAction(const QMimeData*, const QModelIndex& target, Qt::DropActions offered,
+                                 Qt::KeyboardModifiers)>
+        canDropHook;
+    std::function<void(const QMimeData*, const QModelIndex& target, Qt::DropAction)> dropHook;
 
     // True while the view itself changes its selection in answer to a key
     // press (arrows, Page Down, type-ahead).
@@ -96,7 +100,7 @@ protected:
         acceptDrag(event);
         if (!event->isAccepted() || !dropHook)
             return;
-        dropHook(event->mimeData(), this->indexAt(event->position().toPoint()), event->modifiers());
+        dropHook(event->mimeData(), this->indexAt(event->position().toPoint()), event->dropAction());
     }
 
 private:
@@ -123,12 +127,15 @@ private:
     void acceptDrag(QDropEvent* event)
     {
         const QModelIndex target = this->indexAt(event->position().toPoint());
-        if (!canDropHook || !canDropHook(event->mimeData(), target)) {
+        const Qt::DropAction action = canDropHook ? canDropHook(event->mimeData(), target, event->possibleActions(),
+                                                                event->modifiers())
+                                                  : Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction) {
             event->ignore();
             return;
         }
-        // Ctrl copies, anything else moves.
-        event->setDropAction(event->modifiers().testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        // The source learns what the drop does (it may remove a moved file).
+        event->setDropAction(action);
         event->accept();
     }
 
