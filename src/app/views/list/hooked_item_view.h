@@ -61,7 +61,9 @@ protected:
             return;
         }
         m_userInput = true;
+        const QPersistentModelIndex before = this->currentIndex();
         View::keyPressEvent(event);
+        selectUnmovedCurrent(*event, before);
         m_userInput = false;
     }
 
@@ -122,6 +124,24 @@ private:
         }
         const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
         return mods == Qt::NoModifier && !event.text().isEmpty() && event.text().front().isPrint();
+    }
+
+    // A view makes its first row current, unselected, when it takes the
+    // focus; Home there (or Up, Page Up) moves nowhere, and the view would
+    // then leave the selection alone. The row is selected as a move onto it
+    // would select it, so that Home then F5 copies the first item.
+    void selectUnmovedCurrent(const QKeyEvent& event, const QModelIndex& before)
+    {
+        const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+        const bool movement = event.key() == Qt::Key_Home || event.key() == Qt::Key_End || event.key() == Qt::Key_Up
+                              || event.key() == Qt::Key_Down || event.key() == Qt::Key_PageUp
+                              || event.key() == Qt::Key_PageDown;
+        QItemSelectionModel* selection = this->selectionModel();
+        const QModelIndex current = this->currentIndex();
+        if (!movement || mods != Qt::NoModifier || selection == nullptr || !current.isValid() || current != before
+            || selection->isSelected(current))
+            return;
+        selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     void acceptDrag(QDropEvent* event)
