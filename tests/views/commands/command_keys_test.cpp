@@ -250,6 +250,7 @@ std::vector<KeyCase> keyCases()
         {K(Qt::CTRL | Qt::Key_Tab), C::nextTab, allPages, ShortcutScope::itemView, {}, secondTab},
         {K(Qt::CTRL | Qt::Key_PageDown), C::nextTab, allPages, ShortcutScope::itemView, {}, secondTab},
         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), C::previousTab, allPages, ShortcutScope::itemView, {}, secondTab},
+        {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), C::previousTab, allPages, ShortcutScope::itemView, {}, secondTab},
         {K(Qt::CTRL | Qt::Key_PageUp), C::previousTab, allPages, ShortcutScope::itemView, {}, secondTab},
         // With two tabs: Alt+1, Alt+2 and Alt+9 (the last) have a tab to show.
         {K(Qt::ALT | Qt::Key_1), C::goToTab1, allPages, ShortcutScope::itemView, {}, secondTab},

@@ -293,10 +293,11 @@ const std::vector<Command>& table()
          [](const Context& c) { c.pane->closeTab(c.tab->id()); }},
         stepTabCommand(CommandId::nextTab, L10nKey::nextTab,
                        keys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}), 1),
-        // Shift+Tab reaches us as Backtab.
+        // Shift+Tab comes as Backtab from some keyboards and as Tab with
+        // Shift from others (X11 with Ctrl held).
         stepTabCommand(CommandId::previousTab, L10nKey::previousTab,
                        keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                             QKeySequence(Qt::CTRL | Qt::Key_PageUp)}),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}),
                        -1),
         numberedTabCommand(CommandId::goToTab1, 1),
         numberedTabCommand(CommandId::goToTab2, 2),
