@@ -26,7 +26,8 @@ class WorkspaceModel;
 // The row at the top of a pane: back, forward and up for the active tab; the
 // tab strip; then filter, hidden files, new folder, new file, view mode and
 // terminal. Each button's symbol, tooltip and enabled state follow the active
-// tab and the settings. UI thread only.
+// tab and the settings; the active pane's header is marked by a band along
+// its top. UI thread only.
 class PaneHeader : public QWidget {
     Q_OBJECT
 public:

@@ -23,7 +23,7 @@ class WorkspaceModel;
 
 // One tab of the strip: its title and, while the pane has two or more tabs, a
 // close button. The whole entry is the hit area; the active tab is drawn with
-// an accent bar along its bottom edge.
+// a bar along its bottom edge, in the highlight colour in the active pane.
 class TabEntry : public QAbstractButton {
     Q_OBJECT
 public:
