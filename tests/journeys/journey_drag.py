@@ -1,5 +1,6 @@
 """Drag rows from the list of the left pane into the right pane's list: a
-plain drop moves them, a drop with Ctrl held copies; the disk says which."""
+plain drop moves them, a drop with Ctrl held copies; the disk says which.
+Then the same from and onto the icon grid, and out of the column view."""
 import os
 import time
 
@@ -35,7 +36,7 @@ def drag(app, node, to, ctrl=False):
 
 
 def journey(fixture):
-    fixture.make(["moved.txt", "copied.txt", "stays.txt", "Documents/", "Documents/already.txt"])
+    fixture.make(["moved.txt", "copied.txt", "stays.txt", "from-grid.txt", "from-columns.txt", "Documents/", "Documents/already.txt"])
     app = App(fixture, args=[fixture.home])
     try:
         left = app.find(name="Left Pane")
@@ -58,6 +59,27 @@ def journey(fixture):
             raise AssertionError("a drop with Ctrl moved copied.txt instead of copying it")
         if not os.path.exists(fixture.path("stays.txt")) or os.path.exists(fixture.path("Documents/stays.txt")):
             raise AssertionError("a row that was not dragged was moved")
+
+        # The left pane as icons: an item drags out of the grid, and a row
+        # dropped on the grid's empty area lands in its folder.
+        app.click(app.find(name="Icon View", root=left))
+        grid = app.find(name="Icons", root=left)
+        item = app.find(role="list item", name="from-grid.txt", root=grid)
+        drag(app, item, below)
+        wait_until(lambda: os.path.exists(fixture.path("Documents/from-grid.txt"))
+                   and not os.path.exists(fixture.path("from-grid.txt")), what="from-grid.txt moved out of the grid")
+        extents = grid.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        empty = (extents.x + extents.width - 30, extents.y + extents.height - 30)
+        drag(app, app.find(role="table cell", name="already.txt", root=right), empty)
+        wait_until(lambda: os.path.exists(fixture.path("already.txt"))
+                   and not os.path.exists(fixture.path("Documents/already.txt")), what="already.txt dropped on the grid")
+
+        # The column view drags its rows too.
+        app.click(app.find(name="Column View", root=left))
+        row = app.find(role="list item", name="from-columns.txt", root=left)
+        drag(app, row, below)
+        wait_until(lambda: os.path.exists(fixture.path("Documents/from-columns.txt"))
+                   and not os.path.exists(fixture.path("from-columns.txt")), what="from-columns.txt dragged out of the columns")
     finally:
         app.close()
 

@@ -18,7 +18,8 @@ def tab_titles(app, left):
     # Each tab is a button named by its title, followed by its close button.
     tabs = app.find(name="Tabs", root=left)
     buttons = [n.name for n in app.find_all(root=tabs) if n.getRoleName() in ("push button", "toggle button")]
-    return [name for name in buttons if name and not name.startswith("Close") and name != "New Tab"]
+    return [name for name in buttons
+            if name and not name.startswith("Close") and name not in ("New Tab", "Earlier Tabs", "Later Tabs")]
 
 
 def quit_app(app):

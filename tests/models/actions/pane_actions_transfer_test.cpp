@@ -336,21 +336,21 @@ TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
 TEST_F(PaneActionsTransferTest, DropsCarryTheDraggedSelectionAndSkipTheirOwnFolder)
 {
     workspace.setDraggingURLs({tree / "left" / "a", tree / "left" / "b"});
-    actions.handleDrop({tree / "left" / "a"}, tree / "right", Qt::ControlModifier);
+    actions.handleDrop({tree / "left" / "a"}, tree / "right", Qt::CopyAction);
     EXPECT_TRUE(workspace.draggingURLs().empty());
     ASSERT_TRUE(idle());
     EXPECT_TRUE(fs::exists(tree / "right" / "b"));
-    EXPECT_TRUE(fs::exists(tree / "left" / "b")) << "Ctrl copies";
+    EXPECT_TRUE(fs::exists(tree / "left" / "b")) << "a copy";
 
     // Onto the folder that holds them, or a folder onto its own row: nothing.
-    actions.handleDrop({tree / "left" / "c"}, tree / "left", Qt::NoModifier);
+    actions.handleDrop({tree / "left" / "c"}, tree / "left", Qt::MoveAction);
     const FileItem dir = leftItems({"dir"})[0];
-    actions.handleDropIntoFolder({dir.url()}, dir, left(), Qt::NoModifier);
+    actions.handleDropIntoFolder({dir.url()}, dir, left(), Qt::MoveAction);
     EXPECT_TRUE(actions.transfers().empty());
     EXPECT_FALSE(actions.pendingTransfer().has_value());
 
-    // From another program, without Ctrl: exactly the dropped items, moved.
-    actions.handleDropIntoFolder({tree / "left" / "c"}, dir, left(), Qt::NoModifier);
+    // From another program: exactly the dropped items, moved.
+    actions.handleDropIntoFolder({tree / "left" / "c"}, dir, left(), Qt::MoveAction);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(fs::exists(tree / "left" / "dir" / "c"));
     EXPECT_FALSE(fs::exists(tree / "left" / "c"));

@@ -495,11 +495,15 @@ TEST(ColumnBrowserViewTest, DropTargets)
         std::string onto;  // a row of column 1, or "" for the empty area below the rows
         bool accepted;
         std::string landsIn;  // relative to the tree; "" when nothing moves
+        Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        bool copies = false;  // else a drop moves
     };
     const std::vector<Case> cases = {
         {"a folder row takes the drop into itself", "a/x", true, "a/x"},
         {"a file row takes nothing", "a/y.txt", false, ""},
         {"the empty area drops into the deepest folder", "", true, "a"},
+        {"a source that offers only a copy keeps its file", "", true, "a", Qt::CopyAction, true},
+        {"into a folder row too", "a/x", true, "a/x", Qt::CopyAction, true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -511,7 +515,7 @@ TEST(ColumnBrowserViewTest, DropTargets)
             : c.rowRect(1, row.onto).center();
         QMimeData mime;
         mime.setData("text/uri-list", FileUri::encode(outside / "dropped.txt") + "\r\n");
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        const Qt::DropActions actions = row.offered;
         QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(c.viewport(1), &enter);
         EXPECT_TRUE(enter.isAccepted()) << "the column is the drag's target";
@@ -526,8 +530,10 @@ TEST(ColumnBrowserViewTest, DropTargets)
             EXPECT_TRUE(fs::exists(outside / "dropped.txt"));
             continue;
         }
+        EXPECT_EQ(drop.dropAction(), row.copies ? Qt::CopyAction : Qt::MoveAction);
         EXPECT_TRUE(waitUntil([&] { return fs::exists(c.at(row.landsIn) / "dropped.txt"); }));
-        EXPECT_TRUE(waitUntil([&] { return !fs::exists(outside / "dropped.txt"); })) << "a plain drop moves";
+        EXPECT_TRUE(waitUntil([&] { return c.actions.transfers().empty(); }));
+        EXPECT_EQ(fs::exists(outside / "dropped.txt"), row.copies);
     }
 }
 

@@ -45,12 +45,12 @@ TEST_F(FileListDragDropTest, ADragCarriesTheSelectionAsByteExactUris)
 
 namespace {
 
-// Presses the row's name and moves the pointer down in steps, as a hand
-// does, so the table decides by itself whether a drag begins.
-void dragWithMouse(QTableView* table, const QModelIndex& index)
+// Presses the item's name and moves the pointer down in steps, as a hand
+// does, so the view decides by itself whether a drag begins.
+void dragWithMouse(QAbstractItemView* view, const QModelIndex& index)
 {
-    QWidget* viewport = table->viewport();
-    const QPoint from = table->visualRect(index).center();
+    QWidget* viewport = view->viewport();
+    const QPoint from = view->visualRect(index).center();
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
@@ -63,9 +63,10 @@ void dragWithMouse(QTableView* table, const QModelIndex& index)
 
 }  // namespace
 
-// Rows must be draggable for the table to begin a drag at all; the drag then
-// carries the pressed row, or the whole selection when the row is in it.
-TEST_F(FileListDragDropTest, DraggingARowWithTheMouseStartsADragOfTheSelection)
+// Rows must be draggable for the table or the grid to begin a drag at all;
+// the drag then carries the pressed item, or the whole selection when the
+// item is in it.
+TEST_F(FileListDragDropTest, DraggingAnItemWithTheMouseStartsADragOfTheSelection)
 {
     struct Case {
         const char* what;
@@ -77,22 +78,29 @@ TEST_F(FileListDragDropTest, DraggingARowWithTheMouseStartsADragOfTheSelection)
         {"a row alone", {}, "c.txt", urls({"c.txt"})},
         {"a row of a selection", {"a.txt", "b.txt"}, "b.txt", urls({"a.txt", "b.txt"})},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        UrlSet selection;
-        for (const char* name : c.selected)
-            selection.insert(url(name));
-        tab()->setSelection(selection);
-        workspace.setDraggingURLs({});
-        dragWithMouse(table(), model()->index(row(c.pressed), 0));
-        const std::vector<Path>& dragged = workspace.draggingURLs();
-        EXPECT_EQ(UrlSet(dragged.begin(), dragged.end()), c.dragged);
+    for (ViewMode mode : {ViewMode::list, ViewMode::icons}) {
+        tab()->setViewMode(mode);
+        QCoreApplication::processEvents();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == ViewMode::icons ? " (icons)" : " (list)"));
+            UrlSet selection;
+            for (const char* name : c.selected)
+                selection.insert(url(name));
+            tab()->setSelection(selection);
+            workspace.setDraggingURLs({});
+            dragWithMouse(view.itemView(), model()->index(row(c.pressed), 0));
+            const std::vector<Path>& dragged = workspace.draggingURLs();
+            EXPECT_EQ(UrlSet(dragged.begin(), dragged.end()), c.dragged);
+        }
     }
 }
 
 namespace {
 
-void dropOn(QTableView* table, const QPoint& at, const std::vector<Path>& paths, Qt::KeyboardModifiers mods)
+// Delivers a drag of `paths` over `at` and its drop, as Qt does; returns the
+// action the drop was accepted with (Qt::IgnoreAction when refused).
+Qt::DropAction dropOn(QAbstractItemView* view, const QPoint& at, const std::vector<Path>& paths,
+                      Qt::KeyboardModifiers mods, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
 {
     QMimeData mime;
     QByteArray list;
@@ -100,45 +108,67 @@ void dropOn(QTableView* table, const QPoint& at, const std::vector<Path>& paths,
         list += "file://" + QByteArray::fromStdString(path.native()).toPercentEncoding("/") + "\r\n";
     mime.setData("text/uri-list", list);
     // Qt delivers moves and the drop to the widget that accepted the enter.
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, mods);
-    QApplication::sendEvent(table->viewport(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, mods);
-    QApplication::sendEvent(table->viewport(), &move);
-    ASSERT_TRUE(move.isAccepted());
-    EXPECT_EQ(move.dropAction(), mods.testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
-    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, mods);
-    QApplication::sendEvent(table->viewport(), &drop);
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(view->viewport(), &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(at, offered, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(view->viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
+    // What the source was told during the drag is what the drop did.
+    EXPECT_EQ(move.dropAction(), drop.dropAction());
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 }  // namespace
 
-TEST_F(FileListDragDropTest, DropsCopyWithCtrlAndOtherwiseMove)
+// The source's offer comes first: a program that offers its file only to
+// copy keeps it whatever the keys. Then Ctrl copies, Shift or no key moves.
+TEST_F(FileListDragDropTest, DropsFollowTheSourcesOfferThenTheKeys)
 {
-    test::TempTree source({"copied.txt", "moved.txt", "into.txt"});
-    // The empty area below the rows stands for the folder shown.
-    const QPoint below(20, table()->viewport()->height() - 5);
-    ASSERT_FALSE(table()->indexAt(below).isValid());
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
     struct Case {
         const char* name;
-        QPoint at;
+        bool onBeta;  // onto the folder's row, else the empty area below the rows
         Qt::KeyboardModifiers mods;
-        Path landed;
-        bool sourceStays;
+        Qt::DropActions offered;
+        Qt::DropAction done;
     };
     const Case cases[] = {
-        {"copied.txt", below, Qt::ControlModifier, url("copied.txt"), true},
-        {"moved.txt", below, Qt::NoModifier, url("moved.txt"), false},
-        {"into.txt", table()->visualRect(model()->index(row("beta"), 0)).center(), Qt::NoModifier,
-         url("beta") / "into.txt", false},
+        {"copied.txt", false, Qt::ControlModifier, both, Qt::CopyAction},
+        {"moved.txt", false, Qt::NoModifier, both, Qt::MoveAction},
+        {"shifted.txt", false, Qt::ShiftModifier, both, Qt::MoveAction},
+        {"into.txt", true, Qt::NoModifier, both, Qt::MoveAction},
+        {"offered-copy.txt", false, Qt::NoModifier, Qt::CopyAction, Qt::CopyAction},
+        {"offered-copy-shift.txt", false, Qt::ShiftModifier, Qt::CopyAction, Qt::CopyAction},
+        {"offered-copy-into.txt", true, Qt::NoModifier, Qt::CopyAction, Qt::CopyAction},
+        {"offered-move.txt", false, Qt::ControlModifier, Qt::MoveAction, Qt::MoveAction},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dropOn(table(), c.at, {source / c.name}, c.mods);
-        EXPECT_TRUE(waitUntil([&] { return fs::exists(c.landed); }));
-        EXPECT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
-        EXPECT_EQ(fs::exists(source / c.name), c.sourceStays);
+    test::TempTree source;
+    // Room below the items for every file dropped.
+    view.resize(900, 900);
+    for (ViewMode mode : {ViewMode::list, ViewMode::icons}) {
+        tab()->setViewMode(mode);
+        QCoreApplication::processEvents();
+        QAbstractItemView* shown = view.itemView();
+        // The empty area after the items stands for the folder shown.
+        const QPoint below(shown->viewport()->width() - 5, shown->viewport()->height() - 5);
+        ASSERT_FALSE(shown->indexAt(below).isValid());
+        const std::string prefix = mode == ViewMode::icons ? "icons-" : "list-";
+        for (const Case& c : cases) {
+            const std::string name = prefix + c.name;
+            SCOPED_TRACE(name);
+            source.file(name);
+            const Path landed = c.onBeta ? url("beta") / name : url(name);
+            const QPoint at = c.onBeta ? shown->visualRect(model()->index(row("beta"), 0)).center() : below;
+            EXPECT_EQ(dropOn(shown, at, {source / name}, c.mods, c.offered), c.done);
+            EXPECT_TRUE(waitUntil([&] { return fs::exists(landed); }));
+            EXPECT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+            EXPECT_EQ(fs::exists(source / name), c.done == Qt::CopyAction);
+        }
     }
 }
 

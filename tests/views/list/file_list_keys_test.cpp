@@ -127,6 +127,50 @@ TEST_F(FileListViewTest, TypingJumpsToTheFirstMatchingName)
     EXPECT_EQ(table()->currentIndex().row(), row("d.txt"));
 }
 
+// A view taking the focus makes its first row current without selecting
+// it; a key that moves onto the row it is already on still selects that row,
+// so Home then F5 right after the start acts on the first item.
+TEST_F(FileListViewTest, KeysThatStayOnTheCurrentRowSelectIt)
+{
+    struct Case {
+        Qt::Key key;
+        const char* current;  // made current, unselected, before the key
+        const char* selected;
+    };
+    const Case cases[] = {
+        {Qt::Key_Home, "alpha", "alpha"},
+        {Qt::Key_Up, "alpha", "alpha"},
+        {Qt::Key_PageUp, "alpha", "alpha"},
+        {Qt::Key_End, "g.txt", "g.txt"},
+        {Qt::Key_Down, "g.txt", "g.txt"},
+    };
+    for (ViewMode mode : {ViewMode::list, ViewMode::icons}) {
+        tab()->setViewMode(mode);
+        QCoreApplication::processEvents();
+        QAbstractItemView* shown = view.itemView();
+        shown->setFocus();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + (mode == ViewMode::icons ? " (icons)" : ""));
+            tab()->setSelection({});
+            shown->selectionModel()->setCurrentIndex(model()->index(row(c.current), 0), QItemSelectionModel::NoUpdate);
+            QTest::keyClick(shown, c.key);
+            EXPECT_EQ(tabSelection(), std::set<std::string>{c.selected});
+        }
+    }
+}
+
+// The first key after the view takes the focus: nothing was selected.
+TEST_F(FileListViewTest, HomeRightAfterTheFocusSelectsTheFirstRow)
+{
+    table()->clearFocus();
+    table()->selectionModel()->clearCurrentIndex();
+    tab()->setSelection({});
+    table()->setFocus();
+    ASSERT_EQ(table()->currentIndex().row(), 0) << "the view made its first row current";
+    QTest::keyClick(table(), Qt::Key_Home);
+    EXPECT_EQ(tabSelection(), std::set<std::string>{"alpha"});
+}
+
 }  // namespace corvane
 
 namespace corvane {

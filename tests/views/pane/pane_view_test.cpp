@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -226,6 +227,83 @@ TEST_F(PaneViewTest, TabStripShowsCloseButtonsOnlyWithTwoOrMoreTabs)
     ASSERT_EQ(strip->entries().size(), 1u);
     EXPECT_EQ(closeButtonsShown(), std::vector<bool>{false});
     EXPECT_EQ(workspace.panes()[0]->tabs().size(), 1u);
+}
+
+// Where a click at the centre of `widget` lands in its window: the widget
+// itself (or a child of it) only when nothing covers it.
+bool clickReaches(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+    return hit != nullptr && (hit == widget || widget->isAncestorOf(hit));
+}
+
+// However many tabs a pane holds, each one and the add button can be reached
+// with the mouse in the width the header's buttons leave, and they never lie
+// under those buttons.
+TEST_F(PaneViewTest, EveryTabAndTheAddButtonCanBeReachedWhenTheStripOverflows)
+{
+    window.resize(1080, 500);
+    showWindow();
+    PaneHeader* header = left->header();
+    TabStrip* strip = header->tabStrip();
+    for (const char* folder : {"home/docs", "home/Documents", "home/docs/deep", "home", "home/docs"})
+        workspace.panes()[0]->addTab(tree / folder, false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(strip->entries().size(), 6u);
+
+    QWidget* stripArea = strip->tabArea();
+    const QRect shown(stripArea->mapTo(header, QPoint(0, 0)), stripArea->size());
+    for (QToolButton* button : {header->filterButton(), header->hiddenFilesButton(), header->backButton()})
+        EXPECT_FALSE(shown.intersects(button->geometry())) << button->accessibleName().toStdString();
+    EXPECT_TRUE(clickReaches(strip->addButton()));
+    EXPECT_TRUE(strip->scrollBackButton()->isVisible() && strip->scrollForwardButton()->isVisible());
+    EXPECT_TRUE(strip->entries().back()->isActive());
+
+    // From the first tab to the last, each is brought into view by the
+    // arrows and then takes the click that activates it.
+    QTest::mouseClick(strip->scrollBackButton(), Qt::LeftButton);
+    for (int i = 0; i < 6 && strip->scrollBackButton()->isEnabled(); ++i)
+        QTest::mouseClick(strip->scrollBackButton(), Qt::LeftButton);
+    EXPECT_FALSE(strip->scrollBackButton()->isEnabled()) << "the first tab is in view";
+    for (std::size_t index = 0; index < strip->entries().size(); ++index) {
+        SCOPED_TRACE(index);
+        TabEntry* entry = strip->entries()[index];
+        for (int clicks = 0; clicks < 6 && !clickReaches(entry); ++clicks)
+            QTest::mouseClick(strip->scrollForwardButton(), Qt::LeftButton);
+        ASSERT_TRUE(clickReaches(entry));
+        QTest::mouseClick(entry, Qt::LeftButton);
+        EXPECT_EQ(leftTab(), workspace.panes()[0]->tabs()[index]);
+    }
+    QTest::mouseClick(strip->addButton(), Qt::LeftButton);
+    EXPECT_EQ(workspace.panes()[0]->tabs().size(), 7u);
+}
+
+// Only the active pane carries the highlight colour: a band along the top
+// of its header and under its active tab, in whatever palette is in force.
+TEST_F(PaneViewTest, TheActivePaneIsMarkedInTheHighlightColour)
+{
+    showWindow();
+    QPalette light(QColor(0xf2, 0xf2, 0xf2));
+    light.setColor(QPalette::Highlight, QColor(0x1e, 0x6f, 0xd9));
+    for (const QPalette& palette : {window.palette(), light}) {
+        window.setPalette(palette);
+        // Opaque: the dark palette's selection colour is translucent.
+        QColor highlight = palette.color(QPalette::Highlight);
+        highlight.setAlpha(255);
+        for (PaneView* active : {left, right}) {
+            SCOPED_TRACE((active == left ? "left active, " : "right active, ") + highlight.name().toStdString());
+            workspace.setActivePaneID(active->pane()->id());
+            for (PaneView* pane : {left, right}) {
+                const QImage header = pane->header()->grab().toImage();
+                const TabEntry* tab = pane->header()->tabStrip()->entries().front();
+                const QImage entry = const_cast<TabEntry*>(tab)->grab().toImage();
+                const bool marked = pane == active;
+                EXPECT_EQ(header.pixel(header.width() / 2, 1) == highlight.rgb(), marked);
+                EXPECT_EQ(entry.pixel(entry.width() / 2, entry.height() - 1) == highlight.rgb(), marked);
+            }
+        }
+    }
 }
 
 TEST_F(PaneViewTest, TabTitlesAndClicksOnEntries)

@@ -179,10 +179,15 @@ public:
     // is still answering what the clipboard holds, the paste waits for that
     // answer (a later paste replaces a waiting one).
     void paste(const Path& directory);
-    // Ctrl held at the drop copies; otherwise the drop moves.
-    void handleDrop(const std::vector<Path>& urls, const Path& directory, Qt::KeyboardModifiers modifiers);
+    // What a drop does: a source that does not offer a move gets a copy
+    // whatever the keys (moving would take its file away), one that offers
+    // only a move gets a move; otherwise Ctrl copies and Shift or no key
+    // moves. Qt::IgnoreAction when the source offers neither.
+    static Qt::DropAction dropAction(Qt::DropActions offered, Qt::KeyboardModifiers modifiers);
+    // Copies the dropped items for Qt::CopyAction, otherwise moves them.
+    void handleDrop(const std::vector<Path>& urls, const Path& directory, Qt::DropAction action);
     void handleDropIntoFolder(const std::vector<Path>& urls, const FileItem& folder, TabModel* tab,
-                              Qt::KeyboardModifiers modifiers);
+                              Qt::DropAction action);
     // A drop from this window carries the whole dragged selection, even when
     // the drop reports fewer items. Always consumes the workspace's drag list.
     std::vector<Path> resolveDropSources(const std::vector<Path>& urls);
@@ -266,7 +271,7 @@ signals:
 
 private:
     void dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
-                  Qt::KeyboardModifiers modifiers);
+                  Qt::DropAction action);
     void updateTransfers();
     void showQuestion(std::uint64_t jobId, QObject* owner);
     void transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,

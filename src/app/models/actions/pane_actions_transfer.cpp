@@ -246,20 +246,30 @@ std::vector<Path> PaneActions::resolveDropSources(const std::vector<Path>& urls)
     return allDragged ? dragged : urls;
 }
 
-void PaneActions::handleDrop(const std::vector<Path>& urls, const Path& directory, Qt::KeyboardModifiers modifiers)
+Qt::DropAction PaneActions::dropAction(Qt::DropActions offered, Qt::KeyboardModifiers modifiers)
 {
-    dropInto(urls, directory, nullptr, modifiers);
+    const bool canCopy = offered.testFlag(Qt::CopyAction);
+    if (!offered.testFlag(Qt::MoveAction))
+        return canCopy ? Qt::CopyAction : Qt::IgnoreAction;
+    if (!canCopy)
+        return Qt::MoveAction;
+    return modifiers.testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+}
+
+void PaneActions::handleDrop(const std::vector<Path>& urls, const Path& directory, Qt::DropAction action)
+{
+    dropInto(urls, directory, nullptr, action);
 }
 
 void PaneActions::handleDropIntoFolder(const std::vector<Path>& urls, const FileItem& folder, TabModel*,
-                                       Qt::KeyboardModifiers modifiers)
+                                       Qt::DropAction action)
 {
     const Path target = folder.url();
-    dropInto(urls, target, &target, modifiers);
+    dropInto(urls, target, &target, action);
 }
 
 void PaneActions::dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
-                           Qt::KeyboardModifiers modifiers)
+                           Qt::DropAction action)
 {
     const FileItemList items = fileItems(resolveDropSources(urls));
     const Path standardDestination = standardizedPath(destination);
@@ -274,8 +284,7 @@ void PaneActions::dropInto(const std::vector<Path>& urls, const Path& destinatio
     }
     if (remaining.empty())
         return;
-    const auto operation = modifiers.testFlag(Qt::ControlModifier) ? TransferOperation::copy : TransferOperation::move;
-    requestTransfer(remaining, destination, operation);
+    requestTransfer(remaining, destination, action == Qt::CopyAction ? TransferOperation::copy : TransferOperation::move);
 }
 
 FileItemList PaneActions::fileItems(const std::vector<Path>& urls) const

@@ -787,8 +787,12 @@ bool ColumnBrowserView::columnDropEvent(int column, QEvent* event)
         drop->ignore();
         return true;
     }
-    const Qt::KeyboardModifiers mods = drop->modifiers();
-    drop->setDropAction((mods & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+    const Qt::DropAction action = PaneActions::dropAction(drop->possibleActions(), drop->modifiers());
+    if (action == Qt::IgnoreAction) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(action);
     if (event->type() == QEvent::DragEnter) {
         // The column takes the whole drag so that moves over its rows come
         // here; each move then says whether the row under it takes a drop.
@@ -808,42 +812,41 @@ bool ColumnBrowserView::columnDropEvent(int column, QEvent* event)
         return true;
     if (item != nullptr) {
         const FileItem folder = *item;
-        m_actions->handleDropIntoFolder(files.paths, folder, m_tab, mods);
+        m_actions->handleDropIntoFolder(files.paths, folder, m_tab, action);
     } else {
-        m_actions->handleDrop(files.paths, m_model->deepestDirectory(), mods);
+        m_actions->handleDrop(files.paths, m_model->deepestDirectory(), action);
     }
     return true;
 }
 
+// The area beside the columns stands for the deepest folder open.
 void ColumnBrowserView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_model && !FileUri::readFiles(*event->mimeData()).paths.empty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptDrop(event);
 }
 
 void ColumnBrowserView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_model && !FileUri::readFiles(*event->mimeData()).paths.empty()) {
-        event->setDropAction((event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    acceptDrop(event);
 }
 
 void ColumnBrowserView::dropEvent(QDropEvent* event)
 {
-    const FileUri::FileList files = FileUri::readFiles(*event->mimeData());
-    if (!m_model || files.paths.empty()) {
+    acceptDrop(event);
+    if (event->isAccepted())
+        m_actions->handleDrop(FileUri::readFiles(*event->mimeData()).paths, m_model->deepestDirectory(),
+                              event->dropAction());
+}
+
+void ColumnBrowserView::acceptDrop(QDropEvent* event)
+{
+    const Qt::DropAction action = PaneActions::dropAction(event->possibleActions(), event->modifiers());
+    if (!m_model || action == Qt::IgnoreAction || FileUri::readFiles(*event->mimeData()).paths.empty()) {
         event->ignore();
         return;
     }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    event->setDropAction((mods & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+    event->setDropAction(action);
     event->accept();
-    m_actions->handleDrop(files.paths, m_model->deepestDirectory(), mods);
 }
 
 void ColumnBrowserView::mousePressEvent(QMouseEvent* event)

@@ -135,6 +135,8 @@ private:
     // Viewport events of column `column`.
     bool columnMouseEvent(int column, QEvent* event);
     bool columnDropEvent(int column, QEvent* event);
+    // Accepts a drop of files with the action it would take, or refuses it.
+    void acceptDrop(QDropEvent* event);
     int columnOfViewport(QObject* viewport) const;
     int rowAt(int column, const QPoint& pos) const;
 

@@ -151,6 +151,43 @@ QList<QKeySequence> keys(std::initializer_list<QKeySequence> list)
     return QList<QKeySequence>(list);
 }
 
+bool hasOtherTabs(const Context& c)
+{
+    return hasTab(c) && c.pane->tabs().size() > 1;
+}
+
+// The tab `steps` away from the active one, round the end of the strip.
+void stepTab(const Context& c, int steps)
+{
+    const std::vector<TabModel*>& tabs = c.pane->tabs();
+    const auto at = std::find(tabs.begin(), tabs.end(), c.pane->activeTab());
+    const int count = static_cast<int>(tabs.size());
+    const int index = at == tabs.end() ? 0 : static_cast<int>(at - tabs.begin());
+    c.pane->setActiveTabID(tabs[static_cast<std::size_t>(((index + steps) % count + count) % count)]->id());
+}
+
+Command stepTabCommand(CommandId id, L10nKey text, QList<QKeySequence> shortcuts, int steps)
+{
+    return {id, text, std::move(shortcuts), "", hasOtherTabs, [steps](const Context& c) { stepTab(c, steps); }};
+}
+
+// The tab of `number` (from 1); 0 for the last tab, as in terminals and browsers.
+Command numberedTabCommand(CommandId id, int number)
+{
+    const int key = Qt::Key_1 + (number == 0 ? 8 : number - 1);
+    Command command{id, number == 0 ? L10nKey::lastTab : L10nKey::tabNumberFormat,
+                    keys({QKeySequence(Qt::ALT | Qt::Key(key))}), "",
+                    [number](const Context& c) {
+                        return hasTab(c) && c.pane->tabs().size() >= static_cast<std::size_t>(std::max(number, 2));
+                    },
+                    [number](const Context& c) {
+                        const std::vector<TabModel*>& tabs = c.pane->tabs();
+                        c.pane->setActiveTabID(tabs[number == 0 ? tabs.size() - 1 : std::size_t(number - 1)]->id());
+                    }};
+    command.textNumber = number;
+    return command;
+}
+
 // Built once; the order matches CommandId, which command() relies on.
 const std::vector<Command>& table()
 {
@@ -254,6 +291,23 @@ const std::vector<Command>& table()
         {CommandId::closeTab, L10nKey::closeTab, keys({QKeySequence(Qt::CTRL | Qt::Key_W)}), "tab-close",
          [](const Context& c) { return hasTab(c) && c.pane->tabs().size() > 1; },
          [](const Context& c) { c.pane->closeTab(c.tab->id()); }},
+        stepTabCommand(CommandId::nextTab, L10nKey::nextTab,
+                       keys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}), 1),
+        // Shift+Tab comes as Backtab from some keyboards and as Tab with
+        // Shift from others (X11 with Ctrl held).
+        stepTabCommand(CommandId::previousTab, L10nKey::previousTab,
+                       keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}),
+                       -1),
+        numberedTabCommand(CommandId::goToTab1, 1),
+        numberedTabCommand(CommandId::goToTab2, 2),
+        numberedTabCommand(CommandId::goToTab3, 3),
+        numberedTabCommand(CommandId::goToTab4, 4),
+        numberedTabCommand(CommandId::goToTab5, 5),
+        numberedTabCommand(CommandId::goToTab6, 6),
+        numberedTabCommand(CommandId::goToTab7, 7),
+        numberedTabCommand(CommandId::goToTab8, 8),
+        numberedTabCommand(CommandId::goToLastTab, 0),
         {CommandId::goBack, L10nKey::goBack, keys({QKeySequence(Qt::ALT | Qt::Key_Left)}), "go-previous", hasTab,
          [](const Context& c) { c.tab->goBack(); }, [](const Context& c) { return c.tab->history().canGoBack(); }},
         {CommandId::goForward, L10nKey::goForward, keys({QKeySequence(Qt::ALT | Qt::Key_Right)}), "go-next",
@@ -387,6 +441,8 @@ bool isPresent(CommandId id, const CommandContext& context)
 
 QString textFor(const Command& command, const CommandContext& context)
 {
+    if (command.textNumber > 0)
+        return context.loc.format(command.text, QString::number(command.textNumber));
     return context.loc.text(command.dynamicText ? command.dynamicText(context) : command.text);
 }
 

@@ -86,6 +86,18 @@ enum class CommandId {
     // The application's own menus.
     newTab,
     closeTab,
+    nextTab,
+    previousTab,
+    // Alt+1 to Alt+8: the tab of that number; Alt+9: the last tab.
+    goToTab1,
+    goToTab2,
+    goToTab3,
+    goToTab4,
+    goToTab5,
+    goToTab6,
+    goToTab7,
+    goToTab8,
+    goToLastTab,
     goBack,
     goForward,
     goUp,
@@ -165,6 +177,8 @@ struct Command {
     // A check mark for toggles; null means not checkable.
     std::function<bool(const CommandContext&)> checked = {};
     ShortcutScope scope = ShortcutScope::itemView;
+    // Fills %1 of the text where it has one (the number of a tab).
+    int textNumber = 0;
 };
 
 namespace CommandTable {

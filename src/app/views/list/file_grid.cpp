@@ -15,6 +15,10 @@ FileGrid::FileGrid(QWidget* parent) : HookedItemView<QListView>(parent)
 {
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
+    // A static grid turns dragging and drops off; the items still drag out
+    // and take drops as the table's do.
+    setDragEnabled(true);
+    viewport()->setAcceptDrops(true);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);

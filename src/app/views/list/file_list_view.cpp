@@ -115,11 +115,10 @@ void FileListView::hookInput(QAbstractItemView* view)
             pressRow(index, button, mods);
         };
         hooked->dragHook = [this](const QModelIndex& index) { startDrag(index); };
-        hooked->canDropHook = [this](const QMimeData* mime, const QModelIndex& target) {
-            return canDrop(mime, target);
-        };
-        hooked->dropHook = [this](const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers mods) {
-            drop(mime, target, mods);
+        hooked->canDropHook = [this](const QMimeData* mime, const QModelIndex&, Qt::DropActions offered,
+                                     Qt::KeyboardModifiers mods) { return dropAction(mime, offered, mods); };
+        hooked->dropHook = [this](const QMimeData* mime, const QModelIndex& target, Qt::DropAction action) {
+            drop(mime, target, action);
         };
     };
     if (auto* table = qobject_cast<FileTable*>(view))

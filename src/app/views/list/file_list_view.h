@@ -115,8 +115,8 @@ private:
     void closeFilter();
     void pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void startDrag(const QModelIndex& index);
-    bool canDrop(const QMimeData* mime, const QModelIndex& target) const;
-    void drop(const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers modifiers);
+    Qt::DropAction dropAction(const QMimeData* mime, Qt::DropActions offered, Qt::KeyboardModifiers modifiers) const;
+    void drop(const QMimeData* mime, const QModelIndex& target, Qt::DropAction action);
 
     void syncSelectionToTable();
     void tableSelectionEdited();

@@ -49,12 +49,15 @@ void FileListView::startDrag(const QModelIndex& index)
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
 }
 
-bool FileListView::canDrop(const QMimeData* mime, const QModelIndex&) const
+Qt::DropAction FileListView::dropAction(const QMimeData* mime, Qt::DropActions offered,
+                                        Qt::KeyboardModifiers modifiers) const
 {
-    return m_tab && mime != nullptr && !FileUri::readFiles(*mime).paths.empty();
+    if (!m_tab || mime == nullptr || FileUri::readFiles(*mime).paths.empty())
+        return Qt::IgnoreAction;
+    return PaneActions::dropAction(offered, modifiers);
 }
 
-void FileListView::drop(const QMimeData* mime, const QModelIndex& target, Qt::KeyboardModifiers modifiers)
+void FileListView::drop(const QMimeData* mime, const QModelIndex& target, Qt::DropAction action)
 {
     if (!m_tab || mime == nullptr)
         return;
@@ -64,9 +67,9 @@ void FileListView::drop(const QMimeData* mime, const QModelIndex& target, Qt::Ke
     makeActive();
     const FileItem* row = m_model ? m_model->itemAt(target.row()) : nullptr;
     if (row != nullptr && row->isDirectory)
-        m_actions->handleDropIntoFolder(urls, *row, m_tab, modifiers);
+        m_actions->handleDropIntoFolder(urls, *row, m_tab, action);
     else
-        m_actions->handleDrop(urls, m_tab->currentDirectory(), modifiers);
+        m_actions->handleDrop(urls, m_tab->currentDirectory(), action);
 }
 
 }  // namespace corvane

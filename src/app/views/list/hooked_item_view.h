@@ -38,10 +38,14 @@ public:
     std::function<void(const QModelIndex&, Qt::MouseButton, Qt::KeyboardModifiers)> pressHook;
     // The user dragged the item at `pressed` far enough to start a drag.
     std::function<void(const QModelIndex& pressed)> dragHook;
-    // Whether a payload can be dropped here, and the drop itself; `target` is
-    // the item under the pointer (invalid over the empty area).
-    std::function<bool(const QMimeData*, const QModelIndex& target)> canDropHook;
-    std::function<void(const QMimeData*, const QModelIndex& target, Qt::KeyboardModifiers)> dropHook;
+    // What a drop of the payload here would do, given the actions the drag's
+    // source offers and the keys held (Qt::IgnoreAction: refused), and the
+    // drop itself with that action; `target` is the item under the pointer
+    // (invalid over the empty area).
+    std::function<Qt::DropAction(const QMimeData*, const QModelIndex& target, Qt::DropActions offered,
+                                 Qt::KeyboardModifiers)>
+        canDropHook;
+    std::function<void(const QMimeData*, const QModelIndex& target, Qt::DropAction)> dropHook;
 
     // True while the view itself changes its selection in answer to a key
     // press (arrows, Page Down, type-ahead).
@@ -63,7 +67,9 @@ protected:
         else
             m_typeAhead.reset();
         m_userInput = true;
+        const QPersistentModelIndex before = this->currentIndex();
         View::keyPressEvent(event);
+        selectUnmovedCurrent(*event, before);
         m_userInput = false;
     }
 
@@ -115,7 +121,7 @@ protected:
         acceptDrag(event);
         if (!event->isAccepted() || !dropHook)
             return;
-        dropHook(event->mimeData(), this->indexAt(event->position().toPoint()), event->modifiers());
+        dropHook(event->mimeData(), this->indexAt(event->position().toPoint()), event->dropAction());
     }
 
 private:
@@ -139,15 +145,36 @@ private:
         return mods == Qt::NoModifier && !event.text().isEmpty() && event.text().front().isPrint();
     }
 
+    // A view makes its first row current, unselected, when it takes the
+    // focus; Home there (or Up, Page Up) moves nowhere, and the view would
+    // then leave the selection alone. The row is selected as a move onto it
+    // would select it, so that Home then F5 copies the first item.
+    void selectUnmovedCurrent(const QKeyEvent& event, const QModelIndex& before)
+    {
+        const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+        const bool movement = event.key() == Qt::Key_Home || event.key() == Qt::Key_End || event.key() == Qt::Key_Up
+                              || event.key() == Qt::Key_Down || event.key() == Qt::Key_PageUp
+                              || event.key() == Qt::Key_PageDown;
+        QItemSelectionModel* selection = this->selectionModel();
+        const QModelIndex current = this->currentIndex();
+        if (!movement || mods != Qt::NoModifier || selection == nullptr || !current.isValid() || current != before
+            || selection->isSelected(current))
+            return;
+        selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
     void acceptDrag(QDropEvent* event)
     {
         const QModelIndex target = this->indexAt(event->position().toPoint());
-        if (!canDropHook || !canDropHook(event->mimeData(), target)) {
+        const Qt::DropAction action = canDropHook ? canDropHook(event->mimeData(), target, event->possibleActions(),
+                                                                event->modifiers())
+                                                  : Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction) {
             event->ignore();
             return;
         }
-        // Ctrl copies, anything else moves.
-        event->setDropAction(event->modifiers().testFlag(Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        // The source learns what the drop does (it may remove a moved file).
+        event->setDropAction(action);
         event->accept();
     }
 

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 
 #include "app/models/actions/new_item_controller.h"
@@ -12,6 +11,7 @@
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
+#include "app/models/workspace/workspace_model.h"
 #include "app/views/commands/command_actions.h"
 #include "app/views/support/symbol_icon.h"
 #include "app/views/pane/tab_strip.h"
@@ -22,7 +22,7 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
                        NewItemController* newItems, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_pane(pane), m_settings(settings), m_newItems(newItems),
       m_back(makeButton()), m_forward(makeButton()),
-      m_up(makeButton()), m_strip(new TabStrip(workspace, pane)), m_stripScroll(new QScrollArea(this)),
+      m_up(makeButton()), m_strip(new TabStrip(workspace, pane, this)),
       m_filter(makeButton()), m_hidden(makeButton()), m_newFolder(makeButton()), m_newFile(makeButton()),
       m_viewModes{makeButton(), makeButton(), makeButton()}, m_terminal(makeButton())
 {
@@ -37,25 +37,12 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
         layout->addLayout(row);
     };
     group({m_back, m_forward, m_up});
-    m_stripScroll->setWidget(m_strip);
-    m_stripScroll->setFrameShape(QFrame::NoFrame);
-    m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_stripScroll->setWidgetResizable(false);
-    m_stripScroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // setWidget turned the strip's background on; the header's colour shows through.
-    m_strip->setAutoFillBackground(false);
-    m_stripScroll->viewport()->setAutoFillBackground(false);
-    m_stripScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The strip sizes itself (fonts and tabs change); the area takes its height.
-    m_strip->installEventFilter(this);
-    m_stripScroll->setFixedHeight(m_strip->sizeHint().height());
-    layout->addWidget(m_stripScroll, 1);
+    // The strip takes the width the buttons leave and scrolls its tabs in it.
+    m_strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(m_strip, 1);
     group({m_filter, m_hidden, m_newFolder, m_newFile});
     group({m_viewModes[0], m_viewModes[1], m_viewModes[2]});
     group({m_terminal});
-    connect(m_strip, &TabStrip::activeEntryChanged, this,
-            [this](QWidget* entry) { m_stripScroll->ensureWidgetVisible(entry, 0, 0); });
 
     const QColor accent = Theme::standardDark().accent;
     SymbolIcon::apply(m_back, QStringLiteral("chevron.left"), accent);
@@ -81,6 +68,7 @@ PaneHeader::PaneHeader(WorkspaceModel* workspace, PaneModel* pane, AppSettings* 
         connect(viewModeButton(mode), &QToolButton::clicked, this, [this, mode] { showViewMode(mode); });
     }
 
+    connect(workspace, &WorkspaceModel::activePaneIDChanged, this, qOverload<>(&QWidget::update));
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneHeader::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneHeader::followActiveTab);
     connect(settings, &AppSettings::showHiddenChanged, this, &PaneHeader::updateButtons);
@@ -193,17 +181,21 @@ void PaneHeader::showViewMode(ViewMode mode)
     updateButtons();  // a click on the checked button must leave it checked
 }
 
-bool PaneHeader::eventFilter(QObject* watched, QEvent* event)
+QColor PaneHeader::activePaneMark(const QPalette& palette)
 {
-    if (watched == m_strip && event->type() == QEvent::Resize)
-        m_stripScroll->setFixedHeight(m_strip->height());
-    return QWidget::eventFilter(watched, event);
+    QColor mark = palette.color(QPalette::Highlight);
+    mark.setAlpha(255);
+    return mark;
 }
 
 void PaneHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::standardDark().secondaryBackground);
+    // The active pane's header carries a band of the highlight colour along
+    // its top, so which pane the keys act from is plain in either palette.
+    if (m_workspace->activePaneID() == m_pane->id())
+        painter.fillRect(QRect(0, 0, width(), activeBandHeight), activePaneMark(palette()));
 }
 
 }  // namespace corvane

@@ -11,7 +11,6 @@
 #include "app/models/settings/localization.h"
 #include "core/listing/file_item.h"
 
-class QScrollArea;
 class QToolButton;
 
 namespace corvane {
@@ -27,7 +26,8 @@ class WorkspaceModel;
 // The row at the top of a pane: back, forward and up for the active tab; the
 // tab strip; then filter, hidden files, new folder, new file, view mode and
 // terminal. Each button's symbol, tooltip and enabled state follow the active
-// tab and the settings. UI thread only.
+// tab and the settings; the active pane's header is marked by a band along
+// its top. UI thread only.
 class PaneHeader : public QWidget {
     Q_OBJECT
 public:
@@ -49,11 +49,15 @@ public:
     QToolButton* viewModeButton(ViewMode mode) const { return m_viewModes[static_cast<int>(mode)]; }
     QToolButton* terminalButton() const { return m_terminal; }
     TabStrip* tabStrip() const { return m_strip; }
+    // The band of the highlight colour along the top of the active pane's header.
+    static constexpr int activeBandHeight = 3;
+    // The colour that marks the active pane: the palette's highlight, made
+    // opaque (a translucent selection colour would hardly show as a line).
+    static QColor activePaneMark(const QPalette& palette);
 
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relabel();
@@ -72,7 +76,6 @@ private:
     QToolButton* m_forward;
     QToolButton* m_up;
     TabStrip* m_strip;
-    QScrollArea* m_stripScroll;
     QToolButton* m_filter;
     QToolButton* m_hidden;
     QToolButton* m_newFolder;

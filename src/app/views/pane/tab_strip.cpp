@@ -4,9 +4,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QSpacerItem>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
@@ -15,6 +18,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/views/pane/pane_header.h"
 #include "app/views/support/symbol_icon.h"
 
 namespace corvane {
@@ -52,9 +56,10 @@ QString TabEntry::titleOf(const Path& folder, const Localization& loc)
 
 QString TabEntry::title() const { return text(); }
 
-void TabEntry::setActive(bool active)
+void TabEntry::setActive(bool active, bool paneActive)
 {
     m_active = active;
+    m_paneActive = paneActive;
     update();
 }
 
@@ -99,18 +104,62 @@ void TabEntry::paintEvent(QPaintEvent*)
     painter.setFont(m_titleFont.value_or(font()));
     painter.setPen(m_active ? theme.foreground : theme.secondaryForeground);
     painter.drawText(m_titleSpace->geometry(), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (m_active)
-        painter.fillRect(QRect(0, height() - 2, width(), 2), theme.accent);
+    // Only the active pane's tab is marked in the highlight colour, so the
+    // pane that keys and F5 act from stands out in any palette.
+    if (m_active && m_paneActive)
+        painter.fillRect(QRect(0, height() - 3, width(), 3), PaneHeader::activePaneMark(palette()));
+    else if (m_active)
+        painter.fillRect(QRect(0, height() - 2, width(), 2), palette().color(QPalette::Mid));
 }
 
 TabStrip::TabStrip(WorkspaceModel* workspace, PaneModel* pane, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_pane(pane), m_layout(new QHBoxLayout(this)),
+    : QWidget(parent), m_workspace(workspace), m_pane(pane), m_row(new QWidget), m_layout(new QHBoxLayout(m_row)),
+      m_area(new QScrollArea(this)), m_scrollBack(new QToolButton(this)), m_scrollForward(new QToolButton(this)),
       m_add(new QToolButton(this))
 {
-    m_layout->setContentsMargins(0, 2, 0, 2);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);
     m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    m_layout->addWidget(m_add);
+    m_area->setWidget(m_row);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setWidgetResizable(false);
+    m_area->setFocusPolicy(Qt::NoFocus);
+    // setWidget turned the row's background on; the header's colour shows through.
+    m_row->setAutoFillBackground(false);
+    m_area->viewport()->setAutoFillBackground(false);
+    m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_area->setMinimumWidth(48);
+    m_row->installEventFilter(this);
+    m_area->viewport()->installEventFilter(this);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(2);
+    layout->addWidget(m_scrollBack);
+    layout->addWidget(m_area, 1);
+    layout->addWidget(m_scrollForward);
+    layout->addWidget(m_add);
+    // Tabs that fit leave the rest of the width empty after the add button.
+    layout->addStretch(0);
+    for (QToolButton* arrow : {m_scrollBack, m_scrollForward}) {
+        arrow->setAutoRaise(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->hide();
+    }
+    m_scrollBack->setArrowType(Qt::LeftArrow);
+    m_scrollForward->setArrowType(Qt::RightArrow);
+    connect(m_scrollBack, &QToolButton::clicked, this, [this] { scrollBy(-1); });
+    connect(m_scrollForward, &QToolButton::clicked, this, [this] { scrollBy(1); });
+    connect(m_area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TabStrip::updateScrollButtons);
+    // The range follows the row's and the view's sizes only after both have
+    // changed; the active tab is brought into view then.
+    connect(m_area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        updateScrollButtons();
+        keepActiveInView();
+    });
+
     m_add->setAutoRaise(true);
     SymbolIcon::apply(m_add, QStringLiteral("plus"), Theme::standardDark().accent);
     connect(m_add, &QToolButton::clicked, this, [this] {
@@ -119,8 +168,71 @@ TabStrip::TabStrip(WorkspaceModel* workspace, PaneModel* pane, QWidget* parent)
     });
     connect(pane, &PaneModel::tabsChanged, this, &TabStrip::rebuild);
     connect(pane, &PaneModel::activeTabIDChanged, this, &TabStrip::updateActive);
+    connect(workspace, &WorkspaceModel::activePaneIDChanged, this, &TabStrip::updateActive);
     rebuild();
     relabel();
+}
+
+bool TabStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_row && event->type() == QEvent::Resize) {
+        // The area is never wider than the tabs, so the add button follows
+        // the last one; its height is the row's.
+        m_area->setMaximumWidth(m_row->width());
+        m_area->setFixedHeight(m_row->height());
+        updateScrollButtons();
+        keepActiveInView();
+    } else if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
+        updateScrollButtons();
+        keepActiveInView();
+    } else if (watched == m_area->viewport() && event->type() == QEvent::Wheel) {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int steps = delta.y() != 0 ? delta.y() : delta.x();
+        if (steps != 0)
+            scrollBy(steps < 0 ? 1 : -1);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TabStrip::updateScrollButtons()
+{
+    const QScrollBar* bar = m_area->horizontalScrollBar();
+    const bool overflow = m_row->width() > m_area->viewport()->width();
+    m_scrollBack->setVisible(overflow);
+    m_scrollForward->setVisible(overflow);
+    m_scrollBack->setEnabled(bar->value() > bar->minimum());
+    m_scrollForward->setEnabled(bar->value() < bar->maximum());
+}
+
+void TabStrip::scrollBy(int direction)
+{
+    // One more tab comes wholly into view on the side asked for.
+    QScrollBar* bar = m_area->horizontalScrollBar();
+    const int shownFrom = bar->value();
+    const int shownTo = shownFrom + m_area->viewport()->width();
+    if (direction > 0) {
+        for (TabEntry* entry : m_entries)
+            if (entry->geometry().right() >= shownTo) {
+                bar->setValue(entry->geometry().right() + 1 - m_area->viewport()->width());
+                return;
+            }
+        bar->setValue(bar->maximum());
+    } else {
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+            if ((*entry)->x() < shownFrom) {
+                bar->setValue((*entry)->x());
+                return;
+            }
+        bar->setValue(bar->minimum());
+    }
+}
+
+void TabStrip::keepActiveInView()
+{
+    for (TabEntry* entry : m_entries)
+        if (entry->isActive())
+            m_area->ensureWidgetVisible(entry, 0, 0);
 }
 
 void TabStrip::changeEvent(QEvent* event)
@@ -135,6 +247,10 @@ void TabStrip::relabel()
     const Localization loc = currentLocalization();
     setAccessibleName(loc.text(L10nKey::tabStrip));
     m_add->setAccessibleName(loc.text(L10nKey::newTab));
+    m_scrollBack->setAccessibleName(loc.text(L10nKey::scrollTabsBack));
+    m_scrollBack->setToolTip(m_scrollBack->accessibleName());
+    m_scrollForward->setAccessibleName(loc.text(L10nKey::scrollTabsForward));
+    m_scrollForward->setToolTip(m_scrollForward->accessibleName());
 }
 
 void TabStrip::setTitleFont(const QFont& font)
@@ -191,7 +307,7 @@ void TabStrip::rebuild()
 
 TabEntry* TabStrip::makeEntry(TabModel* tab)
 {
-    auto* entry = new TabEntry(tab, this);
+    auto* entry = new TabEntry(tab, m_row);
     if (m_font != QFont())
         entry->setTitleFont(m_font);
     const QUuid id = tab->id();
@@ -206,11 +322,12 @@ TabEntry* TabStrip::makeEntry(TabModel* tab)
 void TabStrip::updateActive()
 {
     const TabModel* active = m_pane->activeTab();
-    for (TabEntry* entry : m_entries) {
-        entry->setActive(entry->tab() == active);
-        if (entry->tab() == active)
-            emit activeEntryChanged(entry);
-    }
+    const bool paneActive = m_workspace->activePaneID() == m_pane->id();
+    for (TabEntry* entry : m_entries)
+        entry->setActive(entry->tab() == active, paneActive);
+    // New entries have their places once the row is laid out.
+    m_layout->activate();
+    keepActiveInView();
 }
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include "core/listing/file_item.h"
 
 class QHBoxLayout;
+class QScrollArea;
 class QSpacerItem;
 class QToolButton;
 
@@ -22,7 +23,7 @@ class WorkspaceModel;
 
 // One tab of the strip: its title and, while the pane has two or more tabs, a
 // close button. The whole entry is the hit area; the active tab is drawn with
-// an accent bar along its bottom edge.
+// a bar along its bottom edge, in the highlight colour in the active pane.
 class TabEntry : public QAbstractButton {
     Q_OBJECT
 public:
@@ -31,7 +32,9 @@ public:
     TabModel* tab() const { return m_tab; }
     QToolButton* closeButton() const { return m_close; }
     QString title() const;
-    void setActive(bool active);
+    // `paneActive`: whether the strip's pane is the workspace's active one,
+    // which alone draws its active tab in the highlight colour.
+    void setActive(bool active, bool paneActive = true);
     bool isActive() const { return m_active; }
     void setClosable(bool closable);
     void setTitleFont(const QFont& font);
@@ -56,11 +59,16 @@ private:
     std::optional<QFont> m_titleFont;
     QToolButton* m_close;
     bool m_active = false;
+    bool m_paneActive = true;
 };
 
 // The pane's tabs in order, then the add button. Follows the pane model: it
 // is rebuilt when tabs come and go, and restyled when the active tab changes.
-// UI thread only.
+// The tabs scroll in their own strip, which takes whatever width the header
+// leaves; when they do not all fit, arrow buttons on either side (and the
+// wheel) scroll them, the add button stays in view after them, and the active
+// tab is kept in view. The active tab's bar is drawn in the highlight colour
+// only while the pane is the active one. UI thread only.
 class TabStrip : public QWidget {
     Q_OBJECT
 public:
@@ -68,26 +76,35 @@ public:
 
     const std::vector<TabEntry*>& entries() const { return m_entries; }
     QToolButton* addButton() const { return m_add; }
+    // Shown only while some tabs are out of view.
+    QToolButton* scrollBackButton() const { return m_scrollBack; }
+    QToolButton* scrollForwardButton() const { return m_scrollForward; }
+    // The part of the strip where the tabs show; an entry outside it is scrolled away.
+    QScrollArea* tabArea() const { return m_area; }
     void setTitleFont(const QFont& font);
-
-signals:
-    // The active entry moved; a scroll area keeps it in view.
-    void activeEntryChanged(QWidget* entry);
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relabel();
     void rebuild();
     TabEntry* makeEntry(TabModel* tab);
     void updateActive();
+    void updateScrollButtons();
+    void scrollBy(int direction);
+    void keepActiveInView();
 
     WorkspaceModel* m_workspace;
     PaneModel* m_pane;
     QFont m_font;
+    QWidget* m_row;  // the entries, side by side at their natural widths
     QHBoxLayout* m_layout;
+    QScrollArea* m_area;
     std::vector<TabEntry*> m_entries;
+    QToolButton* m_scrollBack;
+    QToolButton* m_scrollForward;
     QToolButton* m_add;
 };
 

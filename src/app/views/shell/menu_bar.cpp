@@ -19,8 +19,8 @@ struct MenuLayout {
 const std::vector<MenuLayout>& layout()
 {
     static const std::vector<MenuLayout> menus = {
-        {L10nKey::menuFile, {C::newTab, C::closeTab, std::nullopt, C::newFolder, C::newFile, C::openTerminal, std::nullopt,
-                             C::connectToServer, std::nullopt, C::settings,
+        {L10nKey::menuFile, {C::newTab, C::closeTab, C::nextTab, C::previousTab, std::nullopt, C::newFolder,
+                             C::newFile, C::openTerminal, std::nullopt, C::connectToServer, std::nullopt, C::settings,
                              std::nullopt, C::quit}},
         {L10nKey::menuEdit, {C::undo, C::redo, std::nullopt, C::cut, C::copy, C::paste, C::copySelectionPaths,
                              C::selectAll, C::selectMatching, C::deselectMatching, C::invertSelection,
