@@ -73,7 +73,8 @@ std::optional<QString> kind(const Path& url, bool isDirectory, const Localizatio
 
 // The two texts of the bar under a pane.
 namespace StatusBarText {
-// "%d selected ・ %@ total" for the tab's selected items, or "%d items" counting
+// "%d selected ・ %@ total" for the tab's selected items ("%d selected" when
+// they are all folders, whose sizes are not known), or "%d items" counting
 // every listed item, including those the filter hides.
 QString leading(const TabModel& tab, const Localization& loc);
 // "%@ free" for the volume of the tab's folder; absent when unknown.
@@ -112,6 +113,9 @@ public:
     std::vector<Row> rows() const;
     QString labelText(const Row& row) const { return m_loc.text(row.label); }
     QString sizeText() const;
+    // "Folder", the extension in upper case, or "—"; for a symbolic link,
+    // that it is one, and of what.
+    QString kindText() const;
 
     void setLocalization(const Localization& loc);
     // The item's permission bits changed (from the sheet's own editor).
