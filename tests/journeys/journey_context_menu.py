@@ -58,7 +58,7 @@ def windows(app):
         return set()
 
 
-def read_menu(app, heard, cell, count):
+def read_menu(app, heard, cell, count, which):
     """Opens `cell`'s context menu and moves through its first `count`
     entries, returning what was announced for each."""
     app.click(cell)
@@ -69,7 +69,7 @@ def read_menu(app, heard, cell, count):
     read = []
     for position in range(1, count + 1):
         app.key("Down")
-        read.append(heard.next(f"entry {position} of the menu"))
+        read.append(heard.next(f"entry {position} of {which}"))
     app.key("Escape")
     wait_until(lambda: not (windows(app) - before), what="the menu to close")
     return read
@@ -87,7 +87,7 @@ def journey(fixture):
         cell = app.find(role="table cell", name="backup.zip", root=left)
         expected = [(name, True) for name in ARCHIVE_MENU]
         for opening in (1, 2):
-            read = read_menu(app, heard, cell, len(ARCHIVE_MENU))
+            read = read_menu(app, heard, cell, len(ARCHIVE_MENU), f"opening {opening} of the menu")
             if read != expected:
                 raise JourneyFailure(f"opening {opening} announced {read}")
 
@@ -99,7 +99,7 @@ def journey(fixture):
         app.type("backup.zip")
         results = app.find(role="table", name="Search Results", root=left)
         found = app.find(role="table cell", name="backup.zip", root=results)
-        read = read_menu(app, heard, found, len(ARCHIVE_MENU) + 1)
+        read = read_menu(app, heard, found, len(ARCHIVE_MENU) + 1, "the search result's menu")
         if read[-1] != ("Show in File Manager", True):
             raise JourneyFailure(f"the search result's menu announced {read}")
         app.click(found)
