@@ -32,7 +32,7 @@ struct Fixture {
 TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
 {
     Fixture f;
-    EXPECT_EQ(f.window.size(), QSize(460, 520));
+    EXPECT_EQ(f.window.size(), QSize(460, 470));
     EXPECT_EQ(f.window.fontPicker()->itemText(0), "System Monospaced");
     const QStringList families = SettingsWindow::fixedPitchFamilies();
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));

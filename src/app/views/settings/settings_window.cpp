@@ -58,7 +58,7 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
       m_thumbnailLimit(new QSpinBox(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Close, this))
 {
-    setFixedSize(460, 520);
+    setFixedSize(460, 470);
     m_thumbnailLimit->setRange(1, 4096);
     m_thumbnailLimit->setSuffix(QStringLiteral(" MB"));
     m_thumbnailLimitLabel->setBuddy(m_thumbnailLimit);

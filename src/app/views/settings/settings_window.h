@@ -17,7 +17,7 @@ class AppSettings;
 // interface language, the trash confirmation and the thumbnail rules, one
 // group each. Every control writes AppSettings at once, so the main window
 // follows while this one is open; Close (or Escape) only hides it. A fixed
-// 460 × 520 window. UI thread only.
+// 460 × 470 window. UI thread only.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
