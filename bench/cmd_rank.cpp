@@ -14,6 +14,13 @@ namespace corvane::bench {
 
 namespace {
 
+// A record as the scan makes it: its folder, and its name.
+FileItem itemAt(const std::string& path)
+{
+    const Path url(path);
+    return FileItem(url, lastComponent(url));
+}
+
 FileItemList readItems()
 {
     FileItemList items;
@@ -25,14 +32,12 @@ FileItemList readItems()
         std::size_t start = 0;
         for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
             if (end > start)
-                items.push_back({Path(pending.substr(start, end - start)), {}});
+                items.push_back(itemAt(pending.substr(start, end - start)));
         }
         pending.erase(0, start);
     }
     if (!pending.empty())
-        items.push_back({Path(pending), {}});
-    for (FileItem& item : items)
-        item.name = lastComponent(item.url());
+        items.push_back(itemAt(pending));
     return items;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
@@ -417,6 +419,32 @@ TEST_F(PaneActionsItemsTest, CopyPathsPutsShellTextOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               QString::fromStdString((tree / "work/a.txt").native() + " '" + (tree / "work/with space").native() + "'"));
     EXPECT_FALSE(workspace.clipboard().has_value());
+}
+
+// Items found away from their folders (search results) are shown selected
+// in their own folders: a new tab for each folder, the finding tab kept.
+TEST_F(PaneActionsItemsTest, RevealShowsEachItemSelectedInItsFolder)
+{
+    PaneModel& pane = *workspace.panes()[0];
+    const FileItem a = item("a.txt"), docs = item("Docs");
+    const FileItem x(tree / "work/Docs/x", "x");
+    tab()->navigate(tree.root());
+    ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+    TabModel* finding = tab();
+
+    actions.reveal({x, a, docs});
+    ASSERT_EQ(pane.tabs().size(), 3u);
+    EXPECT_EQ(finding->currentDirectory(), tree.root()) << "the tab the items were found in stays";
+    std::map<Path, UrlSet> shown;
+    for (TabModel* t : pane.tabs())
+        if (t != finding) {
+            ASSERT_TRUE(waitUntil([&] { return !t->isLoading() && !t->selection().empty(); }));
+            shown[t->currentDirectory()] = t->selection();
+        }
+    EXPECT_EQ(shown, (std::map<Path, UrlSet>{{tree / "work", {tree / "work/a.txt", tree / "work/Docs"}},
+                                             {tree / "work/Docs", {tree / "work/Docs/x"}}}));
+    EXPECT_NE(pane.activeTab(), finding);
+    EXPECT_FALSE(actions.errorMessage().has_value());
 }
 
 TEST_F(PaneActionsItemsTest, NewFolderAndFile)

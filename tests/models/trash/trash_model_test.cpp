@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -270,6 +271,57 @@ TEST_F(TrashModelTest, FolderRowsShowBeforeTheirSizes)
     model.reload();
     ASSERT_TRUE(settled(model));
     EXPECT_EQ(albumSeen, (std::vector<std::pair<QString, qlonglong>>{{formatFileSize(120), 120}}));
+}
+
+// A file in the trash that changes size reaches its row's size cell, whether
+// rows before or after it changed too.
+TEST_F(TrashModelTest, SizeChangesReachTheirRows)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Trash::moveToTrash(m_tree.file(name, "1"));
+    TrashModel model;
+    ASSERT_TRUE(settled(model));
+    TrashItemModel rows(&model);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(rows.rowCount(), 3);
+    struct Case {
+        const char* name;
+        std::vector<int> grown;  // the rows whose files grow
+    };
+    const Case cases[] = {
+        {"an earlier row, the later ones not", {0}},
+        {"a later row, the earlier ones not", {2}},
+        {"the middle row alone", {1}},
+        {"the first and the last", {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        std::map<QString, qlonglong> expected;
+        for (int row : c.grown) {
+            const Path stored = rows.item(row)->location;
+            std::ofstream(stored, std::ios::app) << "grown";
+            expected[rows.data(rows.index(row, TrashItemModel::name), Qt::DisplayRole).toString()] =
+                static_cast<qlonglong>(fs::file_size(stored));
+        }
+        model.reload();
+        ASSERT_TRUE(settled(model));
+        ASSERT_EQ(rows.rowCount(), 3);
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QString name = rows.data(rows.index(row, TrashItemModel::name), Qt::DisplayRole).toString();
+            if (!expected.contains(name))
+                continue;
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(rows.data(rows.index(row, TrashItemModel::size), TrashItemModel::SortRole).toLongLong(),
+                      expected[name]);
+            const bool announced = std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant>& args) {
+                const QModelIndex from = args[0].toModelIndex(), to = args[1].toModelIndex();
+                return from.row() <= row && row <= to.row() && from.column() <= TrashItemModel::size
+                       && TrashItemModel::size <= to.column();
+            });
+            EXPECT_TRUE(announced) << "the view would keep showing the old size";
+        }
+    }
 }
 
 }  // namespace corvane

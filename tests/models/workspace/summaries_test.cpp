@@ -202,6 +202,33 @@ TEST(SummariesTest, StatusBarSaysWhenTheListingShownIsAnEarlierOne)
     EXPECT_EQ(StatusBarText::leading(tab, english.loc), u"1 item");
 }
 
+// A folder's size is not known to the listing: a selection of folders alone
+// says how many, never "0 bytes".
+TEST(SummariesTest, StatusBarShowsNoTotalForFoldersAlone)
+{
+    TempTree tree({"folder/", "other/"});
+    tree.fileOfSize("one", 1000);
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(settled(tab));
+    struct Case {
+        Language language;
+        UrlSet selection;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {english, {tree / "folder"}, "1 selected"},
+        {english, {tree / "folder", tree / "other"}, "2 selected"},
+        {japanese, {tree / "folder", tree / "other"}, "2 項目を選択"},
+        {english, {tree / "folder", tree / "one"}, "2 selected · 1 kB total"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        LocaleScope locale(c.language.locale);
+        tab.setSelection(c.selection);
+        EXPECT_EQ(StatusBarText::leading(tab, c.language.loc), QString::fromUtf8(c.shown));
+    }
+}
+
 TEST(SummariesTest, InfoSheetRows)
 {
     LocaleScope locale("en_US");
@@ -217,6 +244,14 @@ TEST(SummariesTest, InfoSheetRows)
         info.linkTarget = std::move(target);
         return info;
     };
+    // A link as FileSystemService::info reads it: its target's kind.
+    auto folderLink = [&] {
+        FileInfo info = linked(file("shared", std::nullopt), "../shared");
+        info.isSymbolicLink = true;
+        info.isDirectory = true;
+        info.byteSize.reset();
+        return info;
+    };
     using Rows = std::vector<InfoSheetModel::Row>;
     struct Case {
         const char* name;
@@ -225,11 +260,21 @@ TEST(SummariesTest, InfoSheetRows)
     };
     const Case cases[] = {
         {"symbolic link", linked(file("latest.pdf", 0644), "../reports/report.pdf"),
-         Rows{{L10nKey::infoKind, "PDF"},
+         Rows{{L10nKey::infoKind, "Symbolic Link to PDF"},
               {L10nKey::infoLinkTarget, "../reports/report.pdf"},
               {L10nKey::infoSize, "2 kB"},
               {L10nKey::infoModified, "Dec 5, 2026 3:04 PM"},
               {L10nKey::infoPermissions, "644"}}},
+        {"symbolic link without an extension", linked(file("latest", std::nullopt), "/srv/reports/latest"),
+         Rows{{L10nKey::infoKind, "Symbolic Link"},
+              {L10nKey::infoLinkTarget, "/srv/reports/latest"},
+              {L10nKey::infoSize, "2 kB"},
+              {L10nKey::infoModified, "Dec 5, 2026 3:04 PM"}}},
+        {"symbolic link to a folder", folderLink(),
+         Rows{{L10nKey::infoKind, "Symbolic Link to Folder"},
+              {L10nKey::infoLinkTarget, "../shared"},
+              {L10nKey::infoSize, "Calculating\u2026"},
+              {L10nKey::infoModified, "Dec 5, 2026 3:04 PM"}}},
         {"pdf", file("report.pdf", 0644),
          Rows{{L10nKey::infoKind, "PDF"},
               {L10nKey::infoSize, "2 kB"},

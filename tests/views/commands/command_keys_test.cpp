@@ -493,8 +493,8 @@ TEST_F(CommandKeysTest, TextFieldsKeepTheirEditingKeys)
 
 namespace corvane {
 
-// The menu bar shows the active pane's own actions, a context menu is made of
-// them, and the pane's buttons trigger them: one action per command.
+// The menu bar shows the active pane's own actions, a context menu's entries
+// trigger them, and so do the pane's buttons: one action per command.
 TEST_F(CommandKeysTest, MenusContextMenusAndButtonsShareThePanesActions)
 {
     show(Page::list, {"a.txt"});
@@ -513,8 +513,22 @@ TEST_F(CommandKeysTest, MenusContextMenusAndButtonsShareThePanesActions)
     emit left()->listContent()->contextMenuRequested(left()->listContent()->table()->mapToGlobal(row.center()));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions().contains(leftSet->action(CommandId::copy)));
-    EXPECT_TRUE(menu->actions().contains(leftSet->action(CommandId::moveToTrash)));
+    // The menu's entries are its own (screen readers tie an entry to its
+    // menu); each shows and triggers the pane's action.
+    const auto entry = [&](CommandId id) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == static_cast<int>(id))
+                return action;
+        return nullptr;
+    };
+    for (const CommandId id : {CommandId::copy, CommandId::moveToTrash}) {
+        ASSERT_NE(entry(id), nullptr);
+        EXPECT_EQ(entry(id)->text(), leftSet->action(id)->text());
+        EXPECT_EQ(entry(id)->shortcuts(), leftSet->action(id)->shortcuts());
+    }
+    fired.clear();
+    entry(CommandId::copy)->trigger();
+    EXPECT_EQ(fired, (std::vector<Fired>{{leftSet, CommandId::copy}}));
     menu->close();
 
     fired.clear();

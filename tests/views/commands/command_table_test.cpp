@@ -4,6 +4,7 @@
 
 #include <QMimeData>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -90,6 +91,7 @@ protected:
         c.target = items.empty() ? MenuTarget::emptyArea : MenuTarget::items;
         c.items = std::move(items);
         c.directory = tab()->currentDirectory();
+        c.content = content;
         return c;
     }
 
@@ -101,6 +103,8 @@ protected:
     PaneActions actions{&workspace, workspace.panes()[0], &settings};
     // The language in force.
     Localization loc = Localization::english();
+    // The page the menus are opened on.
+    PaneContent content = PaneContent::list;
     // The pane's actions, out of any menu, acting on the empty area.
     CommandActions menus{ShortcutScope::itemView, [this] { return context({}); }};
 };
@@ -117,7 +121,7 @@ TEST_F(CommandTableTest, TableIsIndexedById)
 TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
 {
     const std::string folderMenu =
-        "copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | compress reveal";
+        "copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | compress";
     const std::string fullWithoutPasteAndExtract = "openWith | " + folderMenu;
     struct Case {
         const char* name;
@@ -125,6 +129,7 @@ TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
         bool clipboardFilled;
         bool rightPaneHidden;
         std::string expected;
+        PaneContent content = PaneContent::list;
     };
     const Case cases[] = {
         {"empty area, empty clipboard", {}, false, false, "newFolder newFile | terminal"},
@@ -132,14 +137,17 @@ TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
         {"one file", {"a.txt"}, false, false, fullWithoutPasteAndExtract},
         {"one file after a copy", {"a.txt"}, true, false,
          "openWith | copyPath | copy cut paste | copyOther moveOther | duplicate bulkRename info preview rename trash | "
-         "compress reveal"},
+         "compress"},
         {"two files", {"a.txt", "b.txt"}, false, false,
-         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
+         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress"},
         {"archive with an upper-case extension", {"Backup.Zip"}, false, false,
          "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename info preview rename trash | "
-         "compress extract reveal"},
+         "compress extract"},
         {"archive among two", {"Backup.Zip", "a.txt"}, false, false,
-         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal"},
+         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress"},
+        {"found in a search: shown in its folder on request", {"a.txt", "b.txt"}, false, false,
+         "openWith | copyPath | copy cut | copyOther moveOther | duplicate bulkRename trash | compress reveal",
+         PaneContent::search},
         {"one folder opens in the tab, not with an application", {"Docs"}, false, false, folderMenu},
         {"right pane hidden keeps the other-pane entries", {"a.txt"}, false, true, fullWithoutPasteAndExtract},
     };
@@ -149,6 +157,7 @@ TEST_F(CommandTableTest, MenuEntriesPerSelectionAndClipboard)
         if (c.clipboardFilled)
             workspace.writeClipboard({tree / "work/a.txt"}, ClipboardOperation::copy);
         settings.setRightPaneHidden(c.rightPaneHidden);
+        content = c.content;
         EXPECT_EQ(joined(CommandTable::contextMenuEntries(context(itemsNamed(c.items)))), c.expected);
     }
 }
@@ -213,6 +222,7 @@ TEST_F(CommandTableTest, MenuTextsFollowTheLanguageAndNameTheFileManager)
 {
     QWidget parent;
     loc = Localization::japanese();
+    content = PaneContent::search;
     std::unique_ptr<QMenu> menu(menus.buildContextMenu(context(itemsNamed({"a.txt"})), &parent));
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("ファイルマネージャで表示"));
@@ -220,6 +230,36 @@ TEST_F(CommandTableTest, MenuTextsFollowTheLanguageAndNameTheFileManager)
     loc = Localization::english();
     menus.refresh();
     EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Show in File Manager"));
+}
+
+// Screen readers read a menu entry through an interface kept per action and
+// tied to the menu the action was first shown in. Every opening of a menu
+// must read as it shows: each entry named, enabled and inside that menu.
+TEST_F(CommandTableTest, EveryOpeningOfTheMenuReadsAsItShows)
+{
+    QWidget parent;
+    content = PaneContent::search;
+    const CommandContext archive = context(itemsNamed({"Backup.Zip"}));
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        std::unique_ptr<QMenu> menu(menus.buildContextMenu(archive, &parent));
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(menu.get());
+        ASSERT_NE(shown, nullptr);
+        QStringList read;
+        for (int i = 0; i < shown->childCount(); ++i) {
+            QAccessibleInterface* entry = shown->child(i);
+            ASSERT_NE(entry, nullptr);
+            if (entry->role() == QAccessible::Separator)
+                continue;
+            EXPECT_TRUE(entry->isValid()) << entry->text(QAccessible::Name).toStdString();
+            EXPECT_FALSE(entry->state().disabled) << entry->text(QAccessible::Name).toStdString();
+            EXPECT_EQ(entry->parent(), shown);
+            read << entry->text(QAccessible::Name);
+        }
+        EXPECT_EQ(read, QStringList({"Open With", "Copy Path", "Copy", "Cut", "Copy to Other Pane",
+                                     "Move to Other Pane", "Duplicate", "Bulk Rename\u2026", "Get Info", "Preview",
+                                     "Rename\u2026", "Move to Trash", "Compress", "Extract", "Show in File Manager"}));
+    }
 }
 
 TEST_F(CommandTableTest, EntriesReachTheController)

@@ -55,7 +55,7 @@ TEST(StatusBarViewTest, TextsInBothLanguages)
          "空き 1.2 GB"},
         {"what the filter hides is not selected", AppLanguage::english, "a.bin", three,
          "1 selected · 1 kB total · 1 of 3 shown", "1.2 GB free"},
-        {"a folder only", AppLanguage::english, "", {tree / "dir"}, "1 selected · 0 bytes total", "1.2 GB free"},
+        {"a folder only: its size is not known", AppLanguage::english, "", {tree / "dir"}, "1 selected", "1.2 GB free"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

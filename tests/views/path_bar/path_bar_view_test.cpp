@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/path_bar/path_bar_view.h"
 #include "support/scoped_env.h"
@@ -264,6 +265,45 @@ TEST(PathBarViewTest, LanguageSwitchRelabels)
     EXPECT_EQ(bar.accessibleName(), "パスバー");
     language.set(AppLanguage::english);
     EXPECT_EQ(bar.modeButton()->accessibleName(), "Switch to Text Editing");
+}
+
+// The trash place reads as the trash, by name and address, in both modes and
+// languages; its address typed into the field leads there.
+TEST(PathBarViewTest, TheTrashShowsItsOwnNameNotItsStorage)
+{
+    TempTree tree({"share/Trash/files/", "docs/"});
+    ScopedEnv data("XDG_DATA_HOME", (tree / "share").native());
+    ASSERT_EQ(TrashModel::placeLocation(), tree / "share/Trash/files");
+    TabModel tab(TrashModel::placeLocation(), false);
+    test::TestLanguage language;
+    PathBarView bar;
+    bar.setTab(&tab);
+    const auto current = [&] {
+        for (QLabel* label : bar.breadcrumb()->widget()->findChildren<QLabel*>())
+            if (!label->isHidden() && label->font().weight() == QFont::DemiBold)
+                return label->accessibleName();
+        return QStringLiteral("no current crumb");
+    };
+    EXPECT_TRUE(bar.crumbButtons().isEmpty());
+    EXPECT_EQ(chevronCount(bar), 0);
+    EXPECT_EQ(current(), "Trash");
+    EXPECT_EQ(bar.field()->text(), "trash:///");
+    language.set(AppLanguage::japanese);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(current(), QStringLiteral("ゴミ箱"));
+    language.set(AppLanguage::english);
+
+    tab.navigate(tree / "docs");
+    EXPECT_EQ(bar.field()->text(), shown(tree / "docs"));
+    for (const char* typed : {"trash:///", " trash: "}) {
+        SCOPED_TRACE(typed);
+        tab.navigate(tree / "docs");
+        bar.editPath();
+        bar.field()->setText(QString::fromLatin1(typed));
+        QTest::keyClick(bar.field(), Qt::Key_Return);
+        EXPECT_EQ(tab.currentDirectory(), TrashModel::placeLocation());
+        EXPECT_EQ(bar.field()->text(), "trash:///");
+    }
 }
 
 // The chosen font reaches the crumbs and the field, and the bar grows with

@@ -2,7 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QSettings>
 #include <QSpinBox>
 
@@ -28,7 +32,7 @@ struct Fixture {
 TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
 {
     Fixture f;
-    EXPECT_EQ(f.window.size(), QSize(460, 420));
+    EXPECT_EQ(f.window.size(), QSize(460, 470));
     EXPECT_EQ(f.window.fontPicker()->itemText(0), "System Monospaced");
     const QStringList families = SettingsWindow::fixedPitchFamilies();
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
@@ -45,7 +49,7 @@ TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
     f.window.sizeStepper()->setValue(25);
     EXPECT_DOUBLE_EQ(f.settings.fontSize(), 20);
     EXPECT_EQ(f.window.sample()->font().pointSizeF(), 20);
-    EXPECT_EQ(f.window.sample()->text(), "AaBbCc 0123 /Users/tovik/Documents");
+    EXPECT_EQ(f.window.sample()->text(), "AaBbCc 0123 ~/Documents/report-2026.txt");
 
     f.window.confirmToggle()->setChecked(false);
     EXPECT_FALSE(f.settings.confirmBeforeTrash());
@@ -77,6 +81,60 @@ TEST(SettingsWindowTest, LanguagePickerKeepsTheLanguagesOwnNames)
     EXPECT_EQ(picker->itemText(0), QStringLiteral("システムに従う"));
     EXPECT_EQ(picker->itemText(2), "English");
     EXPECT_EQ(f.window.windowTitle(), QStringLiteral("設定"));
+}
+
+// Each section is a named group holding its own controls, in both languages.
+TEST(SettingsWindowTest, OptionsAreGroupedUnderNamedSections)
+{
+    Fixture f;
+    const auto sections = [&] {
+        std::vector<std::pair<QString, QWidget*>> out;
+        for (QGroupBox* group : f.window.findChildren<QGroupBox*>())
+            out.emplace_back(group->accessibleName(), group);
+        return out;
+    };
+    const auto groupOf = [&](QWidget* control) {
+        for (const auto& [name, group] : sections())
+            if (group->isAncestorOf(control))
+                return name;
+        return QStringLiteral("no group");
+    };
+    EXPECT_EQ(sections().size(), 4u);
+    EXPECT_EQ(groupOf(f.window.fontPicker()), "Font");
+    EXPECT_EQ(groupOf(f.window.sizeStepper()), "Font");
+    EXPECT_EQ(groupOf(f.window.sample()), "Font");
+    EXPECT_EQ(groupOf(f.window.languagePicker()), "Language");
+    EXPECT_EQ(groupOf(f.window.confirmToggle()), "Trash");
+    EXPECT_EQ(groupOf(f.window.remoteThumbnailsToggle()), "Thumbnails");
+    EXPECT_EQ(groupOf(f.window.thumbnailLimitStepper()), "Thumbnails");
+    for (const auto& [name, group] : sections())
+        EXPECT_EQ(static_cast<QGroupBox*>(group)->title(), name);
+
+    f.window.languagePicker()->activated(1);
+    test::deliverLanguageChange();
+    EXPECT_EQ(groupOf(f.window.confirmToggle()), QStringLiteral("ゴミ箱"));
+    EXPECT_EQ(f.window.buttons()->button(QDialogButtonBox::Close)->accessibleName(), QStringLiteral("閉じる"));
+}
+
+// The settings are written as they change, so the window only needs a way
+// out: its Close button, or Escape.
+TEST(SettingsWindowTest, CloseButtonAndEscapeHideTheWindow)
+{
+    Fixture f;
+    QPushButton* close = f.window.buttons()->button(QDialogButtonBox::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "Close");
+    EXPECT_EQ(close->accessibleName(), "Close");
+    for (const char* way : {"button", "escape"}) {
+        SCOPED_TRACE(way);
+        f.window.show();
+        ASSERT_TRUE(f.window.isVisible());
+        if (std::string_view(way) == "button")
+            close->click();
+        else
+            QTest::keyClick(&f.window, Qt::Key_Escape);
+        EXPECT_FALSE(f.window.isVisible());
+    }
 }
 
 }  // namespace corvane

@@ -225,6 +225,9 @@ public:
     // When the archive's single top-level item would take a used name,
     // nothing is written: pendingTransfer asks first, as for copies.
     void extract(const FileItem& archive, TabModel* tab);
+    // Shows each item selected in its own folder, in this pane: a tab already
+    // showing that folder, else a new one (for items found elsewhere, such as
+    // search results, whose own tab keeps them).
     void reveal(const FileItemList& items);
     void copyPaths(const FileItemList& items);
     // Opens files with their type's default application; where the desktop

@@ -5,12 +5,13 @@
 #include <QLocale>
 #include <QPointer>
 
+#include "app/models/desktop/open_locations.h"
 #include "app/models/gio/gvfs_paths.h"
+#include "app/models/settings/counted_text.h"
 #include "core/transfers/item_transfer.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/actions/pane_actions.h"
 #include "app/models/workspace/pasteboard.h"
-#include "app/models/actions/system_handoff.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
@@ -364,7 +365,17 @@ void PaneActions::performExtraction(const FileItem& archive, const Path& destina
 
 void PaneActions::reveal(const FileItemList& items)
 {
-    SystemHandoff::revealInFinder(urlsOf(items));
+    // Every item is selected in its parent folder, a found folder included,
+    // so each counts as a file here. The records say what they are: no disk.
+    std::vector<OpenLocations::Located> located;
+    located.reserve(items.size());
+    for (const FileItem& item : items)
+        located.push_back({item.url(), true});
+    const OpenLocations::Outcome outcome =
+        OpenLocations::show(*m_pane, located, m_workspace->showHidden(), OpenLocations::Placement::newTabs);
+    if (outcome.leftOut > 0)
+        setErrorMessage(formatCount(messageLocalization(), L10nKey::locationsLeftOutFormat,
+                                    static_cast<std::int64_t>(outcome.leftOut), OpenLocations::maxNewTabs));
 }
 
 void PaneActions::copyPaths(const FileItemList& items)

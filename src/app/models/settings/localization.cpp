@@ -15,7 +15,7 @@ struct Entry {
 };
 
 // Placeholders are %1, %2, ... in argument order. "revealInFinder" keeps its
-// key name but names the desktop's file manager.
+// key name; its entry shows an item selected in its own folder.
 #define ENTRY(key, english, japanese) {L10nKey::key, #key, english, japanese},
 constexpr Entry entries[] = {
     ENTRY(settingsFontSection, "Font", "フォント")
@@ -75,6 +75,9 @@ constexpr Entry entries[] = {
     ENTRY(infoPermissions, "Permissions", "権限")
     ENTRY(infoLinkTarget, "Link To", "リンク先")
     ENTRY(infoFolder, "Folder", "フォルダ")
+    ENTRY(infoSymbolicLink, "Symbolic Link", "シンボリックリンク")
+    ENTRY(infoSymbolicLinkToFormat, "Symbolic Link to %1", "%1 へのシンボリックリンク")
+    ENTRY(selectionCountFormat, "%1 selected", "%1 項目を選択")
     ENTRY(calculating, "Calculating…", "計算中…")
     ENTRY(renameTitle, "Rename", "名前を変更")
     ENTRY(newNamePlaceholder, "New Name", "新しい名前")

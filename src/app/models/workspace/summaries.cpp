@@ -139,7 +139,10 @@ QString StatusBarText::leading(const TabModel& tab, const Localization& loc)
         return loc.text(L10nKey::loadingFolder);  // the count is not known yet
     QStringList parts;
     const TabModel::SelectionTotals selected = tab.selectionTotals();
-    if (selected.count > 0)
+    // A folder's size is not known here: folders alone have no total to show.
+    if (selected.count > 0 && selected.files == 0)
+        parts << loc.format(L10nKey::selectionCountFormat, static_cast<qlonglong>(selected.count));
+    else if (selected.count > 0)
         parts << loc.format(L10nKey::selectionSummaryFormat, static_cast<qlonglong>(selected.count),
                             formatFileSize(selected.fileBytes));
     const auto listed = static_cast<qlonglong>(tab.items().size());
@@ -200,20 +203,27 @@ QString InfoSheetModel::sizeText() const
     return formatFileSize(m_info->byteSize.value_or(0));
 }
 
+// A link's details are its target's (FileSystemService::info), so its kind
+// names both: "Symbolic Link to Folder".
+QString InfoSheetModel::kindText() const
+{
+    QString kind;
+    if (m_info->isDirectory)
+        kind = m_loc.text(L10nKey::infoFolder);
+    else
+        kind = displayText(pathExtension(plainName(m_info->name)).toUpper());
+    if (m_info->isSymbolicLink || m_info->linkTarget)
+        return kind.isEmpty() ? m_loc.text(L10nKey::infoSymbolicLink)
+                              : m_loc.format(L10nKey::infoSymbolicLinkToFormat, kind);
+    return kind.isEmpty() ? QStringLiteral("\u2014") : kind;
+}
+
 std::vector<InfoSheetModel::Row> InfoSheetModel::rows() const
 {
     std::vector<Row> rows;
     if (!m_info)
         return rows;
-    QString kind;
-    if (m_info->isDirectory) {
-        kind = m_loc.text(L10nKey::infoFolder);
-    } else {
-        kind = displayText(pathExtension(plainName(m_info->name)).toUpper());
-        if (kind.isEmpty())
-            kind = QStringLiteral("\u2014");
-    }
-    rows.push_back({L10nKey::infoKind, kind});
+    rows.push_back({L10nKey::infoKind, kindText()});
     if (m_info->linkTarget)
         rows.push_back({L10nKey::infoLinkTarget, displayPath(*m_info->linkTarget)});
     rows.push_back({L10nKey::infoSize, sizeText()});

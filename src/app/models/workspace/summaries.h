@@ -73,7 +73,8 @@ std::optional<QString> kind(const Path& url, bool isDirectory, const Localizatio
 
 // The two texts of the bar under a pane.
 namespace StatusBarText {
-// "%d selected · %@ total" for the tab's selected items, or "%d items" counting
+// "%d selected · %@ total" for the tab's selected items ("%d selected" when
+// they are all folders, whose sizes are not known), or "%d items" counting
 // every listed item; "%d of %d shown" while the filter hides some; and a note
 // while the listing shown is an earlier one. The parts are joined by the
 // language's separator.
@@ -114,6 +115,9 @@ public:
     std::vector<Row> rows() const;
     QString labelText(const Row& row) const { return m_loc.text(row.label); }
     QString sizeText() const;
+    // "Folder", the extension in upper case, or "—"; for a symbolic link,
+    // that it is one, and of what.
+    QString kindText() const;
 
     void setLocalization(const Localization& loc);
     // The item's permission bits changed (from the sheet's own editor).

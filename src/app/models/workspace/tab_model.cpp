@@ -172,8 +172,10 @@ TabModel::SelectionTotals TabModel::selectionTotals() const
         for (std::size_t index : listedSelection(*m_items, *m_index, m_selection)) {
             const FileItem& item = (*m_items)[index];
             ++totals.count;
-            if (!item.isDirectory)
+            if (!item.isDirectory) {
+                ++totals.files;
                 totals.fileBytes += item.size;
+            }
         }
     }
     m_selectedTotals = totals;

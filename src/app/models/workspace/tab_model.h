@@ -90,6 +90,7 @@ public:
     // count 0 bytes.
     struct SelectionTotals {
         std::size_t count = 0;
+        std::size_t files = 0;  // of `count`, the ones that are not folders
         std::int64_t fileBytes = 0;
     };
     SelectionTotals selectionTotals() const;

@@ -8,6 +8,36 @@
 
 namespace corvane {
 
+namespace {
+
+// A screen reader's view of a menu entry is kept per action and tied to the
+// menu the action was first shown in: a shared action would go on speaking
+// for a menu long closed, with no name and greyed out. So each menu holds
+// entries of its own, gone with it, that show the shared action's state and
+// trigger it.
+QAction* entryFor(QAction* shared, QMenu* menu)
+{
+    auto* entry = new QAction(menu);
+    const auto follow = [entry, shared] {
+        entry->setText(shared->text());
+        entry->setIcon(shared->icon());
+        // Shown beside the entry only: an action that lives in a menu alone
+        // never matches a key, which the shared action handles.
+        entry->setShortcuts(shared->shortcuts());
+        entry->setShortcutContext(Qt::WidgetShortcut);
+        entry->setCheckable(shared->isCheckable());
+        entry->setChecked(shared->isChecked());
+        entry->setEnabled(shared->isEnabled());
+        entry->setData(shared->data());
+    };
+    follow();
+    QObject::connect(shared, &QAction::changed, entry, follow);
+    QObject::connect(entry, &QAction::triggered, shared, [shared] { shared->trigger(); });
+    return entry;
+}
+
+}  // namespace
+
 CommandActions::CommandActions(ShortcutScope scope, ContextSource context, QObject* parent)
     : QObject(parent), m_source(std::move(context))
 {
@@ -103,7 +133,7 @@ QMenu* CommandActions::buildContextMenu(const CommandContext& context, QWidget* 
             m_openWith = menu->addMenu(CommandTable::iconFor(CommandTable::command(*entry)), QString());
             relabelOpenWith(this->context());
         } else if (QAction* action = this->action(*entry))
-            menu->addAction(action);
+            menu->addAction(entryFor(action, menu));
     }
     // A chosen entry is triggered after the menu hides, so the menu's context
     // lasts until the menu itself is gone.

@@ -43,8 +43,10 @@ public:
     // Runs the command as its action does, with the states read first (for
     // buttons that show their own symbols).
     void trigger(CommandId id);
-    // The context menu for `context` (the items and folder it was opened on),
-    // made of these actions; while the menu exists they act on that context.
+    // The context menu for `context` (the items and folder it was opened on).
+    // Its entries are its own, each showing one of these actions' text and
+    // states and triggering it; while the menu exists the actions act on that
+    // context.
     // The caller owns the menu (parented to `parent`).
     QMenu* buildContextMenu(const CommandContext& context, QWidget* parent);
     // What the actions act on now.

@@ -240,7 +240,10 @@ const std::vector<Command>& table()
         {CommandId::extract, L10nKey::extract, {}, "archive-extract",
          [](const Context& c) { return c.actions != nullptr && PaneActions::canExtract(c.items); },
          [](const Context& c) { c.actions->extract(c.items.front(), c.tab); }},
-        {CommandId::reveal, L10nKey::revealInFinder, {}, "system-file-manager", hasItems,
+        // Items listed away from their folders (search results) open there.
+        // In a folder, list or columns, an item is already shown in its own.
+        {CommandId::reveal, L10nKey::revealInFinder, {}, "system-file-manager",
+         [](const Context& c) { return hasItems(c) && c.content == PaneContent::search; },
          [](const Context& c) { c.actions->reveal(c.items); }},
 
         {CommandId::undo, L10nKey::undo, keys({QKeySequence(Qt::CTRL | Qt::Key_Z)}), "edit-undo",

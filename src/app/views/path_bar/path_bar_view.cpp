@@ -22,11 +22,26 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/support/async.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/support/symbol_icon.h"
 #include "core/paths/path_components.h"
 
 namespace corvane {
+
+namespace {
+
+// The trash place is shown by its own name and address, never by the folder
+// that stores it.
+const QString trashAddress = QStringLiteral("trash:///");
+
+bool isTrashAddress(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    return text == QStringLiteral("trash:") || text == QStringLiteral("trash:/") || text == trashAddress;
+}
+
+}  // namespace
 
 PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
     : QWidget(parent), m_resolver(resolver), m_stack(new QStackedWidget(this)), m_scroll(new QScrollArea(this)),
@@ -149,8 +164,8 @@ void PathBarView::relabel()
     m_field->setAccessibleName(loc.text(L10nKey::pathFieldPlaceholder));
     m_scroll->setAccessibleName(loc.text(L10nKey::pathBar));
     relabelModeButton();
-    // The search results' step is a text of the table.
-    if (shownSearch() != nullptr)
+    // The search results' step and the trash's name are texts of the table.
+    if (shownSearch() != nullptr || (m_tab && m_tab->currentDirectory() == TrashModel::placeLocation()))
         rebuildCrumbs();
 }
 
@@ -178,6 +193,12 @@ void PathBarView::submit()
 {
     if (!m_tab)
         return;
+    if (isTrashAddress(m_field->text())) {
+        m_tab->navigate(TrashModel::placeLocation());
+        resetFieldText();
+        emit pathOpened();
+        return;
+    }
     if (GvfsPaths::isServerUri(m_field->text())) {
         emit serverRequested(m_field->text().trimmed());
         emit pathOpened();
@@ -332,6 +353,9 @@ void PathBarView::rebuildCrumbs()
     if (!m_tab)
         return;
     auto crumbs = PathComponentsBuilder::components(m_tab->currentDirectory());
+    const bool atTrash = m_tab->currentDirectory() == TrashModel::placeLocation();
+    if (atTrash)
+        crumbs.erase(crumbs.begin(), crumbs.end() - 1);
     // Search results are shown as a last step below the folder searched.
     const SearchModel* search = shownSearch();
     if (search != nullptr) {
@@ -359,6 +383,7 @@ void PathBarView::rebuildCrumbs()
         }
         const bool results = search != nullptr && i + 1 == crumbs.size();
         const QString name = results                ? currentLocalization().text(L10nKey::searchResults)
+                             : atTrash          ? currentLocalization().text(L10nKey::trashPlace)
                              : remote && i == 0 ? rootName
                                                 : crumbs[i].displayName();
         if (i + 1 == crumbs.size()) {
@@ -394,6 +419,10 @@ void PathBarView::resetFieldText()
 {
     if (!m_tab) {
         m_field->setText(QString());
+        return;
+    }
+    if (m_tab->currentDirectory() == TrashModel::placeLocation()) {
+        m_field->setText(trashAddress);
         return;
     }
     const SearchModel* search = shownSearch();

@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -17,15 +20,6 @@
 namespace corvane {
 
 namespace {
-
-QLabel* sectionTitle(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 const AppLanguage languages[] = {AppLanguage::system, AppLanguage::japanese, AppLanguage::english};
 
@@ -47,22 +41,24 @@ QStringList SettingsWindow::fixedPitchFamilies()
 SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
     : QDialog(parent),
       m_settings(settings),
-      m_fontSection(sectionTitle(this)),
+      m_fontSection(new QGroupBox(this)),
       m_fontLabel(new QLabel(this)),
       m_font(new QComboBox(this)),
       m_sizeLabel(new QLabel(this)),
       m_size(new QSpinBox(this)),
       m_sample(new QLabel(QString::fromLatin1(sampleText), this)),
-      m_languageSection(sectionTitle(this)),
+      m_languageSection(new QGroupBox(this)),
       m_languageLabel(new QLabel(this)),
       m_language(new QComboBox(this)),
+      m_trashSection(new QGroupBox(this)),
       m_confirm(new QCheckBox(this)),
-      m_thumbnailSection(sectionTitle(this)),
+      m_thumbnailSection(new QGroupBox(this)),
       m_remoteThumbnails(new QCheckBox(this)),
       m_thumbnailLimitLabel(new QLabel(this)),
-      m_thumbnailLimit(new QSpinBox(this))
+      m_thumbnailLimit(new QSpinBox(this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Close, this))
 {
-    setFixedSize(460, 420);
+    setFixedSize(460, 470);
     m_thumbnailLimit->setRange(1, 4096);
     m_thumbnailLimit->setSuffix(QStringLiteral(" MB"));
     m_thumbnailLimitLabel->setBuddy(m_thumbnailLimit);
@@ -76,27 +72,10 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
     m_fontLabel->setBuddy(m_font);
     m_sizeLabel->setBuddy(m_size);
     m_languageLabel->setBuddy(m_language);
-
-    auto* fontForm = new QFormLayout;
-    fontForm->addRow(m_fontLabel, m_font);
-    fontForm->addRow(m_sizeLabel, m_size);
-    auto* languageForm = new QFormLayout;
-    languageForm->addRow(m_languageLabel, m_language);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_fontSection);
-    layout->addLayout(fontForm);
-    layout->addWidget(m_sample);
-    layout->addSpacing(8);
-    layout->addWidget(m_languageSection);
-    layout->addLayout(languageForm);
-    layout->addWidget(m_confirm);
-    layout->addSpacing(8);
-    layout->addWidget(m_thumbnailSection);
-    layout->addWidget(m_remoteThumbnails);
-    auto* thumbnailForm = new QFormLayout;
-    thumbnailForm->addRow(m_thumbnailLimitLabel, m_thumbnailLimit);
-    layout->addLayout(thumbnailForm);
-    layout->addStretch(1);
+    buildLayout();
+    // Close and Escape only hide the window: every control has already
+    // written its setting.
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     connect(m_font, &QComboBox::activated, this, [this](int index) {
         const QString family = m_font->itemData(index).toString();
@@ -130,6 +109,31 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
     showSettings();
 }
 
+void SettingsWindow::buildLayout()
+{
+    auto* fontForm = new QFormLayout;
+    fontForm->addRow(m_fontLabel, m_font);
+    fontForm->addRow(m_sizeLabel, m_size);
+    auto* font = new QVBoxLayout(m_fontSection);
+    font->addLayout(fontForm);
+    font->addWidget(m_sample);
+    auto* languageForm = new QFormLayout(m_languageSection);
+    languageForm->addRow(m_languageLabel, m_language);
+    auto* trash = new QVBoxLayout(m_trashSection);
+    trash->addWidget(m_confirm);
+    auto* thumbnails = new QVBoxLayout(m_thumbnailSection);
+    thumbnails->addWidget(m_remoteThumbnails);
+    auto* thumbnailForm = new QFormLayout;
+    thumbnailForm->addRow(m_thumbnailLimitLabel, m_thumbnailLimit);
+    thumbnails->addLayout(thumbnailForm);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QGroupBox* section : {m_fontSection, m_languageSection, m_trashSection, m_thumbnailSection})
+        layout->addWidget(section);
+    layout->addStretch(1);
+    layout->addWidget(m_buttons);
+}
+
 void SettingsWindow::showSettings()
 {
     const QSignalBlocker blockFont(m_font), blockSize(m_size), blockLanguage(m_language), blockConfirm(m_confirm),
@@ -152,13 +156,22 @@ void SettingsWindow::relabel()
 {
     const Localization tr = currentLocalization();
     setWindowTitle(tr.text(L10nKey::settingsTitle));
-    m_fontSection->setText(tr.text(L10nKey::settingsFontSection));
+    const std::pair<QGroupBox*, L10nKey> sections[] = {{m_fontSection, L10nKey::settingsFontSection},
+                                                       {m_languageSection, L10nKey::settingsLanguageSection},
+                                                       {m_trashSection, L10nKey::trashPlace},
+                                                       {m_thumbnailSection, L10nKey::settingsThumbnailsSection}};
+    for (const auto& [section, title] : sections) {
+        section->setTitle(tr.text(title));
+        section->setAccessibleName(tr.text(title));
+    }
+    QPushButton* close = m_buttons->button(QDialogButtonBox::Close);
+    close->setText(tr.text(L10nKey::close));
+    close->setAccessibleName(tr.text(L10nKey::close));
     m_fontLabel->setText(tr.text(L10nKey::settingsMonospacedFont));
     m_font->setItemText(0, tr.text(L10nKey::settingsSystemMonospaced));
     m_font->setAccessibleName(tr.text(L10nKey::settingsMonospacedFont));
     m_size->setAccessibleName(tr.text(L10nKey::fontSizeLabel));
     m_sample->setAccessibleName(tr.text(L10nKey::settingsSample));
-    m_languageSection->setText(tr.text(L10nKey::settingsLanguageSection));
     m_languageLabel->setText(tr.text(L10nKey::settingsLanguage));
     m_language->setAccessibleName(tr.text(L10nKey::settingsLanguage));
     // The two languages are named in their own words, never translated.
@@ -167,7 +180,6 @@ void SettingsWindow::relabel()
     m_language->setItemText(2, QStringLiteral("English"));
     m_confirm->setText(tr.text(L10nKey::confirmBeforeTrashLabel));
     m_confirm->setAccessibleName(tr.text(L10nKey::confirmBeforeTrashLabel));
-    m_thumbnailSection->setText(tr.text(L10nKey::settingsThumbnailsSection));
     m_remoteThumbnails->setText(tr.text(L10nKey::settingsThumbnailRemote));
     m_remoteThumbnails->setAccessibleName(tr.text(L10nKey::settingsThumbnailRemote));
     m_thumbnailLimitLabel->setText(tr.text(L10nKey::settingsThumbnailSizeLimit));

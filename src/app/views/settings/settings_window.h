@@ -4,6 +4,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QSpinBox;
 
@@ -12,9 +14,10 @@ namespace corvane {
 class AppSettings;
 
 // The Settings window: the names' font and size with a sample line, the
-// interface language and the trash confirmation. Every control writes
-// AppSettings at once, so the main window follows while this one is open.
-// A fixed 420 × 300 window. UI thread only.
+// interface language, the trash confirmation and the thumbnail rules, one
+// group each. Every control writes AppSettings at once, so the main window
+// follows while this one is open; Close (or Escape) only hides it. A fixed
+// 460 × 470 window. UI thread only.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -27,35 +30,39 @@ public:
     QCheckBox* confirmToggle() const { return m_confirm; }
     QCheckBox* remoteThumbnailsToggle() const { return m_remoteThumbnails; }
     QSpinBox* thumbnailLimitStepper() const { return m_thumbnailLimit; }
+    QDialogButtonBox* buttons() const { return m_buttons; }
 
     // The fixed-pitch families offered after the system entry, in plain
     // ascending string order.
     static QStringList fixedPitchFamilies();
 
-    static constexpr const char* sampleText = "AaBbCc 0123 /Users/tovik/Documents";
+    static constexpr const char* sampleText = "AaBbCc 0123 ~/Documents/report-2026.txt";
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void buildLayout();
     void relabel();
     void showSettings();
 
     AppSettings* m_settings;
-    QLabel* m_fontSection;
+    QGroupBox* m_fontSection;
     QLabel* m_fontLabel;
     QComboBox* m_font;
     QLabel* m_sizeLabel;
     QSpinBox* m_size;
     QLabel* m_sample;
-    QLabel* m_languageSection;
+    QGroupBox* m_languageSection;
     QLabel* m_languageLabel;
     QComboBox* m_language;
+    QGroupBox* m_trashSection;
     QCheckBox* m_confirm;
-    QLabel* m_thumbnailSection;
+    QGroupBox* m_thumbnailSection;
     QCheckBox* m_remoteThumbnails;
     QLabel* m_thumbnailLimitLabel;
     QSpinBox* m_thumbnailLimit;
+    QDialogButtonBox* m_buttons;
 };
 
 }  // namespace corvane
