@@ -102,7 +102,7 @@ public:
         if (isRefusedName(name))
             corruptArchive();
         std::string relative = normalizedName(name);
-        refuseLinkedParents(relative);
+        refuseUnsafeParents(relative);
         return relative;
     }
     std::string fullName(const std::string& relative) const { return m_root + relative; }
@@ -152,7 +152,10 @@ private:
     // An entry may not be written through a symbolic link, for example one the
     // archive itself created earlier. libarchive refuses that as well; this
     // check makes the refusal certain before anything is looked up through it.
-    void refuseLinkedParents(const std::string& relative)
+    // Nor may it be written below anything else that is not a folder:
+    // libarchive would delete that item to make room for the folder, whether
+    // the archive put it there or it was there before.
+    void refuseUnsafeParents(const std::string& relative)
     {
         const std::size_t lastSlash = relative.rfind('/');
         if (lastSlash == std::string::npos)
@@ -167,7 +170,7 @@ private:
             struct stat st;
             if (::lstat(prefix.c_str(), &st) != 0)
                 break;  // not there yet: created by the extraction as a folder
-            if (S_ISLNK(st.st_mode))
+            if (!S_ISDIR(st.st_mode))
                 corruptArchive();
         }
         m_checkedParent = parent;
@@ -531,10 +534,11 @@ std::string resolvedDestination(const Path& destination)
     return resolved;
 }
 
-// No ARCHIVE_EXTRACT_SECURE_SYMLINKS: EntryWriter refuses every name through a
-// link itself (refuseLinkedParents, once per folder), where libarchive would
-// walk the whole path from the root again for every file, several system
-// calls per level, which made extracting many small files markedly slower.
+// No ARCHIVE_EXTRACT_SECURE_SYMLINKS: EntryWriter refuses every name through
+// a link or below a file itself (refuseUnsafeParents, once per folder), where
+// libarchive would walk the whole path from the root again for every file,
+// several system calls per level, which made extracting many small files
+// markedly slower.
 WriteArchive diskWriter()
 {
     WriteArchive out(archive_write_disk_new());

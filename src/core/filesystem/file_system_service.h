@@ -156,9 +156,10 @@ public:
                   const JobControl* progress = nullptr) const;
 
     // Extracts a zip archive into `destination` (created when missing). Never
-    // writes outside it: an entry with an absolute name, a ".." component or a
-    // path through a symbolic link stops the extraction with
-    // Error::fileReadCorruptFile. Before anything is written the archive's
+    // writes outside it: an entry with an absolute name, a ".." component, a
+    // path through a symbolic link or one below a file (the archive's own or
+    // one already there, which is never deleted to make room for a folder)
+    // stops the extraction with Error::fileReadCorruptFile. Before anything is written the archive's
     // central directory is read: an archive without one (cut off), with
     // entries that overlap in the file or that is otherwise malformed fails
     // as corrupt; one with encrypted entries or an encrypted directory fails

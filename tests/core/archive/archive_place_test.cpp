@@ -310,3 +310,70 @@ TEST(ArchivePlaceTest, HostileOrDamagedTarArchivesWriteNothing)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// libarchive replaces whatever stands where a folder is needed: a file of the
+// archive, or one already in the destination, would be deleted to make room
+// for a folder, and the extraction would still report success.
+TEST(ArchivePlaceTest, AnEntryBelowAFileFailsAsCorruptAndTheFileKeepsItsBytes)
+{
+    enum class Format { zip, dosZip, tar };
+    struct Case {
+        const char* label;
+        Format format;
+        std::vector<std::pair<std::string, std::string>> entries;  // name, contents
+        bool fileOnDisk;  // "l" is in the destination before the extraction
+    };
+    const Case cases[] = {
+        {"zip: the file, then an entry below it", Format::zip, {{"l", "precious"}, {"l/evil", "x"}}, false},
+        {"zip made on DOS: the file, then an entry below it", Format::dosZip, {{"l", "precious"}, {"l\\evil", "x"}},
+         false},
+        {"tar: the file, then an entry below it", Format::tar, {{"l", "precious"}, {"l/evil", "x"}}, false},
+        {"zip: an entry below a file on disk", Format::zip, {{"l/evil", "x"}}, true},
+        {"zip: an entry two levels below a file on disk", Format::zip, {{"l/sub/evil", "x"}}, true},
+        {"tar: an entry below a file on disk", Format::tar, {{"l/evil", "x"}}, true},
+    };
+    const std::error_code corrupt = Error::fileReadCorruptFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree({"dest/"});
+        const Path archive = tree / (c.format == Format::tar ? "evil.tar.gz" : "evil.zip");
+        if (c.format == Format::tar) {
+            std::vector<StreamEntry> entries;
+            for (const auto& [name, contents] : c.entries)
+                entries.push_back({StreamEntry::file, name, contents});
+            writeStream(archive, entries);
+        } else {
+            std::vector<RawEntry> entries;
+            for (const auto& [name, contents] : c.entries)
+                entries.push_back({.name = name, .data = contents, .host = std::uint8_t(c.format == Format::dosZip ? 0 : 3)});
+            writeBytes(archive, rawZip(entries));
+        }
+        if (c.fileOnDisk)
+            tree.file("dest/l", "precious");
+
+        // Straight into the destination: whatever was written stays, the file
+        // with its bytes.
+        const FileSystemService service;
+        EXPECT_EQ(codeOf([&] {
+                      if (c.format == Format::tar)
+                          service.extractStream(archive, tree / "dest");
+                      else
+                          service.unzip(archive, tree / "dest");
+                  }),
+                  corrupt);
+        EXPECT_EQ(listTree(tree / "dest"), (std::vector<std::string>{"l"}));
+        EXPECT_EQ(readFile(tree / "dest/l"), "precious");
+
+        // Through the hidden folder, where the archive alone decides: nothing is placed.
+        if (!c.fileOnDisk) {
+            fs::remove_all(tree / "dest");
+            fs::create_directory(tree / "dest");
+            EXPECT_EQ(extractCode(archive, tree / "dest"), corrupt);
+            EXPECT_TRUE(fs::is_empty(tree / "dest"));
+        }
+    }
+}
+
+}  // namespace corvane
