@@ -512,6 +512,7 @@ public:
 
     int fd() const { return m_fd; }
     std::int64_t size() const { return m_st.st_size; }
+    const timespec& modified() const { return m_st.st_mtim; }
 
 private:
     int m_fd;
@@ -594,6 +595,64 @@ void FileSystemService::extractStream(const Path& archivePath, const Path& desti
     if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
         refuseUnreadable(in.get(), archivePath);
     extractCleanly(writer, out, [&] { extractor.run(in.get(), out.get()); });
+}
+
+FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& archivePath, const std::string& name,
+                                                                LegacyNameEncoding legacyNames) const
+{
+    const OpenArchive file(archivePath);
+    auto timePoint = [](std::int64_t seconds, long nanoseconds) {
+        return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)
+                                                                      + std::chrono::nanoseconds(nanoseconds)));
+    };
+    // A folder made only by the names below it has no date of its own.
+    ArchivedItem item{true, 0, timePoint(file.modified().tv_sec, file.modified().tv_nsec)};
+    auto describe = [&](archive_entry* entry, std::uint64_t size) {
+        item.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
+        const bool regular = archive_entry_filetype(entry) == AE_IFREG;
+        item.size = regular ? std::int64_t(std::min<std::uint64_t>(size, INT64_MAX)) : 0;
+        if (archive_entry_mtime_is_set(entry))
+            item.modified = timePoint(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
+    };
+    ThreadLocale locale(utf8Locale());
+    archive_entry* entry = nullptr;
+    if (ArchiveNames::kindOf(lastComponent(archivePath)) == ArchiveNames::Kind::zip) {
+        std::uint64_t prefix = 0;
+        const std::vector<ZipDirectoryEntry> directory = zipDirectory(file.fd(), archivePath, &prefix);
+        ReadArchive in(archive_read_new());
+        archive_read_support_format_zip_seekable(in.get());
+        OffsetSource source(file.fd(), prefix, std::uint64_t(file.size()));
+        const int opened = prefix > 0 ? source.open(in.get()) : archive_read_open_fd(in.get(), file.fd(), chunkSize);
+        if (opened != ARCHIVE_OK)
+            corruptEntry(archivePath);
+        // Headers come in the directory's order, which names them.
+        for (const ZipDirectoryEntry& stored : directory) {
+            if (archive_read_next_header(in.get(), &entry) < ARCHIVE_WARN)
+                corruptEntry(archivePath);
+            std::string entryName;
+            if (stored.extractName(legacyNames, entryName) && normalizedName(entryName) == name) {
+                describe(entry, stored.size);
+                break;
+            }
+        }
+        return item;
+    }
+    ReadArchive in = streamReader();
+    if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
+        refuseUnreadable(in.get(), archivePath);
+    for (;;) {
+        const int r = archive_read_next_header(in.get(), &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        const char* entryName = r < ARCHIVE_WARN ? nullptr : archive_entry_pathname(entry);
+        if (entryName == nullptr)
+            refuseUnreadable(in.get(), archivePath);
+        if (normalizedName(entryName) == name) {
+            describe(entry, archive_entry_size_is_set(entry) ? std::uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0);
+            break;
+        }
+    }
+    return item;
 }
 
 std::vector<std::string> FileSystemService::archiveTopLevelNames(const Path& archivePath, std::size_t limit,

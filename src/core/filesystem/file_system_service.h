@@ -207,6 +207,20 @@ public:
     ExtractionTarget extractionTarget(const Path& archive, const Path& folder,
                                       LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
 
+    // The item of `archive` stored under `name` (as extractionTarget names
+    // it): a folder, or a file with its stored size, with its stored date. A
+    // folder the archive holds only the contents of is dated as the archive.
+    // For the question asked when the name is taken. Throws as extracting
+    // would when the archive cannot be read.
+    struct ArchivedItem {
+        bool isDirectory = false;
+        std::int64_t size = 0;
+        TimePoint modified;
+        bool operator==(const ArchivedItem&) const = default;
+    };
+    ArchivedItem archivedItem(const Path& archive, const std::string& name,
+                              LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
+
     // Extracts any archive ArchiveNames::kindOf recognises into `folder` as
     // extractionTarget describes. Everything is first written into a hidden
     // folder inside `folder` and moved into place at the end, so a failure or

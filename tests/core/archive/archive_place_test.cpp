@@ -377,3 +377,42 @@ TEST(ArchivePlaceTest, AnEntryBelowAFileFailsAsCorruptAndTheFileKeepsItsBytes)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// What the name question shows of the archive's side: the entry's type, size
+// and date, and the archive's date for a folder with no entry of its own.
+TEST(ArchivePlaceTest, TheArchivedItemIsDescribedByItsEntry)
+{
+    using Item = FileSystemService::ArchivedItem;
+    const auto stored = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000'000));
+    const auto archived = std::chrono::system_clock::time_point(std::chrono::seconds(1'500'000'000));
+    TempTree tree;
+    writeStream(tree / "file.tar.gz", {{StreamEntry::file, "notes.txt", "twelve bytes"}});
+    writeStream(tree / "folder.tar.gz", {{StreamEntry::folder, "./Docs/"}, {StreamEntry::file, "Docs/x", "x"}});
+    writeBytes(tree / "implied.zip", rawZip({{"Docs/x", "x"}, {"Docs/y", "yy"}}));
+    writeBytes(tree / "dos.zip", rawZip({{.name = "Docs\\x.txt", .data = "abc", .host = 0}, {.name = "top.txt", .data = "abcd", .host = 0}}));
+    for (const char* name : {"implied.zip", "dos.zip"})
+        tree.setModified(name, archived);
+    struct Case {
+        const char* archive;
+        std::string name;
+        Item expected;
+    };
+    const Case cases[] = {
+        {"file.tar.gz", "notes.txt", {false, 12, stored}},
+        {"folder.tar.gz", "Docs", {true, 0, stored}},
+        {"implied.zip", "Docs", {true, 0, archived}},
+        {"dos.zip", "Docs", {true, 0, archived}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        EXPECT_EQ(FileSystemService().archivedItem(tree / c.archive, c.name), c.expected);
+    }
+    // A zip entry's size comes from the central directory.
+    const Item top = FileSystemService().archivedItem(tree / "dos.zip", "top.txt");
+    EXPECT_FALSE(top.isDirectory);
+    EXPECT_EQ(top.size, 4);
+}
+
+}  // namespace corvane
