@@ -648,7 +648,8 @@ FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& arch
         if (entryName == nullptr)
             refuseUnreadable(in.get(), archivePath);
         if (normalizedName(entryName) == name) {
-            describe(entry, archive_entry_size_is_set(entry) ? std::uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0);
+            const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+            describe(entry, std::uint64_t(std::max<la_int64_t>(size, 0)));
             break;
         }
     }

@@ -347,7 +347,8 @@ TEST(ArchivePlaceTest, AnEntryBelowAFileFailsAsCorruptAndTheFileKeepsItsBytes)
         } else {
             std::vector<RawEntry> entries;
             for (const auto& [name, contents] : c.entries)
-                entries.push_back({.name = name, .data = contents, .host = std::uint8_t(c.format == Format::dosZip ? 0 : 3)});
+                entries.push_back(
+                    {.name = name, .data = contents, .host = std::uint8_t(c.format == Format::dosZip ? 0 : 3)});
             writeBytes(archive, rawZip(entries));
         }
         if (c.fileOnDisk)
@@ -391,7 +392,8 @@ TEST(ArchivePlaceTest, TheArchivedItemIsDescribedByItsEntry)
     writeStream(tree / "file.tar.gz", {{StreamEntry::file, "notes.txt", "twelve bytes"}});
     writeStream(tree / "folder.tar.gz", {{StreamEntry::folder, "./Docs/"}, {StreamEntry::file, "Docs/x", "x"}});
     writeBytes(tree / "implied.zip", rawZip({{"Docs/x", "x"}, {"Docs/y", "yy"}}));
-    writeBytes(tree / "dos.zip", rawZip({{.name = "Docs\\x.txt", .data = "abc", .host = 0}, {.name = "top.txt", .data = "abcd", .host = 0}}));
+    writeBytes(tree / "dos.zip", rawZip({{.name = "Docs\\x.txt", .data = "abc", .host = 0},
+                                         {.name = "top.txt", .data = "abcd", .host = 0}}));
     for (const char* name : {"implied.zip", "dos.zip"})
         tree.setModified(name, archived);
     struct Case {

@@ -267,7 +267,8 @@ TEST_F(SheetHostTest, ExtractingOntoATakenNameAsksTheCopyQuestionWithBothVersion
     QStringList texts;
     for (const QLabel* label : prompt->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("“a.txt” already exists in this location."))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("“a.txt” already exists in this location.")))
+        << texts.join('|').toStdString();
     EXPECT_EQ(prompt->details(), QStringLiteral("New: 3 bytes, modified %1\nExisting: 5 bytes, modified %2")
                                      .arg(formatMediumDateTime(archived), formatMediumDateTime(existing)));
     EXPECT_FALSE(prompt->applyToAllBox()->isVisibleTo(prompt));
