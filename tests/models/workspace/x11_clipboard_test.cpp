@@ -96,10 +96,9 @@ public:
         diesAfterTargets,  // lists its formats, then is gone before sending any
         refuses,           // a program that no longer holds the clipboard
     };
-    using Steps = OwnerSteps;
 
     FakeOwner(const std::string& display, Behaviour behaviour, std::map<std::string, QByteArray> formats,
-              Steps steps = {})
+              OwnerSteps steps = {})
         : m_behaviour(behaviour), m_formats(std::move(formats)), m_steps(steps)
     {
         m_x = xcb_connect(display.c_str(), nullptr);
@@ -198,7 +197,7 @@ private:
 
     Behaviour m_behaviour;
     std::map<std::string, QByteArray> m_formats;
-    Steps m_steps;
+    OwnerSteps m_steps;
     xcb_connection_t* m_x = nullptr;
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0;
