@@ -254,10 +254,17 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersHoldsUpNothing)
 {
     for (const auto behaviour : {FakeOwner::Behaviour::silent, FakeOwner::Behaviour::diesAfterTargets}) {
         SCOPED_TRACE(behaviour == FakeOwner::Behaviour::silent ? "silent" : "dies mid-answer");
-        FakeOwner owner(xvfb.display(), behaviour, {{"text/uri-list", "file:///x/y\r\n"}});
+        // Writing our own cut starts a read of the owner too. The owner
+        // answers nothing until the next read has replaced that one, which
+        // could otherwise make it die before the next one asks: that one
+        // would find no owner at all.
+        std::atomic<bool> replaced = false;
+        FakeOwner owner(xvfb.display(), behaviour, {{"text/uri-list", "file:///x/y\r\n"}},
+                        {.answerAfter = &replaced});
         ASSERT_TRUE(owner.owns());
         workspace.writeClipboard({"/mine"}, ClipboardOperation::move);
         clipboardChanges();
+        replaced = true;
 
         EXPECT_TRUE(workspace.pasteboard()->contents().pending) << "the UI thread waited for the owner";
         EXPECT_FALSE(workspace.resolvePasteSource(false).has_value());
