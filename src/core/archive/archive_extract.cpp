@@ -102,7 +102,7 @@ public:
         if (isRefusedName(name))
             corruptArchive();
         std::string relative = normalizedName(name);
-        refuseLinkedParents(relative);
+        refuseUnsafeParents(relative);
         return relative;
     }
     std::string fullName(const std::string& relative) const { return m_root + relative; }
@@ -152,7 +152,10 @@ private:
     // An entry may not be written through a symbolic link, for example one the
     // archive itself created earlier. libarchive refuses that as well; this
     // check makes the refusal certain before anything is looked up through it.
-    void refuseLinkedParents(const std::string& relative)
+    // Nor may it be written below anything else that is not a folder:
+    // libarchive would delete that item to make room for the folder, whether
+    // the archive put it there or it was there before.
+    void refuseUnsafeParents(const std::string& relative)
     {
         const std::size_t lastSlash = relative.rfind('/');
         if (lastSlash == std::string::npos)
@@ -167,7 +170,7 @@ private:
             struct stat st;
             if (::lstat(prefix.c_str(), &st) != 0)
                 break;  // not there yet: created by the extraction as a folder
-            if (S_ISLNK(st.st_mode))
+            if (!S_ISDIR(st.st_mode))
                 corruptArchive();
         }
         m_checkedParent = parent;
@@ -509,6 +512,7 @@ public:
 
     int fd() const { return m_fd; }
     std::int64_t size() const { return m_st.st_size; }
+    const timespec& modified() const { return m_st.st_mtim; }
 
 private:
     int m_fd;
@@ -531,10 +535,11 @@ std::string resolvedDestination(const Path& destination)
     return resolved;
 }
 
-// No ARCHIVE_EXTRACT_SECURE_SYMLINKS: EntryWriter refuses every name through a
-// link itself (refuseLinkedParents, once per folder), where libarchive would
-// walk the whole path from the root again for every file, several system
-// calls per level, which made extracting many small files markedly slower.
+// No ARCHIVE_EXTRACT_SECURE_SYMLINKS: EntryWriter refuses every name through
+// a link or below a file itself (refuseUnsafeParents, once per folder), where
+// libarchive would walk the whole path from the root again for every file,
+// several system calls per level, which made extracting many small files
+// markedly slower.
 WriteArchive diskWriter()
 {
     WriteArchive out(archive_write_disk_new());
@@ -590,6 +595,65 @@ void FileSystemService::extractStream(const Path& archivePath, const Path& desti
     if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
         refuseUnreadable(in.get(), archivePath);
     extractCleanly(writer, out, [&] { extractor.run(in.get(), out.get()); });
+}
+
+FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& archivePath, const std::string& name,
+                                                                LegacyNameEncoding legacyNames) const
+{
+    const OpenArchive file(archivePath);
+    auto timePoint = [](std::int64_t seconds, long nanoseconds) {
+        return TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)
+                                                                      + std::chrono::nanoseconds(nanoseconds)));
+    };
+    // A folder made only by the names below it has no date of its own.
+    ArchivedItem item{true, 0, timePoint(file.modified().tv_sec, file.modified().tv_nsec)};
+    auto describe = [&](archive_entry* entry, std::uint64_t size) {
+        item.isDirectory = archive_entry_filetype(entry) == AE_IFDIR;
+        const bool regular = archive_entry_filetype(entry) == AE_IFREG;
+        item.size = regular ? std::int64_t(std::min<std::uint64_t>(size, INT64_MAX)) : 0;
+        if (archive_entry_mtime_is_set(entry))
+            item.modified = timePoint(archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
+    };
+    ThreadLocale locale(utf8Locale());
+    archive_entry* entry = nullptr;
+    if (ArchiveNames::kindOf(lastComponent(archivePath)) == ArchiveNames::Kind::zip) {
+        std::uint64_t prefix = 0;
+        const std::vector<ZipDirectoryEntry> directory = zipDirectory(file.fd(), archivePath, &prefix);
+        ReadArchive in(archive_read_new());
+        archive_read_support_format_zip_seekable(in.get());
+        OffsetSource source(file.fd(), prefix, std::uint64_t(file.size()));
+        const int opened = prefix > 0 ? source.open(in.get()) : archive_read_open_fd(in.get(), file.fd(), chunkSize);
+        if (opened != ARCHIVE_OK)
+            corruptEntry(archivePath);
+        // Headers come in the directory's order, which names them.
+        for (const ZipDirectoryEntry& stored : directory) {
+            if (archive_read_next_header(in.get(), &entry) < ARCHIVE_WARN)
+                corruptEntry(archivePath);
+            std::string entryName;
+            if (stored.extractName(legacyNames, entryName) && normalizedName(entryName) == name) {
+                describe(entry, stored.size);
+                break;
+            }
+        }
+        return item;
+    }
+    ReadArchive in = streamReader();
+    if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
+        refuseUnreadable(in.get(), archivePath);
+    for (;;) {
+        const int r = archive_read_next_header(in.get(), &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        const char* entryName = r < ARCHIVE_WARN ? nullptr : archive_entry_pathname(entry);
+        if (entryName == nullptr)
+            refuseUnreadable(in.get(), archivePath);
+        if (normalizedName(entryName) == name) {
+            const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+            describe(entry, std::uint64_t(std::max<la_int64_t>(size, 0)));
+            break;
+        }
+    }
+    return item;
 }
 
 std::vector<std::string> FileSystemService::archiveTopLevelNames(const Path& archivePath, std::size_t limit,

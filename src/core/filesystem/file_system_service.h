@@ -156,9 +156,10 @@ public:
                   const JobControl* progress = nullptr) const;
 
     // Extracts a zip archive into `destination` (created when missing). Never
-    // writes outside it: an entry with an absolute name, a ".." component or a
-    // path through a symbolic link stops the extraction with
-    // Error::fileReadCorruptFile. Before anything is written the archive's
+    // writes outside it: an entry with an absolute name, a ".." component, a
+    // path through a symbolic link or one below a file (the archive's own or
+    // one already there, which is never deleted to make room for a folder)
+    // stops the extraction with Error::fileReadCorruptFile. Before anything is written the archive's
     // central directory is read: an archive without one (cut off), with
     // entries that overlap in the file or that is otherwise malformed fails
     // as corrupt; one with encrypted entries or an encrypted directory fails
@@ -205,6 +206,20 @@ public:
     };
     ExtractionTarget extractionTarget(const Path& archive, const Path& folder,
                                       LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
+
+    // The item of `archive` stored under `name` (as extractionTarget names
+    // it): a folder, or a file with its stored size, with its stored date. A
+    // folder the archive holds only the contents of is dated as the archive.
+    // For the question asked when the name is taken. Throws as extracting
+    // would when the archive cannot be read.
+    struct ArchivedItem {
+        bool isDirectory = false;
+        std::int64_t size = 0;
+        TimePoint modified;
+        bool operator==(const ArchivedItem&) const = default;
+    };
+    ArchivedItem archivedItem(const Path& archive, const std::string& name,
+                              LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
 
     // Extracts any archive ArchiveNames::kindOf recognises into `folder` as
     // extractionTarget describes. Everything is first written into a hidden

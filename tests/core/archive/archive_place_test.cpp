@@ -310,3 +310,111 @@ TEST(ArchivePlaceTest, HostileOrDamagedTarArchivesWriteNothing)
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// libarchive replaces whatever stands where a folder is needed: a file of the
+// archive, or one already in the destination, would be deleted to make room
+// for a folder, and the extraction would still report success.
+TEST(ArchivePlaceTest, AnEntryBelowAFileFailsAsCorruptAndTheFileKeepsItsBytes)
+{
+    enum class Format { zip, dosZip, tar };
+    struct Case {
+        const char* label;
+        Format format;
+        std::vector<std::pair<std::string, std::string>> entries;  // name, contents
+        bool fileOnDisk;  // "l" is in the destination before the extraction
+    };
+    const Case cases[] = {
+        {"zip: the file, then an entry below it", Format::zip, {{"l", "precious"}, {"l/evil", "x"}}, false},
+        {"zip made on DOS: the file, then an entry below it", Format::dosZip, {{"l", "precious"}, {"l\\evil", "x"}},
+         false},
+        {"tar: the file, then an entry below it", Format::tar, {{"l", "precious"}, {"l/evil", "x"}}, false},
+        {"zip: an entry below a file on disk", Format::zip, {{"l/evil", "x"}}, true},
+        {"zip: an entry two levels below a file on disk", Format::zip, {{"l/sub/evil", "x"}}, true},
+        {"tar: an entry below a file on disk", Format::tar, {{"l/evil", "x"}}, true},
+    };
+    const std::error_code corrupt = Error::fileReadCorruptFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree({"dest/"});
+        const Path archive = tree / (c.format == Format::tar ? "evil.tar.gz" : "evil.zip");
+        if (c.format == Format::tar) {
+            std::vector<StreamEntry> entries;
+            for (const auto& [name, contents] : c.entries)
+                entries.push_back({StreamEntry::file, name, contents});
+            writeStream(archive, entries);
+        } else {
+            std::vector<RawEntry> entries;
+            for (const auto& [name, contents] : c.entries)
+                entries.push_back(
+                    {.name = name, .data = contents, .host = std::uint8_t(c.format == Format::dosZip ? 0 : 3)});
+            writeBytes(archive, rawZip(entries));
+        }
+        if (c.fileOnDisk)
+            tree.file("dest/l", "precious");
+
+        // Straight into the destination: whatever was written stays, the file
+        // with its bytes.
+        const FileSystemService service;
+        EXPECT_EQ(codeOf([&] {
+                      if (c.format == Format::tar)
+                          service.extractStream(archive, tree / "dest");
+                      else
+                          service.unzip(archive, tree / "dest");
+                  }),
+                  corrupt);
+        EXPECT_EQ(listTree(tree / "dest"), (std::vector<std::string>{"l"}));
+        EXPECT_EQ(readFile(tree / "dest/l"), "precious");
+
+        // Through the hidden folder, where the archive alone decides: nothing is placed.
+        if (!c.fileOnDisk) {
+            fs::remove_all(tree / "dest");
+            fs::create_directory(tree / "dest");
+            EXPECT_EQ(extractCode(archive, tree / "dest"), corrupt);
+            EXPECT_TRUE(fs::is_empty(tree / "dest"));
+        }
+    }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// What the name question shows of the archive's side: the entry's type, size
+// and date, and the archive's date for a folder with no entry of its own.
+TEST(ArchivePlaceTest, TheArchivedItemIsDescribedByItsEntry)
+{
+    using Item = FileSystemService::ArchivedItem;
+    const auto stored = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000'000));
+    const auto archived = std::chrono::system_clock::time_point(std::chrono::seconds(1'500'000'000));
+    TempTree tree;
+    writeStream(tree / "file.tar.gz", {{StreamEntry::file, "notes.txt", "twelve bytes"}});
+    writeStream(tree / "folder.tar.gz", {{StreamEntry::folder, "./Docs/"}, {StreamEntry::file, "Docs/x", "x"}});
+    writeBytes(tree / "implied.zip", rawZip({{"Docs/x", "x"}, {"Docs/y", "yy"}}));
+    writeBytes(tree / "dos.zip", rawZip({{.name = "Docs\\x.txt", .data = "abc", .host = 0},
+                                         {.name = "top.txt", .data = "abcd", .host = 0}}));
+    for (const char* name : {"implied.zip", "dos.zip"})
+        tree.setModified(name, archived);
+    struct Case {
+        const char* archive;
+        std::string name;
+        Item expected;
+    };
+    const Case cases[] = {
+        {"file.tar.gz", "notes.txt", {false, 12, stored}},
+        {"folder.tar.gz", "Docs", {true, 0, stored}},
+        {"implied.zip", "Docs", {true, 0, archived}},
+        {"dos.zip", "Docs", {true, 0, archived}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        EXPECT_EQ(FileSystemService().archivedItem(tree / c.archive, c.name), c.expected);
+    }
+    // A zip entry's size comes from the central directory.
+    const Item top = FileSystemService().archivedItem(tree / "dos.zip", "top.txt");
+    EXPECT_FALSE(top.isDirectory);
+    EXPECT_EQ(top.size, 4);
+}
+
+}  // namespace corvane

@@ -80,6 +80,13 @@ private:
     std::string m_display;
 };
 
+// Orders a FakeOwner's answers against the reader and other owners.
+struct OwnerSteps {
+    std::atomic<bool>* asked = nullptr;              // set once a request came in
+    const std::atomic<bool>* answerAfter = nullptr;  // answers only once this is set
+    std::atomic<bool>* answered = nullptr;           // set once the server has the answer
+};
+
 // Another program owning the clipboard, on its own thread and connection.
 class FakeOwner {
 public:
@@ -87,10 +94,12 @@ public:
         answers,
         silent,            // a stopped program: never answers
         diesAfterTargets,  // lists its formats, then is gone before sending any
+        refuses,           // a program that no longer holds the clipboard
     };
 
-    FakeOwner(const std::string& display, Behaviour behaviour, std::map<std::string, QByteArray> formats)
-        : m_behaviour(behaviour), m_formats(std::move(formats))
+    FakeOwner(const std::string& display, Behaviour behaviour, std::map<std::string, QByteArray> formats,
+              OwnerSteps steps = {})
+        : m_behaviour(behaviour), m_formats(std::move(formats)), m_steps(steps)
     {
         m_x = xcb_connect(display.c_str(), nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
@@ -150,8 +159,14 @@ private:
     {
         if (m_behaviour == Behaviour::silent)
             return true;
+        if (m_steps.asked != nullptr)
+            *m_steps.asked = true;
+        while (m_steps.answerAfter != nullptr && !*m_steps.answerAfter && !m_stop)
+            std::this_thread::sleep_for(5ms);
         xcb_atom_t property = request.property;
-        if (request.target == m_targets) {
+        if (m_behaviour == Behaviour::refuses) {
+            property = XCB_NONE;
+        } else if (request.target == m_targets) {
             std::vector<xcb_atom_t> list{m_targets};
             for (const auto& [format, data] : byAtom)
                 list.push_back(format);
@@ -173,12 +188,16 @@ private:
         notify.target = request.target;
         notify.property = property;
         xcb_send_event(m_x, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-        xcb_flush(m_x);
+        // A round trip: the server has passed the answer on before anyone hears it was sent.
+        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
+        if (m_steps.answered != nullptr)
+            *m_steps.answered = true;
         return true;
     }
 
     Behaviour m_behaviour;
     std::map<std::string, QByteArray> m_formats;
+    OwnerSteps m_steps;
     xcb_connection_t* m_x = nullptr;
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0;
@@ -235,10 +254,17 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersHoldsUpNothing)
 {
     for (const auto behaviour : {FakeOwner::Behaviour::silent, FakeOwner::Behaviour::diesAfterTargets}) {
         SCOPED_TRACE(behaviour == FakeOwner::Behaviour::silent ? "silent" : "dies mid-answer");
-        FakeOwner owner(xvfb.display(), behaviour, {{"text/uri-list", "file:///x/y\r\n"}});
+        // Writing our own cut starts a read of the owner too. The owner
+        // answers nothing until the next read has replaced that one, which
+        // could otherwise make it die before the next one asks: that one
+        // would find no owner at all.
+        std::atomic<bool> replaced = false;
+        FakeOwner owner(xvfb.display(), behaviour, {{"text/uri-list", "file:///x/y\r\n"}},
+                        {.answerAfter = &replaced});
         ASSERT_TRUE(owner.owns());
         workspace.writeClipboard({"/mine"}, ClipboardOperation::move);
         clipboardChanges();
+        replaced = true;
 
         EXPECT_TRUE(workspace.pasteboard()->contents().pending) << "the UI thread waited for the owner";
         EXPECT_FALSE(workspace.resolvePasteSource(false).has_value());
@@ -255,6 +281,37 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersHoldsUpNothing)
         EXPECT_TRUE(actions.transfers().empty());
         EXPECT_FALSE(workspace.clipboard().has_value()) << "the paste itself falls back";
     }
+}
+
+// The clipboard changes hands while the reader still waits for the old
+// owner. That owner's late answer to the abandoned request is not the answer
+// to the new one, even though it has the same requestor and target: taken as
+// such, the clipboard reads as empty and a paste does nothing.
+TEST_F(X11ClipboardTest, ALateAnswerToAnAbandonedRequestIsNotTakenForTheNextOne)
+{
+    std::atomic<bool> oldOwnerAsked = false, newOwnerAsked = false, oldOwnerAnswered = false;
+    // The old owner answers only once the reader has asked the new one; by
+    // then it has lost the clipboard and refuses.
+    FakeOwner oldOwner(xvfb.display(), FakeOwner::Behaviour::refuses, {},
+                       {.asked = &oldOwnerAsked, .answerAfter = &newOwnerAsked, .answered = &oldOwnerAnswered});
+    ASSERT_TRUE(oldOwner.owns());
+    clipboardChanges();
+    ASSERT_TRUE(waitUntil([&] { return oldOwnerAsked.load(); }));
+
+    // The new owner's answer comes after the old owner's.
+    FakeOwner newOwner(xvfb.display(), FakeOwner::Behaviour::answers,
+                       {{"x-special/gnome-copied-files", "cut\nfile:///x/a\nfile:///x/b"}},
+                       {.asked = &newOwnerAsked, .answerAfter = &oldOwnerAnswered});
+    ASSERT_TRUE(newOwner.owns());
+    clipboardChanges();
+
+    ASSERT_TRUE(waitUntil([&] { return !workspace.pasteboard()->contentsPending(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(oldOwnerAnswered);
+    const auto source = workspace.resolvePasteSource(true);
+    ASSERT_TRUE(source.has_value()) << "the old owner's refusal was taken for the new owner's answer";
+    EXPECT_EQ(source->operation, ClipboardOperation::move);
+    EXPECT_EQ(source->urls, (std::vector<Path>{"/x/a", "/x/b"}));
+    EXPECT_FALSE(workspace.clipboardDidNotRespond());
 }
 
 }  // namespace corvane

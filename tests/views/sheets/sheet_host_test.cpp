@@ -29,6 +29,7 @@
 #include "app/views/sheets/rename_sheet.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/sheets/trash_confirmation.h"
+#include "core/text/text_format.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 #include "support/test_language.h"
@@ -248,6 +249,49 @@ TEST_F(SheetHostTest, ConflictButtonsInOrderWithTheirAnswers)
     EXPECT_FALSE(actions.pendingTransfer());
     ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
     EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "old");
+    EXPECT_EQ(test::readFile(tree / "dest/a copy.txt"), "new");
+}
+
+// Extracting onto a taken name asks the copy question before anything is
+// written: which item, both versions, and Cancel; one clash leaves nothing
+// to apply to all.
+TEST_F(SheetHostTest, ExtractingOntoATakenNameAsksTheCopyQuestionWithBothVersions)
+{
+    const auto archived = std::chrono::system_clock::time_point(std::chrono::seconds(1'600'000'000));
+    const auto existing = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    std::ofstream(tree / "work/a.txt") << "new";
+    std::ofstream(tree / "dest/a.txt") << "taken";
+    tree.setModified("work/a.txt", archived);
+    tree.setModified("dest/a.txt", existing);
+    actions.compress({item("a.txt")}, tab());
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty() && fs::exists(tree / "work/a.zip"); }));
+    const FileItem archive = item("a.zip");
+    tab()->navigate(tree / "dest");
+    ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
+
+    actions.extract(archive, tab());
+    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
+    auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
+    QStringList texts;
+    for (const QLabel* label : prompt->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("“a.txt” already exists in this location.")))
+        << texts.join('|').toStdString();
+    EXPECT_EQ(prompt->details(), QStringLiteral("New: 3 bytes, modified %1\nExisting: 5 bytes, modified %2")
+                                     .arg(formatMediumDateTime(archived), formatMediumDateTime(existing)));
+    EXPECT_FALSE(prompt->applyToAllBox()->isVisibleTo(prompt));
+    ASSERT_TRUE(prompt->cancelButton()->isVisibleTo(prompt));
+    prompt->cancelButton()->click();
+    EXPECT_FALSE(actions.pendingTransfer());
+    EXPECT_TRUE(actions.transfers().empty());
+    EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "taken");
+    EXPECT_FALSE(fs::exists(tree / "dest/a copy.txt"));
+
+    actions.extract(archive, tab());
+    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
+    static_cast<ConflictPrompt*>(host.sheet(Kind::conflict))->keepBothButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty() && fs::exists(tree / "dest/a copy.txt"); }));
+    EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "taken");
     EXPECT_EQ(test::readFile(tree / "dest/a copy.txt"), "new");
 }
 

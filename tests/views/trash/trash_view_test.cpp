@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -14,6 +17,7 @@
 #include <QTableView>
 
 #include "app/models/settings/app_settings.h"
+#include "app/views/sheets/conflict_prompt.h"
 #include "app/views/trash/trash_view.h"
 #include "core/text/text_format.h"
 #include "core/trash/trash.h"
@@ -46,10 +50,10 @@ protected:
         deleteQuestions.emplace_back(count, bytes);
         return confirm;
     }
-    std::optional<ConflictResolution> askConflict(const std::vector<TrashModel::Item>&) override
+    void askConflict(const ConflictQuestion&, ConflictAnswered answered) override
     {
         ++conflictQuestions;
-        return conflictAnswer;
+        answered(conflictAnswer ? std::optional(ConflictAnswer{*conflictAnswer, true}) : std::nullopt);
     }
     void showError(const QString& message) override { errors << message; }
 };
@@ -194,8 +198,6 @@ TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
         {{"a.txt"}, [&] { real.deleteSelection(); }, "Cancel", "Permanently delete 1 item (" + formatFileSize(5) + ")?"},
         {{"a.txt", "b.txt"}, [&] { real.deleteSelection(); }, "Cancel",
          "Permanently delete 2 items (" + formatFileSize(15) + ")?"},
-        {{"a.txt"}, [&] { real.restoreSelection(); }, "Skip", "“a.txt” already exists in its original location."},
-        {{"a.txt", "b.txt"}, [&] { real.restoreSelection(); }, "Skip", "2 items already exist in their original locations."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
@@ -209,6 +211,84 @@ TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
     }
     EXPECT_EQ(readFile(tree / "keep/a.txt"), "current a");
     EXPECT_EQ(trash.items().size(), 2u);
+}
+
+// Restoring onto taken names asks the copy question, read here in the real
+// dialog: which item, both versions, Cancel, and "apply to all" as a choice
+// while more names clash.
+TEST_F(TrashViewTest, RealRestoreQuestionShowsBothVersionsOneItemAtATime)
+{
+    ASSERT_TRUE(settled());
+    TrashView real{&trash};
+    const auto trashedDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'600'000'000));
+    const auto currentDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    for (const auto& [name, trashed] : {std::pair{"a.txt", "12345"}, std::pair{"b.txt", "1234567890"}}) {
+        tree.file(std::string("keep/") + name, trashed);
+        tree.setModified(std::string("keep/") + name, trashedDate);
+        Trash::moveToTrash(tree / (std::string("keep/") + name));
+        tree.file(std::string("keep/") + name, "current");
+        tree.setModified(std::string("keep/") + name, currentDate);
+    }
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
+    const auto openPrompt = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* prompt = qobject_cast<ConflictPrompt*>(widget); prompt && prompt->isVisible())
+                return prompt;
+        }
+        return static_cast<ConflictPrompt*>(nullptr);
+    };
+    // The item a prompt asks about, by its message.
+    const auto askedName = [](ConflictPrompt* prompt) {
+        for (const QLabel* label : prompt->findChildren<QLabel*>()) {
+            for (const char* name : {"a.txt", "b.txt"}) {
+                if (label->text() == QStringLiteral("“%1” already exists in this location.").arg(name))
+                    return std::string(name);
+            }
+        }
+        return std::string();
+    };
+
+    real.table()->selectAll();
+    real.restoreSelection();
+    ASSERT_TRUE(waitUntil([&] { return openPrompt() != nullptr; }));
+    ASSERT_TRUE(openPrompt()->cancelButton()->isVisibleTo(openPrompt()));
+    openPrompt()->cancelButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return openPrompt() == nullptr; }));
+    EXPECT_FALSE(trash.progress());
+    EXPECT_EQ(trash.items().size(), 2u) << "cancelled: nothing is restored";
+
+    // Unticked, "apply to all" asks again about the next name.
+    real.restoreSelection();
+    std::map<std::string, std::string> expected;  // name -> what it holds afterwards
+    std::string replaced;
+    for (const ConflictResolution answer : {ConflictResolution::replace, ConflictResolution::keepBoth}) {
+        ASSERT_TRUE(waitUntil([&] { return openPrompt() != nullptr; }));
+        ConflictPrompt* prompt = openPrompt();
+        const std::string name = askedName(prompt);
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(name.empty());
+        const QString trashedSize = formatFileSize(name == "a.txt" ? 5 : 10);
+        EXPECT_EQ(prompt->details(), QStringLiteral("New: %1, modified %2\nExisting: 7 bytes, modified %3")
+                                         .arg(trashedSize, formatMediumDateTime(trashedDate),
+                                              formatMediumDateTime(currentDate)));
+        const bool first = answer == ConflictResolution::replace;
+        EXPECT_EQ(prompt->applyToAllBox()->isVisibleTo(prompt), first);
+        prompt->applyToAllBox()->setChecked(false);
+        if (first) {
+            prompt->replaceButton()->click();
+            replaced = name;
+            expected[name] = name == "a.txt" ? "12345" : "1234567890";
+        } else {
+            prompt->keepBothButton()->click();
+            expected[name] = "current";
+            expected[name.substr(0, 1) + " copy.txt"] = name == "a.txt" ? "12345" : "1234567890";
+        }
+        ASSERT_TRUE(waitUntil([&] { return openPrompt() != prompt; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 1 && !trash.progress(); }));
+    for (const auto& [name, contents] : expected)
+        EXPECT_EQ(readFile(tree / ("keep/" + name)), contents) << name;
+    EXPECT_EQ(trash.items().front().originalPath, tree / ("keep/" + replaced)) << "what held the name went to the trash";
 }
 
 }  // namespace corvane

@@ -56,7 +56,7 @@ struct PatternRequest {
 
 // A transfer waiting for the user's answer to the name-conflict question:
 // a running copy or move that met a taken name (jobId and question set), or
-// an extraction asking before it starts (jobId 0).
+// an extraction asking before it starts (jobId 0, question set).
 struct PendingTransfer {
     QUuid id = QUuid::createUuid();
     FileItemList items;
@@ -223,7 +223,8 @@ public:
     static bool canExtract(const FileItemList& items);
     // Extracts into the tab's folder (see FileSystemService::extractArchive).
     // When the archive's single top-level item would take a used name,
-    // nothing is written: pendingTransfer asks first, as for copies.
+    // nothing is written: pendingTransfer asks first with the copy question,
+    // the archived item against the one holding the name.
     void extract(const FileItem& archive, TabModel* tab);
     // Shows each item selected in its own folder, in this pane: a tab already
     // showing that folder, else a new one (for items found elsewhere, such as

@@ -38,6 +38,26 @@ void quietly(F f)
 }
 
 
+// The question for extracting the archive's single item `name` into
+// `destination`, where that name is taken: the archived item against what
+// holds the name now. There is one clash, so nothing to apply to all.
+ConflictQuestion extractionQuestion(const FileSystemService& fs, const Path& archive, const Path& destination,
+                                    const std::string& name, LegacyNameEncoding legacy)
+{
+    const FileSystemService::ArchivedItem stored = fs.archivedItem(archive, name, legacy);
+    ConflictQuestion question;
+    question.source = {archive / name, stored.isDirectory, stored.size, stored.modified};
+    question.existing.url = destination / name;
+    // Gone since it was found taken: the extraction will simply place it.
+    quietly([&] {
+        const FileInfo info = fs.info(question.existing.url);
+        question.existing.isDirectory = info.isDirectory;
+        question.existing.size = info.isDirectory ? 0 : info.byteSize.value_or(0);
+        question.existing.modificationDate = info.modified.value_or(TimePoint{});
+    });
+    return question;
+}
+
 // The end of a job that changed the tab's folder: reload it if it still exists.
 std::function<void(const std::optional<QString>&)> reloadWhenDone(TabModel* tab)
 {
@@ -328,22 +348,23 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
     // The archive is read first so that the name question comes before
     // anything is written.
-    auto taken = std::make_shared<bool>(false);
+    auto question = std::make_shared<std::optional<ConflictQuestion>>();
     runJob(
         JobKind::extract,
-        [fs, source, destination, legacy, taken](Job& job) {
-            if (fs.extractionTarget(source, destination, legacy).taken) {
-                *taken = true;
+        [fs, source, destination, legacy, question](Job& job) {
+            const FileSystemService::ExtractionTarget target = fs.extractionTarget(source, destination, legacy);
+            if (target.taken) {
+                *question = extractionQuestion(fs, source, destination, target.name, legacy);
                 return;
             }
             const JobControl control = job.control(0);
             fs.extractArchive(source, destination, ConflictResolution::keepBoth, &control, legacy);
         },
         {source}, destination,
-        [this, taken, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
-            if (!error && *taken)
-                setPendingTransfer(
-                    PendingTransfer{QUuid::createUuid(), {archive}, destination, TransferOperation::extract, 0, std::nullopt});
+        [this, question, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
+            if (!error && *question)
+                setPendingTransfer(PendingTransfer{QUuid::createUuid(), {archive}, destination,
+                                                   TransferOperation::extract, 0, *question});
             reload(error);
         });
 }

@@ -12,6 +12,7 @@
 #include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/jobs/transfer_work.h"
 #include "core/trash/trash.h"
 #include "core/watch/directory_watcher.h"
 
@@ -183,16 +184,20 @@ TrashModel::Watchers TrashModel::startWatchers(QPointer<TrashModel> self, const 
 }
 
 void TrashModel::findConflicts(QObject* receiver, std::vector<Item> items,
-                               std::function<void(std::vector<Item>, std::vector<Item>)> answer)
+                               std::function<void(std::vector<Item>, std::vector<ConflictQuestion>)> answer)
 {
     struct Found {
         std::vector<Item> items;
-        std::vector<Item> taken;
+        std::vector<ConflictQuestion> taken;
     };
     runInBackground(
         receiver,
         [items = std::move(items)]() mutable {
-            std::vector<Item> taken = conflicts(items);
+            const std::vector<Item> clashing = conflicts(items);
+            std::vector<ConflictQuestion> taken;
+            for (std::size_t i = 0; i < clashing.size(); ++i)
+                taken.push_back(describeConflict(clashing[i].location, clashing[i].originalPath,
+                                                 int(clashing.size() - i)));
             return Found{std::move(items), std::move(taken)};
         },
         [answer = std::move(answer)](Found found) { answer(std::move(found.items), std::move(found.taken)); });
@@ -255,6 +260,16 @@ QString TrashModel::failureMessage(const Item& item, const std::exception& error
 void TrashModel::restore(std::vector<Item> items, ConflictResolution resolution)
 {
     run(Operation::restore, std::move(items), [resolution](const Item& item, const std::atomic<bool>*) { restoreItem(item, resolution); });
+}
+
+void TrashModel::restore(std::vector<Item> items, std::map<Path, ConflictResolution> answers,
+                         ConflictResolution otherwise)
+{
+    run(Operation::restore, std::move(items),
+        [answers = std::move(answers), otherwise](const Item& item, const std::atomic<bool>*) {
+            const auto answer = answers.find(item.location);
+            restoreItem(item, answer != answers.end() ? answer->second : otherwise);
+        });
 }
 
 void TrashModel::erase(std::vector<Item> items)

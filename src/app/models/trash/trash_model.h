@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,17 +61,23 @@ public:
     // that history, the path bar and reloads treat it as a real folder.
     static Path placeLocation();
 
-    // The items whose original location is taken now (the conflict question),
-    // learnt on the pool: an original location may lie on a stalled mount.
+    // The question for each item whose original location is taken now, in
+    // the items' order, learnt on the pool: an original location may lie on
+    // a stalled mount. Each asks about the trashed item (its source side)
+    // against what holds its name, and counts the clashes from it on.
     // `answer` runs on the UI thread, only while `receiver` exists.
     static void findConflicts(QObject* receiver, std::vector<Item> items,
-                              std::function<void(std::vector<Item> items, std::vector<Item> taken)> answer);
+                              std::function<void(std::vector<Item> items, std::vector<ConflictQuestion> taken)> answer);
     // The same, synchronously (any thread but the UI thread's).
     static std::vector<Item> conflicts(const std::vector<Item>& items);
     // Puts each item back where it came from, recreating missing folders; a
     // taken name is resolved by `resolution` (replace trashes what is there).
     // The entry goes only after the item is back.
     void restore(std::vector<Item> items, ConflictResolution resolution);
+    // The same with an answer per item (by its location in the trash);
+    // `otherwise` for the items not answered.
+    void restore(std::vector<Item> items, std::map<Path, ConflictResolution> answers,
+                 ConflictResolution otherwise = ConflictResolution::skip);
     // Deletes for good: the only place Corvane deletes. A failure names the
     // item; the other items are still deleted.
     void erase(std::vector<Item> items);

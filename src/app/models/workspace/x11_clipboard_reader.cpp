@@ -40,7 +40,15 @@ struct X11ClipboardReader::Connection {
     xcb_atom_t clipboard = XCB_NONE;
     xcb_atom_t targets = XCB_NONE;
     xcb_atom_t incr = XCB_NONE;
+    xcb_atom_t stamp = XCB_NONE;  // changed only to learn the server's time
+    // Each read takes the next of these for its answers, so that an owner's
+    // late answer to an earlier read cannot overwrite or delete this one's.
+    std::vector<xcb_atom_t> properties;
+    std::size_t reads = 0;
+    // The current read's property and time: an owner names both in its
+    // answer, which tells it apart from a late answer to an earlier read.
     xcb_atom_t property = XCB_NONE;
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
     std::unordered_map<std::string, xcb_atom_t> formats;
     int wake = -1;  // an eventfd that ends a wait early
 
@@ -92,6 +100,45 @@ struct X11ClipboardReader::Connection {
         }
     }
 
+    // Starts a read: its own property, and the server's time now (carried by
+    // the notice of a property change). False at the deadline.
+    bool beginRead(Clock::time_point deadline, const Interrupted& interrupted)
+    {
+        property = properties[reads++ % properties.size()];
+        xcb_delete_property(x, window, property);
+        const xcb_timestamp_t previous = time;
+        // The server counts milliseconds: a read begun within the same one as
+        // the last asks again, as two reads must not share a time.
+        do {
+            xcb_change_property(x, XCB_PROP_MODE_APPEND, window, stamp, XCB_ATOM_INTEGER, 32, 0, nullptr);
+            xcb_flush(x);
+            const auto event = waitFor(
+                [&](const xcb_generic_event_t& e) {
+                    if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                    return notify.window == window && notify.atom == stamp;
+                },
+                deadline, interrupted);
+            if (!event)
+                return false;
+            time = reinterpret_cast<const xcb_property_notify_event_t&>(*event).time;
+        } while (time == previous);
+        return true;
+    }
+
+    // Whether `notify` answers the current read's request for `target`. A
+    // late answer to an earlier read names that read's time; an owner that
+    // gives no time is believed only when it wrote into this read's property.
+    bool answers(const xcb_selection_notify_event_t& notify, xcb_atom_t target) const
+    {
+        if (notify.requestor != window || notify.selection != clipboard || notify.target != target)
+            return false;
+        if (notify.time == XCB_CURRENT_TIME)
+            return notify.property == property;
+        return notify.time == time && (notify.property == property || notify.property == XCB_NONE);
+    }
+
     // Takes the property off our window; `type` tells INCR transfers apart.
     std::optional<QByteArray> takeProperty(xcb_atom_t* type = nullptr)
     {
@@ -136,15 +183,12 @@ struct X11ClipboardReader::Connection {
     Got convert(xcb_atom_t target, QByteArray& out, Clock::time_point deadline, const Interrupted& interrupted)
     {
         xcb_delete_property(x, window, property);
-        xcb_convert_selection(x, window, clipboard, target, property, XCB_CURRENT_TIME);
+        xcb_convert_selection(x, window, clipboard, target, property, time);
         xcb_flush(x);
         const auto event = waitFor(
             [&](const xcb_generic_event_t& e) {
-                if ((e.response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                    return false;
-                const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(e);
-                // A late answer to an earlier question is not this one's.
-                return notify.requestor == window && notify.target == target;
+                return (e.response_type & 0x7f) == XCB_SELECTION_NOTIFY
+                       && answers(reinterpret_cast<const xcb_selection_notify_event_t&>(e), target);
             },
             deadline, interrupted);
         if (!event)
@@ -185,9 +229,15 @@ std::unique_ptr<X11ClipboardReader> X11ClipboardReader::open(const QByteArray& d
     connection->clipboard = connection->atom("CLIPBOARD");
     connection->targets = connection->atom("TARGETS");
     connection->incr = connection->atom("INCR");
-    connection->property = connection->atom("CORVANE_CLIPBOARD");
+    connection->stamp = connection->atom("CORVANE_CLIPBOARD_TIME");
+    for (int i = 0; i < 4; ++i) {
+        const xcb_atom_t property = connection->atom("CORVANE_CLIPBOARD_" + QByteArray::number(i));
+        if (property == XCB_NONE)
+            return nullptr;
+        connection->properties.push_back(property);
+    }
     connection->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (connection->wake < 0 || connection->property == XCB_NONE)
+    if (connection->wake < 0 || connection->stamp == XCB_NONE)
         return nullptr;
     return std::unique_ptr<X11ClipboardReader>(new X11ClipboardReader(std::move(connection), timeout));
 }
@@ -266,6 +316,8 @@ X11ClipboardReader::Answer X11ClipboardReader::fetch(const Job& job)
     const Clock::time_point deadline = Clock::now() + m_timeout;
     const Connection::Interrupted interrupted = [this] { return m_superseded.load(); };
     Answer answer{job.ticket, false, {}};
+    if (!c.beginRead(deadline, interrupted))
+        return answer;
     QByteArray list;
     switch (c.convert(c.targets, list, deadline, interrupted)) {
     case Connection::Got::noAnswer:

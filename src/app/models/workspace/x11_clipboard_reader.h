@@ -23,7 +23,9 @@ namespace corvane {
 // waits seconds for such an owner. Here nobody but the reader's thread waits.
 //
 // One read runs at a time; a newer request ends the one running (its answer
-// would be stale) and replaces one not yet started. All members may be called
+// would be stale) and replaces one not yet started. Each read asks with its
+// own time and property, so an owner's late answer to an ended read is never
+// taken for the current one's. All members may be called
 // from any thread; `done` runs on the reader's thread.
 class X11ClipboardReader {
 public:

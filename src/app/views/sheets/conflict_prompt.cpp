@@ -30,7 +30,7 @@ ConflictPrompt::ConflictPrompt(QWidget* parent, std::optional<ConflictQuestion> 
     m_keepBoth = new QPushButton(this);
     m_skip = new QPushButton(this);
     m_cancel = new QPushButton(this);
-    // Without a job there is nothing beyond this one answer to stop.
+    // Without a question there is nothing beyond this one answer to stop.
     m_cancel->setVisible(m_question.has_value());
     // Replace sends the existing items to the trash: mark it as destructive.
     QPalette warning = m_replace->palette();

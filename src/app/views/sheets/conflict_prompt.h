@@ -14,7 +14,8 @@ namespace corvane {
 
 // Asks what to do with items whose names are taken at the destination:
 // Replace (destructive), Keep Both, or Skip (the cancel answer, also Escape);
-// a running job's question also offers Cancel, which stops the whole job.
+// a question about one item also offers Cancel, which stops the whole job
+// (or, asked before any work starts, does nothing).
 // With the job's question it shows both versions (size and date, and for
 // files of one size whether their bytes are the same) and, when more names
 // clash, "apply to all" ticked: unticked, the job asks again at the next

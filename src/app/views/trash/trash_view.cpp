@@ -1,6 +1,7 @@
 #include "app/views/trash/trash_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/settings/theme.h"
+#include "app/views/sheets/conflict_prompt.h"
 #include "app/views/support/symbol_icon.h"
 #include "core/text/text_format.h"
 
@@ -118,15 +120,24 @@ void TrashView::restoreSelection()
     if (items.empty())
         return;
     TrashModel::findConflicts(this, std::move(items), [this](std::vector<TrashModel::Item> items,
-                                                             std::vector<TrashModel::Item> taken) {
-        ConflictResolution resolution = ConflictResolution::skip;
-        if (!taken.empty()) {
-            const auto answer = askConflict(taken);
-            if (!answer)
-                return;
-            resolution = *answer;
-        }
-        m_trash->restore(std::move(items), resolution);
+                                                             std::vector<ConflictQuestion> taken) {
+        askFrom(std::make_shared<Restoring>(Restoring{std::move(items), std::move(taken), {}}), 0);
+    });
+}
+
+void TrashView::askFrom(std::shared_ptr<Restoring> restoring, std::size_t next)
+{
+    if (next == restoring->taken.size()) {
+        m_trash->restore(std::move(restoring->items), std::move(restoring->answers));
+        return;
+    }
+    askConflict(restoring->taken[next], [this, restoring, next](std::optional<ConflictAnswer> answer) {
+        if (!answer)
+            return;
+        const std::size_t last = answer->applyToAll ? restoring->taken.size() : next + 1;
+        for (std::size_t i = next; i < last; ++i)
+            restoring->answers[restoring->taken[i].source.url] = answer->resolution;
+        askFrom(restoring, last);
     });
 }
 
@@ -175,28 +186,32 @@ bool TrashView::confirmDelete(int count, std::int64_t bytes)
     return box.clickedButton() == confirm;
 }
 
-std::optional<ConflictResolution> TrashView::askConflict(const std::vector<TrashModel::Item>& taken)
+void TrashView::askConflict(const ConflictQuestion& question, ConflictAnswered answered)
 {
-    const Localization tr = currentLocalization();
-    const QString text = taken.size() == 1
-        ? tr.format(L10nKey::restoreConflictOneFormat, TrashModel::shownName(taken[0]))
-        : tr.format(L10nKey::restoreConflictFormat, static_cast<int>(taken.size()));
-    QMessageBox box(QMessageBox::Question, tr.text(L10nKey::restore), text, QMessageBox::NoButton, window());
-    box.setTextFormat(Qt::PlainText);  // the text holds a name
-    QPushButton* replace = box.addButton(tr.text(L10nKey::replace), QMessageBox::DestructiveRole);
-    QPushButton* keepBoth = box.addButton(tr.text(L10nKey::keepBoth), QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(tr.text(L10nKey::skip), QMessageBox::RejectRole);
-    box.setDefaultButton(keepBoth);
-    box.setEscapeButton(skip);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    if (box.clickedButton() == replace)
-        return ConflictResolution::replace;
-    if (box.clickedButton() == keepBoth)
-        return ConflictResolution::keepBoth;
-    if (box.clickedButton() == skip)
-        return ConflictResolution::skip;
-    return std::nullopt;
+    auto* prompt = new ConflictPrompt(window(), question);
+    // Whichever way the dialog ends, the answer is given once.
+    auto reply = std::make_shared<ConflictAnswered>(std::move(answered));
+    auto answer = [reply](std::optional<ConflictAnswer> given) {
+        if (const ConflictAnswered once = std::exchange(*reply, nullptr))
+            once(given);
+    };
+    connect(prompt, &ConflictPrompt::chosen, this, [prompt, answer](ConflictResolution resolution) {
+        const ConflictAnswer given{resolution, prompt->applyToAll()};
+        prompt->accept();
+        answer(given);
+    });
+    connect(prompt, &ConflictPrompt::cancelled, this, [prompt, answer] {
+        prompt->accept();
+        answer(std::nullopt);
+    });
+    // Escape is the Skip answer; closing the window answers nothing, so
+    // nothing is restored.
+    connect(prompt, &QDialog::rejected, this, [prompt, answer] {
+        answer(prompt->closedByWindow() ? std::nullopt
+                                        : std::optional(ConflictAnswer{ConflictResolution::skip, true}));
+    });
+    connect(prompt, &QDialog::finished, prompt, &QObject::deleteLater);
+    prompt->open();
 }
 
 void TrashView::showError(const QString& message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -44,12 +46,24 @@ protected:
     void changeEvent(QEvent* event) override;
     // The questions, separate so they can be answered without a dialog.
     virtual bool confirmDelete(int count, std::int64_t bytes);
-    // Nothing means the question was dismissed: nothing is restored.
-    virtual std::optional<ConflictResolution> askConflict(const std::vector<TrashModel::Item>& taken);
+    // Asks about one taken name (the question for copies: both versions,
+    // Replace, Keep Both, Skip, "apply to all" when more clash, Cancel) and
+    // calls `answered` once. Nothing means the question was dismissed:
+    // nothing is restored.
+    using ConflictAnswered = std::function<void(std::optional<ConflictAnswer>)>;
+    virtual void askConflict(const ConflictQuestion& question, ConflictAnswered answered);
     virtual void showError(const QString& message);
 
 private:
     void deleteItems(std::vector<TrashModel::Item> items);
+    // Asks about taken[next] and the ones after it until an answer applies
+    // to all the rest, then restores with the answers.
+    struct Restoring {
+        std::vector<TrashModel::Item> items;
+        std::vector<ConflictQuestion> taken;
+        std::map<Path, ConflictResolution> answers;
+    };
+    void askFrom(std::shared_ptr<Restoring> restoring, std::size_t next);
     // Whether the sizes of the selected items are all known (folders are walked after they show).
     bool selectionSizesKnown() const;
     void updateState();
