@@ -358,6 +358,8 @@ enum class L10nKey {
     searchStoppedFormat,
     searchFailedFormat,
     searchFailedItemFormat,
+    searchFailedOne,
+    searchTooComplex,
     searchBadRegexFormat,
     searchPlaceFormat,
     // (end of section)
