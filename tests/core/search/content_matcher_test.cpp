@@ -114,9 +114,12 @@ TEST(ContentMatcher, BacktrackingIsBoundedAndReported)
 }
 
 // The cancel point the matcher adds must leave what a pattern means alone,
-// and a pattern that cannot take it still works.
+// and a pattern that cannot take it still works. The cancel point is used
+// where a line costs much backtracking, as a run of 22 "a" and a "b" does
+// with "(a+)+$".
 TEST(ContentMatcher, RegexesKeepTheirMeaning)
 {
+    const std::string costly = std::string(22, 'a') + "b\n";
     const struct {
         const char* pattern;
         std::string text;
@@ -128,6 +131,9 @@ TEST(ContentMatcher, RegexesKeepTheirMeaning)
         {"(*UTF)é", "café\n", {"café", 3, 2}},
         {"(?x) d o g  # spaced out", "dog\n", {"dog", 0, 3}},
         {"\\Qa|b", "xa|b\n", {"xa|b", 1, 3}},
+        {"(a+)+$|dog", costly + "a dog\n", {"a dog", 2, 3}},
+        {"(?i)(a+)+$|DOG", costly + "Dog\n", {"Dog", 0, 3}},
+        {"(a+)+$|(b)\\2", costly + "abba\n", {"abba", 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
