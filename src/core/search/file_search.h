@@ -108,11 +108,11 @@ public:
     };
 
     // Runs the search on the calling thread and its helpers and returns when
-    // it is done or `cancel` was set (checked for every entry and before
-    // every block read from a file). `onBatch` is called from any of the
-    // search's threads, one call at a time, the last on the calling thread;
-    // it may move the hits and failures out. A root that cannot be read gives
-    // one failure naming it.
+    // it is done or `cancel` was set (checked for every entry, before every
+    // block read from a file, and inside a costly regular expression match).
+    // `onBatch` is called from any of the search's threads, one call at a
+    // time, the last on the calling thread; it may move the hits and failures
+    // out. A root that cannot be read gives one failure naming it.
     void run(const Path& root, const std::atomic<bool>& cancel, const BatchHandler& onBatch,
              const Pacing& pacing) const;
     void run(const Path& root, const std::atomic<bool>& cancel, const BatchHandler& onBatch) const

@@ -216,14 +216,16 @@ TEST_F(ScanTest, CancelStopsARegexInTheMiddleOfAMatch)
     ContentMatcher matcher("(a+)+$", Syntax::regex, exact);
     auto scratch = matcher.makeScratch();
     std::atomic<bool> cancel{false};
-    auto scanning = std::async(std::launch::async, [&] { return matcher.scan(ends[0], slow.size(), cancel, *scratch); });
+    auto scanning
+        = std::async(std::launch::async, [&] { return matcher.scan(ends[0], slow.size(), cancel, *scratch); });
     // Once the pipe is drained the whole block is being matched.
     ASSERT_TRUE(test::waitUntil([&] {
         int unread = 0;
         return ::ioctl(ends[0], FIONREAD, &unread) == 0 && unread == 0;
     }));
     cancel = true;
-    const bool ended = test::waitUntil([&] { return scanning.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const bool ended = test::waitUntil(
+        [&] { return scanning.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     EXPECT_TRUE(ended) << "the match went on after the cancel";
     const ContentMatcher::Scan result = scanning.get();
     EXPECT_EQ(result.outcome, ContentMatcher::Outcome::cancelled);

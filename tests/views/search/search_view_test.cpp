@@ -155,16 +155,17 @@ TEST_F(SearchViewTest, WhatCouldNotBeSearchedIsToldInTheLanguageInForce)
     QTest::keyClick(view()->contentField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view()->search()->failures().size() == 2 && !view()->search()->isRunning(); }));
     QLabel* failures = view()->failuresLabel();
+    const auto tip = [&] { return failures->toolTip().toStdString(); };
     EXPECT_TRUE(failures->isVisible());
     EXPECT_EQ(failures->text(), "Couldn't search 2 items");
-    EXPECT_TRUE(failures->toolTip().contains("runaway.txt”: Too complex to search")) << failures->toolTip().toStdString();
-    EXPECT_TRUE(failures->toolTip().contains("runaway.log”: Too complex to search")) << failures->toolTip().toStdString();
+    EXPECT_TRUE(failures->toolTip().contains("runaway.txt”: Too complex to search")) << tip();
+    EXPECT_TRUE(failures->toolTip().contains("runaway.log”: Too complex to search")) << tip();
 
     settings.setLanguage(AppLanguage::japanese);
     test::deliverLanguageChange();
     EXPECT_EQ(failures->text(), "2 項目を検索できませんでした");
     EXPECT_EQ(failures->accessibleName(), failures->text());
-    EXPECT_TRUE(failures->toolTip().contains("runaway.txt」: 複雑すぎて検索できません")) << failures->toolTip().toStdString();
+    EXPECT_TRUE(failures->toolTip().contains("runaway.txt」: 複雑すぎて検索できません")) << tip();
     settings.setLanguage(AppLanguage::english);
     test::deliverLanguageChange();
     EXPECT_EQ(failures->text(), "Couldn't search 2 items");
