@@ -21,6 +21,18 @@ namespace {
 constexpr std::size_t blockSize = 256 * 1024;
 // The longest line shown around a match, in bytes either side of it.
 constexpr std::size_t lineContext = 120;
+// How much backtracking a match may do from one place: PCRE2's own default,
+// which grep -P keeps too. Reaching it takes some tens of milliseconds.
+constexpr std::uint32_t matchLimit = 10'000'000;
+// A block is first searched with this much at most and no cancel point,
+// which costs nothing for the patterns people write; only where it is
+// reached is the block searched again, with the full limit and a cancel
+// point at every place tried (which slows a match severalfold). So a match
+// that cannot be stopped lasts well under a second.
+constexpr std::uint32_t quickMatchLimit = 10'000;
+// The JIT's stack, beyond the 32 KiB it has without one, so that a pattern
+// that nests deeply on a long line is still searched rather than given up.
+constexpr std::size_t jitStackSize = 1024 * 1024;
 
 // A rough rank of how often a byte turns up in text and source files, lower
 // for rarer: the literal search looks for its rarest byte with memchr.
@@ -46,9 +58,14 @@ struct ContentMatcher::Needle {
     std::string bytes;
     LegacyEncoding encoding = LegacyEncoding::utf8;
     std::size_t rareIndex = 0;  // of the byte memchr looks for
-    pcre2_code* code = nullptr;  // set unless a plain literal
+    pcre2_code* code = nullptr;       // set unless a plain literal
+    pcre2_code* stoppable = nullptr;  // a regular expression with its cancel point, when it takes one
 
-    ~Needle() { pcre2_code_free(code); }
+    ~Needle()
+    {
+        pcre2_code_free(stoppable);
+        pcre2_code_free(code);
+    }
 
     bool findLiteral(std::string_view text, std::size_t& at) const
     {
@@ -73,18 +90,69 @@ struct ContentMatcher::Needle {
     }
 };
 
+namespace {
+
+// Called where a regular expression is tried anew (see withCancelPoint).
+int stopWhenCancelled(pcre2_callout_block*, void* cancel)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load(std::memory_order_relaxed) ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+}  // namespace
+
 class ContentMatcher::Scratch {
 public:
-    Scratch() : buffer(2 * blockSize), data(pcre2_match_data_create(1, nullptr)) {}
-    ~Scratch() { pcre2_match_data_free(data); }
+    Scratch()
+        : buffer(2 * blockSize),
+          data(pcre2_match_data_create(1, nullptr)),
+          quick(pcre2_match_context_create(nullptr)),
+          context(pcre2_match_context_create(nullptr)),
+          jitStack(pcre2_jit_stack_create(32 * 1024, jitStackSize, nullptr))
+    {
+        pcre2_set_match_limit(quick, quickMatchLimit);
+        pcre2_set_match_limit(context, matchLimit);
+        pcre2_jit_stack_assign(quick, nullptr, jitStack);
+        pcre2_jit_stack_assign(context, nullptr, jitStack);
+    }
+    ~Scratch()
+    {
+        pcre2_jit_stack_free(jitStack);
+        pcre2_match_context_free(context);
+        pcre2_match_context_free(quick);
+        pcre2_match_data_free(data);
+    }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
+    // A match of `subject` by the needle within the limits: its rc, which is
+    // PCRE2_ERROR_CALLOUT when `cancel` was set meanwhile.
+    int match(const Needle& needle, std::string_view subject, const std::atomic<bool>& cancel)
+    {
+        const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+        const int rc = pcre2_match(needle.code, bytes, subject.size(), 0, 0, data, quick);
+        if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH)
+            return rc;
+        pcre2_set_callout(context, &stopWhenCancelled, const_cast<std::atomic<bool>*>(&cancel));
+        const pcre2_code* code = needle.stoppable != nullptr ? needle.stoppable : needle.code;
+        return pcre2_match(code, bytes, subject.size(), 0, 0, data, context);
+    }
+
     std::vector<char> buffer;
     pcre2_match_data* data;
+    pcre2_match_context* quick;
+    pcre2_match_context* context;
+    pcre2_jit_stack* jitStack;  // null when it could not be made: the JIT's own small stack is used
 };
 
 namespace {
+
+// `pattern` with a callout where every attempt starts, so that a match that
+// would take minutes can be stopped between attempts. The group keeps a
+// top-level alternation whole and numbers no capture.
+std::string withCancelPoint(const std::string& pattern)
+{
+    return "(?C1)(?:" + pattern + ")";
+}
 
 pcre2_code* compile(const std::string& pattern, std::uint32_t options, std::string* error)
 {
@@ -185,6 +253,11 @@ ContentMatcher::ContentMatcher(std::string_view text, Syntax syntax, CaseSensiti
                 options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
             std::string error;
             needle->code = compile(needle->bytes, options, encoding == LegacyEncoding::utf8 ? &error : nullptr);
+            // What must open a pattern ("(*UTF)"), or an unended "\Q" or
+            // comment, does not survive the wrapping: such a pattern goes
+            // without the cancel point.
+            if (needle->code != nullptr && syntax == Syntax::regex)
+                needle->stoppable = compile(withCancelPoint(needle->bytes), options, nullptr);
             if (needle->code == nullptr) {
                 // The text itself is wrong; a converted form that no longer
                 // compiles only loses that encoding.
@@ -210,8 +283,16 @@ void ContentMatcher::ScratchDeleter::operator()(Scratch* scratch) const
     delete scratch;
 }
 
-bool ContentMatcher::find(std::string_view text, LineMatch& match, Scratch& scratch) const
+ContentMatcher::Outcome ContentMatcher::find(std::string_view text, LineMatch& match, Scratch& scratch) const
 {
+    static const std::atomic<bool> never{false};
+    return find(text, match, scratch, never);
+}
+
+ContentMatcher::Outcome ContentMatcher::find(std::string_view text, LineMatch& match, Scratch& scratch,
+                                             const std::atomic<bool>& cancel) const
+{
+    Outcome outcome = Outcome::noMatch;
     for (const auto& needle : m_needles) {
         std::size_t at = 0;
         std::size_t length = needle->bytes.size();
@@ -219,18 +300,24 @@ bool ContentMatcher::find(std::string_view text, LineMatch& match, Scratch& scra
             if (!needle->findLiteral(text, at))
                 continue;
         } else {
-            const int rc = pcre2_match(needle->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                                       scratch.data, nullptr);
-            if (rc < 0)
+            const int rc = scratch.match(*needle, text, cancel);
+            if (rc == PCRE2_ERROR_NOMATCH)
                 continue;
+            if (rc == PCRE2_ERROR_CALLOUT)
+                return Outcome::cancelled;
+            if (rc < 0) {
+                // A limit reached: another encoding's form may still match.
+                outcome = Outcome::tooComplex;
+                continue;
+            }
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(scratch.data);
             at = ovector[0];
             length = ovector[1] > ovector[0] ? ovector[1] - ovector[0] : 0;
         }
         match = lineAround(text, at, length, needle->encoding);
-        return true;
+        return Outcome::matched;
     }
-    return false;
+    return outcome;
 }
 
 ContentMatcher::Scan ContentMatcher::scan(int fd, std::uint64_t size, const std::atomic<bool>& cancel,
@@ -276,8 +363,9 @@ ContentMatcher::Scan ContentMatcher::scan(int fd, std::uint64_t size, const std:
             if (filled - searched > blockSize)
                 searched = filled;
         }
-        if (find(std::string_view(buffer, searched), result.match, scratch)) {
-            result.outcome = Scan::Outcome::matched;
+        const Outcome found = find(std::string_view(buffer, searched), result.match, scratch, cancel);
+        if (found != Outcome::noMatch) {
+            result.outcome = found;
             return result;
         }
         if (atEnd)

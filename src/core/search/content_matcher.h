@@ -31,6 +31,12 @@ struct LineMatch {
 // match is looked for within the lines of a block, so one never spans blocks
 // except inside a line longer than a block (a regular expression's match then
 // may be missed at the seam).
+// A regular expression's backtracking from each place it is tried is
+// bounded (PCRE2's match limit, as grep -P has it): a file on which the
+// bound is reached, as "(a+)+$" reaches it on a long run of "a" ended by
+// "b", counts as too complex to search, neither matched nor missed. Below
+// the bound such a pattern may still take minutes over a file, so the match
+// itself looks at the cancel flag each time it tries a new place.
 // Immutable once built: any number of threads may scan at once, each with a
 // Scratch of its own.
 class ContentMatcher {
@@ -52,8 +58,10 @@ public:
     using ScratchPtr = std::unique_ptr<Scratch, ScratchDeleter>;
     ScratchPtr makeScratch() const;
 
+    enum class Outcome { noMatch, matched, binary, cancelled, tooComplex, failed };
+
     struct Scan {
-        enum class Outcome { noMatch, matched, binary, cancelled, failed };
+        using Outcome = ContentMatcher::Outcome;
         Outcome outcome = Outcome::noMatch;
         int error = 0;  // errno when failed
         LineMatch match;
@@ -61,12 +69,15 @@ public:
     };
     // Reads the open file `fd` of `size` bytes (as fstat gave it; reading
     // stops there or at the end, whichever is first) from its start.
-    // `cancel` is checked before every block.
+    // `cancel` is checked before every block, and by a regular expression's
+    // match at each place it is tried.
     Scan scan(int fd, std::uint64_t size, const std::atomic<bool>& cancel, Scratch& scratch) const;
 
     // Searches one buffer, as scan does each block (for tests and callers that
-    // hold the bytes already).
-    bool find(std::string_view text, LineMatch& match, Scratch& scratch) const;
+    // hold the bytes already): noMatch, matched (with `match` set), tooComplex,
+    // or cancelled.
+    Outcome find(std::string_view text, LineMatch& match, Scratch& scratch) const;
+    Outcome find(std::string_view text, LineMatch& match, Scratch& scratch, const std::atomic<bool>& cancel) const;
 
 private:
     struct Needle;

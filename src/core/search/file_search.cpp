@@ -10,12 +10,27 @@
 #include <new>
 #include <thread>
 
+#include "core/filesystem/handles.h"
 #include "core/jobs/thread_priority.h"
 #include "core/listing/tree_reader.h"
+#include "core/search/content_file.h"
 
 namespace corvane {
 
 namespace {
+
+class SearchCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "search"; }
+    std::string message(int code) const override
+    {
+        switch (static_cast<SearchError>(code)) {
+        case SearchError::tooComplex:
+            return "too complex to search";
+        }
+        return "unknown search error " + std::to_string(code);
+    }
+};
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -190,37 +205,28 @@ private:
 
     bool searchContent(std::string_view path, SearchHit& hit, ContentMatcher::Scratch& scratch)
     {
-        const std::string terminated(path);
-        const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (m_query.followLinks ? 0 : O_NOFOLLOW);
-        const int fd = ::open(terminated.c_str(), flags);
-        if (fd < 0) {
-            // A file replaced by a link since the folder was read is no
-            // failure: links are not searched.
-            if (errno != ELOOP && errno != ENOENT)
-                fail(path, errno);
+        const ContentFile file = openContentFile(std::string(path).c_str(), m_query.followLinks);
+        const FileDescriptor fd(file.fd);
+        if (file.error != 0)
+            fail(path, std::error_code(file.error, std::generic_category()));
+        if (!fd.valid() || !detailsWanted(file.st, hit))
             return false;
-        }
-        struct stat st;
-        bool found = false;
-        if (::fstat(fd, &st) != 0) {
-            fail(path, errno);
-        } else if (S_ISREG(st.st_mode) && detailsWanted(st, hit)) {
-            const ContentMatcher::Scan scan
-                = m_search.m_content->scan(fd, static_cast<std::uint64_t>(st.st_size), m_cancel, scratch);
-            m_collector.bytes += scan.bytesRead;
-            if (scan.outcome == ContentMatcher::Scan::Outcome::failed)
-                fail(path, scan.error);
-            found = scan.outcome == ContentMatcher::Scan::Outcome::matched;
-            if (found)
-                hit.line = scan.match;
-        }
-        ::close(fd);
-        return found;
+        const ContentMatcher::Scan scan
+            = m_search.m_content->scan(fd.get(), static_cast<std::uint64_t>(file.st.st_size), m_cancel, scratch);
+        m_collector.bytes += scan.bytesRead;
+        if (scan.outcome == ContentMatcher::Outcome::failed)
+            fail(path, std::error_code(scan.error, std::generic_category()));
+        else if (scan.outcome == ContentMatcher::Outcome::tooComplex)
+            fail(path, SearchError::tooComplex);
+        if (scan.outcome != ContentMatcher::Outcome::matched)
+            return false;
+        hit.line = scan.match;
+        return true;
     }
 
-    void fail(std::string_view path, int error)
+    void fail(std::string_view path, std::error_code error)
     {
-        m_collector.add(SearchFailure{Path(path), std::error_code(error, std::generic_category())});
+        m_collector.add(SearchFailure{Path(path), error});
     }
 
     const FileSearch& m_search;
@@ -228,6 +234,17 @@ private:
     const std::atomic<bool>& m_cancel;
     Collector& m_collector;
 };
+
+const std::error_category& searchCategory() noexcept
+{
+    static const SearchCategory category;
+    return category;
+}
+
+std::error_code make_error_code(SearchError error) noexcept
+{
+    return {static_cast<int>(error), searchCategory()};
+}
 
 FileSearch::FileSearch(SearchQuery query)
     : m_query(std::move(query)), m_name(m_query.name, m_query.nameKind, m_query.nameCase)

@@ -48,8 +48,17 @@ struct SearchHit {
     LineMatch line;
 };
 
+// Why the search gave up on a file, beyond the system's errors (which come
+// as errno codes).
+enum class SearchError {
+    tooComplex = 1,  // the regular expression backtracked past its bound on it
+};
+const std::error_category& searchCategory() noexcept;
+std::error_code make_error_code(SearchError error) noexcept;
+
 // An item that could not be searched: a folder that could not be read, a
-// file that could not be opened or read.
+// file that could not be opened or read, or one the regular expression was
+// too complex to search (SearchError::tooComplex).
 struct SearchFailure {
     Path path;
     std::error_code error;
@@ -99,11 +108,11 @@ public:
     };
 
     // Runs the search on the calling thread and its helpers and returns when
-    // it is done or `cancel` was set (checked for every entry and before
-    // every block read from a file). `onBatch` is called from any of the
-    // search's threads, one call at a time, the last on the calling thread;
-    // it may move the hits and failures out. A root that cannot be read gives
-    // one failure naming it.
+    // it is done or `cancel` was set (checked for every entry, before every
+    // block read from a file, and inside a costly regular expression match).
+    // `onBatch` is called from any of the search's threads, one call at a
+    // time, the last on the calling thread; it may move the hits and failures
+    // out. A root that cannot be read gives one failure naming it.
     void run(const Path& root, const std::atomic<bool>& cancel, const BatchHandler& onBatch,
              const Pacing& pacing) const;
     void run(const Path& root, const std::atomic<bool>& cancel, const BatchHandler& onBatch) const
@@ -119,3 +128,6 @@ private:
 };
 
 }  // namespace corvane
+
+template <>
+struct std::is_error_code_enum<corvane::SearchError> : std::true_type {};

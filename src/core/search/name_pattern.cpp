@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+
+#include <QString>
+#include <QStringDecoder>
 
 namespace corvane {
 
@@ -12,6 +16,11 @@ namespace {
 char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string_view trimmed(std::string_view text)
@@ -30,10 +39,30 @@ bool containsFolded(std::string_view name, std::string_view lowerNeedle)
     return it != name.end() || lowerNeedle.empty();
 }
 
+std::optional<QString> decodedUtf8(std::string_view text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+bool fnmatches(const std::string& glob, std::string_view name, int flags)
+{
+    // fnmatch needs a terminated string; names are short, so a small copy.
+    char buffer[256];
+    if (name.size() < sizeof buffer) {
+        std::memcpy(buffer, name.data(), name.size());
+        buffer[name.size()] = '\0';
+        return ::fnmatch(glob.c_str(), buffer, flags) == 0;
+    }
+    return ::fnmatch(glob.c_str(), std::string(name).c_str(), flags) == 0;
+}
+
 }  // namespace
 
-NamePattern::NamePattern(std::string_view text, Kind kind, CaseSensitivity sensitivity)
-    : m_kind(kind), m_sensitivity(sensitivity)
+NamePattern::NamePattern(std::string_view text, Kind kind, CaseSensitivity sensitivity) : m_sensitivity(sensitivity)
 {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find(';'), text.size());
@@ -41,41 +70,49 @@ NamePattern::NamePattern(std::string_view text, Kind kind, CaseSensitivity sensi
         text.remove_prefix(std::min(end + 1, text.size()));
         if (part.empty())
             continue;
-        std::string alternative(part);
-        if (kind == Kind::contains && sensitivity == CaseSensitivity::insensitive)
-            std::transform(alternative.begin(), alternative.end(), alternative.begin(), asciiLower);
-        m_alternatives.push_back(std::move(alternative));
+        const bool glob = kind == Kind::glob
+                          || (kind == Kind::textOrGlob && part.find_first_of("*?[") != std::string_view::npos);
+        m_alternatives.push_back({comparable(part), glob});
+        m_unicode = m_unicode || !isAscii(part);
     }
+}
+
+std::string NamePattern::comparable(std::string_view text) const
+{
+    const bool fold = m_sensitivity == CaseSensitivity::insensitive;
+    if (!isAscii(text)) {
+        if (std::optional<QString> decoded = decodedUtf8(text)) {
+            QString form = decoded->normalized(QString::NormalizationForm_C);
+            if (fold)
+                form = form.toCaseFolded();
+            return form.toStdString();
+        }
+    }
+    std::string form(text);
+    if (fold)
+        std::transform(form.begin(), form.end(), form.begin(), asciiLower);
+    return form;
 }
 
 bool NamePattern::matches(std::string_view name) const
 {
     if (m_alternatives.empty())
         return true;
-    if (m_kind == Kind::contains) {
-        for (const std::string& needle : m_alternatives) {
-            const bool found = m_sensitivity == CaseSensitivity::sensitive
-                                   ? name.find(needle) != std::string_view::npos
-                                   : containsFolded(name, needle);
-            if (found)
-                return true;
-        }
-        return false;
-    }
-    // fnmatch needs a terminated string; names are short, so a small copy.
-    char buffer[256];
-    std::string longName;
-    const char* cname = buffer;
-    if (name.size() < sizeof buffer) {
-        std::memcpy(buffer, name.data(), name.size());
-        buffer[name.size()] = '\0';
-    } else {
-        longName.assign(name);
-        cname = longName.c_str();
-    }
-    const int flags = m_sensitivity == CaseSensitivity::insensitive ? FNM_CASEFOLD : 0;
-    for (const std::string& glob : m_alternatives) {
-        if (::fnmatch(glob.c_str(), cname, flags) == 0)
+    // Most names are ASCII, and an ASCII pattern needs no more than ASCII
+    // folding: only the rest pay for decoding.
+    if (m_unicode && !isAscii(name))
+        return matchesForm(comparable(name));
+    return matchesForm(name);
+}
+
+bool NamePattern::matchesForm(std::string_view name) const
+{
+    const bool fold = m_sensitivity == CaseSensitivity::insensitive;
+    for (const Alternative& alternative : m_alternatives) {
+        const bool found = alternative.glob ? fnmatches(alternative.text, name, fold ? FNM_CASEFOLD : 0)
+                           : fold           ? containsFolded(name, alternative.text)
+                                            : name.find(alternative.text) != std::string_view::npos;
+        if (found)
             return true;
     }
     return false;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
 
 #include "core/search/content_matcher.h"
@@ -51,7 +54,7 @@ TEST(ContentMatcher, FindsTheFirstMatchingLine)
         ContentMatcher matcher(c.needle, c.syntax, c.sensitivity);
         auto scratch = matcher.makeScratch();
         LineMatch line;
-        ASSERT_EQ(matcher.find(c.text, line, *scratch), c.found);
+        ASSERT_EQ(matcher.find(c.text, line, *scratch) == ContentMatcher::Outcome::matched, c.found);
         if (c.found) {
             EXPECT_EQ(line, c.line);
         }
@@ -64,7 +67,7 @@ TEST(ContentMatcher, LongLinesAreCutAroundTheMatch)
     ContentMatcher matcher("needle", Syntax::literal, exact);
     auto scratch = matcher.makeScratch();
     LineMatch line;
-    ASSERT_TRUE(matcher.find(text, line, *scratch));
+    ASSERT_EQ(matcher.find(text, line, *scratch), ContentMatcher::Outcome::matched);
     EXPECT_EQ(line.line, std::string(120, 'a') + "needle" + std::string(120, 'b'));
     EXPECT_EQ(line.matchStart, 120u);
 }
@@ -76,6 +79,69 @@ TEST(ContentMatcher, ABadRegexSaysWhy)
         FAIL() << "no error";
     } catch (const std::invalid_argument& error) {
         EXPECT_NE(std::string(error.what()).find("missing closing parenthesis"), std::string::npos) << error.what();
+    }
+}
+
+// "(a+)+$" backtracks exponentially on a run of "a" that a "b" ends: where
+// the bound on backtracking is reached the text is reported as too complex
+// rather than as a miss; below it, the text is searched.
+TEST(ContentMatcher, BacktrackingIsBoundedAndReported)
+{
+    using Outcome = ContentMatcher::Outcome;
+    std::string costly;
+    for (int i = 0; i < 100; ++i)
+        costly += std::string(16, 'a') + "b\n";
+    const struct {
+        const char* name;
+        std::string text;
+        Outcome outcome;
+        std::string line;
+    } cases[] = {
+        {"runaway line", "x\n" + std::string(40, 'a') + "b\ny\n", Outcome::tooComplex, ""},
+        {"costly lines, then a match", costly + "aaa\n", Outcome::matched, "aaa"},
+        {"costly lines", costly, Outcome::noMatch, ""},
+    };
+    ContentMatcher matcher("(a+)+$", Syntax::regex, exact);
+    auto scratch = matcher.makeScratch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineMatch line;
+        ASSERT_EQ(matcher.find(c.text, line, *scratch), c.outcome);
+        if (c.outcome == Outcome::matched) {
+            EXPECT_EQ(line.line, c.line);
+        }
+    }
+}
+
+// The cancel point the matcher adds must leave what a pattern means alone,
+// and a pattern that cannot take it still works. The cancel point is used
+// where a line costs much backtracking, as a run of 22 "a" and a "b" does
+// with "(a+)+$".
+TEST(ContentMatcher, RegexesKeepTheirMeaning)
+{
+    const std::string costly = std::string(22, 'a') + "b\n";
+    const struct {
+        const char* pattern;
+        std::string text;
+        LineMatch line;
+    } cases[] = {
+        {"cat|dog", "a dog\n", {"a dog", 2, 3}},
+        {"(\\w)\\1", "abba\n", {"abba", 1, 2}},
+        {"(?i)DOG|cat", "Dog\n", {"Dog", 0, 3}},
+        {"(*UTF)é", "café\n", {"café", 3, 2}},
+        {"(?x) d o g  # spaced out", "dog\n", {"dog", 0, 3}},
+        {"\\Qa|b", "xa|b\n", {"xa|b", 1, 3}},
+        {"(a+)+$|dog", costly + "a dog\n", {"a dog", 2, 3}},
+        {"(?i)(a+)+$|DOG", costly + "Dog\n", {"Dog", 0, 3}},
+        {"(a+)+$|(b)\\2", costly + "abba\n", {"abba", 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ContentMatcher matcher(c.pattern, Syntax::regex, exact);
+        auto scratch = matcher.makeScratch();
+        LineMatch line;
+        ASSERT_EQ(matcher.find(c.text, line, *scratch), ContentMatcher::Outcome::matched);
+        EXPECT_EQ(line, c.line);
     }
 }
 
@@ -103,12 +169,13 @@ TEST_F(ScanTest, ReadsBlocksAndTheirSeams)
     while (lines.size() < 600 * 1024)
         lines += line + "\n";
     const std::string endless(700 * 1024, 'y');
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::string contents;
         Outcome outcome;
         std::string line;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"near the end", lines + "the needle\n", Outcome::matched, "the needle"},
         // The block seam falls inside the needle, in one long line.
         {"across a seam", std::string(256 * 1024 - 3, 'y') + "needle" + endless, Outcome::matched, ""},
@@ -116,14 +183,55 @@ TEST_F(ScanTest, ReadsBlocksAndTheirSeams)
         {"binary", std::string("\0needle", 7), Outcome::binary, ""},
         {"nul later on", lines + std::string("\0needle\n", 8), Outcome::matched, ""},
     };
+    // The seam at each byte of the needle, and just before and after it: the
+    // part left in the first block must all be carried into the next.
+    const std::size_t seam = 256 * 1024;
+    for (std::size_t before = 0; before <= 6; ++before) {
+        const std::string contents = std::string(seam - before, 'y') + "needle" + endless;
+        cases.push_back({std::to_string(before) + " bytes before the seam", contents, Outcome::matched, ""});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ContentMatcher::Scan result = scan(c.contents, "needle");
         EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == Outcome::matched) {
+            EXPECT_EQ(result.match.line.substr(result.match.matchStart, result.match.matchLength), "needle");
+        }
         if (!c.line.empty()) {
             EXPECT_EQ(result.match.line, c.line);
         }
     }
+}
+
+// Lines of 22 "a" and a "b" keep "(a+)+$" just below its bound: matching a
+// block of them takes about a minute. A cancel must end it meanwhile.
+TEST_F(ScanTest, CancelStopsARegexInTheMiddleOfAMatch)
+{
+    std::string slow;
+    while (slow.size() < 40 * 1024)
+        slow += std::string(22, 'a') + "b\n";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], slow.data(), slow.size()), static_cast<ssize_t>(slow.size()));
+    ContentMatcher matcher("(a+)+$", Syntax::regex, exact);
+    auto scratch = matcher.makeScratch();
+    std::atomic<bool> cancel{false};
+    auto scanning
+        = std::async(std::launch::async, [&] { return matcher.scan(ends[0], slow.size(), cancel, *scratch); });
+    // Once the pipe is drained the whole block is being matched.
+    ASSERT_TRUE(test::waitUntil([&] {
+        int unread = 0;
+        return ::ioctl(ends[0], FIONREAD, &unread) == 0 && unread == 0;
+    }));
+    cancel = true;
+    const bool ended = test::waitUntil(
+        [&] { return scanning.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(ended) << "the match went on after the cancel";
+    const ContentMatcher::Scan result = scanning.get();
+    EXPECT_EQ(result.outcome, ContentMatcher::Outcome::cancelled);
+    EXPECT_EQ(result.bytesRead, slow.size());
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST_F(ScanTest, CancelStopsBeforeTheNextBlock)

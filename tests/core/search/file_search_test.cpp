@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <stdexcept>
 
+#include "core/search/content_file.h"
 #include "core/search/file_search.h"
 #include "support/other_file_system.h"
 #include "support/temp_tree.h"
@@ -175,6 +180,68 @@ TEST(FileSearch, CountsWhatItCouldNotRead)
     // Without reading contents an unreadable file is still found by name.
     EXPECT_EQ(byNames.hits, (Paths{"open/readable.txt", "secret.txt"}));
     EXPECT_EQ(byNames.failures, (Paths{"locked"}));
+}
+
+// As grep -P does: a file on which the regular expression gives up is not
+// searched, and says so, rather than passing for one without a match.
+TEST(FileSearch, AFileTooComplexToSearchIsAFailure)
+{
+    TempTree tree;
+    std::string runaway;
+    for (int i = 0; i < 100; ++i)
+        runaway += std::string(40, 'a') + "b\n";
+    tree.file("runaway.txt", runaway);
+    tree.file("plain.txt", "aaa\n");
+    tree.file("other.txt", "bbb\n");
+    std::vector<std::string> hits;
+    std::vector<SearchFailure> failures;
+    const std::atomic<bool> cancel{false};
+    FileSearch(byContent("(a+)+$", Syntax::regex)).run(tree.root(), cancel, [&](SearchBatch& batch) {
+        for (const SearchHit& hit : batch.hits)
+            hits.push_back(relativeTo(tree.root(), hit.path));
+        failures.insert(failures.end(), batch.failures.begin(), batch.failures.end());
+    });
+    EXPECT_EQ(hits, (Paths{"plain.txt"}));
+    EXPECT_EQ(failures, (std::vector<SearchFailure>{{tree / "runaway.txt", SearchError::tooComplex}}));
+    EXPECT_EQ(std::error_code(SearchError::tooComplex).message(), "too complex to search");
+}
+
+// A FIFO put where a file was after its folder was read would hold an open
+// for reading until a writer came; the search must neither wait on it nor
+// read a device: only regular files are opened, and without blocking.
+TEST(FileSearch, OpensOnlyRegularFilesWithoutWaiting)
+{
+    TempTree tree;
+    tree.file("plain.txt", "word\n");
+    ASSERT_EQ(::mkfifo((tree / "fifo").c_str(), 0600), 0);
+    tree.symlink("link.txt", tree / "plain.txt");
+    const struct {
+        const char* name;
+        bool followLinks;
+        bool opened;
+    } cases[] = {
+        {"plain.txt", false, true}, {"fifo", false, false},     {"fifo", true, false},
+        {"link.txt", false, false}, {"link.txt", true, true},   {"gone.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.followLinks ? " followed" : ""));
+        const Path path = tree / c.name;
+        auto opening = std::async(std::launch::async, [&] { return openContentFile(path.c_str(), c.followLinks); });
+        if (!test::waitUntil([&] { return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+            // Let the stuck open go by giving it a writer.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "the open waited";
+            opening.wait();
+            ::close(writer);
+        }
+        const ContentFile file = opening.get();
+        EXPECT_EQ(file.fd >= 0, c.opened);
+        EXPECT_EQ(file.error, 0);
+        if (file.fd >= 0) {
+            EXPECT_TRUE(S_ISREG(file.st.st_mode));
+            ::close(file.fd);
+        }
+    }
 }
 
 TEST(FileSearch, FollowsLinksOnlyWhenAsked)

@@ -16,6 +16,7 @@ struct NameCase {
 
 constexpr auto glob = NamePattern::Kind::glob;
 constexpr auto contains = NamePattern::Kind::contains;
+constexpr auto textOrGlob = NamePattern::Kind::textOrGlob;
 constexpr auto any = CaseSensitivity::insensitive;
 constexpr auto exact = CaseSensitivity::sensitive;
 
@@ -43,6 +44,31 @@ TEST(NamePattern, MatchesNamesAsTyped)
         {"*", contains, any, "report.txt", false},  // no wildcards in "contains"
         {"xyz;port", contains, any, "report.txt", true},
         {"\xe9", contains, any, "caf\xe9.txt", true},
+        // Text without wildcards is looked for inside names; with them, a glob.
+        {"notes", textOrGlob, any, "Meeting Notes.txt", true},
+        {"notes", textOrGlob, exact, "Meeting Notes.txt", false},
+        {"caf", textOrGlob, any, "café.txt", true},
+        {"写真", textOrGlob, any, "2024 写真 旅行.jpg", true},
+        {"写真", textOrGlob, any, "写.jpg", false},
+        {"xyz;notes", textOrGlob, any, "notes", true},
+        {"*.jpg", textOrGlob, any, "photo.JPG", true},
+        {"*.jpg", textOrGlob, any, "photo.jpg.txt", false},
+        {"report-?", textOrGlob, any, "report-7", true},
+        {"report-?", textOrGlob, any, "my report-7.txt", false},
+        {"[ab]*", textOrGlob, any, "beta", true},
+        {"*.txt;notes", textOrGlob, any, "notes.md", true},
+        {"\xe9", textOrGlob, any, "caf\xe9.txt", true},  // not UTF-8: as bytes
+        // Letters beyond ASCII fold, and composed and decomposed forms are
+        // one name ("café" typed, "cafe" + U+0301 stored).
+        {"CAFÉ", textOrGlob, any, "café.txt", true},
+        {"CAFÉ", textOrGlob, exact, "café.txt", false},
+        {"café", textOrGlob, any, "cafe\xcc\x81.txt", true},
+        {"café", textOrGlob, exact, "cafe\xcc\x81.txt", true},
+        {"cafe\xcc\x81", contains, any, "Café.txt", true},
+        {"Ä*", glob, any, "äpfel.txt", true},
+        {"Ä*", glob, exact, "äpfel.txt", false},
+        {"ΣΟΦΙΑ", textOrGlob, any, "σοφια.txt", true},
+        {"é", textOrGlob, any, "cafe.txt", false},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);

@@ -78,6 +78,73 @@ TEST_F(SearchModelTest, DraggedResultsCarryTheirFiles)
     EXPECT_TRUE(rows.flags(cells.front()).testFlag(Qt::ItemIsDragEnabled));
 }
 
+// What people type finds what they mean: plain text inside names, in any
+// case, composed or decomposed; a glob only where there is a wildcard.
+TEST_F(SearchModelTest, PlainTextFindsTheNamesHoldingIt)
+{
+    tree.file("photos/旅行 写真.jpg", "");
+    tree.file("photos/cafe\xcc\x81 menu.pdf", "");  // "é" decomposed, as some systems store it
+    search->setRoot(tree.root());
+    const struct {
+        const char* typed;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"notes", {"notes.md"}},
+        {"REPORT", {"Report.txt"}},
+        {"caf", {"cafe\xcc\x81 menu.pdf"}},
+        {"CAFÉ", {"cafe\xcc\x81 menu.pdf"}},
+        {"写真", {"旅行 写真.jpg"}},
+        {"photo", {"photos"}},
+        {"*.md", {"notes.md"}},
+        {"*.MD;main", {"main.cpp", "notes.md"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SearchModel::Options options;
+        options.name = QString::fromUtf8(c.typed);
+        search->setOptions(options);
+        search->start();
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(found(), c.found);
+    }
+}
+
+// "(a+)+$" backtracks for minutes on lines of "a" ended by "b": the search
+// must end on its own, say which file it could not search and why, and Stop
+// and restarts must end the searches they replace, so that they never pile
+// up and hold the threads that list folders.
+TEST_F(SearchModelTest, ARunawayRegexEndsAndLeavesListingsAlone)
+{
+    std::string runaway;
+    while (runaway.size() < 120 * 1000)
+        runaway += std::string(40, 'a') + "b\n";
+    tree.file("src/runaway.txt", runaway);
+    tree.file("docs/plain.txt", "aaa\n");
+    search->setRoot(tree.root());
+    SearchModel::Options options;
+    options.content = "(a+)+$";
+    options.regex = true;
+    search->setOptions(options);
+    search->start();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(found(), (std::vector<std::string>{"plain.txt"}));
+    EXPECT_EQ(search->failures(), (std::vector<SearchFailure>{{tree / "src/runaway.txt", SearchError::tooComplex}}));
+
+    // Lines of 22 "a" stay just below the bound: this file alone takes
+    // minutes to match.
+    std::string slow;
+    while (slow.size() < 120 * 1000)
+        slow += std::string(22, 'a') + "b\n";
+    tree.file("src/slow.txt", slow);
+    for (int i = 0; i < 40; ++i)
+        search->start();
+    TabModel other(tree / "docs", false);
+    ASSERT_TRUE(waitUntil([&] { return !other.isLoading() && other.items().size() == 3; }));
+    search->stop();
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(search->wasStopped());
+}
+
 TEST_F(SearchModelTest, ABadRegexIsReportedAndNothingRuns)
 {
     search->setRoot(tree.root());

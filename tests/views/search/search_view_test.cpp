@@ -3,9 +3,13 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +30,7 @@
 #include "app/views/search/search_view.h"
 #include "app/views/shell/main_window.h"
 #include "support/temp_tree.h"
+#include "support/test_language.h"
 #include "support/window_parts.h"
 
 namespace corvane {
@@ -103,6 +108,67 @@ TEST_F(SearchViewTest, ResultsShowWhereAndWhatMatchedAndReturnReveals)
     // Up from the results goes to the folder searched.
     QTest::keyClick(table(), Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(tab()->currentDirectory(), tree / "docs");
+}
+
+// The bar of the default window's pane shows every option whole, in either
+// language: none is cut to fit.
+TEST_F(SearchViewTest, TheBarFitsAPaneInEitherLanguage)
+{
+    QTest::keyClick(left()->listContent()->table(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(left()->currentContent(), view());
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::japanese}) {
+        settings.setLanguage(language);
+        test::deliverLanguageChange();
+        QApplication::processEvents();
+        SCOPED_TRACE(view()->accessibleName().toStdString());
+        QList<QWidget*> controls;
+        for (QWidget* w : view()->findChildren<QWidget*>()) {
+            if (w->isVisible() && (qobject_cast<QCheckBox*>(w) || qobject_cast<QComboBox*>(w)
+                                   || qobject_cast<QPushButton*>(w) || qobject_cast<QSpinBox*>(w)
+                                   || (qobject_cast<QLabel*>(w) && w != view()->statusLabel())))
+                controls << w;
+        }
+        ASSERT_GE(controls.size(), 13);
+        for (QWidget* w : controls) {
+            SCOPED_TRACE(w->accessibleName().toStdString());
+            EXPECT_GE(w->width(), w->sizeHint().width());
+            EXPECT_LE(w->mapTo(view(), QPoint(w->width(), 0)).x(), view()->width());
+        }
+    }
+    settings.setLanguage(AppLanguage::english);
+    test::deliverLanguageChange();
+}
+
+// A file on which the regular expression gives up is among the items that
+// could not be searched, with that reason, and the count and reasons follow
+// a change of language.
+TEST_F(SearchViewTest, WhatCouldNotBeSearchedIsToldInTheLanguageInForce)
+{
+    std::string runaway;
+    for (int i = 0; i < 50; ++i)
+        runaway += std::string(40, 'a') + "b\n";
+    tree.file("docs/runaway.txt", runaway);
+    tree.file("docs/deep/runaway.log", runaway);
+    QTest::keyClick(left()->listContent()->table(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    view()->regexBox()->setChecked(true);
+    QTest::keyClicks(view()->contentField(), "(a+)+$");
+    QTest::keyClick(view()->contentField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view()->search()->failures().size() == 2 && !view()->search()->isRunning(); }));
+    QLabel* failures = view()->failuresLabel();
+    const auto tip = [&] { return failures->toolTip().toStdString(); };
+    EXPECT_TRUE(failures->isVisible());
+    EXPECT_EQ(failures->text(), "Couldn't search 2 items");
+    EXPECT_TRUE(failures->toolTip().contains("runaway.txt”: Too complex to search")) << tip();
+    EXPECT_TRUE(failures->toolTip().contains("runaway.log”: Too complex to search")) << tip();
+
+    settings.setLanguage(AppLanguage::japanese);
+    test::deliverLanguageChange();
+    EXPECT_EQ(failures->text(), "2 項目を検索できませんでした");
+    EXPECT_EQ(failures->accessibleName(), failures->text());
+    EXPECT_TRUE(failures->toolTip().contains("runaway.txt」: 複雑すぎて検索できません")) << tip();
+    settings.setLanguage(AppLanguage::english);
+    test::deliverLanguageChange();
+    EXPECT_EQ(failures->text(), "Couldn't search 2 items");
 }
 
 TEST_F(SearchViewTest, ItemCommandsActOnTheSelectedResults)

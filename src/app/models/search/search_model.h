@@ -20,9 +20,11 @@ class TabModel;
 // One tab's file search: what to look for below which folder, and what was
 // found so far, as a place the tab can show (placeLocation() in its history)
 // until the tab closes; Back to that place finds the results as they were
-// left. The search runs on the background pool (FileSearch) and its hits are
-// appended here in batches as they come, never sorted again, so a search that
-// finds 100,000 items costs the UI thread one short append per batch. A
+// left. The search runs on a pool of its own (FileSearch; at most
+// searchThreads searches at once in the application, never on the pool that
+// lists folders) and its hits are appended here in batches as they come,
+// never sorted again, so a search that finds 100,000 items costs the UI
+// thread one short append per batch. A
 // change of the options restarts it after a short pause, so typing does not
 // start a search per keystroke. UI thread only.
 class SearchModel : public QObject {
@@ -32,7 +34,7 @@ public:
 
     struct Options {
         QString name;
-        NamePattern::Kind nameKind = NamePattern::Kind::glob;
+        NamePattern::Kind nameKind = NamePattern::Kind::textOrGlob;
         QString content;
         bool regex = false;
         bool matchCase = false;
@@ -94,6 +96,8 @@ public:
     void dropMissing();
 
     static constexpr std::chrono::milliseconds restartDelay{250};
+    // Searches that may run at once, in all tabs together; more wait.
+    static constexpr int searchThreads = 4;
 
 signals:
     // Rows [first, first + count) were appended.

@@ -357,6 +357,8 @@ constexpr Entry entries[] = {
     ENTRY(searchStoppedFormat, "%1 found (stopped)", "%1 件見つかりました（停止）")
     ENTRY(searchFailedFormat, "Couldn't search %1 items", "%1 項目を検索できませんでした")
     ENTRY(searchFailedItemFormat, "“%1”: %2", "「%1」: %2")
+    ENTRY(searchFailedOne, "Couldn't search 1 item", "1 項目を検索できませんでした")
+    ENTRY(searchTooComplex, "Too complex to search", "複雑すぎて検索できません")
     ENTRY(searchBadRegexFormat, "The regular expression is not valid: %1", "正規表現が正しくありません: %1")
     ENTRY(searchPlaceFormat, "Search in %1", "%1 を検索")
     // (end of section)

@@ -371,6 +371,8 @@ enum class L10nKey {
     searchStoppedFormat,
     searchFailedFormat,
     searchFailedItemFormat,
+    searchFailedOne,
+    searchTooComplex,
     searchBadRegexFormat,
     searchPlaceFormat,
     // (end of section)

@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include "app/models/search/search_item_model.h"
+#include "app/models/settings/error_messages.h"
 #include "app/models/settings/localization_provider.h"
+#include "app/views/search/flow_layout.h"
 #include "core/text/display_name.h"
 #include "core/text/text_format.h"
 
@@ -65,6 +67,18 @@ public:
         painter->restore();
     }
 };
+
+// A label and its field, kept together on one row of a flow.
+QWidget* labelled(QLabel* label, QWidget* field)
+{
+    auto* group = new QWidget(field->parentWidget());
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label);
+    row->addWidget(field);
+    label->setBuddy(field);
+    return group;
+}
 
 QSpinBox* sizeBox(QWidget* parent)
 {
@@ -116,21 +130,24 @@ QWidget* SearchView::buildBar()
     for (int i = 0; i < 4; ++i)
         m_modified->addItem(QString());
 
+    // The fields take what the pane's width leaves; the options wrap onto
+    // as many rows as they need, so none is cut in a narrow pane.
     auto* first = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_nameKind, m_name, m_content, m_regex, m_matchCase, m_stop})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_nameKind, m_name, m_content, m_stop})
         first->addWidget(w, w == m_name || w == m_content ? 1 : 0);
-    auto* second = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_kind, m_modified, m_minLabel, m_minSize, m_maxLabel, m_maxSize,
+    auto* options = new FlowLayout;
+    options->setSpacing(6);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_regex, m_matchCase, m_kind, m_modified,
+                                                     labelled(m_minLabel, m_minSize), labelled(m_maxLabel, m_maxSize),
                                                      m_hidden, m_follow, m_oneFileSystem})
-        second->addWidget(w);
-    second->addStretch();
+        options->addWidget(w);
     auto* third = new QHBoxLayout;
     third->addWidget(m_status, 1);
     third->addWidget(m_failures);
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(6, 6, 6, 0);
     layout->addLayout(first);
-    layout->addLayout(second);
+    layout->addLayout(options);
     layout->addLayout(third);
 
     for (QLineEdit* field : {m_name, m_content}) {
@@ -216,7 +233,7 @@ void SearchView::sendOptions()
         return;
     SearchModel::Options options;
     options.name = m_name->text();
-    options.nameKind = m_nameKind->currentIndex() == 1 ? NamePattern::Kind::contains : NamePattern::Kind::glob;
+    options.nameKind = m_nameKind->currentIndex() == 1 ? NamePattern::Kind::contains : NamePattern::Kind::textOrGlob;
     options.content = m_content->text();
     options.regex = m_regex->isChecked();
     options.matchCase = m_matchCase->isChecked();
@@ -273,16 +290,19 @@ void SearchView::updateState()
     const std::size_t failed = m_search ? m_search->failures().size() : 0;
     m_failures->setVisible(failed > 0);
     if (failed > 0) {
-        m_failures->setText(loc.format(L10nKey::searchFailedFormat, static_cast<std::int64_t>(failed)));
+        m_failures->setText(failed == 1 ? loc.text(L10nKey::searchFailedOne)
+                                        : loc.format(L10nKey::searchFailedFormat, static_cast<std::int64_t>(failed)));
         m_failures->setAccessibleName(m_failures->text());
         QStringList lines;
         for (const SearchFailure& failure : m_search->failures()) {
             if (lines.size() == 50)
                 break;
-            lines << loc.format(L10nKey::searchFailedItemFormat, displayName(failure.path.native()),
-                                QString::fromStdString(failure.error.message()));
+            const QString reason = failure.error == SearchError::tooComplex ? loc.text(L10nKey::searchTooComplex)
+                                                                            : localizedReason(failure.error, loc);
+            lines << loc.format(L10nKey::searchFailedItemFormat, displayName(failure.path.native()), reason);
         }
         m_failures->setToolTip(lines.join(u'\n'));
+        m_failures->setAccessibleDescription(m_failures->toolTip());
     }
 }
 
