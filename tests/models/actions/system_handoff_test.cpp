@@ -59,7 +59,7 @@ TEST(SystemHandoffTest, RevealWithoutAFileManagerOpensTheFolders)
         GTEST_SKIP() << "a session bus is running; reveal would reach a real file manager";
     TempTree tree({"a/one", "a/two", "b/three"});
     UrlCatcher catcher;
-    SystemHandoff::revealInFinder({tree / "a/one", tree / "a/two", tree / "b/three"});
+    SystemHandoff::revealInFileManager({tree / "a/one", tree / "a/two", tree / "b/three"});
     const QByteArray root = "file://" + QByteArray::fromStdString(tree.root().native());
     EXPECT_EQ(catcher.urls, (QList<QByteArray>{root + "/a", root + "/b"}));
 }

@@ -169,6 +169,23 @@ TEST(TrashModelTextTest, FailuresNameTheItemAsShownAndWhereItCameFrom)
     }
 }
 
+// Trashing writes the entry's .trashinfo before its file arrives in files/:
+// a listing that falls between the two must still see the item once it lands.
+TEST_F(TrashModelTest, AnItemWhoseFileArrivesAfterItsInfoIsShown)
+{
+    const Path trash = m_data / "share/Trash";
+    fs::create_directories(trash / "files");
+    fs::create_directories(trash / "info");
+    std::ofstream(trash / "info/late.txt.trashinfo")
+        << "[Trash Info]\nPath=" << (m_tree / "late.txt").native() << "\nDeletionDate=2026-01-02T03:04:05\n";
+    TrashModel model;
+    ASSERT_TRUE(settled(model));
+    EXPECT_TRUE(model.isEmpty());
+    std::ofstream(trash / "files/late.txt") << "late";
+    ASSERT_TRUE(waitUntil([&] { return model.items().size() == 1; }));
+    EXPECT_EQ(model.items()[0].originalPath, m_tree / "late.txt");
+}
+
 // Entries as other programs or damaged disks leave them still show a name,
 // a location and a date that is either real or said to be unknown.
 TEST_F(TrashModelTest, RowsShowANameForEveryPathAndUnknownForBadDates)

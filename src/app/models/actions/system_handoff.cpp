@@ -148,7 +148,7 @@ int startDetached(const std::vector<std::string>& command, const Path& folder)
 
 }  // namespace
 
-void SystemHandoff::revealInFinder(const std::vector<Path>& urls)
+void SystemHandoff::revealInFileManager(const std::vector<Path>& urls)
 {
     if (urls.empty())
         return;

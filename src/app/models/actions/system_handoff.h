@@ -17,7 +17,7 @@ namespace SystemHandoff {
 // Shows the items selected together in the desktop's file manager (D-Bus
 // org.freedesktop.FileManager1.ShowItems). When no file manager answers, the
 // items' folders are opened with the default handler instead.
-void revealInFinder(const std::vector<Path>& urls);
+void revealInFileManager(const std::vector<Path>& urls);
 
 // Starts a terminal in `folder`, detached: $TERMINAL, then
 // x-terminal-emulator, then the first installed of a fixed list of common

@@ -14,8 +14,7 @@ struct Entry {
     const char* japanese;
 };
 
-// Placeholders are %1, %2, ... in argument order. "revealInFinder" keeps its
-// key name; its entry shows an item selected in its own folder.
+// Placeholders are %1, %2, ... in argument order.
 #define ENTRY(key, english, japanese) {L10nKey::key, #key, english, japanese},
 constexpr Entry entries[] = {
     ENTRY(settingsFontSection, "Font", "フォント")
@@ -64,7 +63,7 @@ constexpr Entry entries[] = {
     ENTRY(startNumberLabel, "Start Number", "開始番号")
     ENTRY(applyConfirm, "Apply", "適用")
     ENTRY(moveToTrash, "Move to Trash", "ゴミ箱に入れる")
-    ENTRY(revealInFinder, "Show in File Manager", "ファイルマネージャで表示")
+    ENTRY(revealInFileManager, "Show in File Manager", "ファイルマネージャで表示")
     ENTRY(compress, "Compress", "圧縮")
     ENTRY(extract, "Extract", "展開")
     ENTRY(getInfo, "Get Info", "情報を見る")

@@ -80,7 +80,7 @@ enum class L10nKey {
     startNumberLabel,
     applyConfirm,
     moveToTrash,
-    revealInFinder,
+    revealInFileManager,
     compress,
     extract,
     getInfo,

@@ -156,13 +156,17 @@ void TrashModel::setItems(Items items, KnownSizes folderSizes)
 }
 
 // The info folders change with every trashing, restore and delete, by any
-// program; while the home trash does not exist, its nearest existing
-// ancestor is watched so that its creation is noticed.
+// program. The files folders are watched too: trashing writes the info entry
+// before the item arrives, and a listing taken in between leaves the item out
+// until something else changes. While the home trash does not exist, its
+// nearest existing ancestor is watched so that its creation is noticed.
 std::vector<Path> TrashModel::foldersToWatch(const std::vector<Path>& trashFolders)
 {
     std::vector<Path> wanted;
-    for (const Path& folder : trashFolders)
+    for (const Path& folder : trashFolders) {
         wanted.push_back(folder / "info");
+        wanted.push_back(folder / "files");
+    }
     Path home = Trash::homeTrashDirectory();
     if (!taken(home / "info")) {
         while (!taken(home) && home.has_relative_path())
