@@ -151,20 +151,26 @@ private:
             m_taken->insert_or_assign(source.native(), Taken{st.st_dev, st.st_ino, st.st_size, st.st_mtim, copied});
     }
 
-    // An entry inside the item: a failure on it is asked about on its own,
-    // so that one unreadable file costs that file and not the whole item.
+    // An entry inside the item: a failure reading it is asked about on its
+    // own, so that one unreadable file costs that file and not the whole
+    // item. A failure writing the destination (a full disk) would fail every
+    // entry after it too, and skipping them would leave a partial copy that
+    // looks done: it fails the item.
     void copyChild(int srcDir, const char* name, const struct stat& st, int dstDir, const Path& source,
                    const Path& target)
     {
         struct stat current = st;
         for (;;) {
+            const std::int64_t doneBefore = m_done;
             try {
                 copyEntry(srcDir, name, current, dstDir, name, source, target);
                 return;
             } catch (const fs::filesystem_error& error) {
                 if (!m_control || !m_control->entryFailed || m_control->cancelled()
-                    || error.code() == std::errc::operation_canceled)
+                    || error.code() == std::errc::operation_canceled || writingFailed(error))
                     throw;
+                // What the failed attempt counted is counted again when it is retried.
+                m_done = doneBefore;
                 removeQuietly(target);
                 const auto answer = m_control->entryFailed(source, namedWithin(error, m_source, m_destination));
                 if (answer == JobControl::EntryFailure::skip) {
@@ -180,11 +186,19 @@ private:
         }
     }
 
+    bool writingFailed(const fs::filesystem_error& error) const
+    {
+        const std::error_code code = error.code();
+        const bool errnoCode = code.category() == std::system_category() || code.category() == std::generic_category();
+        return m_destinationFailed || (errnoCode && isDestinationError(code.value()));
+    }
+
     // Errors name the item where the user will look for it, not the hidden
     // temporary copy.
-    [[noreturn]] void failAt(const char* what, const Path& target) const
+    [[noreturn]] void failAt(const char* what, const Path& target)
     {
         const int code = errno;
+        m_destinationFailed = true;
         const Path shown = target == m_temporary ? m_destination
                                                  : m_destination / target.lexically_relative(m_temporary);
         errno = code;
@@ -487,6 +501,9 @@ private:
     const uid_t m_uid;
     const gid_t m_gid;
     std::int64_t m_done = 0;
+    // Set by a failure writing the destination, which no entry's retry or
+    // skip can get past.
+    bool m_destinationFailed = false;
     std::optional<dev_t> m_reflinkFailedOn;
     bool m_copyRangeUnsupported = false;
     std::string m_buffer;

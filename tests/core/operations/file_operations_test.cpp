@@ -492,6 +492,45 @@ TEST_F(FileOperationsTest, FailedCopyLeavesNothingUnderTheName)
     EXPECT_TRUE(trashed().empty());
 }
 
+// Entries the user may skip are the ones the copy may not read; a
+// destination that cannot take more fails the whole item, or "skip all" on a
+// full disk would leave a partial copy that looks done (and, replacing, the
+// old item already in the trash).
+TEST_F(FileOperationsTest, AFullDestinationFailsTheItemInsteadOfAskingPerEntry)
+{
+    TempTree tree;
+    tree.file("src/folder/a.txt", "a");
+    tree.file("src/folder/deep/big.bin", std::string(std::size_t(2) << 20, 'x'));
+    tree.file("src/folder/deep/z.txt", "z");
+    tree.file("dst/folder/old.txt", "old");
+    tree.folder("empty");
+    std::vector<Path> asked;
+    JobControl control;
+    control.entryFailed = [&](const Path& entry, std::exception_ptr) {
+        asked.push_back(entry);
+        return JobControl::EntryFailure::skip;
+    };
+
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::error_code copyError = errorOf(
+        [&] { m_fs.copy(tree / "src/folder", tree / "empty", ConflictResolution::keepBoth, &control); });
+    const std::error_code replaceError = errorOf(
+        [&] { m_fs.copy(tree / "src/folder", tree / "dst", ConflictResolution::replace, &control); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(copyError, std::make_error_code(std::errc::file_too_large));
+    EXPECT_EQ(replaceError, std::make_error_code(std::errc::file_too_large));
+    EXPECT_TRUE(m_fs.listDirectory(tree / "empty", true).empty());
+    EXPECT_EQ(readFile(tree / "dst/folder/old.txt"), "old");
+    EXPECT_TRUE(trashed().empty());
+}
+
 TEST_F(FileOperationsTest, ProgressCountsUpToTheTransferByteCount)
 {
     TempTree tree({"dst/"});
