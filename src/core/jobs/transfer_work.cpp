@@ -212,18 +212,59 @@ ConflictQuestion describeConflict(const Path& source, const Path& existing, int 
 
 namespace {
 
+std::optional<TransferRecord::Identity> identityOf(const Path& path)
+{
+    struct statx st;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME, &st) != 0)
+        return std::nullopt;
+    const statx_timestamp born = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
+    return TransferRecord::Identity{(std::uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor, st.stx_ino,
+                                    born.tv_sec * 1'000'000'000 + born.tv_nsec};
+}
+
+// Brings the replaced item back under the destination's name and notes which
+// item that is; when it cannot come back it stays in the trash, and the
+// record no longer claims it replaced anything.
+void restoreReplaced(TransferRecord& record, const JobControl* control)
+{
+    try {
+        FileSystemService().restoreFromTrash(record.replaced, record.destination, control);
+    } catch (...) {
+        record.replaced.clear();
+        record.restored.reset();
+        throw;
+    }
+    record.restored = identityOf(record.destination);
+}
+
 void moveBack(TransferRecord& record, const JobControl& control)
 {
     ItemTransfer::moveItem(record.destination, record.source, &control);
     if (!record.replaced.empty())
-        FileSystemService().restoreFromTrash(record.replaced, record.destination, &control);
+        restoreReplaced(record, &control);
 }
 
 void moveAgain(TransferRecord& record, const JobControl& control)
 {
-    if (!record.replaced.empty() && holdsName(record.destination))
+    const bool takesRestored = !record.replaced.empty() && record.restored
+                               && identityOf(record.destination) == record.restored;
+    if (takesRestored)
         record.replaced = FileSystemService().moveToTrash(record.destination);
-    ItemTransfer::moveItem(record.source, record.destination, &control);
+    try {
+        ItemTransfer::moveItem(record.source, record.destination, &control);
+    } catch (...) {
+        // The name stays with what held it before this redo.
+        if (takesRestored) {
+            try {
+                restoreReplaced(record, nullptr);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (!takesRestored)
+        record.replaced.clear();
+    record.restored.reset();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/jobs/job.h"
@@ -18,6 +20,16 @@ struct TransferRecord {
     // Where the item that held the destination's name went in the trash
     // (the transfer replaced it); empty when none.
     Path replaced;
+    // The replaced item as undo of a move put it back, so that redo trashes
+    // that item and never one that took its name since. The inode alone
+    // could be a new file's: a freed inode number is soon given out again.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t bornNs = 0;  // creation time, or status change time where unknown
+        bool operator==(const Identity&) const = default;
+    };
+    std::optional<Identity> restored = std::nullopt;
     bool operator==(const TransferRecord&) const = default;
 };
 

@@ -358,6 +358,57 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"a", "old a"}, {"b copy", "new b"}, {"c copy", "new c"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Redo of a move that replaced an item trashes again only the item its undo
+// put back: whatever took the name since (undo could not restore, or the
+// user put something else there) stays, and the redo of that item fails.
+TEST(TransferWorkTest, RedoOfAReplacingMoveTrashesOnlyTheItemUndoRestored)
+{
+    struct Case {
+        const char* name;
+        bool emptyTrashBeforeUndo;
+        bool swapAfterUndo;  // the user puts another item under the name
+        std::string atDestination;
+        bool movedAgain;
+    };
+    for (const Case& c : {Case{"restored item", false, false, "new a", true},
+                          Case{"restore failed", true, true, "someone else's a", false},
+                          Case{"restored item swapped", false, true, "someone else's a", false}}) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        TempTree data;
+        test::ScopedEnv trashHome("XDG_DATA_HOME", data.root().native());
+        const Path source = tree.file("src/a", "new a");
+        tree.file("dst/a", "old a");
+        const TransferOutcome outcome = FileSystemService().move(source, tree / "dst", ConflictResolution::replace);
+        ASSERT_FALSE(outcome.replaced().empty());
+        std::vector<TransferRecord> records{{source, outcome.url(), {}, outcome.replaced()}};
+        if (c.emptyTrashBeforeUndo)
+            fs::remove_all(outcome.replaced());
+        const auto relocateAll = [&](MoveDirection direction) {
+            auto job = std::make_shared<Job>(JobKind::move, [&](Job& j) { relocate(j, records, direction); });
+            return test::runToEnd(job);
+        };
+
+        relocateAll(MoveDirection::back);
+        ASSERT_EQ(readFile(source), "new a");
+        if (c.swapAfterUndo) {
+            fs::remove(tree / "dst/a");
+            tree.file("dst/a", "someone else's a");
+        }
+        const Job::Snapshot redo = relocateAll(MoveDirection::again);
+
+        EXPECT_EQ(readFile(tree / "dst/a"), c.atDestination);
+        EXPECT_EQ(fs::exists(source), !c.movedAgain);
+        EXPECT_EQ(redo.skipped.size(), c.movedAgain ? 0u : 1u);
+        if (c.movedAgain) {
+            // ...and a second undo brings the replaced item back once more.
+            relocateAll(MoveDirection::back);
+            EXPECT_EQ(readFile(tree / "dst/a"), "old a");
+            EXPECT_EQ(readFile(source), "new a");
+        }
+    }
+}
+
 TEST(TransferWorkTest, TheConflictQuestionShowsBothVersions)
 {
     TempTree tree;
