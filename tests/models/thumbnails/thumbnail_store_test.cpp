@@ -118,7 +118,7 @@ TEST(ThumbnailStoreTest, ACacheNotPrivateToTheUserIsNeitherReadNorWritten)
     };
     const Case cases[] = {
         {"writable by all", [](const Path& root) { ::chmod(root.c_str(), 0777); }, true},
-        {"writable by the group", [](const Path& root) { ::chmod(root.c_str(), 0770); }, true},
+        {"writable by others but not the group", [](const Path& root) { ::chmod(root.c_str(), 0757); }, true},
         {"owned by another account", [](const Path& root) { ::chown(root.c_str(), 65534, 65534); }, true},
         {"a link to a private folder",
          [](const Path& root) {
@@ -146,6 +146,29 @@ TEST(ThumbnailStoreTest, ACacheNotPrivateToTheUserIsNeitherReadNorWritten)
         const ThumbnailSubject other{"/p/other.jpg", 5, 6};
         EXPECT_FALSE(ThumbnailStore::save(root, Flavor::normal, other, filled(128, 96, Qt::red), "image/jpeg"));
         EXPECT_FALSE(std::filesystem::exists(ThumbnailNames::thumbnailPath(root, Flavor::normal, other.file)));
+    }
+}
+
+// A cache folder of the user's own that an earlier version left writable by
+// the group (made under a umask of 002) is made owner-only and used, not
+// refused for good.
+TEST(ThumbnailStoreTest, AGroupWritableCacheOfTheUsersOwnIsMadePrivate)
+{
+    TempTree tree;
+    const Path root = tree / "thumbnails";
+    for (const Path& folder : {root, root / "normal"}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0775), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+    }
+    const ThumbnailSubject subject{"/p/photo.jpg", 5, 6};
+
+    EXPECT_TRUE(ThumbnailStore::prepare(root));
+    EXPECT_TRUE(ThumbnailStore::save(root, Flavor::normal, subject, filled(128, 96, Qt::red), "image/jpeg"));
+    EXPECT_FALSE(ThumbnailStore::load(root, Flavor::normal, subject).isNull());
+    for (const Path& folder : {root, root / "normal"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
     }
 }
 

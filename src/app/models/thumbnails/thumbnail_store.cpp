@@ -15,6 +15,7 @@
 #include <QImageWriter>
 
 #include "app/models/thumbnails/png_text.h"
+#include "core/filesystem/handles.h"
 #include "core/filesystem/private_folder.h"
 
 namespace corvane::ThumbnailStore {
@@ -54,6 +55,20 @@ bool isPrivatePath(const Path& root, Path folder)
     }
 }
 
+// Earlier versions created the cache under the user's umask, so a umask of
+// 002 left the user's own folders group-writable: refusing them would end
+// thumbnails for good, so they become owner-only. A folder every account may
+// write to stays refused: anyone could have planted files in it.
+void makeOwnFolderPrivate(const Path& folder)
+{
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return;
+    if (st.st_uid == ::getuid() && (st.st_mode & S_IWGRP) != 0 && (st.st_mode & S_IWOTH) == 0)
+        ::fchmod(fd.get(), S_IRWXU);
+}
+
 // Creates the folders from `root` down to `folder` owner-only (the cache
 // tells which files the user has), then checks that they are the user's.
 bool makeFolders(const Path& root, const Path& folder)
@@ -62,9 +77,11 @@ bool makeFolders(const Path& root, const Path& folder)
     std::filesystem::create_directories(root.parent_path(), error);
     Path current = root;
     ::mkdir(current.c_str(), S_IRWXU);
+    makeOwnFolderPrivate(current);
     for (const Path& part : folder.lexically_relative(root)) {
         current /= part;
         ::mkdir(current.c_str(), S_IRWXU);
+        makeOwnFolderPrivate(current);
     }
     return isPrivatePath(root, folder);
 }
