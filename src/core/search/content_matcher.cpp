@@ -329,6 +329,7 @@ ContentMatcher::Scan ContentMatcher::scan(int fd, std::uint64_t size, const std:
     char* const buffer = scratch.buffer.data();
     std::size_t carried = 0;
     bool first = true;
+    bool tooComplex = false;
     for (;;) {
         if (cancel.load(std::memory_order_relaxed)) {
             result.outcome = Scan::Outcome::cancelled;
@@ -364,12 +365,19 @@ ContentMatcher::Scan ContentMatcher::scan(int fd, std::uint64_t size, const std:
                 searched = filled;
         }
         const Outcome found = find(std::string_view(buffer, searched), result.match, scratch, cancel);
-        if (found != Outcome::noMatch) {
+        // One line too complex to search is no reason to miss a match in a
+        // later one: it is told only if nothing matches.
+        if (found == Outcome::tooComplex)
+            tooComplex = true;
+        else if (found != Outcome::noMatch) {
             result.outcome = found;
             return result;
         }
-        if (atEnd)
+        if (atEnd) {
+            if (tooComplex)
+                result.outcome = Outcome::tooComplex;
             return result;
+        }
         carried = filled - searched;
         if (carried == 0 && searched == filled && m_longestNeedle > 1)
             carried = std::min(filled, m_longestNeedle - 1);  // a literal may straddle the seam of a long line

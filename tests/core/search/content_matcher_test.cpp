@@ -147,10 +147,11 @@ TEST(ContentMatcher, RegexesKeepTheirMeaning)
 
 class ScanTest : public ::testing::Test {
 protected:
-    ContentMatcher::Scan scan(const std::string& contents, const std::string& needle, bool cancelled = false)
+    ContentMatcher::Scan scan(const std::string& contents, const std::string& needle, bool cancelled = false,
+                              Syntax syntax = Syntax::literal)
     {
         const Path file = m_tree.file("f", contents);
-        ContentMatcher matcher(needle, Syntax::literal, exact);
+        ContentMatcher matcher(needle, syntax, exact);
         auto scratch = matcher.makeScratch();
         const int fd = ::open(file.c_str(), O_RDONLY);
         const std::atomic<bool> cancel{cancelled};
@@ -199,6 +200,33 @@ TEST_F(ScanTest, ReadsBlocksAndTheirSeams)
         }
         if (!c.line.empty()) {
             EXPECT_EQ(result.match.line, c.line);
+        }
+    }
+}
+
+// A block with a line too complex to search fails the file only when no
+// later block matches.
+TEST_F(ScanTest, ALineTooComplexDoesNotHideALaterMatch)
+{
+    using Outcome = ContentMatcher::Scan::Outcome;
+    const std::string runaway = "x\n" + std::string(40, 'a') + "b\n";
+    std::string filler;
+    while (filler.size() < 300 * 1024)
+        filler += std::string(63, 'y') + "\n";
+    const struct {
+        const char* name;
+        std::string contents;
+        Outcome outcome;
+    } cases[] = {
+        {"match in a later block", runaway + filler + "aaa\n", Outcome::matched},
+        {"no match anywhere", runaway + filler, Outcome::tooComplex},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContentMatcher::Scan result = scan(c.contents, "(a+)+$", false, Syntax::regex);
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == Outcome::matched) {
+            EXPECT_EQ(result.match.line, "aaa");
         }
     }
 }
