@@ -11,7 +11,7 @@ namespace corvane {
 ContentFile openContentFile(const char* path, bool followLinks)
 {
     ContentFile file;
-    // O_NONBLOCK changes nothing for a regular file's reads.
+    // Non-blocking only until it is known to be a regular file.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     FileDescriptor fd(::open(path, flags));
     if (!fd.valid()) {
@@ -23,8 +23,15 @@ ContentFile openContentFile(const char* path, bool followLinks)
         file.error = errno;
         return file;
     }
-    if (S_ISREG(file.st.st_mode))
-        file.fd = fd.release();
+    if (!S_ISREG(file.st.st_mode))
+        return file;
+    // FUSE and network file systems may answer a non-blocking read with EAGAIN.
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+        file.error = errno;
+        return file;
+    }
+    file.fd = fd.release();
     return file;
 }
 

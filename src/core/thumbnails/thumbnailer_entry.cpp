@@ -108,6 +108,12 @@ std::optional<std::string> readEntry(const Path& file)
     std::string text;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= entrySizeLimit;
+    // Non-blocking only until it is known to be a regular file: FUSE and
+    // network file systems may answer a non-blocking read with EAGAIN.
+    if (const int status = ok ? ::fcntl(fd, F_GETFL) : -1; status >= 0)
+        ok = ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
+    else
+        ok = false;
     char buffer[4096];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

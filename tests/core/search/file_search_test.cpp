@@ -239,6 +239,9 @@ TEST(FileSearch, OpensOnlyRegularFilesWithoutWaiting)
         EXPECT_EQ(file.error, 0);
         if (file.fd >= 0) {
             EXPECT_TRUE(S_ISREG(file.st.st_mode));
+            // Reads block again: FUSE and network file systems may answer a
+            // non-blocking read with EAGAIN.
+            EXPECT_EQ(::fcntl(file.fd, F_GETFL) & O_NONBLOCK, 0);
             ::close(file.fd);
         }
     }
