@@ -14,6 +14,8 @@
 #include <mutex>
 #include <set>
 
+#include "core/filesystem/handles.h"
+
 namespace corvane::ContainedProcess {
 
 namespace {
@@ -32,7 +34,24 @@ bool isExecutableFile(const Path& file)
 
 // Between fork and exec only async-signal-safe calls: another thread may
 // have held a lock of the C library at the fork.
-[[noreturn]] void becomeChild(const char* program, char* const* argv, const Limits& limits, int input, int output)
+// Every descriptor above 2 goes; where the kernel lacks close_range, one by
+// one up to the limit on descriptors.
+void closeFrom3()
+{
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+        return;
+    rlimit open{};
+    const rlim_t end = ::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY
+                           ? open.rlim_cur
+                           : rlim_t(65536);
+    for (rlim_t fd = 3; fd < end; ++fd)
+        ::close(int(fd));
+}
+
+// `input`, `output` and `null` are above 2 (see start), so that no dup2
+// overwrites one of them before it is placed.
+[[noreturn]] void becomeChild(const char* program, char* const* argv, const Limits& limits, int input, int output,
+                              int null)
 {
     ::setpgid(0, 0);
     sigset_t none;
@@ -48,14 +67,20 @@ bool isExecutableFile(const Path& file)
         const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
         ::setrlimit(RLIMIT_CPU, &cpu);
     }
-    const int null = ::open("/dev/null", O_RDWR);
     ::dup2(input >= 0 ? input : null, STDIN_FILENO);
     ::dup2(output >= 0 ? output : null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     // Only the three standard descriptors pass on, whatever the app left open.
-    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+    closeFrom3();
     ::execv(program, argv);
     ::_exit(127);
+}
+
+// A copy of `fd` numbered above the standard descriptors: an app started
+// with one of them closed gets its pipes and files numbered 0 to 2.
+FileDescriptor aboveStandard(int fd)
+{
+    return FileDescriptor(fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 3));
 }
 
 pid_t start(const Path& program, const std::vector<std::string>& arguments, const Limits& limits, int input,
@@ -65,12 +90,17 @@ pid_t start(const Path& program, const std::vector<std::string>& arguments, cons
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const FileDescriptor null = aboveStandard(FileDescriptor(::open("/dev/null", O_RDWR | O_CLOEXEC)).get());
+    const FileDescriptor in = aboveStandard(input);
+    const FileDescriptor out = aboveStandard(output);
+    if (!null.valid() || (input >= 0 && !in.valid()) || (output >= 0 && !out.valid()))
+        return -1;
     const std::lock_guard guard(groupsLock);
     if (stopping)
         return -1;
     const pid_t pid = ::fork();
     if (pid == 0)
-        becomeChild(program.c_str(), argv.data(), limits, input, output);
+        becomeChild(program.c_str(), argv.data(), limits, in.get(), out.get(), null.get());
     if (pid < 0)
         return -1;
     // Set here too, so the group exists before stopAll() can look for it.

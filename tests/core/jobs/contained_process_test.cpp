@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "core/jobs/contained_process.h"
 #include "support/process_probe.h"
 #include "support/temp_tree.h"
@@ -83,6 +85,25 @@ TEST(ContainedProcessTest, OutputIsKeptWithinItsCapAndLimitsApply)
     EXPECT_EQ(limitsSeen.output, "524288\n7\n");
 
     EXPECT_EQ(ContainedProcess::run({"/nonexistent/program"}, limits, cancelled).ending, Ending::notStarted);
+}
+
+// An app started with its standard descriptors closed gets its pipes
+// numbered 0 to 2: the program must still get its output pipe as standard
+// output, not lose it to /dev/null or to the descriptor closed at its start.
+TEST(ContainedProcessTest, ThePipesArriveEvenWhenTheAppHasNoStandardDescriptors)
+{
+    TempTree tree;
+    const Path program = script(tree, "talks", "echo out\necho err >&2\n");
+    EXPECT_EXIT(
+        {
+            for (int fd = 0; fd <= 2; ++fd)
+                ::close(fd);
+            const std::atomic<bool> never{false};
+            const auto outcome = ContainedProcess::run(
+                {program.native()}, {.timeout = std::chrono::seconds(60), .maxOutputBytes = 1000}, never);
+            std::_Exit(outcome.ending == Ending::exited && outcome.output == "out\n" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ContainedProcessTest, CancellingAndStoppingEndTheProgramAtOnce)
