@@ -109,25 +109,46 @@ TEST(ContainedProcessTest, ThePipesArriveEvenWhenTheAppHasNoStandardDescriptors)
 TEST(ContainedProcessTest, CancellingAndStoppingEndTheProgramAtOnce)
 {
     TempTree tree;
-    const Path program = script(tree, "sleeper", "sleep 300\n");
+    // Tells its pid once it runs, so that the cancel comes while it does.
+    const Path program = script(tree, "sleeper", "echo $$ > \"$1.new\" && mv \"$1.new\" \"$1\"\nexec sleep 300\n");
+    const auto runningPid = [](const Path& pidFile) {
+        return test::waitUntil([&] { return std::filesystem::exists(pidFile); }, std::chrono::seconds(60))
+                   ? pid_t(std::stoi(test::readFile(pidFile)))
+                   : pid_t(-1);
+    };
+    const Path cancelledPid = tree / "cancelled.pid";
     std::atomic<bool> cancelled{false};
-    std::thread canceller([&] { cancelled = true; });
-    EXPECT_EQ(ContainedProcess::run({program.native()}, {.timeout = std::chrono::seconds(300)}, cancelled).ending,
+    pid_t started = -1;
+    std::thread canceller([&] {
+        started = runningPid(cancelledPid);
+        cancelled = true;
+    });
+    EXPECT_EQ(ContainedProcess::run({program.native(), cancelledPid.native()}, {.timeout = std::chrono::seconds(300)},
+                                    cancelled)
+                  .ending,
               Ending::cancelled);
     canceller.join();
+    ASSERT_GT(started, 0) << "the program never ran";
+    EXPECT_TRUE(test::hasEnded(started));
 
     // Stopping is for good, so it is tried in a child process of the test.
+    const Path stoppedPid = tree / "stopped.pid";
     EXPECT_EXIT(
         {
             const std::atomic<bool> never{false};
-            std::thread stopper([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pid_t running = -1;
+            std::thread stopper([&] {
+                running = runningPid(stoppedPid);
                 ContainedProcess::stopAll();
             });
-            const auto running = ContainedProcess::run({program.native()}, {.timeout = std::chrono::seconds(300)}, never);
+            const auto first = ContainedProcess::run({program.native(), stoppedPid.native()},
+                                                     {.timeout = std::chrono::seconds(300)}, never);
             stopper.join();
-            const auto later = ContainedProcess::run({program.native()}, {.timeout = std::chrono::seconds(300)}, never);
-            std::_Exit(running.ending == Ending::cancelled && later.ending == Ending::cancelled ? 0 : 1);
+            const auto later = ContainedProcess::run({program.native(), stoppedPid.native()},
+                                                     {.timeout = std::chrono::seconds(300)}, never);
+            const bool ok = running > 0 && test::hasEnded(running) && first.ending == Ending::cancelled
+                            && later.ending == Ending::cancelled;
+            std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -136,12 +136,18 @@ TEST(ThumbnailMakerTest, ExternalThumbnailersRunWithinTheirLimits)
     const Path clip = tree.file("clip " + test::invalidUtf8Name(".mp4"), std::string(64, 'x'));
     EXPECT_EQ(ThumbnailMaker::mimeTypeOf(clip), "video/mp4");
 
-    struct Case { const char* program; bool made; };
-    const Case cases[] = {{"copy", true}, {"huge", false}, {"hang", false}, {"fail", false}};
+    // Only the program that hangs meets its time limit: a short one for the
+    // others would fail them on a busy machine.
+    using std::chrono::milliseconds;
+    struct Case { const char* program; bool made; milliseconds timeout; };
+    const Case cases[] = {{"copy", true, milliseconds(60000)},
+                          {"huge", false, milliseconds(60000)},
+                          {"hang", false, milliseconds(500)},
+                          {"fail", false, milliseconds(60000)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         const std::string exec = (tree / "bin" / c.program).native() + " %i %o %s";
-        const ThumbnailMaker maker({{"", exec, {"video/mp4"}}}, {std::chrono::milliseconds(500), 200 * 1024});
+        const ThumbnailMaker maker({{"", exec, {"video/mp4"}}}, {c.timeout, 200 * 1024});
         const QImage made = maker.make(clip, "video/mp4", 128, notCancelled);
         EXPECT_EQ(made.size(), c.made ? QSize(128, 96) : QSize(0, 0));
     }
@@ -162,12 +168,13 @@ TEST(ThumbnailMakerTest, ExternalThumbnailersLeaveNothingBehind)
     makeScript(tree, "bin/hang", start + "exec sleep 300");
     const Path clip = tree.file("clip.mp4", std::string(64, 'x'));
 
-    struct Case { const char* program; QSize made; };
-    const Case cases[] = {{"copy", {128, 96}}, {"hang", {0, 0}}};
+    using std::chrono::milliseconds;
+    struct Case { const char* program; QSize made; milliseconds timeout; };
+    const Case cases[] = {{"copy", {128, 96}, milliseconds(60000)}, {"hang", {0, 0}, milliseconds(2000)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         const std::string exec = (tree / "bin" / c.program).native() + " %i %o";
-        const ThumbnailMaker maker({{"", exec, {"video/mp4"}}}, {std::chrono::milliseconds(2000), 1 << 20});
+        const ThumbnailMaker maker({{"", exec, {"video/mp4"}}}, {c.timeout, 1 << 20});
         QImage made;
         const std::string log = test::capturingStandardError(tree / "stderr.log", [&] {
             made = maker.make(clip, "video/mp4", 128, notCancelled);
