@@ -66,8 +66,8 @@ TEST(LocalizationTest, TextsAndFormatsAreExact)
     EXPECT_EQ(en.text(L10nKey::bulkRename), u"Bulk Rename\u2026");
     EXPECT_EQ(en.text(L10nKey::calculating), u"Calculating\u2026");
     EXPECT_EQ(ja.text(L10nKey::rename), u"\u540D\u524D\u3092\u5909\u66F4\u2026");
-    EXPECT_EQ(en.text(L10nKey::revealInFileManager), u"Show in File Manager");
-    EXPECT_EQ(ja.text(L10nKey::revealInFileManager), u"\u30D5\u30A1\u30A4\u30EB\u30DE\u30CD\u30FC\u30B8\u30E3\u3067\u8868\u793A");
+    EXPECT_EQ(en.text(L10nKey::showInFolder), u"Show in Folder");
+    EXPECT_EQ(ja.text(L10nKey::showInFolder), u"\u30D5\u30A9\u30EB\u30C0\u5185\u306B\u8868\u793A");
     EXPECT_EQ(en.text(L10nKey::ok), u"OK");
     EXPECT_EQ(ja.text(L10nKey::ok), u"OK");
 }

@@ -225,11 +225,11 @@ TEST_F(CommandTableTest, MenuTextsFollowTheLanguageAndNameTheFileManager)
     content = PaneContent::search;
     std::unique_ptr<QMenu> menu(menus.buildContextMenu(context(itemsNamed({"a.txt"})), &parent));
     ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("ファイルマネージャで表示"));
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("フォルダ内に表示"));
     // A change of language while the menu is open relabels it.
     loc = Localization::english();
     menus.refresh();
-    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Show in File Manager"));
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Show in Folder"));
 }
 
 // Screen readers read a menu entry through an interface kept per action and
@@ -258,7 +258,7 @@ TEST_F(CommandTableTest, EveryOpeningOfTheMenuReadsAsItShows)
         }
         EXPECT_EQ(read, QStringList({"Open With", "Copy Path", "Copy", "Cut", "Copy to Other Pane",
                                      "Move to Other Pane", "Duplicate", "Bulk Rename\u2026", "Get Info", "Preview",
-                                     "Rename\u2026", "Move to Trash", "Compress", "Extract", "Show in File Manager"}));
+                                     "Rename\u2026", "Move to Trash", "Compress", "Extract", "Show in Folder"}));
     }
 }
 

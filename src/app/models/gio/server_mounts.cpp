@@ -204,9 +204,9 @@ void ServerMounts::openAll(const QStringList& uris, QObject* context, std::funct
     QStringList chosen;
     QSet<QString> seen;
     for (const QString& uri : uris) {
-        if (seen.contains(uri))
+        if (seen.contains(uri.trimmed()))
             continue;
-        seen.insert(uri);
+        seen.insert(uri.trimmed());
         if (chosen.size() < maxAddresses)
             chosen << uri;
         else
@@ -242,7 +242,9 @@ void ServerMounts::connectTo(const QString& uri, QObject* context, std::function
     const QString shown = GvfsPaths::withoutPassword(uri.trimmed());
     if (!GvfsPaths::isServerUri(uri))
         return settle(part, tr.format(L10nKey::errorUnsupportedAddressFormat, shown));
-    if (!GvfsPaths::hasSafeServer(uri))
+    // Checked again as re-encoded, the text GIO is given: the two parsers
+    // could otherwise disagree on where the host or the user begins.
+    if (!GvfsPaths::hasSafeServer(uri) || !GvfsPaths::hasSafeServer(QString::fromLatin1(encodedUri(uri))))
         return settle(part, tr.format(L10nKey::errorServerAddressFormat, shown));
     if (!gvfsAvailable())
         return settle(part, tr.text(L10nKey::errorNoGvfs));

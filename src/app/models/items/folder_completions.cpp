@@ -27,10 +27,11 @@ void FolderCompletions::setTyped(const QString& typed)
         emit listed();
         return;
     }
-    Path folder(PathClipboardService::expandTilde(prefix.toStdString()));
     runInBackground(
         this,
-        [folder, hidden, prefix] {
+        [hidden, prefix] {
+            // "~user/" asks the system's user database, which may be remote.
+            const Path folder(PathClipboardService::expandTilde(prefix.toStdString()));
             QStringList rows;
             // Not a folder, or unreadable: nothing to complete with.
             try {

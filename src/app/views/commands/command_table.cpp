@@ -242,7 +242,7 @@ const std::vector<Command>& table()
          [](const Context& c) { c.actions->extract(c.items.front(), c.tab); }},
         // Items listed away from their folders (search results) open there.
         // In a folder, list or columns, an item is already shown in its own.
-        {CommandId::reveal, L10nKey::revealInFileManager, {}, "system-file-manager",
+        {CommandId::reveal, L10nKey::showInFolder, {}, "folder-open",
          [](const Context& c) { return hasItems(c) && c.content == PaneContent::search; },
          [](const Context& c) { c.actions->reveal(c.items); }},
 
