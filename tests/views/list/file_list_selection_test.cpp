@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "list_view_fixture.h"
@@ -231,6 +232,36 @@ TEST_F(FileListSelectionTest, DoubleClickOpensFoldersInThisTabAndFilesWithTheirA
     EXPECT_EQ(opened, std::vector<Path>{url("b.txt")});
     doubleClick("alpha");
     EXPECT_EQ(tab()->currentDirectory(), url("alpha"));
+}
+
+// Nothing may scroll the rows between a press and its release: the row under
+// the pointer would change, and a double-click would open its neighbour.
+TEST_F(FileListSelectionTest, ClicksNeverScrollTheRows)
+{
+    // Four and a half rows show: the fifth (c.txt) is cut at the bottom.
+    const int rowHeight = table()->rowHeight(0);
+    const int wanted = rowHeight * 9 / 2;
+    view.resize(640, view.height() - table()->viewport()->height() + wanted);
+    ASSERT_TRUE(waitUntil([&] { return table()->viewport()->height() == wanted; }));
+    QScrollBar* scroll = table()->verticalScrollBar();
+
+    click("alpha");
+    scroll->setValue(scroll->maximum());
+    const int bottom = scroll->value();
+    ASSERT_GT(bottom, 0);
+    click("g.txt", Qt::ControlModifier);
+    click("g.txt", Qt::ControlModifier);
+    EXPECT_EQ(tabSelection(), Names{"alpha"});
+    EXPECT_EQ(scroll->value(), bottom) << "deselecting the current row left the rows in place";
+
+    scroll->setValue(0);
+    const QRect cut = table()->visualRect(model()->index(row("c.txt"), 0));
+    ASSERT_GT(cut.bottom(), table()->viewport()->height()) << "the row is only partly shown";
+    const QPoint at(cut.center().x(), (cut.top() + table()->viewport()->height()) / 2);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, std::vector<Path>{url("c.txt")});
+    EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST_F(FileListSelectionTest, HeaderClicksSetTheTabsSortOrderAndFollowIt)

@@ -547,9 +547,19 @@ void FileListView::syncSelectionToTable()
     model->select(selection, QItemSelectionModel::ClearAndSelect);
     // A selection made elsewhere (a reveal, a new item, a filter, the row
     // after a trash) takes the keyboard with it, so Down and Delete go on
-    // from there.
-    if (firstRow >= 0 && !model->isRowSelected(model->currentIndex().row(), QModelIndex()))
+    // from there. A click places the current row itself, and moving it
+    // must not scroll the rows: the row under the pointer would change
+    // between press and release (reveals scroll on their own).
+    const bool pressing = m_table->isHandlingPress() || m_grid->isHandlingPress();
+    if (firstRow >= 0 && !pressing && !model->isRowSelected(model->currentIndex().row(), QModelIndex())) {
+        const bool tableScrolls = m_table->hasAutoScroll();
+        const bool gridScrolls = m_grid->hasAutoScroll();
+        m_table->setAutoScroll(false);
+        m_grid->setAutoScroll(false);
         model->setCurrentIndex(m_model->index(firstRow, 0), QItemSelectionModel::NoUpdate);
+        m_table->setAutoScroll(tableScrolls);
+        m_grid->setAutoScroll(gridScrolls);
+    }
     m_syncingSelection = false;
 }
 

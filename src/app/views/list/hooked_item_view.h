@@ -50,6 +50,9 @@ public:
     // True while the view itself changes its selection in answer to a key
     // press (arrows, Page Down, type-ahead).
     bool isHandlingUserInput() const { return m_userInput; }
+    // True from a press's hook until the view has placed its current row
+    // under the pointer: nothing may scroll the rows meanwhile.
+    bool isHandlingPress() const { return m_pressing; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -90,9 +93,11 @@ protected:
     {
         const QModelIndex index = this->indexAt(event->position().toPoint());
         m_pressed = index;
+        m_pressing = true;
         if (pressHook)
             pressHook(index, event->button(), event->modifiers());
         View::mousePressEvent(event);
+        m_pressing = false;
     }
 
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -179,6 +184,7 @@ private:
     }
 
     bool m_userInput = false;
+    bool m_pressing = false;
     TypeAhead m_typeAhead;
     QPersistentModelIndex m_pressed;
 };
