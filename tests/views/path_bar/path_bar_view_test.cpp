@@ -124,6 +124,27 @@ TEST(PathBarViewTest, EscapePutsTheShownFolderBack)
     EXPECT_EQ(tab.currentDirectory(), tree.root());
 }
 
+// A submitted address ends the edit like a submitted path: a later Escape in
+// the field keeps the field, though the edit began in the breadcrumb.
+TEST(PathBarViewTest, ASubmittedAddressEndsTheEdit)
+{
+    TempTree tree({"share/Trash/files/"});
+    ScopedEnv data("XDG_DATA_HOME", (tree / "share").native());
+    for (const char* address : {"trash:///", "sftp://host/"}) {
+        SCOPED_TRACE(address);
+        TabModel tab(tree.root(), false);
+        PathBarView bar;
+        bar.setTab(&tab);
+        bar.show();
+        bar.editPath();
+        bar.field()->setText(QString::fromLatin1(address));
+        QTest::keyClick(bar.field(), Qt::Key_Return);
+        ASSERT_EQ(tab.pathBarMode(), PathBarMode::text);
+        QTest::keyClick(bar.field(), Qt::Key_Escape);
+        EXPECT_EQ(tab.pathBarMode(), PathBarMode::text);
+    }
+}
+
 // The field offers the folders of the folder typed so far; Tab completes as
 // far as they agree.
 TEST(PathBarViewTest, TheFieldCompletesFolderNames)
@@ -159,6 +180,10 @@ TEST(PathBarViewTest, TheFieldCompletesFolderNames)
         return bar.completer()->popup()->isVisible() && bar.completer()->completionCount() == 1
             && bar.completer()->currentCompletion() == root + "documents/inner/";
     })) << "the chosen folder's own folders come next";
+    // With the popup open, keys reach the popup first; Tab still completes.
+    QTest::keyClick(bar.completer()->popup(), Qt::Key_Tab);
+    EXPECT_EQ(bar.field()->text(), root + "documents/inner/");
+    EXPECT_TRUE(bar.field()->hasFocus()) << "Tab completed instead of moving on";
 }
 
 TEST(PathBarViewTest, SubmittingAFileInTheShownFolderSelectsIt)
@@ -263,6 +288,7 @@ TEST(PathBarViewTest, LanguageSwitchRelabels)
     EXPECT_EQ(bar.field()->placeholderText(), "パス");
     EXPECT_EQ(bar.modeButton()->accessibleName(), "テキスト編集に切替");
     EXPECT_EQ(bar.accessibleName(), "パスバー");
+    EXPECT_EQ(bar.completer()->popup()->accessibleName(), "一致するフォルダ");
     language.set(AppLanguage::english);
     EXPECT_EQ(bar.modeButton()->accessibleName(), "Switch to Text Editing");
 }

@@ -92,6 +92,9 @@ PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
     m_completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
     m_completer->setMaxVisibleItems(12);
     m_field->setCompleter(m_completer);
+    // While the popup is open the completer hands keys to the field directly,
+    // past the field's filter: Tab has to be caught on the popup too.
+    m_completer->popup()->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         showMessage(QString());
         m_completions->setTyped(text);
@@ -162,6 +165,7 @@ void PathBarView::relabel()
     setAccessibleName(loc.text(L10nKey::pathBar));
     m_field->setPlaceholderText(loc.text(L10nKey::pathFieldPlaceholder));
     m_field->setAccessibleName(loc.text(L10nKey::pathFieldPlaceholder));
+    m_completer->popup()->setAccessibleName(loc.text(L10nKey::pathCompletions));
     m_scroll->setAccessibleName(loc.text(L10nKey::pathBar));
     relabelModeButton();
     // The search results' step and the trash's name are texts of the table.
@@ -194,12 +198,14 @@ void PathBarView::submit()
     if (!m_tab)
         return;
     if (isTrashAddress(m_field->text())) {
+        m_breadcrumbAfterEdit = false;
         m_tab->navigate(TrashModel::placeLocation());
         resetFieldText();
         emit pathOpened();
         return;
     }
     if (GvfsPaths::isServerUri(m_field->text())) {
+        m_breadcrumbAfterEdit = false;
         emit serverRequested(m_field->text().trimmed());
         emit pathOpened();
         return;
@@ -243,6 +249,8 @@ void PathBarView::showMessage(const QString& text)
 
 bool PathBarView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_completer != nullptr && watched == m_completer->popup())
+        return popupKey(event) || QWidget::eventFilter(watched, event);
     if (watched != m_field || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -258,6 +266,17 @@ bool PathBarView::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return completeCommonPart();  // Tab moves on when there is nothing to complete
+}
+
+// Tab with the completion popup open completes, as in the field.
+bool PathBarView::popupKey(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Tab || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return completeCommonPart();
 }
 
 // Extends the typed text as far as every folder it may name agrees: the whole

@@ -84,6 +84,7 @@ private:
     void relabelModeButton();
     void showMessage(const QString& text);
     bool completeCommonPart();
+    bool popupKey(QEvent* event);
 
     QPointer<TabModel> m_tab;
     QObject* m_tabContext = nullptr;
@@ -97,7 +98,7 @@ private:
     QList<QToolButton*> m_crumbs;
     QLineEdit* m_field;
     QLabel* m_message;
-    QCompleter* m_completer;
+    QCompleter* m_completer = nullptr;
     FolderCompletions* m_completions;
     bool m_breadcrumbAfterEdit = false;  // editPath() switched from the breadcrumb
     QToolButton* m_modeButton;
