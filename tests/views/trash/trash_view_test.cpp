@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QPushButton>
 #include <QSettings>
@@ -45,10 +46,10 @@ public:
     QStringList errors;
 
 protected:
-    bool confirmDelete(int count, std::int64_t bytes) override
+    void confirmDelete(int count, std::int64_t bytes, DeleteAnswered answered) override
     {
         deleteQuestions.emplace_back(count, bytes);
-        return confirm;
+        answered(confirm);
     }
     void askConflict(const ConflictQuestion&, ConflictAnswered answered) override
     {
@@ -57,6 +58,24 @@ protected:
     }
     void showError(const QString& message) override { errors << message; }
 };
+
+ConflictPrompt* openConflictPrompt()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* prompt = qobject_cast<ConflictPrompt*>(widget); prompt && prompt->isVisible())
+            return prompt;
+    }
+    return nullptr;
+}
+
+QMessageBox* openMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -289,6 +308,55 @@ TEST_F(TrashViewTest, RealRestoreQuestionShowsBothVersionsOneItemAtATime)
     for (const auto& [name, contents] : expected)
         EXPECT_EQ(readFile(tree / ("keep/" + name)), contents) << name;
     EXPECT_EQ(trash.items().front().originalPath, tree / ("keep/" + replaced)) << "what held the name went to the trash";
+}
+
+// The questions leave the window running: the call that asks returns at
+// once, and the answer acts when it comes.
+TEST_F(TrashViewTest, TheDeleteQuestionIsAnsweredWhenTheUserAnswers)
+{
+    TrashView real{&trash};
+    Trash::moveToTrash(tree.file("keep/a.txt", "12345"));
+    Trash::moveToTrash(tree.file("keep/b.txt", "1234567890"));
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2 && trash.sizesKnown(); }));
+    for (const char* button : {"Cancel", "Delete Permanently"}) {
+        SCOPED_TRACE(button);
+        real.emptyTrash();
+        QMessageBox* box = openMessageBox();
+        ASSERT_NE(box, nullptr) << "the question is open after the call returned";
+        EXPECT_EQ(trash.items().size(), 2u);
+        for (QAbstractButton* candidate : box->buttons())
+            if (candidate->text() == QLatin1String(button))
+                candidate->click();
+        ASSERT_TRUE(waitUntil([&] { return openMessageBox() == nullptr; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return trash.isEmpty() && !trash.progress(); }));
+}
+
+// Escape skips the name asked about, and the others too only when "apply to
+// all" is ticked.
+TEST_F(TrashViewTest, EscapeOnTheRestoreQuestionSkipsOnlyThatNameWhenNotAppliedToAll)
+{
+    ASSERT_TRUE(settled());
+    TrashView real{&trash};
+    for (const char* name : {"keep/a.txt", "keep/b.txt"}) {
+        Trash::moveToTrash(tree.file(name, "trashed"));
+        tree.file(name, "current");
+    }
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
+    real.table()->selectAll();
+    real.restoreSelection();
+    ASSERT_TRUE(waitUntil([&] { return openConflictPrompt() != nullptr; }));
+    ConflictPrompt* first = openConflictPrompt();
+    first->applyToAllBox()->setChecked(false);
+    QTest::keyClick(first, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return openConflictPrompt() != first; }));
+    ConflictPrompt* second = openConflictPrompt();
+    ASSERT_NE(second, nullptr) << "the other name is asked about";
+    second->keepBothButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 1 && !trash.progress(); }));
+    EXPECT_EQ(openConflictPrompt(), nullptr);
+    EXPECT_EQ(readFile(tree / "keep/a.txt"), "current");
+    EXPECT_EQ(readFile(tree / "keep/b.txt"), "current");
 }
 
 }  // namespace corvane

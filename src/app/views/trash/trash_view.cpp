@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -164,26 +165,33 @@ void TrashView::deleteItems(std::vector<TrashModel::Item> items)
     std::int64_t bytes = 0;
     for (const auto& item : items)
         bytes += item.size;
-    if (confirmDelete(static_cast<int>(items.size()), bytes))
-        m_trash->erase(std::move(items));
+    const int count = static_cast<int>(items.size());
+    QPointer<TrashView> self = this;
+    confirmDelete(count, bytes, [self, items = std::move(items)](bool confirmed) mutable {
+        if (confirmed && self)
+            self->m_trash->erase(std::move(items));
+    });
 }
 
-bool TrashView::confirmDelete(int count, std::int64_t bytes)
+void TrashView::confirmDelete(int count, std::int64_t bytes, DeleteAnswered answered)
 {
     const Localization tr = currentLocalization();
     const QString size = formatFileSize(bytes);
-    QMessageBox box(QMessageBox::Warning, tr.text(L10nKey::deletePermanently),
-                    count == 1 ? tr.format(L10nKey::deleteConfirmOneFormat, size)
-                               : tr.format(L10nKey::deleteConfirmFormat, count, size),
-                    QMessageBox::NoButton, window());
-    box.setInformativeText(tr.text(L10nKey::deleteCannotUndo));
-    QPushButton* confirm = box.addButton(tr.text(L10nKey::deletePermanently), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(tr.text(L10nKey::cancel), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    return box.clickedButton() == confirm;
+    auto* box = new QMessageBox(QMessageBox::Warning, tr.text(L10nKey::deletePermanently),
+                                count == 1 ? tr.format(L10nKey::deleteConfirmOneFormat, size)
+                                           : tr.format(L10nKey::deleteConfirmFormat, count, size),
+                                QMessageBox::NoButton, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(tr.text(L10nKey::deleteCannotUndo));
+    QPushButton* confirm = box->addButton(tr.text(L10nKey::deletePermanently), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(tr.text(L10nKey::cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    // Closing the window deletes nothing, as Cancel.
+    connect(box, &QDialog::finished, this,
+            [box, confirm, answered = std::move(answered)] { answered(box->clickedButton() == confirm); });
+    box->open();
 }
 
 void TrashView::askConflict(const ConflictQuestion& question, ConflictAnswered answered)
@@ -204,11 +212,12 @@ void TrashView::askConflict(const ConflictQuestion& question, ConflictAnswered a
         prompt->accept();
         answer(std::nullopt);
     });
-    // Escape is the Skip answer; closing the window answers nothing, so
-    // nothing is restored.
+    // Escape is the Skip answer (for the rest too when "apply to all" is
+    // ticked); closing the window answers nothing, so nothing is restored.
     connect(prompt, &QDialog::rejected, this, [prompt, answer] {
-        answer(prompt->closedByWindow() ? std::nullopt
-                                        : std::optional(ConflictAnswer{ConflictResolution::skip, true}));
+        answer(prompt->closedByWindow()
+                   ? std::nullopt
+                   : std::optional(ConflictAnswer{ConflictResolution::skip, prompt->applyToAll()}));
     });
     connect(prompt, &QDialog::finished, prompt, &QObject::deleteLater);
     prompt->open();
@@ -216,10 +225,11 @@ void TrashView::askConflict(const ConflictQuestion& question, ConflictAnswered a
 
 void TrashView::showError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Warning, currentLocalization().text(L10nKey::errorTitle), message,
-                    QMessageBox::Ok, window());
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::Warning, currentLocalization().text(L10nKey::errorTitle), message,
+                                QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 void TrashView::updateState()

@@ -45,7 +45,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     // The questions, separate so they can be answered without a dialog.
-    virtual bool confirmDelete(int count, std::int64_t bytes);
+    // Each calls its `answered` once, when the user has answered.
+    using DeleteAnswered = std::function<void(bool confirmed)>;
+    virtual void confirmDelete(int count, std::int64_t bytes, DeleteAnswered answered);
     // Asks about one taken name (the question for copies: both versions,
     // Replace, Keep Both, Skip, "apply to all" when more clash, Cancel) and
     // calls `answered` once. Nothing means the question was dismissed:
