@@ -448,6 +448,17 @@ TEST(ColumnBrowserViewTest, AClickActivatesThePaneAndDoubleClickOpens)
     EXPECT_EQ(c.model().rootURL(), c.at("e"));
 }
 
+// A click ends the name being typed: the next key begins a new one.
+TEST(ColumnBrowserViewTest, AClickEndsTheTypedName)
+{
+    Columns c;
+    c.key(Qt::Key_C, {}, false, "c");
+    EXPECT_EQ(selectedNames(c.model(), 0), std::vector<std::string>{"c.txt"});
+    c.click(0, "b.txt");
+    c.key(Qt::Key_D, {}, false, "d");
+    EXPECT_EQ(selectedNames(c.model(), 0), std::vector<std::string>{"d.txt"});
+}
+
 TEST(ColumnBrowserViewTest, DraggingCarriesTheRowOrTheWholeSelection)
 {
     struct Case {

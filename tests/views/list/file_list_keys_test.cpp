@@ -127,6 +127,23 @@ TEST_F(FileListViewTest, TypingJumpsToTheFirstMatchingName)
     EXPECT_EQ(table()->currentIndex().row(), row("d.txt"));
 }
 
+// Space belongs to a name only while it is being typed; a click ends the name.
+TEST_F(FileListViewTest, AClickEndsTheTypedName)
+{
+    table()->setFocus();
+    const auto spaceIsTyped = [&] {
+        QKeyEvent space(QEvent::ShortcutOverride, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        space.ignore();
+        QApplication::sendEvent(table(), &space);
+        return space.isAccepted();
+    };
+    EXPECT_FALSE(spaceIsTyped());
+    QTest::keyClicks(table(), "d");
+    ASSERT_EQ(tabSelection(), std::set<std::string>{"d.txt"});
+    click("b.txt");
+    EXPECT_FALSE(spaceIsTyped());
+}
+
 // A view taking the focus makes its first row current without selecting
 // it; a key that moves onto the row it is already on still selects that row,
 // so Home then F5 right after the start acts on the first item.

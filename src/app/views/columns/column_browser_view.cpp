@@ -678,6 +678,7 @@ bool ColumnBrowserView::columnMouseEvent(int column, QEvent* event)
     case QEvent::MouseButtonPress: {
         activate();
         m_press.reset();
+        m_typeAhead.reset();  // a click ends the name being typed
         if (item == nullptr || (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton))
             return true;
         const Qt::KeyboardModifiers mods = mouse->modifiers();
@@ -852,6 +853,7 @@ void ColumnBrowserView::acceptDrop(QDropEvent* event)
 void ColumnBrowserView::mousePressEvent(QMouseEvent* event)
 {
     activate();
+    m_typeAhead.reset();
     event->accept();
 }
 

@@ -93,6 +93,8 @@ protected:
     {
         const QModelIndex index = this->indexAt(event->position().toPoint());
         m_pressed = index;
+        // A click ends the name being typed.
+        m_typeAhead.reset();
         m_pressing = true;
         if (pressHook)
             pressHook(index, event->button(), event->modifiers());
