@@ -199,7 +199,25 @@ class App:
         extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return extents.x + extents.width // 2, extents.y + extents.height // 2
 
+    def windows(self):
+        """The app's mapped X windows: its main window, dialogs, open menus."""
+        try:
+            return set(xdotool("search", "--onlyvisible", "--pid", self.process.pid).split())
+        except subprocess.CalledProcessError:
+            return set()
+
+    def tab_titles(self, pane):
+        """The titles of `pane`'s tabs, in order: each tab is a button named
+        by its title, followed by its close button; the strip's scroll buttons
+        are in the tree even while hidden."""
+        tabs = self.find(name="Tabs", root=pane)
+        buttons = [n.name for n in self.find_all(root=tabs) if n.getRoleName() in ("push button", "toggle button")]
+        return [name for name in buttons
+                if name and not name.startswith("Close") and name not in ("New Tab", "Earlier Tabs", "Later Tabs")]
+
     def click(self, node, button=1, repeat=1):
+        # What was open before, so that a menu the click opens can be told apart.
+        self._windows_before_click = self.windows()
         x, y = self.centre(node)
         xdotool("mousemove", "--sync", x, y)
         xdotool("click", "--repeat", repeat, "--delay", "80", button)
@@ -217,7 +235,9 @@ class App:
         """Picks the entry at `position` (1 for the first, separators not
         counted) of the context menu just opened, with the keyboard: Qt does
         not put popup menus in the accessibility tree."""
-        time.sleep(0.3)  # the menu takes the keyboard once it is mapped
+        # The menu the last click opened takes the keyboard once it is mapped.
+        before = getattr(self, "_windows_before_click", set())
+        wait_until(lambda: self.windows() - before, what="the menu")
         xdotool("key", "--delay", "60", *(["Down"] * position), "Return")
 
     def screenshot(self, path):

@@ -1,14 +1,13 @@
 """Open an item's context menu twice and walk through it with the keyboard as
 a screen reader user would: every entry is announced by name and as enabled
-both times, the entries only this menu has included. Then Show in File
-Manager on a search result opens the result's folder with it selected."""
-import subprocess
+both times, the entries only this menu has included. Then Show in
+Folder on a search result opens the result's folder with it selected."""
 import zipfile
 
 import pyatspi
 from gi.repository import GLib
 
-from atspi import App, JourneyFailure, run, wait_until, xdotool
+from atspi import App, JourneyFailure, run, wait_until
 
 # The menu of one archive in a folder, separators left out, as Down visits it.
 ARCHIVE_MENU = ["Open With", "Copy Path", "Copy", "Cut", "Copy to Other Pane", "Move to Other Pane", "Duplicate",
@@ -51,27 +50,20 @@ class Announcements:
         return self.heard[-1]
 
 
-def windows(app):
-    try:
-        return set(xdotool("search", "--onlyvisible", "--pid", app.process.pid).split())
-    except subprocess.CalledProcessError:
-        return set()
-
-
 def read_menu(app, heard, cell, count, which):
     """Opens `cell`'s context menu and moves through its first `count`
     entries, returning what was announced for each."""
     app.click(cell)
-    before = windows(app)
+    before = app.windows()
     app.click(cell, button=3)
     # Keys go to the menu only once its window is there.
-    wait_until(lambda: windows(app) - before, what="the context menu")
+    wait_until(lambda: app.windows() - before, what="the context menu")
     read = []
     for position in range(1, count + 1):
         app.key("Down")
         read.append(heard.next(f"entry {position} of {which}"))
     app.key("Escape")
-    wait_until(lambda: not (windows(app) - before), what="the menu to close")
+    wait_until(lambda: not (app.windows() - before), what="the menu to close")
     return read
 
 
@@ -91,7 +83,7 @@ def journey(fixture):
             if read != expected:
                 raise JourneyFailure(f"opening {opening} announced {read}")
 
-        # A search result's menu ends with Show in File Manager: the result's
+        # A search result's menu ends with Show in Folder: the result's
         # folder opens in a tab of its own with the result selected, and the
         # results stay in theirs.
         app.key("ctrl+shift+f")
@@ -100,17 +92,14 @@ def journey(fixture):
         results = app.find(role="table", name="Search Results", root=left)
         found = app.find(role="table cell", name="backup.zip", root=results)
         read = read_menu(app, heard, found, len(ARCHIVE_MENU) + 1, "the search result's menu")
-        if read[-1] != ("Show in File Manager", True):
+        if read[-1] != ("Show in Folder", True):
             raise JourneyFailure(f"the search result's menu announced {read}")
         app.click(found)
         app.click(found, button=3)
         app.choose_menu_entry(len(ARCHIVE_MENU) + 1)
         wait_until(lambda: app.find(role="frame").name.startswith("backup.zip \u00b7"),
                    what="backup.zip selected in its folder")
-        # Each tab is a button named by its title, followed by its close button.
-        tabs = app.find(name="Tabs", root=left)
-        titles = [n.name for n in app.find_all(root=tabs) if n.getRoleName() in ("push button", "toggle button")
-                  and not n.name.startswith("Close") and n.name != "New Tab"]
+        titles = app.tab_titles(left)
         if len(titles) != 2 or titles[-1] != "docs":
             raise JourneyFailure(f"expected the search's tab and the folder's, found {titles}")
     finally:

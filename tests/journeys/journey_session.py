@@ -14,14 +14,6 @@ def cells(app, root):
     return {cell.name for cell in app.find_all(role="table cell", root=root)}
 
 
-def tab_titles(app, left):
-    # Each tab is a button named by its title, followed by its close button.
-    tabs = app.find(name="Tabs", root=left)
-    buttons = [n.name for n in app.find_all(root=tabs) if n.getRoleName() in ("push button", "toggle button")]
-    return [name for name in buttons
-            if name and not name.startswith("Close") and name not in ("New Tab", "Earlier Tabs", "Later Tabs")]
-
-
 def quit_app(app):
     app.key("ctrl+q")
     wait_until(lambda: app.process.poll() is not None, what="the app to quit")
@@ -43,7 +35,7 @@ def journey(fixture):
     app = App(fixture)
     try:
         left = pane(app, "Left Pane")
-        wait_until(lambda: tab_titles(app, left) == ["alpha", "beta"], what="both tabs restored, the gone one at its parent")
+        wait_until(lambda: app.tab_titles(left) == ["alpha", "beta"], what="both tabs restored, the gone one at its parent")
         wait_until(lambda: "b.txt" in cells(app, left), what="the restored active tab listed")
         quit_app(app)
     finally:
@@ -52,7 +44,7 @@ def journey(fixture):
     app = App(fixture, args=[f"{home}/gamma"])
     try:
         left = pane(app, "Left Pane")
-        wait_until(lambda: tab_titles(app, left) == ["alpha", "beta", "gamma"],
+        wait_until(lambda: app.tab_titles(left) == ["alpha", "beta", "gamma"],
                    what="the command line's folder beside the restored tabs")
         wait_until(lambda: "g.txt" in cells(app, left), what="the command line's folder active")
     finally:
