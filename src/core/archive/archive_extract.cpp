@@ -547,6 +547,28 @@ WriteArchive diskWriter()
     return out;
 }
 
+// Reads a streamed archive's headers in order, handing each entry and its
+// name to `visit` until it returns false; a header that can't be read
+// refuses the archive.
+template <typename Visit>
+void forEachStreamEntry(const OpenArchive& file, const Path& archivePath, Visit visit)
+{
+    ReadArchive in = streamReader();
+    if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
+        refuseUnreadable(in.get(), archivePath);
+    archive_entry* entry = nullptr;
+    for (;;) {
+        const int r = archive_read_next_header(in.get(), &entry);
+        if (r == ARCHIVE_EOF)
+            return;
+        const char* name = r < ARCHIVE_WARN ? nullptr : archive_entry_pathname(entry);
+        if (name == nullptr)
+            refuseUnreadable(in.get(), archivePath);
+        if (!visit(entry, name))
+            return;
+    }
+}
+
 }  // namespace
 
 void FileSystemService::unzip(const Path& archivePath, const Path& destination, const JobControl* progress,
@@ -637,22 +659,13 @@ FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& arch
         }
         return item;
     }
-    ReadArchive in = streamReader();
-    if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
-        refuseUnreadable(in.get(), archivePath);
-    for (;;) {
-        const int r = archive_read_next_header(in.get(), &entry);
-        if (r == ARCHIVE_EOF)
-            break;
-        const char* entryName = r < ARCHIVE_WARN ? nullptr : archive_entry_pathname(entry);
-        if (entryName == nullptr)
-            refuseUnreadable(in.get(), archivePath);
-        if (normalizedName(entryName) == name) {
-            const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-            describe(entry, std::uint64_t(std::max<la_int64_t>(size, 0)));
-            break;
-        }
-    }
+    forEachStreamEntry(file, archivePath, [&](archive_entry* streamed, const char* entryName) {
+        if (normalizedName(entryName) != name)
+            return true;
+        const la_int64_t size = archive_entry_size_is_set(streamed) ? archive_entry_size(streamed) : 0;
+        describe(streamed, std::uint64_t(std::max<la_int64_t>(size, 0)));
+        return false;
+    });
     return item;
 }
 
@@ -682,20 +695,7 @@ std::vector<std::string> FileSystemService::archiveTopLevelNames(const Path& arc
         return names;
     }
     ThreadLocale locale(utf8Locale());
-    ReadArchive in = streamReader();
-    if (archive_read_open_fd(in.get(), file.fd(), chunkSize) != ARCHIVE_OK)
-        refuseUnreadable(in.get(), archivePath);
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int r = archive_read_next_header(in.get(), &entry);
-        if (r == ARCHIVE_EOF)
-            break;
-        const char* name = r < ARCHIVE_WARN ? nullptr : archive_entry_pathname(entry);
-        if (name == nullptr)
-            refuseUnreadable(in.get(), archivePath);
-        if (!add(name))
-            break;
-    }
+    forEachStreamEntry(file, archivePath, [&](archive_entry*, const char* name) { return add(name); });
     return names;
 }
 

@@ -512,6 +512,32 @@ private:
     std::map<std::pair<dev_t, ino_t>, Path> m_links;
 };
 
+// Hands each entry of the folder `name` in `parentFd` (opened without
+// following a link) to `visit(folderFd, entryName, entryPath)`, for a removal
+// that empties it; errors name `path`. The folder is closed on return.
+template <typename Visit>
+void forEachEntryToRemove(int parentFd, const char* name, const Path& path, Visit visit)
+{
+    FileDescriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        throwErrno("cannot remove", path);
+    DirHandle dir(::fdopendir(fd.get()));
+    if (!dir)
+        throwErrno("cannot remove", path);
+    fd.release();
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throwErrno("cannot remove", path);
+            return;
+        }
+        if (!isDotOrDotDot(entry->d_name))
+            visit(::dirfd(dir.get()), entry->d_name, path / entry->d_name);
+    }
+}
+
 void removeAt(int parentFd, const char* name, const Path& path, Permissions permissions)
 {
     struct stat st;
@@ -527,26 +553,9 @@ void removeAt(int parentFd, const char* name, const Path& path, Permissions perm
     }
     if (permissions == Permissions::makeWritable)
         ::fchmodat(parentFd, name, S_IRWXU, 0);
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throwErrno("cannot remove", path);
-    DirHandle dir(::fdopendir(fd));
-    if (!dir) {
-        ::close(fd);
-        throwErrno("cannot remove", path);
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                throwErrno("cannot remove", path);
-            break;
-        }
-        if (!isDotOrDotDot(entry->d_name))
-            removeAt(::dirfd(dir.get()), entry->d_name, path / entry->d_name, permissions);
-    }
-    dir.reset();
+    forEachEntryToRemove(parentFd, name, path, [permissions](int folderFd, const char* entry, const Path& entryPath) {
+        removeAt(folderFd, entry, entryPath, permissions);
+    });
     if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
         throwErrno("cannot remove", path);
 }
@@ -600,26 +609,10 @@ bool removeTaken(int parentFd, const char* name, const Path& path, const Path& i
             throwErrno("cannot remove", path);
         return true;
     }
-    FileDescriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
-        throwErrno("cannot remove", path);
-    DirHandle dir(::fdopendir(fd.get()));
-    if (!dir)
-        throwErrno("cannot remove", path);
-    fd.release();
     bool emptied = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                throwErrno("cannot remove", path);
-            break;
-        }
-        if (!isDotOrDotDot(entry->d_name))
-            emptied &= removeTaken(::dirfd(dir.get()), entry->d_name, path / entry->d_name, item, taken, control);
-    }
-    dir.reset();
+    forEachEntryToRemove(parentFd, name, path, [&](int folderFd, const char* entry, const Path& entryPath) {
+        emptied &= removeTaken(folderFd, entry, entryPath, item, taken, control);
+    });
     if (!emptied)
         return false;
     if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
