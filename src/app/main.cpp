@@ -224,7 +224,9 @@ int main(int argc, char** argv)
     requests.openArguments(locationsFromArguments(argc, argv),
                            session ? Placement::newTabs : Placement::firstInActiveTab);
     // A server's address connects first, then opens as another location would.
-    servers.openAll(serverArguments(argc, argv), &requests, [&requests](const corvane::Path& folder) {
+    // As many addresses connect as one request opens local folders.
+    constexpr int maxAddresses = static_cast<int>(corvane::OpenLocations::maxNewTabs);
+    servers.openAll(serverArguments(argc, argv), maxAddresses, &requests, [&requests](const corvane::Path& folder) {
         requests.request(corvane::LocationRequests::Kind::folders, {folder});
     });
 
@@ -233,9 +235,9 @@ int main(int argc, char** argv)
     corvane::FileManagerService fileManager;
     requests.follow(&fileManager);
     QObject::connect(&fileManager, &corvane::FileManagerService::serversRequested, &requests,
-                     [&servers, &requests](const QStringList& uris, bool items) {
+                     [&servers, &requests, maxAddresses](const QStringList& uris, bool items) {
                          using Kind = corvane::LocationRequests::Kind;
-                         servers.openAll(uris, &requests, [&requests, items](const corvane::Path& location) {
+                         servers.openAll(uris, maxAddresses, &requests, [&requests, items](const corvane::Path& location) {
                              requests.request(items ? Kind::items : Kind::folders, {location});
                          });
                      });

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/models/desktop/open_locations.h"
 #include "app/models/gio/gio_listing.h"
 #include "app/models/gio/gvfs_paths.h"
 #include "app/models/gio/mount_questions.h"
@@ -82,6 +83,8 @@ TEST_F(ServerMountsTest, AClosedPortFailsWithTheReason)
 // no password.
 TEST_F(ServerMountsTest, ARequestOfManyAddressesConnectsAFewAndSaysWhatFailedOnce)
 {
+    // The limit the app gives: as many as one request opens of local folders.
+    constexpr int maxAddresses = static_cast<int>(OpenLocations::maxNewTabs);
     QStringList uris;
     for (int i = 0; i < 1000; ++i)
         uris << QStringLiteral("sftp://ann:secret@127.0.0.1:1/tmp/%1").arg(i);  // a closed port
@@ -91,9 +94,9 @@ TEST_F(ServerMountsTest, ARequestOfManyAddressesConnectsAFewAndSaysWhatFailedOnc
     QSignalSpy failures(m_mounts.get(), &ServerMounts::failed);
     QObject context;
     int opened = 0;
-    m_mounts->openAll(uris, &context, [&opened](const Path&) { ++opened; });
+    m_mounts->openAll(uris, maxAddresses, &context, [&opened](const Path&) { ++opened; });
     ASSERT_TRUE(waitForGvfs([&] { return failures.count() > 0; }));
-    EXPECT_EQ(started, ServerMounts::maxAddresses);
+    EXPECT_EQ(started, maxAddresses);
     EXPECT_EQ(opened, 0);
     ASSERT_EQ(failures.count(), 1);
     const QString message = failures.front().front().toString();
@@ -106,7 +109,7 @@ TEST_F(ServerMountsTest, ARequestOfManyAddressesConnectsAFewAndSaysWhatFailedOnc
     for (int i = 20; i < 25; ++i)
         leftOut << tr.format(L10nKey::quotedNameFormat, QStringLiteral("sftp://ann@127.0.0.1:1/tmp/%1").arg(i));
     EXPECT_TRUE(message.endsWith(tr.format(
-        L10nKey::serversLeftOutFormat, ServerMounts::maxAddresses,
+        L10nKey::serversLeftOutFormat, maxAddresses,
         tr.format(L10nKey::namesAndMoreFormat, leftOut.join(tr.text(L10nKey::nameListSeparator)), 975))))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("secret")));

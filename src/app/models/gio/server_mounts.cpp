@@ -71,7 +71,7 @@ QString batchMessage(QStringList failures, const QStringList& leftOut, int tried
         parts << lines.join(QLatin1Char('\n'));
     }
     if (!leftOut.isEmpty())
-        parts << tr.format(L10nKey::serversLeftOutFormat, ServerMounts::maxAddresses, addressList(leftOut, tr));
+        parts << tr.format(L10nKey::serversLeftOutFormat, tried, addressList(leftOut, tr));  // all it could
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -195,10 +195,11 @@ struct ServerMounts::Batch {
 
 void ServerMounts::open(const QString& uri, QObject* context, std::function<void(const Path&)> opened)
 {
-    openAll({uri}, context, std::move(opened));
+    openAll({uri}, 1, context, std::move(opened));
 }
 
-void ServerMounts::openAll(const QStringList& uris, QObject* context, std::function<void(const Path&)> opened)
+void ServerMounts::openAll(const QStringList& uris, int limit, QObject* context,
+                           std::function<void(const Path&)> opened)
 {
     auto batch = std::make_shared<Batch>();
     QStringList chosen;
@@ -207,7 +208,7 @@ void ServerMounts::openAll(const QStringList& uris, QObject* context, std::funct
         if (seen.contains(uri.trimmed()))
             continue;
         seen.insert(uri.trimmed());
-        if (chosen.size() < maxAddresses)
+        if (chosen.size() < limit)
             chosen << uri;
         else
             batch->leftOut << GvfsPaths::withoutPassword(uri.trimmed());

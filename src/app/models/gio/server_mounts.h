@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/models/desktop/open_locations.h"
 #include "core/listing/file_item.h"
 
 class QSettings;
@@ -51,16 +50,14 @@ public:
     // address and the reason.
     void open(const QString& uri, QObject* context, std::function<void(const Path&)> opened);
     // One request naming several addresses (the command line, another
-    // program's request): the first maxAddresses different ones connect, as
+    // program's request): the first `limit` different ones connect, as
     // open() would, and the rest are named in a message. The request's
     // failures and what it left out come as one failed message, once every
     // connection it started has ended.
-    void openAll(const QStringList& uris, QObject* context, std::function<void(const Path&)> opened);
+    void openAll(const QStringList& uris, int limit, QObject* context, std::function<void(const Path&)> opened);
     void unmount(const QString& uri);
 
     static constexpr int recentLimit = 10;
-    // As many as one request opens of local folders.
-    static constexpr int maxAddresses = static_cast<int>(OpenLocations::maxNewTabs);
 
 signals:
     void serversChanged();
