@@ -311,4 +311,16 @@ void Job::run()
     notify(true);
 }
 
+void Job::setJournalFile(Path file)
+{
+    const std::lock_guard lock(m_mutex);
+    m_journalFile = std::move(file);
+}
+
+Path Job::journalFile() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_journalFile;
+}
+
 }  // namespace corvane

@@ -151,6 +151,10 @@ public:
     // Blocks until answered; a cancelled job answers cancel.
     ErrorAnswer ask(const ErrorQuestion& question);
     void addSkipped(SkippedItem item);
+    // The journal the body records the job in (empty: none), so that its
+    // owner can mark it once the job is undone.
+    void setJournalFile(Path file);
+    Path journalFile() const;
 
     // --- For the pool: runs the body once and records how it ended.
     void run();
@@ -169,6 +173,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     Snapshot m_snapshot;
+    Path m_journalFile;
     bool m_pauseWanted = false;
     std::optional<ConflictAnswer> m_conflictAnswer;
     std::optional<ErrorAnswer> m_errorAnswer;

@@ -1,0 +1,91 @@
+#include "core/jobs/recovery.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "core/filesystem/handles.h"
+
+namespace corvane {
+
+namespace {
+
+std::int64_t sizeOf(const Path& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
+}
+
+bool holdsName(const Path& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+InterruptedJob describe(JournalRecord record)
+{
+    InterruptedJob job;
+    for (const JournalItem& item : record.items) {
+        job.bytesTotal += std::max<std::int64_t>(item.sourceSize, 0);
+        if (!item.placed.empty())
+            job.bytesDone += std::max<std::int64_t>(item.sourceSize, 0);
+        else if (!item.temporary.empty())
+            job.bytesDone += sizeOf(item.temporary);
+        if (item.removing)
+            job.canRollBack = false;
+    }
+    const Path where = record.kind == JournalKind::rename
+                           ? (record.items.empty() ? Path() : record.items.front().source.parent_path())
+                           : record.destination;
+    job.destinationPresent = where.empty() || holdsName(where);
+    job.record = std::move(record);
+    return job;
+}
+
+}  // namespace
+
+Recovery findInterruptedJobs(const Path& folder)
+{
+    Journal::Listing listing = Journal::readAll(folder.empty() ? Journal::folder() : folder);
+    Recovery recovery;
+    recovery.refused = std::move(listing.refused);
+    for (JournalRecord& record : listing.records) {
+        if (record.interrupted())
+            recovery.jobs.push_back(describe(std::move(record)));
+    }
+    return recovery;
+}
+
+void recover(Job& job, const JournalRecord& record, RecoveryChoice choice)
+{
+    switch (record.kind) {
+    case JournalKind::copy:
+    case JournalKind::move:
+        recoverTransfer(job, record, choice);
+        return;
+    case JournalKind::extract:
+        recoverExtraction(job, record, choice);
+        return;
+    case JournalKind::rename:
+        recoverRename(job, record, choice);
+        return;
+    }
+}
+
+std::vector<Path> orphanTemporaries(const Path& folder, const std::set<std::string>& claimed)
+{
+    std::vector<Path> orphans;
+    DirHandle dir(::opendir(folder.c_str()));
+    if (!dir)
+        return orphans;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(".cvcopy-") && !name.starts_with(".cvextract-"))
+            continue;
+        const std::string id = Journal::idOfTemporary(name);
+        if (id.empty() || !claimed.contains(id))
+            orphans.push_back(folder / std::string(name));
+    }
+    return orphans;
+}
+
+}  // namespace corvane

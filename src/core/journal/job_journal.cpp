@@ -1,0 +1,654 @@
+#include "core/journal/job_journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view magic = "corvane-journal";
+constexpr int version = 1;
+// A bulk rename of a few hundred thousand names stays well below this; a
+// larger file is no journal of ours.
+constexpr off_t maxJournalSize = off_t(128) << 20;
+constexpr std::size_t maxItems = 10'000'000;
+constexpr std::string_view suffix = ".journal";
+
+std::uint32_t checksum(std::string_view text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+const char* hexDigits = "0123456789abcdef";
+
+std::string escaped(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || b == '%' || b == '~') {
+            out += '%';
+            out += hexDigits[b >> 4];
+            out += hexDigits[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> unescaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out += char(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+const char* kindName(JournalKind kind)
+{
+    switch (kind) {
+    case JournalKind::copy: return "copy";
+    case JournalKind::move: return "move";
+    case JournalKind::extract: return "extract";
+    case JournalKind::rename: return "rename";
+    }
+    return "copy";
+}
+
+const char* endName(JournalEnd end)
+{
+    switch (end) {
+    case JournalEnd::finished: return "finished";
+    case JournalEnd::cancelled: return "cancelled";
+    case JournalEnd::failed: return "failed";
+    case JournalEnd::none: break;
+    }
+    return "none";
+}
+
+const char* resolutionName(JournalResolution resolution)
+{
+    switch (resolution) {
+    case JournalResolution::replace: return "replace";
+    case JournalResolution::keepBoth: return "keepBoth";
+    case JournalResolution::skip: return "skip";
+    }
+    return "skip";
+}
+
+bool isHexId(std::string_view id)
+{
+    return id.size() == 16
+        && std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// An absolute path without ".", ".." or empty components: the only form a
+// job writes, so anything else was not written by one.
+bool isCleanAbsolute(const std::string& path)
+{
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return path == "/";
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part(path.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+std::int64_t wallClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+[[noreturn]] void refuse(const Path& file, const std::string& why)
+{
+    throw std::runtime_error("journal " + file.native() + ": " + why);
+}
+
+std::vector<std::string_view> fieldsOf(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& out)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Reads one journal's records into `record`, checking each against what a
+// job of its kind writes.
+class Parser {
+public:
+    Parser(const Path& file, JournalRecord& record) : m_file(file), m_record(record) {}
+
+    void header(std::string_view line)
+    {
+        const auto f = fieldsOf(line);
+        if (f.size() != 6 || f[0] != magic)
+            refuse(m_file, "not a journal");
+        int v = 0;
+        if (!parseNumber(f[1], v) || v != version)
+            refuse(m_file, "written by another version");
+        static const std::pair<std::string_view, JournalKind> kinds[] = {
+            {"copy", JournalKind::copy}, {"move", JournalKind::move}, {"extract", JournalKind::extract},
+            {"rename", JournalKind::rename}};
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](auto& k) { return k.first == f[2]; });
+        if (kind == std::end(kinds))
+            refuse(m_file, "unknown kind of job");
+        m_record.kind = kind->second;
+        if (!isHexId(f[3]))
+            refuse(m_file, "damaged job id");
+        m_record.id = std::string(f[3]);
+        unsigned uid = 0;
+        if (!parseNumber(f[4], uid) || uid != ::getuid())
+            refuse(m_file, "written for another user");
+        if (!parseNumber(f[5], m_record.startedNs))
+            refuse(m_file, "damaged header");
+    }
+
+    void line(std::string_view text)
+    {
+        const auto f = fieldsOf(text);
+        if (f.empty())
+            damaged();
+        const std::string_view type = f[0];
+        if (type == "dest" && f.size() == 2) {
+            m_record.destination = absolutePath(f[1]);
+        } else if (type == "source" && f.size() == 5) {
+            addSource(f);
+        } else if (type == "resolution" && f.size() == 3) {
+            item(f[1]).resolution = resolutionOf(f[2]);
+        } else if (type == "copying" && f.size() == 3) {
+            JournalItem& it = item(f[1]);
+            it.temporary = childOfDestination(f[2]);
+            if (Journal::idOfTemporary(lastComponent(it.temporary)) != m_record.id)
+                refuse(m_file, "a temporary name of another job");
+        } else if (type == "replacing" && f.size() == 3) {
+            item(f[1]).replacing = childOfDestination(f[2]);
+        } else if (type == "replaced" && f.size() == 3) {
+            item(f[1]).replaced = absolutePath(f[2]);
+        } else if (type == "placed" && f.size() == 6) {
+            addPlaced(f);
+        } else if ((type == "durable" || type == "removing" || type == "removed") && f.size() == 2) {
+            JournalItem& it = item(f[1]);
+            (type == "durable" ? it.durable : type == "removing" ? it.removing : it.removed) = true;
+        } else if (type == "plan" && f.size() == 6) {
+            addPlan(f);
+        } else if (type == "parked" && f.size() == 1) {
+            m_record.parked = true;
+        } else if (type == "end" && f.size() == 2) {
+            m_record.end = endOf(f[1]);
+        } else if (type == "undone" && f.size() == 1) {
+            m_record.undone = true;
+        } else {
+            damaged();
+        }
+    }
+
+    void finish()
+    {
+        if (m_record.kind != JournalKind::rename && m_record.destination.empty())
+            refuse(m_file, "no destination");
+    }
+
+private:
+    [[noreturn]] void damaged() { refuse(m_file, "damaged record"); }
+
+    std::size_t index(std::string_view text)
+    {
+        std::size_t i = 0;
+        if (!parseNumber(text, i) || i >= maxItems)
+            damaged();
+        return i;
+    }
+
+    JournalItem& item(std::string_view text)
+    {
+        const std::size_t i = index(text);
+        if (i >= m_record.items.size())
+            damaged();
+        return m_record.items[i];
+    }
+
+    Path absolutePath(std::string_view text)
+    {
+        const std::optional<std::string> path = unescaped(text);
+        if (!path || !isCleanAbsolute(*path))
+            refuse(m_file, "a path that is not a clean absolute path");
+        return Path(*path);
+    }
+
+    Path childOfDestination(std::string_view text)
+    {
+        const Path path = absolutePath(text);
+        if (m_record.destination.empty() || path.parent_path() != m_record.destination)
+            refuse(m_file, "a path outside the job's destination");
+        return path;
+    }
+
+    std::string plainName(std::string_view text)
+    {
+        const std::optional<std::string> name = unescaped(text);
+        if (!name || !isPlainName(*name))
+            refuse(m_file, "a name that is not a plain name");
+        return *name;
+    }
+
+    void addSource(const std::vector<std::string_view>& f)
+    {
+        if (index(f[1]) != m_record.items.size())
+            damaged();
+        JournalItem it;
+        it.source = absolutePath(f[2]);
+        if (!parseNumber(f[3], it.sourceSize) || !parseNumber(f[4], it.sourceTimeNs))
+            damaged();
+        m_record.items.push_back(std::move(it));
+    }
+
+    void addPlaced(const std::vector<std::string_view>& f)
+    {
+        JournalItem& it = item(f[1]);
+        it.placed = childOfDestination(f[2]);
+        if (!parseNumber(f[3], it.placedSize) || !parseNumber(f[4], it.placedTimeNs)
+            || !parseNumber(f[5], it.placedInode))
+            damaged();
+    }
+
+    void addPlan(const std::vector<std::string_view>& f)
+    {
+        if (m_record.kind != JournalKind::rename || index(f[1]) != m_record.items.size())
+            damaged();
+        JournalItem it;
+        it.source = absolutePath(f[2]);
+        const std::string temporary = plainName(f[3]);
+        if (Journal::idOfTemporary(temporary) != m_record.id)
+            refuse(m_file, "a temporary name of another job");
+        it.temporary = it.source.parent_path() / temporary;
+        it.newName = plainName(f[4]);
+        if (!parseNumber(f[5], it.sourceInode))
+            damaged();
+        m_record.items.push_back(std::move(it));
+    }
+
+    JournalResolution resolutionOf(std::string_view text)
+    {
+        for (const auto r : {JournalResolution::replace, JournalResolution::keepBoth, JournalResolution::skip}) {
+            if (text == resolutionName(r))
+                return r;
+        }
+        damaged();
+    }
+
+    JournalEnd endOf(std::string_view text)
+    {
+        for (const auto e : {JournalEnd::finished, JournalEnd::cancelled, JournalEnd::failed}) {
+            if (text == endName(e))
+                return e;
+        }
+        damaged();
+    }
+
+    const Path& m_file;
+    JournalRecord& m_record;
+};
+
+std::string readChecked(const Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        refuse(file, std::strerror(errno));
+    struct stat st;
+    std::string text;
+    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
+                        && st.st_size <= maxJournalSize;
+    if (usable) {
+        text.resize(std::size_t(st.st_size));
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    if (!usable)
+        refuse(file, "not a regular file of this user, or too large");
+    return text;
+}
+
+// The text of a complete line once its checksum is verified.
+std::optional<std::string_view> verified(std::string_view line)
+{
+    const std::size_t mark = line.rfind(" ~");
+    if (mark == std::string_view::npos || line.size() - mark != 10)
+        return std::nullopt;
+    std::uint32_t sum = 0;
+    const std::string_view digits = line.substr(mark + 2);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), sum, 16).ptr != digits.data() + 8)
+        return std::nullopt;
+    const std::string_view text = line.substr(0, mark);
+    if (checksum(text) != sum)
+        return std::nullopt;
+    return text;
+}
+
+// The journal folder, made if missing; refuses one that another user could
+// write into or that is not a real folder.
+bool ensureFolder(const Path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ::chmod(folder.c_str(), 0700);
+    struct stat st;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+namespace Journal {
+
+Path folder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return Path(state) / "corvane" / "jobs";
+    const char* home = std::getenv("HOME");
+    return Path(home != nullptr ? home : "/") / ".local" / "state" / "corvane" / "jobs";
+}
+
+std::string newId()
+{
+    unsigned char bytes[8];
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+        // Only a kernel without getrandom gets here; time and pid still make
+        // an id unlikely to repeat on one machine.
+        const std::uint64_t mix = std::uint64_t(wallClockNs()) ^ (std::uint64_t(::getpid()) << 40);
+        std::memcpy(bytes, &mix, sizeof bytes);
+    }
+    std::string id;
+    for (const unsigned char b : bytes) {
+        id += hexDigits[b >> 4];
+        id += hexDigits[b & 15];
+    }
+    return id;
+}
+
+std::string temporaryName(std::string_view prefix, std::string_view id, std::string_view tail)
+{
+    std::string name(prefix);
+    name += id;
+    name += '-';
+    name += tail;
+    return name;
+}
+
+std::string idOfTemporary(std::string_view name)
+{
+    for (const std::string_view prefix : {".cvcopy-", ".cvextract-", ".cvrename-"}) {
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        if (rest.size() > 17 && rest[16] == '-' && isHexId(rest.substr(0, 16)))
+            return std::string(rest.substr(0, 16));
+    }
+    return {};
+}
+
+JournalRecord read(const Path& file)
+{
+    const std::string text = readChecked(file);
+    JournalRecord record;
+    record.file = file;
+    Parser parser(file, record);
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;  // the last line, cut short by a crash: never acted on
+        const std::optional<std::string_view> line = verified(std::string_view(text).substr(start, end - start));
+        if (!line)
+            refuse(file, "damaged record");
+        if (first)
+            parser.header(*line);
+        else
+            parser.line(*line);
+        first = false;
+        start = end + 1;
+    }
+    if (first)
+        refuse(file, "empty or cut short before its header");
+    parser.finish();
+    return record;
+}
+
+Listing readAll(const Path& folder)
+{
+    Listing listing;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return listing;
+    std::vector<Path> files;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            files.push_back(folder / std::string(name));
+    }
+    ::closedir(dir);
+    for (const Path& file : files) {
+        try {
+            listing.records.push_back(read(file));
+        } catch (const std::exception& error) {
+            listing.refused.push_back({file, error.what()});
+        }
+    }
+    std::sort(listing.records.begin(), listing.records.end(),
+              [](const JournalRecord& a, const JournalRecord& b) { return a.startedNs < b.startedNs; });
+    return listing;
+}
+
+void prune(const Path& folder, std::size_t keep)
+{
+    Listing listing = readAll(folder);
+    std::vector<const JournalRecord*> ended;
+    for (const JournalRecord& record : listing.records) {
+        if (!record.interrupted())
+            ended.push_back(&record);
+    }
+    if (ended.size() <= keep)
+        return;
+    for (std::size_t i = 0; i + keep < ended.size(); ++i)
+        ::unlink(ended[i]->file.c_str());
+}
+
+}  // namespace Journal
+
+JobJournal::JobJournal(JournalKind kind, const Path& destination, const Path& folder)
+    : m_id(Journal::newId())
+{
+    const Path where = folder.empty() ? Journal::folder() : folder;
+    if (!ensureFolder(where))
+        return;
+    m_file = where / (m_id + std::string(suffix));
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    append(std::string(magic) + ' ' + std::to_string(version) + ' ' + kindName(kind) + ' ' + m_id + ' '
+           + std::to_string(::getuid()) + ' ' + std::to_string(wallClockNs()));
+    if (!destination.empty())
+        append("dest " + escaped(destination.native()));
+}
+
+JobJournal JobJournal::reopen(const JournalRecord& record)
+{
+    JobJournal journal;
+    journal.m_id = record.id;
+    journal.m_file = record.file;
+    journal.m_fd = ::open(record.file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    return journal;
+}
+
+JobJournal::~JobJournal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+JobJournal::JobJournal(JobJournal&& other) noexcept
+    : m_id(std::move(other.m_id)), m_file(std::move(other.m_file)), m_fd(std::exchange(other.m_fd, -1)),
+      m_folderSynced(other.m_folderSynced)
+{
+}
+
+void JobJournal::append(std::string line)
+{
+    if (m_fd < 0)
+        return;
+    const std::uint32_t value = checksum(line);
+    line += " ~";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        line += hexDigits[(value >> shift) & 15];
+    line += '\n';
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(m_fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A full disk under the state folder: the job goes on unrecorded
+            // rather than fail over its bookkeeping.
+            ::close(std::exchange(m_fd, -1));
+            return;
+        }
+        done += std::size_t(n);
+    }
+}
+
+void JobJournal::source(std::size_t item, const Path& path, std::int64_t size, std::int64_t timeNs)
+{
+    append("source " + std::to_string(item) + ' ' + escaped(path.native()) + ' ' + std::to_string(size) + ' '
+           + std::to_string(timeNs));
+}
+
+void JobJournal::resolution(std::size_t item, JournalResolution resolution)
+{
+    append("resolution " + std::to_string(item) + ' ' + resolutionName(resolution));
+}
+
+void JobJournal::copying(std::size_t item, const Path& temporary)
+{
+    append("copying " + std::to_string(item) + ' ' + escaped(temporary.native()));
+}
+
+void JobJournal::replacing(std::size_t item, const Path& destination)
+{
+    append("replacing " + std::to_string(item) + ' ' + escaped(destination.native()));
+}
+
+void JobJournal::replaced(std::size_t item, const Path& inTrash)
+{
+    append("replaced " + std::to_string(item) + ' ' + escaped(inTrash.native()));
+}
+
+void JobJournal::placed(std::size_t item, const Path& path, std::int64_t size, std::int64_t timeNs,
+                        std::uint64_t inode)
+{
+    append("placed " + std::to_string(item) + ' ' + escaped(path.native()) + ' ' + std::to_string(size) + ' '
+           + std::to_string(timeNs) + ' ' + std::to_string(inode));
+}
+
+void JobJournal::durable(std::size_t item) { append("durable " + std::to_string(item)); }
+void JobJournal::removing(std::size_t item) { append("removing " + std::to_string(item)); }
+void JobJournal::removed(std::size_t item) { append("removed " + std::to_string(item)); }
+
+void JobJournal::plan(std::size_t item, const Path& old, std::string_view temporaryName, std::string_view newName,
+                      std::uint64_t inode)
+{
+    append("plan " + std::to_string(item) + ' ' + escaped(old.native()) + ' ' + escaped(temporaryName) + ' '
+           + escaped(newName) + ' ' + std::to_string(inode));
+}
+
+void JobJournal::parked() { append("parked"); }
+void JobJournal::ended(JournalEnd end) { append(std::string("end ") + endName(end)); }
+void JobJournal::undone() { append("undone"); }
+
+void JobJournal::sync()
+{
+    if (m_fd < 0)
+        return;
+    ::fdatasync(m_fd);
+    if (m_folderSynced)
+        return;
+    // The journal's own name must survive too, once.
+    const int folder = ::open(m_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    m_folderSynced = true;
+}
+
+}  // namespace corvane

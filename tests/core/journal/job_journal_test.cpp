@@ -1,0 +1,184 @@
+#include "core/journal/job_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_tree.h"
+
+namespace corvane {
+namespace {
+
+std::string contents(const Path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void overwrite(const Path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST(JobJournalTest, RecordsReadBackByteExact)
+{
+    test::TempTree tree;
+    const Path folder = tree.root() / "jobs";
+    const Path destination = tree.root() / "dest folder";
+    const Path odd = tree.root() / std::string("na\xff\n me %~");
+    JobJournal journal(JournalKind::copy, destination, folder);
+    ASSERT_TRUE(journal.ok());
+    journal.source(0, odd, 12, 34);
+    journal.source(1, tree.root() / "b", -1, 0);
+    journal.resolution(0, JournalResolution::replace);
+    const Path temporary = destination / Journal::temporaryName(".cvcopy-", journal.id(), "0");
+    journal.copying(0, temporary);
+    journal.replacing(0, destination / std::string("na\xff\n me %~"));
+    journal.replaced(0, tree.root() / "trash" / "files" / "x");
+    journal.placed(0, destination / std::string("na\xff\n me %~"), 12, 56, 78);
+    journal.durable(0);
+    journal.removing(0);
+    journal.sync();
+
+    const JournalRecord record = Journal::read(journal.file());
+    EXPECT_EQ(record.id, journal.id());
+    EXPECT_EQ(record.kind, JournalKind::copy);
+    EXPECT_EQ(record.destination, destination);
+    ASSERT_EQ(record.items.size(), 2u);
+    const JournalItem& item = record.items[0];
+    EXPECT_EQ(item.source, odd);
+    EXPECT_EQ(item.sourceSize, 12);
+    EXPECT_EQ(item.resolution, JournalResolution::replace);
+    EXPECT_EQ(item.temporary, temporary);
+    EXPECT_EQ(item.placed, destination / std::string("na\xff\n me %~"));
+    EXPECT_EQ(item.placedInode, 78u);
+    EXPECT_TRUE(item.durable && item.removing && !item.removed);
+    EXPECT_TRUE(record.interrupted());
+
+    journal.ended(JournalEnd::finished);
+    JobJournal::reopen(record).undone();
+    const JournalRecord again = Journal::read(journal.file());
+    EXPECT_EQ(again.end, JournalEnd::finished);
+    EXPECT_TRUE(again.undone);
+}
+
+TEST(JobJournalTest, ALineCutShortByACrashIsIgnored)
+{
+    test::TempTree tree;
+    JobJournal journal(JournalKind::move, tree.root() / "d", tree.root() / "jobs");
+    journal.source(0, tree.root() / "a");
+    const std::string text = contents(journal.file());
+    overwrite(journal.file(), text + "placed 0 /x/y 1 2 3 ~0000");
+    const JournalRecord record = Journal::read(journal.file());
+    EXPECT_EQ(record.items.size(), 1u);
+    EXPECT_TRUE(record.items[0].placed.empty());
+}
+
+TEST(JobJournalTest, RefusesWhatNoJobWrote)
+{
+    test::TempTree tree;
+    const Path folder = tree.root() / "jobs";
+    JobJournal journal(JournalKind::copy, tree.root() / "d", folder);
+    journal.source(0, tree.root() / "a");
+    const std::string good = contents(journal.file());
+    const std::string header = good.substr(0, good.find('\n') + 1);
+
+    std::string flipped = good;
+    flipped[good.size() - 15] ^= 1;
+    const std::string otherVersion = "corvane-journal 2" + good.substr(good.find(' ', 16));
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"damaged byte", flipped},
+        {"other version", otherVersion},
+        {"empty", ""},
+        {"not a journal", "hello\n"},
+    };
+    for (const Case& c : cases) {
+        overwrite(journal.file(), c.text);
+        EXPECT_THROW(Journal::read(journal.file()), std::runtime_error) << c.what;
+    }
+    overwrite(journal.file(), good);
+    EXPECT_NO_THROW(Journal::read(journal.file()));
+    ::chmod(journal.file().c_str(), 0600);
+    ASSERT_EQ(::lchown(journal.file().c_str(), 12345, 12345), 0);
+    EXPECT_THROW(Journal::read(journal.file()), std::runtime_error) << "another user's";
+}
+
+TEST(JobJournalTest, RefusesPathsOutsideTheJob)
+{
+    test::TempTree tree;
+    const Path destination = tree.root() / "d";
+    const std::vector<std::pair<const char*, std::function<void(JobJournal&)>>> cases = {
+        {"relative source", [](JobJournal& j) { j.source(0, "a/b"); }},
+        {"dot-dot source", [&](JobJournal& j) { j.source(0, tree.root() / ".." / "etc"); }},
+        {"temporary elsewhere",
+         [&](JobJournal& j) {
+             j.source(0, tree.root() / "a");
+             j.copying(0, tree.root() / Journal::temporaryName(".cvcopy-", j.id(), "0"));
+         }},
+        {"another job's temporary",
+         [&](JobJournal& j) {
+             j.source(0, tree.root() / "a");
+             j.copying(0, destination / Journal::temporaryName(".cvcopy-", Journal::newId(), "0"));
+         }},
+        {"placed outside", [&](JobJournal& j) {
+             j.source(0, tree.root() / "a");
+             j.placed(0, tree.root() / "elsewhere" / "a", 1, 1, 1);
+         }},
+        {"item never announced", [&](JobJournal& j) { j.durable(3); }},
+    };
+    for (const auto& [what, write] : cases) {
+        JobJournal journal(JournalKind::copy, destination, tree.root() / "jobs");
+        write(journal);
+        EXPECT_THROW(Journal::read(journal.file()), std::runtime_error) << what;
+    }
+    JobJournal rename(JournalKind::rename, {}, tree.root() / "jobs");
+    rename.plan(0, tree.root() / "a", Journal::temporaryName(".cvrename-", rename.id(), "0"), "../b", 1);
+    EXPECT_THROW(Journal::read(rename.file()), std::runtime_error) << "rename out of its folder";
+}
+
+TEST(JobJournalTest, TemporaryNamesCarryTheJob)
+{
+    const std::string id = Journal::newId();
+    EXPECT_EQ(id.size(), 16u);
+    EXPECT_EQ(Journal::idOfTemporary(Journal::temporaryName(".cvcopy-", id, "3")), id);
+    EXPECT_EQ(Journal::idOfTemporary(Journal::temporaryName(".cvextract-", id, "x")), id);
+    EXPECT_EQ(Journal::idOfTemporary(".cvcopy-6F9619FF-8B86-D011-B42D-00C04FC964FF"), "");
+    EXPECT_EQ(Journal::idOfTemporary("photo.jpg"), "");
+}
+
+TEST(JobJournalTest, ReadAllListsRefusedAndPruneKeepsTheNewestEnded)
+{
+    test::TempTree tree;
+    const Path folder = tree.root() / "jobs";
+    std::vector<Path> ended;
+    for (int i = 0; i < 4; ++i) {
+        JobJournal journal(JournalKind::copy, tree.root() / "d", folder);
+        journal.ended(JournalEnd::finished);
+        ended.push_back(journal.file());
+    }
+    JobJournal open(JournalKind::copy, tree.root() / "d", folder);
+    overwrite(folder / "bad.journal", "junk\n");
+    const Journal::Listing listing = Journal::readAll(folder);
+    EXPECT_EQ(listing.records.size(), 5u);
+    ASSERT_EQ(listing.refused.size(), 1u);
+    EXPECT_EQ(listing.refused[0].file, folder / "bad.journal");
+
+    Journal::prune(folder, 2);
+    const Journal::Listing after = Journal::readAll(folder);
+    EXPECT_EQ(after.records.size(), 3u) << "two ended and the interrupted one stay";
+    EXPECT_TRUE(std::filesystem::exists(open.file()));
+    EXPECT_TRUE(std::filesystem::exists(ended[3]));
+    EXPECT_FALSE(std::filesystem::exists(ended[0]));
+}
+
+}  // namespace
+}  // namespace corvane
