@@ -39,6 +39,10 @@ struct JobControl {
     // changed there while it was being copied. Unset: left out silently.
     std::function<void(const Path& entry, std::exception_ptr why)> entryLeft;
 
+    // Read each copied file back and compare it with its source before the
+    // copy takes its name; a difference fails the item, naming both.
+    bool verifyCopies = false;
+
     bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
     // Waits while paused, then throws filesystem_error with
     // std::errc::operation_canceled naming `item` when cancelled.

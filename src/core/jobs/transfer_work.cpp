@@ -309,8 +309,9 @@ void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
 }
 
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
-                 std::vector<TransferRecord>* placed)
+                 std::vector<TransferRecord>* placed, TransferOptions options)
 {
+    (void)options;
     Transfer(job, sources, folder, std::move(step), placed).run();
 }
 

@@ -50,8 +50,12 @@ struct TransferRecord {
 // the resolution given. Tests put faults in here.
 using TransferStep = std::function<TransferOutcome(const Path& source, const Path& folder,
                                                    ConflictResolution resolution, const JobControl& control)>;
+// What the user chose for one job beyond its items.
+struct TransferOptions {
+    bool verify = false;  // read every copy back and compare it with its source
+};
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step = {},
-                 std::vector<TransferRecord>* placed = nullptr);
+                 std::vector<TransferRecord>* placed = nullptr, TransferOptions options = {});
 
 // Undo (back) and redo (again) of a move: moves each recorded item from its
 // destination back to exactly its source, or from its source to its
