@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/private_state.h"
+
 int main(int argc, char** argv)
 {
     // Test discovery runs this binary at build time, often without a display.
@@ -12,6 +14,7 @@ int main(int argc, char** argv)
     char cache[] = "/tmp/corvane-views-cache-XXXXXX";
     if (mkdtemp(cache) != nullptr)
         setenv("XDG_CACHE_HOME", cache, 1);
+    const corvane::test::PrivateStateHome stateHome;
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();

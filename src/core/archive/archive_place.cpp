@@ -5,11 +5,10 @@
 
 #include <cerrno>
 
-#include <QUuid>
-
 #include "core/archive/archive_names.h"
+#include "core/archive/archive_place.h"
+#include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
-#include "core/filesystem/file_system_service.h"
 #include "core/filesystem/move_no_replace.h"
 
 namespace corvane {
@@ -17,20 +16,22 @@ namespace corvane {
 namespace {
 
 // A hidden folder inside the destination that receives the extraction, so
-// the final move is a rename on one volume. Removed with what it holds
-// unless released.
+// the final move is a rename on one volume. Its name carries the job's id and
+// is recorded before it is made, so that a crash leaves nothing unclaimed.
+// Removed with what it holds unless released.
 class StagingFolder {
 public:
-    explicit StagingFolder(const Path& folder)
+    StagingFolder(const Path& folder, JobJournal& journal)
     {
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const QByteArray id = QUuid::createUuid().toByteArray(QUuid::Id128);
-            m_path = folder / (".cvextract-" + id.left(16).toStdString());
+            m_path = folder / Journal::temporaryName(".cvextract-", journal.id(), std::to_string(attempt));
+            journal.copying(0, m_path);
             if (::mkdir(m_path.c_str(), 0777) == 0)
                 return;
             if (errno != EEXIST)
                 break;
         }
+        m_path.clear();
         throwErrno("cannot extract", folder);
     }
     ~StagingFolder()
@@ -88,12 +89,29 @@ FileSystemService::ExtractionTarget FileSystemService::extractionTarget(const Pa
     return target;
 }
 
+namespace {
+
+// Records `to` as placed, with what `from` is, before the rename that places
+// it: a crash in between leaves a record the name does not bear out.
+void recordPlacing(JobJournal& journal, const Path& from, const Path& to)
+{
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0)
+        return;
+    const bool file = S_ISREG(st.st_mode);
+    journal.placed(0, to, file ? std::int64_t(st.st_size) : 0,
+                   file ? std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : 0,
+                   std::uint64_t(st.st_ino));
+}
+
 // Moves `from` into `folder` under `name`, or under the next free name when
 // that is taken by now.
-static Path moveToFreeName(const FileSystemService& fs, const Path& from, const Path& folder, const std::string& name)
+Path moveToFreeName(const FileSystemService& fs, const Path& from, const Path& folder, const std::string& name,
+                    JobJournal& journal)
 {
     Path to = folder / name;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        recordPlacing(journal, from, to);
         const int error = moveNoReplace(from, to);
         if (error == 0)
             return to;
@@ -106,22 +124,42 @@ static Path moveToFreeName(const FileSystemService& fs, const Path& from, const 
     throwError(std::make_error_code(std::errc::file_exists), "cannot extract", to);
 }
 
-std::optional<Path> FileSystemService::extractArchive(const Path& archive, const Path& folder,
-                                                      ConflictResolution resolution, const JobControl* progress,
-                                                      LegacyNameEncoding legacyNames) const
+// Replace: the old item goes to the trash, and comes back if the new one
+// cannot take its place. The journal is flushed first, so that recovery
+// knows to look for it there.
+Path replaceWith(const FileSystemService& fs, const Path& item, const Path& target, JobJournal& journal)
 {
-    StagingFolder staging(folder);
-    if (ArchiveNames::kindOf(lastComponent(archive)) == ArchiveNames::Kind::zip)
-        unzip(archive, staging.path(), progress, legacyNames);
-    else
-        extractStream(archive, staging.path(), progress);
+    journal.replacing(0, target);
+    journal.sync();
+    const Path trashed = fs.moveToTrash(target);
+    journal.replaced(0, trashed);
+    recordPlacing(journal, item, target);
+    if (const int error = moveNoReplace(item, target); error != 0) {
+        try {
+            fs.restoreFromTrash(trashed, target);
+        } catch (const std::exception&) {
+        }
+        errno = error;
+        throwErrno("cannot extract", item, target);
+    }
+    return target;
+}
 
+std::optional<Path> place(const FileSystemService& fs, StagingFolder& staging, const Path& archive,
+                          const Path& folder, ConflictResolution resolution, JobJournal& journal)
+{
     const std::vector<std::string> names = childNames(staging.path());
     if (names.empty())
         return std::nullopt;
+    // What was extracted reaches the disk before any of it takes a name the
+    // user sees: one flush of the file system for the whole tree.
+    if (const int error = syncFileSystemOf(staging.path()); error != 0) {
+        errno = error;
+        throwErrno("cannot extract", folder);
+    }
     if (names.size() > 1) {
-        const std::string name = uniqueDestinationName(ArchiveNames::stem(lastComponent(archive)), folder);
-        const Path placed = moveToFreeName(*this, staging.path(), folder, name);
+        const std::string name = fs.uniqueDestinationName(ArchiveNames::stem(lastComponent(archive)), folder);
+        const Path placed = moveToFreeName(fs, staging.path(), folder, name, journal);
         staging.release();
         return placed;
     }
@@ -129,21 +167,85 @@ std::optional<Path> FileSystemService::extractArchive(const Path& archive, const
     const Path item = staging.path() / name;
     const Path target = folder / name;
     if (!isTaken(target) || resolution == ConflictResolution::keepBoth)
-        return moveToFreeName(*this, item, folder, name);
+        return moveToFreeName(fs, item, folder, name, journal);
     if (resolution == ConflictResolution::skip)
         return std::nullopt;
-    // Replace: the old item goes to the trash, and comes back if the new one
-    // cannot take its place.
-    const Path trashed = moveToTrash(target);
-    if (const int error = moveNoReplace(item, target); error != 0) {
-        try {
-            restoreFromTrash(trashed, target);
-        } catch (const std::exception&) {
-        }
-        errno = error;
-        throwErrno("cannot extract", item, target);
+    return replaceWith(fs, item, target, journal);
+}
+
+}  // namespace
+
+namespace ArchivePlace {
+
+JournalResolution journalResolution(ConflictResolution resolution)
+{
+    switch (resolution) {
+    case ConflictResolution::replace: return JournalResolution::replace;
+    case ConflictResolution::keepBoth: return JournalResolution::keepBoth;
+    case ConflictResolution::skip: break;
     }
-    return target;
+    return JournalResolution::skip;
+}
+
+ConflictResolution conflictResolution(JournalResolution resolution)
+{
+    switch (resolution) {
+    case JournalResolution::replace: return ConflictResolution::replace;
+    case JournalResolution::keepBoth: return ConflictResolution::keepBoth;
+    case JournalResolution::skip: break;
+    }
+    return ConflictResolution::skip;
+}
+
+std::optional<Path> extractRecorded(const FileSystemService& fs, const Path& archive, const Path& folder,
+                                    ConflictResolution resolution, const JobControl* progress,
+                                    LegacyNameEncoding legacyNames, JobJournal& journal)
+{
+    journal.resolution(0, journalResolution(resolution));
+    StagingFolder staging(folder, journal);
+    if (ArchiveNames::kindOf(lastComponent(archive)) == ArchiveNames::Kind::zip)
+        fs.unzip(archive, staging.path(), progress, legacyNames);
+    else
+        fs.extractStream(archive, staging.path(), progress);
+    const std::optional<Path> placed = place(fs, staging, archive, folder, resolution, journal);
+    if (placed) {
+        if (const int error = syncFolder(folder); error != 0) {
+            errno = error;
+            throwErrno("cannot extract", *placed);
+        }
+        journal.durable(0);
+    }
+    return placed;
+}
+
+}  // namespace ArchivePlace
+
+std::optional<Path> FileSystemService::extractArchive(const Path& archive, const Path& folder,
+                                                      ConflictResolution resolution, const JobControl* progress,
+                                                      LegacyNameEncoding legacyNames, Path* journalFile) const
+{
+    JobJournal journal(JournalKind::extract, folder);
+    if (journalFile != nullptr)
+        *journalFile = journal.ok() ? journal.file() : Path();
+    struct stat st;
+    if (::stat(archive.c_str(), &st) == 0)
+        journal.source(0, archive, std::int64_t(st.st_size),
+                       std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
+    else
+        journal.source(0, archive);
+    try {
+        const std::optional<Path> placed =
+            ArchivePlace::extractRecorded(*this, archive, folder, resolution, progress, legacyNames, journal);
+        journal.ended(JournalEnd::finished);
+        journal.sync();
+        return placed;
+    } catch (const std::filesystem::filesystem_error& error) {
+        journal.ended(error.code() == std::errc::operation_canceled ? JournalEnd::cancelled : JournalEnd::failed);
+        throw;
+    } catch (...) {
+        journal.ended(JournalEnd::failed);
+        throw;
+    }
 }
 
 }  // namespace corvane

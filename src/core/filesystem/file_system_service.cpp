@@ -90,6 +90,13 @@ std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<F
     return std::make_shared<const Path>(std::string(trimmed));
 }
 
+// Copies and extractions on their way sit under hidden temporary names until
+// they are placed: no items of the user's, even with hidden items shown.
+bool isWorkInProgress(std::string_view name)
+{
+    return ItemTransfer::isTemporaryName(name) || name.starts_with(".cvextract-");
+}
+
 // A listing's stats are shared between threads from about this many entries on.
 constexpr std::size_t statsPerThread = 1024;
 
@@ -120,7 +127,7 @@ std::vector<FileItem> FileSystemService::listDirectory(const Path& directory, bo
         if (name[0] == '.') {
             if (!showHidden)
                 continue;
-            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0') || ItemTransfer::isTemporaryName(name))
+            if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0') || isWorkInProgress(name))
                 continue;
         }
         raw.entries.emplace_back(raw.names.size(), entry->d_type);
@@ -188,7 +195,7 @@ std::vector<FileItem> FileSystemService::updateListing(const Path& directory, co
     for (const std::string& name : names) {
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
             continue;
-        if (name.front() == '.' && (!showHidden || ItemTransfer::isTemporaryName(name)))
+        if (name.front() == '.' && (!showHidden || isWorkInProgress(name)))
             continue;
         struct stat st;
         if (::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)

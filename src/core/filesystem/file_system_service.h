@@ -62,7 +62,10 @@ public:
     Path createFile(const std::string& name, const Path& folder) const;
     // Renames the item within its folder and returns its new location; a taken
     // name throws EEXIST (nothing is replaced). The item's own name is a no-op.
-    Path rename(const Path& item, const std::string& newName) const;
+    // With `journalFile`, the rename is also written, ended, to a rename
+    // journal of its own in Journal::folder() (so that undo outlives the
+    // process) and that journal's path is put there (empty when none).
+    Path rename(const Path& item, const std::string& newName, Path* journalFile = nullptr) const;
 
     // Copy and move into `folder` under the item's own name, without conflict
     // handling: a taken name throws EEXIST. Both return the destination.
@@ -129,16 +132,23 @@ public:
     };
 
     // Renames the items in two phases, through hidden temporary names
-    // ".cvrename-" + UUID in each item's folder, so that a batch may exchange
-    // or rotate names among its own items. Pairs whose new name is empty or
-    // equal to the current name are left alone. Nothing is ever replaced: a new
-    // name taken outside the batch fails with EEXIST. A new name holding "/" or
-    // NUL, or equal to "." or "..", fails with EINVAL before anything moves.
+    // ".cvrename-<job id>-<n>" in each item's folder, so that a batch may
+    // exchange or rotate names among its own items. Pairs whose new name is
+    // empty or equal to the current name are left alone. Nothing is ever
+    // replaced: a new name taken outside the batch fails with EEXIST. A new
+    // name holding "/" or NUL, or equal to "." or "..", fails with EINVAL, and
+    // a missing item with ENOENT, before anything moves.
+    // The whole plan (old name, temporary, new name, inode) is written to a
+    // rename journal in Journal::folder() and flushed before the first
+    // rename, so that recoverRename can finish or undo a batch a crash cut
+    // short; the folders are flushed before it returns. Returns the journal,
+    // ended, for undo to mark (empty when it could not be written).
     // On the first failing move, every item still under a temporary name goes
     // back to its old name (or, when that is taken, on to its new name when
     // free), items already renamed keep their new names, and that first error
-    // is thrown (path1 names the intended location).
-    void applyBulkRename(const std::vector<RenamePair>& pairs) const;
+    // is thrown (path1 names the intended location). An item that can take
+    // neither name stays hidden and its journal stays open, for the next start.
+    Path applyBulkRename(const std::vector<RenamePair>& pairs) const;
 
     // Writes a zip archive of the items (all in one folder) at `archive`:
     // entries are named relative to that folder, folders are stored
@@ -223,15 +233,20 @@ public:
 
     // Extracts any archive ArchiveNames::kindOf recognises into `folder` as
     // extractionTarget describes. Everything is first written into a hidden
-    // folder inside `folder` and moved into place at the end, so a failure or
-    // cancellation leaves nothing behind. When the single item's name is
-    // taken, `resolution` decides as for copies: replace moves the existing
-    // item to the trash (and puts it back if the move in fails), keepBoth
-    // gives a free name, skip extracts nothing. Returns the placed item, or
-    // nothing when skipped or empty.
+    // folder ".cvextract-<job id>-<n>" inside `folder`, flushed to the disk,
+    // and moved into place at the end, so a failure or cancellation leaves
+    // nothing behind. When the single item's name is taken, `resolution`
+    // decides as for copies: replace moves the existing item to the trash
+    // (and puts it back if the move in fails), keepBoth gives a free name,
+    // skip extracts nothing. Returns the placed item, or nothing when skipped
+    // or empty. Each step goes to an extract journal in Journal::folder()
+    // (see ArchivePlace::extractRecorded), ended before it returns or throws,
+    // whose path is put in `journalFile` as soon as it exists (empty when it
+    // could not be written).
     std::optional<Path> extractArchive(const Path& archive, const Path& folder, ConflictResolution resolution,
                                        const JobControl* progress = nullptr,
-                                       LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437) const;
+                                       LegacyNameEncoding legacyNames = LegacyNameEncoding::cp437,
+                                       Path* journalFile = nullptr) const;
 
     // Where compressing `items` into `folder` puts the archive: the single
     // item's name without its extension plus ".zip", or "Archive.zip" for

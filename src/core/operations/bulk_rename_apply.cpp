@@ -1,10 +1,13 @@
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <set>
 
-#include <QUuid>
-
+#include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/filesystem/move_no_replace.h"
+#include "core/journal/job_journal.h"
 
 namespace corvane {
 
@@ -17,13 +20,6 @@ Path withoutTrailingSlash(const Path& url)
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return Path(std::move(s));
-}
-
-// A hidden name unique per item: ".cvrename-" and an upper-case UUID.
-Path temporaryName(const Path& url)
-{
-    const QByteArray uuid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
-    return url.parent_path() / (".cvrename-" + uuid.toStdString());
 }
 
 bool isPlainName(const std::string& name)
@@ -41,19 +37,58 @@ struct Parked {
 // After a failure: nothing may stay under its hidden temporary name. Each
 // parked item goes back to its old name or, when that is taken (another item
 // of the batch has it now), on to its new name. An item that can take neither
-// stays parked rather than replacing anything.
-void unpark(const std::vector<Parked>& parked, std::size_t from)
+// stays parked rather than replacing anything. Returns how many stayed.
+std::size_t unpark(const std::vector<Parked>& parked, std::size_t from)
 {
+    std::size_t stayed = 0;
     for (std::size_t i = from; i < parked.size(); ++i) {
         const Parked& p = parked[i];
-        if (moveNoReplace(p.temporary, p.original) != 0)
-            moveNoReplace(p.temporary, p.temporary.parent_path() / p.newName);
+        if (moveNoReplace(p.temporary, p.original) != 0
+            && moveNoReplace(p.temporary, p.temporary.parent_path() / p.newName) != 0)
+            ++stayed;
     }
+    return stayed;
+}
+
+void syncFolders(const std::vector<Parked>& parked)
+{
+    std::set<Path> folders;
+    for (const Parked& p : parked)
+        folders.insert(p.temporary.parent_path());
+    for (const Path& folder : folders)
+        syncFolder(folder);
+}
+
+// The whole plan goes to the journal, on the disk, before the first rename:
+// a crash between the two phases would otherwise leave every item under a
+// hidden name that nothing remembers.
+std::vector<Parked> writePlan(const std::vector<FileSystemService::RenamePair>& work,
+                              const std::vector<std::uint64_t>& inodes, JobJournal& journal)
+{
+    std::vector<Parked> plan;
+    plan.reserve(work.size());
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const std::string temporary = Journal::temporaryName(".cvrename-", journal.id(), std::to_string(i));
+        journal.plan(i, work[i].url, temporary, work[i].newName, inodes[i]);
+        plan.push_back({work[i].url, work[i].url.parent_path() / temporary, work[i].newName});
+    }
+    journal.sync();
+    return plan;
+}
+
+// Ends the journal of a batch that failed. An item left under its hidden
+// name keeps the journal open, so that the next start offers it again.
+void endFailed(JobJournal& journal, const std::vector<Parked>& plan, std::size_t stayed)
+{
+    syncFolders(plan);
+    if (stayed == 0)
+        journal.ended(JournalEnd::failed);
+    journal.sync();
 }
 
 }  // namespace
 
-void FileSystemService::applyBulkRename(const std::vector<RenamePair>& pairs) const
+Path FileSystemService::applyBulkRename(const std::vector<RenamePair>& pairs) const
 {
     std::vector<RenamePair> work;
     for (const RenamePair& pair : pairs) {
@@ -64,25 +99,39 @@ void FileSystemService::applyBulkRename(const std::vector<RenamePair>& pairs) co
             throwError(std::make_error_code(std::errc::invalid_argument), "cannot rename", pair.url);
         work.push_back({withoutTrailingSlash(pair.url), pair.newName});
     }
-
-    std::vector<Parked> parked;
-    parked.reserve(work.size());
+    if (work.empty())
+        return {};
+    // A missing item fails the batch before anything moves.
+    std::vector<std::uint64_t> inodes;
     for (const RenamePair& pair : work) {
-        const Path temporary = temporaryName(pair.url);
-        if (const int error = moveNoReplace(pair.url, temporary)) {
-            unpark(parked, 0);
-            throwError(std::error_code(error, std::generic_category()), "cannot rename", pair.url);
-        }
-        parked.push_back({pair.url, temporary, pair.newName});
+        struct stat st;
+        if (::lstat(pair.url.c_str(), &st) != 0)
+            throwErrno("cannot rename", pair.url);
+        inodes.push_back(std::uint64_t(st.st_ino));
     }
-    for (std::size_t i = 0; i < parked.size(); ++i) {
-        const Path destination = parked[i].temporary.parent_path() / parked[i].newName;
-        if (const int error = moveNoReplace(parked[i].temporary, destination)) {
-            unpark(parked, i);
-            throw std::filesystem::filesystem_error("cannot rename", destination, parked[i].original,
+
+    JobJournal journal(JournalKind::rename, {});
+    const std::vector<Parked> plan = writePlan(work, inodes, journal);
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (const int error = moveNoReplace(plan[i].original, plan[i].temporary)) {
+            const std::vector<Parked> parked(plan.begin(), plan.begin() + std::ptrdiff_t(i));
+            endFailed(journal, plan, unpark(parked, 0));
+            throwError(std::error_code(error, std::generic_category()), "cannot rename", plan[i].original);
+        }
+    }
+    journal.parked();
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const Path destination = plan[i].temporary.parent_path() / plan[i].newName;
+        if (const int error = moveNoReplace(plan[i].temporary, destination)) {
+            endFailed(journal, plan, unpark(plan, i));
+            throw std::filesystem::filesystem_error("cannot rename", destination, plan[i].original,
                                                     std::error_code(error, std::generic_category()));
         }
     }
+    syncFolders(plan);
+    journal.ended(JournalEnd::finished);
+    journal.sync();
+    return journal.ok() ? journal.file() : Path();
 }
 
 }  // namespace corvane

@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "core/filesystem/errors.h"
+#include "core/filesystem/durable.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/journal/job_journal.h"
 #include "core/transfers/item_transfer.h"
 #include "core/trash/trash.h"
 
@@ -183,14 +185,33 @@ Path FileSystemService::createFile(const std::string& name, const Path& folder) 
     return path;
 }
 
-Path FileSystemService::rename(const Path& item, const std::string& newName) const
+Path FileSystemService::rename(const Path& item, const std::string& newName, Path* journalFile) const
 {
     checkName(newName);
     const Path source = ItemTransfer::withoutTrailingSlash(item);
+    if (journalFile != nullptr)
+        journalFile->clear();
     if (lastComponent(source) == newName)
         return source;
     const Path destination = source.parent_path() / newName;
-    ItemTransfer::renameNoReplace(source, destination);
+    if (journalFile == nullptr) {
+        ItemTransfer::renameNoReplace(source, destination);
+        return destination;
+    }
+    // A one-step plan: a single rename needs no temporary, but recording it
+    // as a batch of one lets undo and recovery treat both alike. Not flushed:
+    // losing the last undo step to a power cut costs nothing on the disk.
+    JobJournal journal(JournalKind::rename, {});
+    journal.plan(0, source, Journal::temporaryName(".cvrename-", journal.id(), "0"), newName, inodeAt(source));
+    try {
+        ItemTransfer::renameNoReplace(source, destination);
+    } catch (...) {
+        journal.ended(JournalEnd::failed);
+        throw;
+    }
+    journal.ended(JournalEnd::finished);
+    if (journal.ok())
+        *journalFile = journal.file();
     return destination;
 }
 

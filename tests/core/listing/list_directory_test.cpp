@@ -29,17 +29,21 @@ TEST(ListDirectoryTest, OrderFoldersFirstThenNumericCaseInsensitive)
     EXPECT_TRUE(fs.listDirectory(empty.root(), true).empty());
 }
 
-// A copy on its way sits under a hidden temporary name whose size keeps
-// changing; it is no item of the user's, even with hidden items shown.
-TEST(ListDirectoryTest, ACopyOnItsWayIsNeverListed)
+// A copy or an extraction on its way sits under a hidden temporary name whose
+// size keeps changing; it is no item of the user's, even with hidden items
+// shown.
+TEST(ListDirectoryTest, ACopyOrExtractionOnItsWayIsNeverListed)
 {
-    TempTree tree({".cvcopy-0b1c/", ".cvcopy-0b1c/inner", ".cvcopy-9f3e", ".hidden", "cvcopy-plain"});
-    const FileSystemService fs;
-    const std::vector<std::string> shown{".hidden", "cvcopy-plain"};
-    EXPECT_EQ(names(fs.listDirectory(tree.root(), true)), shown);
-    const std::vector<FileItem> before = fs.listDirectory(tree.root(), true);
-    tree.file(".cvcopy-5a5a", "growing");
-    EXPECT_EQ(names(fs.updateListing(tree.root(), before, {".cvcopy-5a5a", ".cvcopy-9f3e"}, true)), shown);
+    for (const std::string prefix : {".cvcopy-", ".cvextract-"}) {
+        SCOPED_TRACE(prefix);
+        TempTree tree({prefix + "0b1c/", prefix + "0b1c/inner", prefix + "9f3e", ".hidden", "cvcopy-plain"});
+        const FileSystemService fs;
+        const std::vector<std::string> shown{".hidden", "cvcopy-plain"};
+        EXPECT_EQ(names(fs.listDirectory(tree.root(), true)), shown);
+        const std::vector<FileItem> before = fs.listDirectory(tree.root(), true);
+        tree.file(prefix + "5a5a", "growing");
+        EXPECT_EQ(names(fs.updateListing(tree.root(), before, {prefix + "5a5a", prefix + "9f3e"}, true)), shown);
+    }
 }
 
 TEST(ListDirectoryTest, NamesBeyondAsciiSortAmongTheOthers)

@@ -4,6 +4,8 @@
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/journal/job_journal.h"
+#include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -110,8 +112,49 @@ TEST(BulkRenameApplyTest, AfterAFailureParkedItemsGoBackOrOnButReplaceNothing)
     const auto names = namesIn(tree.root());
     ASSERT_EQ(names.size(), 4u);
     EXPECT_EQ(names[0].rfind(".cvrename-", 0), 0u);
-    EXPECT_EQ(names[0].size(), std::string(".cvrename-").size() + 36);
+    EXPECT_FALSE(Journal::idOfTemporary(names[0]).empty());
     EXPECT_EQ(readFile(tree / "x"), "outsider");
+}
+
+// The plan is on the disk before the first rename (the kill tests show it is
+// enough to finish or undo the batch); here, what it holds and how it ends.
+TEST(BulkRenameApplyTest, TheJournalHoldsThePlanAndHowItEnded)
+{
+    TempTree tree;
+    const test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+    tree.file("work/a", "A");
+    tree.file("work/b", "B");
+    tree.file("work/taken", "outsider");
+    struct stat st;
+    ASSERT_EQ(::lstat((tree / "work/a").c_str(), &st), 0);
+    const Path journal = FileSystemService().applyBulkRename({{tree / "work/a", "b"}, {tree / "work/b", "a"}});
+    const JournalRecord record = Journal::read(journal);
+    EXPECT_EQ(record.kind, JournalKind::rename);
+    EXPECT_TRUE(record.parked);
+    EXPECT_EQ(record.end, JournalEnd::finished);
+    ASSERT_EQ(record.items.size(), 2u);
+    EXPECT_EQ(record.items[0].source, tree / "work/a");
+    EXPECT_EQ(record.items[0].newName, "b");
+    EXPECT_EQ(record.items[0].sourceInode, st.st_ino);
+    EXPECT_EQ(record.items[0].temporary, tree / "work" / Journal::temporaryName(".cvrename-", record.id, "0"));
+
+    // A failure ends it as failed once every item has a name again; an item
+    // left hidden keeps it open, for the next start to offer.
+    const Path jobs = Journal::folder();
+    std::filesystem::remove_all(jobs);
+    EXPECT_THROW(FileSystemService().applyBulkRename({{tree / "work/a", "c"}, {tree / "work/b", "taken"}}),
+                 std::filesystem::filesystem_error);
+    std::vector<JournalRecord> records = Journal::readAll(jobs).records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].end, JournalEnd::failed);
+
+    std::filesystem::remove_all(jobs);
+    // c -> b succeeds, b -> taken fails, and b's item can take neither name.
+    EXPECT_THROW(FileSystemService().applyBulkRename({{tree / "work/c", "b"}, {tree / "work/b", "taken"}}),
+                 std::filesystem::filesystem_error);
+    records = Journal::readAll(jobs).records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].interrupted());
 }
 
 TEST(BulkRenameApplyTest, FailureInPhaseOneRestoresEveryName)

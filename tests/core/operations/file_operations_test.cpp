@@ -18,6 +18,7 @@
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/journal/job_journal.h"
 #include "core/trash/trash.h"
 #include "support/other_file_system.h"
 #include "support/scoped_env.h"
@@ -229,6 +230,30 @@ TEST_F(FileOperationsTest, RenameNeverReplaces)
     EXPECT_EQ(readFile(tree / "b.txt"), "b");
     EXPECT_EQ(readFile(tree / "c.txt"), "a");
     EXPECT_EQ(m_fs.rename(tree / "c.txt", "c.txt"), tree / "c.txt");
+}
+
+// Undo outlives the app through the journal a rename leaves when asked for
+// one; undo's own renames ask for none.
+TEST_F(FileOperationsTest, ARenameAskedForItsJournalLeavesItEnded)
+{
+    TempTree tree;
+    const test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+    tree.file("a.txt", "a");
+    Path journal;
+    EXPECT_EQ(m_fs.rename(tree / "a.txt", "b.txt", &journal), tree / "b.txt");
+    ASSERT_FALSE(journal.empty());
+    const JournalRecord record = Journal::read(journal);
+    EXPECT_EQ(record.kind, JournalKind::rename);
+    EXPECT_EQ(record.end, JournalEnd::finished);
+    ASSERT_EQ(record.items.size(), 1u);
+    EXPECT_EQ(record.items[0].source, tree / "a.txt");
+    EXPECT_EQ(record.items[0].newName, "b.txt");
+    struct stat st;
+    ASSERT_EQ(::lstat((tree / "b.txt").c_str(), &st), 0);
+    EXPECT_EQ(record.items[0].sourceInode, st.st_ino);
+
+    m_fs.rename(tree / "b.txt", "a.txt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(journal.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileOperationsTest, CopyKeepsWhatCpAKeeps)
