@@ -151,6 +151,8 @@ std::optional<Path> place(const FileSystemService& fs, StagingFolder& staging, c
     const std::vector<std::string> names = childNames(staging.path());
     if (names.empty())
         return std::nullopt;
+    if (names.size() == 1 && resolution == ConflictResolution::skip && isTaken(folder / names.front()))
+        return std::nullopt;
     // What was extracted reaches the disk before any of it takes a name the
     // user sees: one flush of the file system for the whole tree.
     if (const int error = syncFileSystemOf(staging.path()); error != 0) {
@@ -166,10 +168,8 @@ std::optional<Path> place(const FileSystemService& fs, StagingFolder& staging, c
     const std::string& name = names.front();
     const Path item = staging.path() / name;
     const Path target = folder / name;
-    if (!isTaken(target) || resolution == ConflictResolution::keepBoth)
+    if (!isTaken(target) || resolution != ConflictResolution::replace)
         return moveToFreeName(fs, item, folder, name, journal);
-    if (resolution == ConflictResolution::skip)
-        return std::nullopt;
     return replaceWith(fs, item, target, journal);
 }
 

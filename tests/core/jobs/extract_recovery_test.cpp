@@ -83,11 +83,34 @@ struct KillPoint {
     const char* killAt;
     bool several;
     bool placed;  // the archive's item had its name when the process died
+    // "pack" is taken in the destination and answered Replace: the old one
+    // goes to the trash (the first rename) before the new one takes its name.
+    bool replace = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const KillPoint& point)
 {
-    return out << point.killAt << (point.several ? " (several)" : "");
+    return out << point.killAt << (point.several ? " (several)" : "") << (point.replace ? " (replace)" : "");
+}
+
+// The trash's items, numbered in place of their names: a process killed
+// while trashing leaves an info entry that makes the next one take another.
+Manifest trashed(const Path& dataHome)
+{
+    const Path files = dataHome / "Trash/files";
+    Manifest found;
+    if (!fs::exists(files))
+        return found;
+    int number = 0;
+    for (const auto& item : fs::directory_iterator(files)) {
+        const std::string key = std::to_string(number++);
+        found[key] = item.is_directory() ? "/" : readFile(item.path());
+        if (item.is_directory()) {
+            for (const auto& [name, contents] : manifest(item.path()))
+                found[key + "/" + name] = contents;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -102,7 +125,7 @@ TEST_P(ExtractionKilledTest, ResumeRollBackAndDiscardLeaveNoStagingAndNothingTwi
     const KillPoint point = GetParam();
     if (test::isKilledChild()) {
         FileSystemService().extractArchive(std::getenv("CORVANE_TEST_ARCHIVE"), std::getenv("CORVANE_TEST_FOLDER"),
-                                           ConflictResolution::keepBoth);
+                                           point.replace ? ConflictResolution::replace : ConflictResolution::keepBoth);
         return;
     }
     for (const RecoveryChoice choice : {RecoveryChoice::resume, RecoveryChoice::rollBack, RecoveryChoice::discard}) {
@@ -112,6 +135,13 @@ TEST_P(ExtractionKilledTest, ResumeRollBackAndDiscardLeaveNoStagingAndNothingTwi
         writeArchive(archive, point.several);
         const Path folder = tree.folder("dest");
         tree.file("dest/kept.txt", "kept");
+        Manifest untouched{{"kept.txt", "kept"}};
+        if (point.replace) {
+            tree.file("dest/pack/old.txt", "old");
+            untouched.insert({{"pack", "/"}, {"pack/old.txt", "old"}});
+        }
+        // The child inherits it: both trash into the test's own trash.
+        const test::ScopedEnv dataHome("XDG_DATA_HOME", (tree / "data").native());
         const Path jobs = tree.folder("state/corvane/jobs");
         ASSERT_TRUE(test::runKilledChild(point.killAt, tree / "state",
                                          {{"CORVANE_TEST_ARCHIVE", archive.native()},
@@ -125,8 +155,9 @@ TEST_P(ExtractionKilledTest, ResumeRollBackAndDiscardLeaveNoStagingAndNothingTwi
         EXPECT_EQ(snapshot.state, JobState::finished);
         EXPECT_TRUE(snapshot.skipped.empty());
         const bool arrives = choice == RecoveryChoice::resume || (choice == RecoveryChoice::discard && point.placed);
-        const Manifest untouched{{"kept.txt", "kept"}};
         EXPECT_EQ(manifest(folder), arrives ? withExtracted(point.several) : untouched);
+        const Manifest replaced{{"0", "/"}, {"0/old.txt", "old"}};
+        EXPECT_EQ(trashed(tree / "data"), arrives && point.replace ? replaced : Manifest{});
         EXPECT_TRUE(findInterruptedJobs(jobs).jobs.empty());
     }
 }
@@ -137,9 +168,13 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, ExtractionKilledTest,
                                            KillPoint{"renameat2:1", false, false},
                                            KillPoint{"fsync:1", false, true},
                                            KillPoint{"mkdir:4", true, false}, KillPoint{"renameat2:1", true, false},
-                                           KillPoint{"fsync:1", true, true}),
+                                           KillPoint{"fsync:1", true, true},
+                                           KillPoint{"renameat2:1", false, false, true},
+                                           KillPoint{"renameat2:2", false, false, true},
+                                           KillPoint{"fsync:2", false, true, true}),
                          [](const auto& info) {
-                             std::string name = std::string(info.param.killAt) + (info.param.several ? "Several" : "");
+                             std::string name = std::string(info.param.killAt) + (info.param.several ? "Several" : "")
+                                                + (info.param.replace ? "Replace" : "");
                              std::replace(name.begin(), name.end(), ':', '_');
                              return name;
                          });

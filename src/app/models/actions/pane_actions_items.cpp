@@ -238,7 +238,11 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     if (m_renaming == oldURL)
         return;
     m_renaming = oldURL;
-    offUiThread([fs = m_fs, oldURL, newName] { return fs.rename(oldURL, newName); },
+    // The rename's journal stays in the journal folder, so that undo outlives the app.
+    offUiThread([fs = m_fs, oldURL, newName] {
+                    Path journal;
+                    return fs.rename(oldURL, newName, &journal);
+                },
                 [this, oldURL, oldName, newName, guard = QPointer<TabModel>(tab)](const Path& newURL) {
                     // Only the rename this answers closes the field: another may be open by now.
                     if (m_renameTarget && m_renameTarget->url() == oldURL)
@@ -358,7 +362,9 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
                 return;
             }
             const JobControl control = job.control(0);
-            fs.extractArchive(source, destination, ConflictResolution::keepBoth, &control, legacy);
+            Path journal;
+            fs.extractArchive(source, destination, ConflictResolution::keepBoth, &control, legacy, &journal);
+            job.setJournalFile(journal);
         },
         {source}, destination,
         [this, question, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
@@ -378,7 +384,9 @@ void PaneActions::performExtraction(const FileItem& archive, const Path& destina
         JobKind::extract,
         [fs, source, destination, legacy, resolution](Job& job) {
             const JobControl control = job.control(0);
-            fs.extractArchive(source, destination, resolution, &control, legacy);
+            Path journal;
+            fs.extractArchive(source, destination, resolution, &control, legacy, &journal);
+            job.setJournalFile(journal);
         },
         {source}, destination,
         [this](const std::optional<QString>&) { reloadActiveTabs(); });
