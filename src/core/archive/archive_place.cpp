@@ -31,7 +31,6 @@ public:
             if (errno != EEXIST)
                 break;
         }
-        m_path.clear();
         throwErrno("cannot extract", folder);
     }
     ~StagingFolder()
