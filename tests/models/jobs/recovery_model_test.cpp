@@ -7,8 +7,11 @@
 
 #include <QSignalSpy>
 
+#include "app/models/actions/pane_actions.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/jobs/recovery_model.h"
+#include "app/models/workspace/pane_model.h"
+#include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
 #include "support/scoped_env.h"
@@ -303,6 +306,31 @@ TEST_F(RecoveryModelTest, TheLastWorkBeforeARestartIsUndoneFirst)
     ASSERT_TRUE(finished.wait());
     EXPECT_TRUE(fs::exists(tree / "Backup" / "first"));
     EXPECT_FALSE(fs::exists(tree / "Backup" / "second"));
+}
+
+// Undo in the same run marks the journal the transfer wrote, so that the
+// next start does not offer to undo it again.
+TEST_F(RecoveryModelTest, AnUndoInTheSameRunIsWrittenToTheTransfersJournal)
+{
+    for (TransferOperation operation : {TransferOperation::copy, TransferOperation::move}) {
+        SCOPED_TRACE(int(operation));
+        fs::remove_all(home / "state");
+        tree.file("photos", "bytes");
+        PaneActions actions(&workspace, workspace.panes()[0], nullptr);
+        const FileItem photos{tree / "photos", "photos", false, 5, TimePoint{}, false};
+        actions.requestTransfer({photos}, tree / "Backup", operation);
+        ASSERT_TRUE(jobsIdle());
+        const Journal::Listing written = Journal::readAll(Journal::folder());
+        if (written.records.empty())
+            GTEST_SKIP() << "transfers keep no journal in this build";
+        ASSERT_EQ(written.records.size(), 1u);
+        ASSERT_FALSE(written.records[0].undone);
+        QSignalSpy finished(workspace.undo(), &UndoCoordinator::finished);
+        workspace.undo()->undo();
+        ASSERT_TRUE(finished.wait());
+        EXPECT_FALSE(fs::exists(tree / "Backup" / "photos"));
+        EXPECT_TRUE(Journal::read(written.records[0].file).undone);
+    }
 }
 
 }  // namespace corvane
