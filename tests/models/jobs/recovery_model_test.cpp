@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -203,6 +205,24 @@ TEST_F(RecoveryModelTest, AJobWhoseDestinationIsMissingWaitsUntilItAppears)
     model->answer(RecoveryChoice::resume);
     ASSERT_TRUE(jobsIdle());
     EXPECT_EQ(calls().size(), 1u);
+}
+
+// The disk arriving is noticed by itself: no call says the mounts changed.
+TEST_F(RecoveryModelTest, AWaitingJobIsAskedAboutOnceItsDiskIsMounted)
+{
+    const Path disk = tree.folder("disk");
+    tree.folder("prepared/Backup");
+    interruptedCopy(disk / "Backup");
+    startModel();
+    ASSERT_EQ(model->waiting().size(), 1u);
+    if (::mount((tree / "prepared").c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+    struct Unmount {
+        Path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    EXPECT_TRUE(waitUntil([&] { return model->question().has_value(); }));
+    EXPECT_TRUE(model->waiting().empty());
 }
 
 TEST_F(RecoveryModelTest, AJournalThatCannotBeReadIsReportedOnceAndLeftAlone)

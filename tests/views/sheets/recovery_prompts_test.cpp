@@ -10,6 +10,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/recovery_prompts.h"
+#include "app/views/transfers/transfers_panel.h"
 #include "support/scoped_env.h"
 #include "support/test_language.h"
 #include "support/temp_tree.h"
@@ -113,6 +114,24 @@ TEST_F(RecoveryPromptsTest, AnUnreadableJournalIsReportedBeforeTheQuestions)
     alert->okButton()->click();
     ASSERT_TRUE(waitUntil([&] { return prompt() != nullptr; }));
     EXPECT_FALSE(model->notice().has_value());
+}
+
+TEST_F(RecoveryPromptsTest, AJobWaitingForItsDiskIsListedInTheTransfersPanel)
+{
+    {
+        JobJournal copy(JournalKind::copy, tree / "disk" / "Backup", tree / "journals");
+        copy.source(0, tree / "photos", 2'000'000);
+    }
+    TransfersPanel panel(workspace.jobs(), &window);
+    model = std::make_unique<RecoveryModel>(&workspace, RecoveryModel::Options{tree / "journals", fake, 50});
+    panel.setRecovery(model.get());
+    EXPECT_TRUE(panel.waitingLabel()->isHidden());
+    QSignalSpy started(model.get(), &RecoveryModel::started);
+    model->start();
+    ASSERT_TRUE(started.wait());
+    EXPECT_FALSE(panel.waitingLabel()->isHidden());
+    EXPECT_EQ(panel.waitingLabel()->text(), "Copy of “photos” to “Backup”: 0 bytes of 2 MB done (waiting for its disk)");
+    EXPECT_EQ(panel.waitingLabel()->accessibleName(), panel.waitingLabel()->text());
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ constexpr Entry entries[] = {
     ENTRY(recoveryRollBack, "Roll Back", "元に戻す")
     ENTRY(recoveryDiscard, "Discard", "破棄")
     ENTRY(recoveryLater, "Later", "後で")
-    ENTRY(recoveryWaitingFormat, "%1: waiting for its disk", "%1：ディスクの接続を待っています")
+    ENTRY(recoveryWaitingFormat, "%1 (waiting for its disk)", "%1（ディスクの接続待ち）")
     ENTRY(recoveryLeftoversFormat, "Partial copies left by interrupted work in “%1”: %2", "「%1」に中断された作業の不完全なコピーが残っています: %2")
     ENTRY(recoveryRemove, "Remove", "削除")
     ENTRY(recoveryKeep, "Keep", "残す")
