@@ -225,7 +225,7 @@ TEST_F(RecoveryModelTest, AWaitingJobIsAskedAboutOnceItsDiskIsMounted)
     EXPECT_TRUE(model->waiting().empty());
 }
 
-TEST_F(RecoveryModelTest, AJournalThatCannotBeReadIsReportedOnceAndLeftAlone)
+TEST_F(RecoveryModelTest, AJournalThatCannotBeReadIsReportedAtOneStartOnlyAndLeftAlone)
 {
     const Path damaged = tree.file("journals/0123456789abcdef.journal", "not a journal\n");
     startModel();
@@ -238,6 +238,16 @@ TEST_F(RecoveryModelTest, AJournalThatCannotBeReadIsReportedOnceAndLeftAlone)
     EXPECT_FALSE(model->notice().has_value());
     EXPECT_EQ(test::readFile(damaged), "not a journal\n");
     EXPECT_TRUE(calls().empty());
+
+    // The next start does not report it again; a journal refused later is.
+    startModel();
+    EXPECT_FALSE(model->notice().has_value());
+    tree.file("journals/fedcba9876543210.journal", "also damaged\n");
+    startModel();
+    ASSERT_TRUE(model->notice().has_value());
+    EXPECT_TRUE(model->notice()->contains("fedcba9876543210.journal"));
+    EXPECT_FALSE(model->notice()->contains("0123456789abcdef.journal"));
+    EXPECT_EQ(test::readFile(damaged), "not a journal\n");
 }
 
 TEST_F(RecoveryModelTest, LeftoversNoJobOwnsAreOfferedForRemoval)

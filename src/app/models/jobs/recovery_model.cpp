@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -67,6 +68,31 @@ bool holdsName(const Path& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Refused journals stay where they are, and are reported at the first start
+// that finds them only: this file in the journal folder lists those already
+// reported (by name, one a line), so that a journal nothing can act on does
+// not greet every start. Names no longer refused drop out of it.
+void keepNewlyRefused(const Path& folder, std::vector<Journal::Refused>& refused)
+{
+    const Path list = folder / "reported-refused";
+    std::set<std::string> reported;
+    if (std::ifstream in(list); in)
+        for (std::string name; std::getline(in, name);)
+            reported.insert(name);
+    std::string names;
+    for (const Journal::Refused& journal : refused)
+        names += journal.file.filename().native() + '\n';
+    std::erase_if(refused, [&](const Journal::Refused& journal) {
+        return reported.contains(journal.file.filename().native());
+    });
+    if (names.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(list, ignored);
+        return;
+    }
+    std::ofstream(list, std::ios::trunc) << names;
+}
+
 void reloadPanes(WorkspaceModel* workspace)
 {
     for (PaneModel* pane : workspace->panes())
@@ -105,6 +131,7 @@ RecoveryModel::Found RecoveryModel::findWork(const Path& folder, std::size_t kee
     const Path where = folder.empty() ? Journal::folder() : folder;
     Journal::prune(where, keep);
     found.recovery = findInterruptedJobs(where);
+    keepNewlyRefused(where, found.recovery.refused);
     for (JournalRecord& record : Journal::readAll(where).records)
         if (!record.interrupted())
             found.ended.push_back(std::move(record));
