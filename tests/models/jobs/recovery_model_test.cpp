@@ -164,6 +164,30 @@ TEST_F(RecoveryModelTest, AnAnswerRunsTheRecoveryWithThatChoiceAsAJob)
     }
 }
 
+TEST_F(RecoveryModelTest, WhatAResumedJobPlacedCanBeUndone)
+{
+    const Path placed = tree / "Backup" / "photos";
+    fake = [&](Job&, const JournalRecord& record, RecoveryChoice) {
+        // Finishes the copy as the real recovery would, ending the journal.
+        fs::copy_file(tree / "photos", placed);
+        JobJournal journal = JobJournal::reopen(record);
+        journal.placed(0, placed, 0, mtimeNs(placed), inodeOf(placed));
+        journal.ended(JournalEnd::finished);
+    };
+    {
+        JobJournal journal(JournalKind::copy, tree / "Backup", journals());
+        journal.source(0, tree / "photos", 0);
+    }
+    startModel();
+    EXPECT_FALSE(workspace.undo()->canUndo());
+    model->answer(RecoveryChoice::resume);
+    ASSERT_TRUE(waitUntil([&] { return workspace.undo()->canUndo(); }));
+    QSignalSpy finished(workspace.undo(), &UndoCoordinator::finished);
+    workspace.undo()->undo();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_FALSE(fs::exists(placed));
+}
+
 TEST_F(RecoveryModelTest, AMoveThatBeganRemovingItsSourcesCanOnlyBeResumed)
 {
     {

@@ -239,14 +239,33 @@ void RecoveryModel::answer(RecoveryChoice choice)
     m_workspace->jobs()->start(
         jobKindOf(record.kind),
         [recover = m_options.recover, record, choice](Job& job) { recover(job, record, choice); }, sourcesOf(record),
-        folderOf(record), m_owner ? m_owner() : nullptr, [self](const Job::Snapshot& end) {
+        folderOf(record), m_owner ? m_owner() : nullptr, [self, file = record.file](const Job::Snapshot& end) {
             if (!self)
                 return;
             reloadPanes(self->m_workspace);
             if (end.state == JobState::failed)
                 self->addNotice(localizedErrorMessage(end.error));
+            else
+                self->offerUndo(file);
         });
     next();
+}
+
+void RecoveryModel::offerUndo(const Path& journal)
+{
+    // The recovery ended the journal: what it now says the job placed can be
+    // undone as if the job had never been interrupted.
+    runInBackground(
+        this,
+        [journal] {
+            std::vector<JournalRecord> ended;
+            try {
+                ended.push_back(Journal::read(journal));
+            } catch (const std::exception&) {
+            }
+            return ended;
+        },
+        [this](std::vector<JournalRecord> ended) { TransferUndo::registerJournals(m_workspace, ended); });
 }
 
 void RecoveryModel::postpone()

@@ -105,6 +105,7 @@ private:
     void ask(Question question);
     void next();
     void addNotice(QString message);
+    void offerUndo(const Path& journal);
     void watchMounts();
     std::set<std::string> runningJournals() const;
 
