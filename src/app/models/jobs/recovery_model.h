@@ -29,8 +29,12 @@ class WorkspaceModel;
 // recovery runs as a job of the window's JobsModel, so the transfers panel
 // shows it and its conflicts are asked like any job's. A job whose
 // destination is missing (its disk not mounted) waits, listed, and is asked
-// about once the destination appears. Journals that cannot be read are
-// reported once and never acted on. UI thread only.
+// about once the destination appears (the mount table is watched, and the
+// volume monitor followed where there is one). Journals that cannot be read
+// are reported at the first start that finds them and never acted on.
+// Leftovers are looked for in the folders the journals name, once at start:
+// every job that writes temporaries keeps a journal naming its destination,
+// and listings stay free of the extra look. UI thread only.
 class RecoveryModel : public QObject {
     Q_OBJECT
 public:
