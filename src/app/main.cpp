@@ -21,6 +21,7 @@
 #include "app/models/gio/volume_monitor.h"
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
+#include "app/models/jobs/recovery_model.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/favorites_store.h"
 #include "app/models/settings/localization_provider.h"
@@ -247,5 +248,10 @@ int main(int argc, char** argv)
     // first "Open With" menu does not wait for it.
     corvane::AppRegistry::warmUp();
     window.show();
+    // Work a crash or a power cut interrupted is asked about once the window
+    // is up; the journals are read meanwhile, off the UI thread.
+    corvane::RecoveryModel recovery(&workspace);
+    window.setRecovery(&recovery);
+    recovery.start();
     return app.exec();
 }

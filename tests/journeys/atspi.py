@@ -117,6 +117,7 @@ class App:
             "HOME": fixture.home,
             "XDG_CONFIG_HOME": os.path.join(fixture.home, ".config"),
             "XDG_DATA_HOME": os.path.join(fixture.home, ".local", "share"),
+            "XDG_STATE_HOME": os.path.join(fixture.home, ".local", "state"),
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
         })

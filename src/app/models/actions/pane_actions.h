@@ -279,7 +279,7 @@ private:
     void updateTransfers();
     void showQuestion(std::uint64_t jobId, QObject* owner);
     void transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
-                       const Job::Snapshot& end);
+                       const Job::Snapshot& end, const Path& journal);
     void reloadActiveTabs();
     void launch(const FileItemList& items, const QString& appId);
     void performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution);

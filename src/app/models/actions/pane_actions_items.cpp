@@ -11,6 +11,7 @@
 #include "core/transfers/item_transfer.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/actions/pane_actions.h"
+#include "app/models/actions/transfer_undo.h"
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
@@ -276,13 +277,8 @@ void PaneActions::applyBulkRename(const std::vector<FileSystemService::RenamePai
             return true;
         },
         [this, pairs](bool) {
-            std::vector<FileSystemService::RenamePair> inverse;
-            for (const auto& pair : pairs)
-                inverse.push_back({pair.url.parent_path() / pair.newName, lastComponent(pair.url)});
             reloadActiveTabs();
-            m_workspace->undo()->registerAction(
-                [pairs] { quietly([&] { FileSystemService().applyBulkRename(pairs); }); },
-                [inverse] { quietly([&] { FileSystemService().applyBulkRename(inverse); }); });
+            TransferUndo::registerRename(m_workspace, pairs, {});
         });
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/actions/transfer_undo.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/pane_model.h"
@@ -28,63 +29,6 @@ std::optional<QString> failureOf(const Job::Snapshot& end)
     return message.isEmpty() ? std::nullopt : std::optional(message);
 }
 
-void reloadPanes(WorkspaceModel* workspace)
-{
-    for (PaneModel* pane : workspace->panes())
-        pane->activeTab()->reload();
-}
-
-// An undo step of a transfer is a job like the transfer itself, so the panel
-// shows it and what it had to leave; the next undo waits until it is over.
-// Like the transfer, it ends by reloading every pane: their listings and
-// free space may have changed.
-UndoCoordinator::Step asJob(WorkspaceModel* workspace, JobKind kind, Job::Body body, std::vector<Path> sources,
-                            Path destination)
-{
-    QPointer<WorkspaceModel> model(workspace);
-    return [model, kind, body = std::move(body), sources = std::move(sources),
-            destination = std::move(destination)](std::function<void()> done) {
-        if (!model) {
-            done();
-            return;
-        }
-        model->jobs()->start(kind, body, sources, destination, nullptr, [model, done](const Job::Snapshot&) {
-            if (model)
-                reloadPanes(model);
-            done();
-        });
-    };
-}
-
-void registerUndo(WorkspaceModel* workspace, TransferOperation operation, const std::vector<TransferRecord>& records)
-{
-    if (records.empty())
-        return;
-    if (operation == TransferOperation::copy) {
-        std::vector<Path> copies;
-        for (const TransferRecord& record : records)
-            copies.push_back(record.destination);
-        const Path folder = copies.front().parent_path();
-        workspace->undo()->registerUndoOnlyStep(asJob(
-            workspace, JobKind::trash, [records](Job& job) { trashUnchangedCopies(job, records); }, copies, folder));
-        return;
-    }
-    // Undo and redo share the records: each notes where the item a move
-    // replaced went in the trash for the other.
-    auto shared = std::make_shared<std::vector<TransferRecord>>(records);
-    auto relocation = [workspace, shared](MoveDirection direction) {
-        std::vector<Path> sources;
-        for (const TransferRecord& record : *shared)
-            sources.push_back(direction == MoveDirection::back ? record.destination : record.source);
-        const TransferRecord& first = shared->front();
-        const Path destination = (direction == MoveDirection::back ? first.source : first.destination).parent_path();
-        return asJob(
-            workspace, JobKind::move, [shared, direction](Job& job) { relocate(job, *shared, direction); }, sources,
-            destination);
-    };
-    workspace->undo()->registerSteps(relocation(MoveDirection::again), relocation(MoveDirection::back));
-}
-
 }  // namespace
 
 void PaneActions::requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation)
@@ -95,19 +39,24 @@ void PaneActions::requestTransfer(const FileItemList& items, const Path& destina
     auto records = std::make_shared<std::vector<TransferRecord>>();
     const JobKind kind = operation == TransferOperation::move ? JobKind::move : JobKind::copy;
     QPointer<PaneActions> self(this);
-    m_workspace->jobs()->start(
+    // Filled in once started (the end is reported later, on this thread), so
+    // that the end can find the journal the job wrote.
+    auto started = std::make_shared<std::shared_ptr<Job>>();
+    *started = m_workspace->jobs()->start(
         kind, [sources, destination, records](Job& job) { runTransfer(job, sources, destination, {}, records.get()); },
-        sources, destination, this, [self, operation, records](const Job::Snapshot& end) {
+        sources, destination, this, [self, operation, records, started](const Job::Snapshot& end) {
+            const Path journal = *started ? (*started)->journalFile() : Path();
+            started->reset();
             if (self)
-                self->transferEnded(operation, *records, end);
+                self->transferEnded(operation, *records, end, journal);
         });
 }
 
 void PaneActions::transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
-                                const Job::Snapshot& end)
+                                const Job::Snapshot& end, const Path& journal)
 {
     // Even a cancelled or failed job may have placed items before it stopped.
-    registerUndo(m_workspace, operation, records);
+    TransferUndo::registerTransfer(m_workspace, operation, records, journal);
     if (const std::optional<QString> failure = failureOf(end))
         setErrorMessage(failure);
     reloadActiveTabs();

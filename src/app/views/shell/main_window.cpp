@@ -29,6 +29,8 @@
 #include "app/views/path_bar/path_bar_view.h"
 #include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
+#include "app/models/actions/pane_actions.h"
+#include "app/views/sheets/recovery_prompts.h"
 #include "app/views/sheets/server_prompts.h"
 #include "app/views/shell/menu_bar.h"
 #include "app/views/shell/workspace_view.h"
@@ -165,6 +167,17 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
 }
 
 MainWindow::~MainWindow() { delete m_settingsWindow; }
+
+void MainWindow::setRecovery(RecoveryModel* recovery)
+{
+    m_recoveryPrompts = new RecoveryPrompts(recovery, this);
+    recovery->setJobOwner([this]() -> QObject* { return activePaneView()->actions(); });
+    m_transfers->setRecovery(recovery);
+    connect(recovery, &RecoveryModel::waitingChanged, this, [this, recovery] {
+        if (!recovery->waiting().empty())
+            showTransfers();
+    });
+}
 
 PaneView* MainWindow::activePaneView() const
 {

@@ -16,6 +16,8 @@ class CommandActions;
 class FavoritesStore;
 class MenuBar;
 class PaneView;
+class RecoveryModel;
+class RecoveryPrompts;
 class ServerPrompts;
 class SettingsWindow;
 class SidebarView;
@@ -63,6 +65,11 @@ public:
     // Servers' dialogs; null without servers.
     ServerPrompts* serverPrompts() const { return m_serverPrompts; }
     TransfersPanel* transfersPanel() const { return m_transfers; }
+    // Asks the model's questions in this window; recovery jobs ask theirs
+    // through the active pane, and waiting ones are listed in the transfers
+    // panel, which opens for them.
+    void setRecovery(RecoveryModel* recovery);
+    RecoveryPrompts* recoveryPrompts() const { return m_recoveryPrompts; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -90,6 +97,7 @@ private:
     TrashModel* m_trash;
     TransfersPanel* m_transfers = nullptr;
     ServerPrompts* m_serverPrompts = nullptr;
+    RecoveryPrompts* m_recoveryPrompts = nullptr;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/jobs/recovery_model.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/settings/localization_provider.h"
 #include "core/text/text_format.h"
@@ -45,7 +46,8 @@ QString durationText(const Localization& loc, std::chrono::seconds remaining)
 
 TransfersPanel::TransfersPanel(JobsModel* jobs, QWidget* parent)
     : QWidget(parent), m_jobs(jobs), m_loc(currentLocalization()), m_layout(new QVBoxLayout(this)),
-      m_title(new QLabel(this)), m_close(new QPushButton(this)), m_empty(new QLabel(this))
+      m_title(new QLabel(this)), m_close(new QPushButton(this)), m_empty(new QLabel(this)),
+      m_waiting(new QLabel(this))
 {
     m_layout->setContentsMargins(8, 6, 8, 6);
     auto* header = new QHBoxLayout;
@@ -54,6 +56,10 @@ TransfersPanel::TransfersPanel(JobsModel* jobs, QWidget* parent)
     m_layout->addLayout(header);
     connect(m_close, &QPushButton::clicked, this, &TransfersPanel::closeRequested);
     m_layout->addWidget(m_empty);
+    m_waiting->setTextFormat(Qt::PlainText);  // names may contain markup characters
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
+    m_layout->addWidget(m_waiting);
     m_layout->addStretch();
     connect(jobs, &JobsModel::entriesChanged, this, &TransfersPanel::syncRows);
     connect(jobs, &JobsModel::entryChanged, this, &TransfersPanel::jobChanged);
@@ -83,6 +89,26 @@ void TransfersPanel::relabel()
     m_empty->setAccessibleName(m_empty->text());
     for (Row& row : m_rows)
         updateRow(row);
+    syncWaiting();
+}
+
+void TransfersPanel::setRecovery(RecoveryModel* recovery)
+{
+    m_recovery = recovery;
+    connect(recovery, &RecoveryModel::waitingChanged, this, &TransfersPanel::syncWaiting);
+    syncWaiting();
+}
+
+void TransfersPanel::syncWaiting()
+{
+    QStringList lines;
+    if (m_recovery != nullptr)
+        for (const InterruptedJob& job : m_recovery->waiting())
+            lines << m_loc.format(L10nKey::recoveryWaitingFormat, RecoveryModel::describe(job, m_loc));
+    m_waiting->setText(lines.join(QLatin1Char('\n')));
+    m_waiting->setAccessibleName(m_waiting->text());
+    m_waiting->setVisible(!lines.isEmpty());
+    m_empty->setVisible(m_rows.empty() && lines.isEmpty());
 }
 
 void TransfersPanel::syncRows()
@@ -102,7 +128,7 @@ void TransfersPanel::syncRows()
         if (std::none_of(m_rows.begin(), m_rows.end(), [id](const Row& r) { return r.job == id; }))
             addRow(id);
     }
-    m_empty->setVisible(m_rows.empty());
+    m_empty->setVisible(m_rows.empty() && m_waiting->isHidden());
 }
 
 void TransfersPanel::addRow(std::uint64_t job)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace corvane {
 
 class JobsModel;
+class RecoveryModel;
 
 // The window's transfers: one row per job of `jobs` (running, paused,
 // queued, asking, and finished with skipped items until dismissed), oldest
@@ -26,6 +27,9 @@ class TransfersPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TransfersPanel(JobsModel* jobs, QWidget* parent = nullptr);
+    // Also lists the interrupted jobs that wait for their disk.
+    void setRecovery(RecoveryModel* recovery);
+    QLabel* waitingLabel() const { return m_waiting; }
 
     struct Row {
         std::uint64_t job = 0;
@@ -52,6 +56,7 @@ protected:
 private:
     void relabel();
     void syncRows();
+    void syncWaiting();
     void addRow(std::uint64_t job);
     void updateRow(Row& row);
     void jobChanged(std::uint64_t job);
@@ -64,6 +69,8 @@ private:
     QLabel* m_title;
     QPushButton* m_close;
     QLabel* m_empty;
+    RecoveryModel* m_recovery = nullptr;
+    QLabel* m_waiting;
     std::vector<Row> m_rows;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "core/filesystem/file_system_service.h"
+#include "core/jobs/transfer_work.h"
+#include "core/journal/job_journal.h"
+
+namespace corvane {
+
+class WorkspaceModel;
+enum class TransferOperation;
+
+// The undo steps of placed work (copies, moves, bulk renames), whether the
+// work ran in this process or is read back from its journal after a
+// restart. Undo of a copy or move runs as a job the transfers panel shows;
+// once an undo has run, its journal says so (`undone`), so that the next
+// start does not offer it again. UI thread only.
+namespace TransferUndo {
+
+// `journal` is the work's journal file; empty when it has none.
+void registerTransfer(WorkspaceModel* workspace, TransferOperation operation,
+                      const std::vector<TransferRecord>& records, const Path& journal);
+void registerRename(WorkspaceModel* workspace, const std::vector<FileSystemService::RenamePair>& pairs,
+                    const Path& journal);
+
+// Registers the undo of every ended, not undone copy, move and bulk rename
+// in `records` (oldest first), so that the last one is undone first.
+void registerJournals(WorkspaceModel* workspace, const std::vector<JournalRecord>& records);
+
+// Appends "undone" to the journal; nothing when it is empty or cannot be
+// read. Touches the disk: never on the UI thread.
+void markUndone(const Path& journal);
+
+// What a journal of a copy or move placed, as undo needs it.
+// Stand-in until the core's own conversion of a journal's items lands;
+// then this goes and the callers use that one.
+std::vector<TransferRecord> journalTransferRecords(const JournalRecord& record);
+
+}  // namespace TransferUndo
+
+}  // namespace corvane
