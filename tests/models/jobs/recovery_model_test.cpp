@@ -387,4 +387,25 @@ TEST_F(RecoveryModelTest, AnUndoInTheSameRunIsWrittenToTheTransfersJournal)
     }
 }
 
+TEST_F(RecoveryModelTest, ABulkRenameUndoneInItsRunIsNotOfferedAgainAfterARestart)
+{
+    PaneActions actions(&workspace, workspace.panes()[0], nullptr);
+    actions.applyBulkRename({{tree / "photos", "pictures"}});
+    ASSERT_TRUE(waitUntil([&] { return workspace.undo()->canUndo(); }));
+    ASSERT_TRUE(fs::exists(tree / "pictures"));
+    QSignalSpy finished(workspace.undo(), &UndoCoordinator::finished);
+    for (auto step : {&UndoCoordinator::undo, &UndoCoordinator::redo, &UndoCoordinator::undo}) {
+        (workspace.undo()->*step)();
+        ASSERT_TRUE(finished.wait());
+    }
+    ASSERT_TRUE(fs::exists(tree / "photos"));
+
+    WorkspaceModel restarted{false};
+    RecoveryModel again(&restarted, {Journal::folder(), fake, 50});
+    QSignalSpy started(&again, &RecoveryModel::started);
+    again.start();
+    ASSERT_TRUE(started.wait());
+    EXPECT_FALSE(restarted.undo()->canUndo());
+}
+
 }  // namespace corvane

@@ -242,9 +242,11 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
     // The rename's journal stays in the journal folder, so that undo outlives the app.
     offUiThread([fs = m_fs, oldURL, newName] {
                     Path journal;
-                    return fs.rename(oldURL, newName, &journal);
+                    Path renamed = fs.rename(oldURL, newName, &journal);
+                    return std::pair(std::move(renamed), std::move(journal));
                 },
-                [this, oldURL, oldName, newName, guard = QPointer<TabModel>(tab)](const Path& newURL) {
+                [this, oldURL, oldName, newName, guard = QPointer<TabModel>(tab)](const std::pair<Path, Path>& done) {
+                    const auto& [newURL, journal] = done;
                     // Only the rename this answers closes the field: another may be open by now.
                     if (m_renameTarget && m_renameTarget->url() == oldURL)
                         setRenameTarget(std::nullopt);
@@ -252,7 +254,10 @@ void PaneActions::performRename(const FileItem& target, TabModel* tab)
                         guard->reload();
                     m_workspace->undo()->registerAction(
                         [oldURL, newName] { quietly([&] { FileSystemService().rename(oldURL, newName); }); },
-                        [newURL, oldName] { quietly([&] { FileSystemService().rename(newURL, oldName); }); });
+                        [newURL, oldName, journal] {
+                            quietly([&] { FileSystemService().rename(newURL, oldName); });
+                            TransferUndo::markUndone(journal);
+                        });
                 },
                 [this] { m_renaming.clear(); });
 }
@@ -272,13 +277,10 @@ void PaneActions::closeBulkRename(TabModel* tab)
 void PaneActions::applyBulkRename(const std::vector<FileSystemService::RenamePair>& pairs)
 {
     offUiThread(
-        [fs = m_fs, pairs] {
-            fs.applyBulkRename(pairs);
-            return true;
-        },
-        [this, pairs](bool) {
+        [fs = m_fs, pairs] { return fs.applyBulkRename(pairs); },
+        [this, pairs](const Path& journal) {
             reloadActiveTabs();
-            TransferUndo::registerRename(m_workspace, pairs, {});
+            TransferUndo::registerRename(m_workspace, pairs, journal);
         });
 }
 

@@ -129,11 +129,15 @@ void TransferUndo::registerRename(WorkspaceModel* workspace, const std::vector<F
     std::vector<FileSystemService::RenamePair> inverse;
     for (const auto& pair : pairs)
         inverse.push_back({pair.url.parent_path() / pair.newName, lastComponent(pair.url)});
+    // Undo marks the journal of the rename it reverses (the first one, or
+    // the last redo's) and its own: no later start should offer either.
+    // Undo and redo run one at a time, so they share this without a lock.
+    auto current = std::make_shared<Path>(journal);
     workspace->undo()->registerAction(
-        [pairs] { quietly([&] { FileSystemService().applyBulkRename(pairs); }); },
-        [inverse, journal] {
-            quietly([&] { FileSystemService().applyBulkRename(inverse); });
-            markUndone(journal);
+        [pairs, current] { quietly([&] { *current = FileSystemService().applyBulkRename(pairs); }); },
+        [inverse, current] {
+            quietly([&] { markUndone(FileSystemService().applyBulkRename(inverse)); });
+            markUndone(*current);
         });
 }
 
