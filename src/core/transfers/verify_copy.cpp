@@ -1,0 +1,303 @@
+#include "core/transfers/verify_copy.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/handles.h"
+#include "core/transfers/item_transfer.h"
+
+namespace corvane::ItemTransfer {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Large reads keep the disk busy: one O_DIRECT read of this size goes to the
+// device as many requests at once, where buffered reads would have read ahead.
+constexpr std::size_t chunkSize = std::size_t(8) << 20;
+// O_DIRECT wants buffers, offsets and lengths aligned to the device's logical
+// block; a page covers every usual one.
+constexpr std::size_t alignment = 4096;
+
+struct FreeBuffer {
+    void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char, FreeBuffer>;
+
+Buffer alignedBuffer()
+{
+    Buffer buffer(static_cast<char*>(std::aligned_alloc(alignment, chunkSize)));
+    if (!buffer)
+        throw std::bad_alloc();
+    return buffer;
+}
+
+struct FreeHashState {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+using HashState = std::unique_ptr<XXH3_state_t, FreeHashState>;
+
+HashState newHashState()
+{
+    HashState state(XXH3_createState());
+    if (!state)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(state.get());
+    return state;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+Path parentOf(const Path& path)
+{
+    const Path parent = path.parent_path();
+    return parent.empty() ? Path(".") : parent;
+}
+
+// Reads `length` bytes at `offset` unless the file ends first; the count read.
+ssize_t readFully(int fd, char* buffer, std::size_t length, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, length - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return ssize_t(done);
+}
+
+// A copied file opened to be read from the disk rather than from the page
+// cache that still holds what was just written.
+class CopyReader {
+public:
+    CopyReader(int folder, const char* name, const Path& shown) : m_folder(folder), m_name(name), m_shown(shown)
+    {
+        m_fd = ::openat(folder, name, O_RDONLY | O_DIRECT | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0 && errno == EINVAL)
+            openBuffered();
+        if (m_fd < 0)
+            throwErrno("cannot read", m_shown);
+        // A direct read first writes out the cached pages of its range and
+        // waits for them; started for the whole file at once, the disk
+        // writes ahead while the first chunks are read back.
+        if (m_direct)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    ~CopyReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CopyReader(const CopyReader&) = delete;
+    CopyReader& operator=(const CopyReader&) = delete;
+
+    // Up to chunkSize bytes at `offset` (a multiple of the alignment while
+    // reading directly) into `buffer`; 0 at the end.
+    ssize_t read(char* buffer, off_t offset)
+    {
+        for (;;) {
+            const ssize_t n = ::pread(m_fd, buffer, chunkSize, offset);
+            if (n >= 0)
+                return n;
+            if (errno == EINTR)
+                continue;
+            // Some file systems accept O_DIRECT when opening and refuse it
+            // when reading, or refuse an offset they cannot align.
+            if (errno == EINVAL && m_direct) {
+                openBuffered();
+                continue;
+            }
+            throwErrno("cannot read", m_shown);
+        }
+    }
+
+private:
+    // Without O_DIRECT the cached pages are written out and dropped first,
+    // so the read that follows comes from the disk. Pages the file system
+    // keeps only in memory (tmpfs) stay: there the cache is the disk.
+    void openBuffered()
+    {
+        m_direct = false;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = ::openat(m_folder, m_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0)
+            throwErrno("cannot read", m_shown);
+        if (::fdatasync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+            throwErrno("cannot write", m_shown);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+
+    int m_folder;
+    const char* m_name;
+    const Path& m_shown;
+    int m_fd = -1;
+    bool m_direct = true;
+};
+
+class Verifier {
+public:
+    Verifier(const JobControl* control, Path copy, Path shown)
+        : m_control(control), m_copy(std::move(copy)), m_shown(std::move(shown))
+    {
+    }
+
+    // The top item, whose copy has a temporary name of its own.
+    void verifyItem(const Path& source, const Path& copy)
+    {
+        FileDescriptor sourceFolder(::open(parentOf(source).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!sourceFolder.valid())
+            throwErrno("cannot read", source);
+        FileDescriptor copyFolder(::open(parentOf(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!copyFolder.valid())
+            throwErrno("cannot read", m_shown);
+        verifyEntry(sourceFolder.get(), lastComponent(source).c_str(), copyFolder.get(), lastComponent(copy).c_str(),
+                    source, copy);
+    }
+
+private:
+    Path shownOf(const Path& copy) const
+    {
+        return copy == m_copy ? m_shown : m_shown / copy.lexically_relative(m_copy);
+    }
+
+    void verifyEntry(int sourceFolder, const char* sourceName, int copyFolder, const char* copyName,
+                     const Path& source, const Path& copy)
+    {
+        struct stat st;
+        if (::fstatat(copyFolder, copyName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throwErrno("cannot read", shownOf(copy));
+        if (S_ISDIR(st.st_mode)) {
+            if (copy == m_copy)
+                writeOutTree(copyFolder);
+            FileDescriptor sourceFd(openFolder(sourceFolder, sourceName, source));
+            verifyFolderAt(sourceFd.get(), openFolder(copyFolder, copyName, shownOf(copy)), source, copy);
+        } else if (S_ISREG(st.st_mode)) {
+            compareFile(sourceFolder, sourceName, copyFolder, copyName, st, source, copy);
+        }
+    }
+
+    // Reading each file of a tree back would wait for its own writing out,
+    // one small file after another: one flush of the file system first is
+    // far cheaper.
+    void writeOutTree(int copyFolder) const
+    {
+        if (::syncfs(copyFolder) != 0)
+            throwErrno("cannot write", m_shown);
+    }
+
+    static int openFolder(int parent, const char* name, const Path& shown)
+    {
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            throwErrno("cannot read", shown);
+        return fd;
+    }
+
+    // Walks the copy's entries (what the copy left out after a skipped
+    // failure is not there to compare). Takes `copyFd`.
+    void verifyFolderAt(int sourceFd, int copyFd, const Path& source, const Path& copy)
+    {
+        DirHandle dir(::fdopendir(copyFd));
+        if (!dir) {
+            ::close(copyFd);
+            throwErrno("cannot read", shownOf(copy));
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (entry == nullptr) {
+                if (errno != 0)
+                    throwErrno("cannot read", shownOf(copy));
+                return;
+            }
+            if (!isDotOrDotDot(entry->d_name))
+                verifyEntry(sourceFd, entry->d_name, ::dirfd(dir.get()), entry->d_name, source / entry->d_name,
+                            copy / entry->d_name);
+        }
+    }
+
+    void compareFile(int sourceFolder, const char* sourceName, int copyFolder, const char* copyName,
+                     const struct stat& copied, const Path& source, const Path& copy)
+    {
+        // A file with several names is one file: read once.
+        if (copied.st_nlink > 1 && !m_seen.emplace(copied.st_dev, copied.st_ino).second)
+            return;
+        checkCancelled(m_control, source);
+        const Path shown = shownOf(copy);
+        FileDescriptor in(::openat(sourceFolder, sourceName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in.valid())
+            throwErrno("cannot read", source);
+        ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        CopyReader out(copyFolder, copyName, shown);
+        if (!sameBytes(in.get(), out, off_t(copied.st_size), source))
+            throw fs::filesystem_error("the copy differs from its source", source, shown,
+                                       make_error_code(Error::copyDiffers));
+    }
+
+    bool sameBytes(int in, CopyReader& out, off_t length, const Path& source)
+    {
+        if (!m_copyBuffer) {
+            m_copyBuffer = alignedBuffer();
+            m_sourceBuffer = alignedBuffer();
+            m_sourceHash = newHashState();
+            m_copyHash = newHashState();
+        }
+        XXH3_64bits_reset(m_sourceHash.get());
+        XXH3_64bits_reset(m_copyHash.get());
+        off_t at = 0;
+        while (at < length) {
+            checkCancelled(m_control, source);
+            const ssize_t n = out.read(m_copyBuffer.get(), at);
+            if (n == 0)
+                break;
+            const ssize_t m = readFully(in, m_sourceBuffer.get(), std::size_t(n), at);
+            if (m < 0)
+                throwErrno("cannot read", source);
+            if (m != n)
+                return false;  // the source is shorter than its copy
+            XXH3_64bits_update(m_copyHash.get(), m_copyBuffer.get(), std::size_t(n));
+            XXH3_64bits_update(m_sourceHash.get(), m_sourceBuffer.get(), std::size_t(n));
+            at += n;
+        }
+        return at == length && XXH3_64bits_digest(m_copyHash.get()) == XXH3_64bits_digest(m_sourceHash.get());
+    }
+
+    const JobControl* m_control;
+    const Path m_copy;
+    const Path m_shown;
+    std::set<std::pair<dev_t, ino_t>> m_seen;
+    Buffer m_copyBuffer;
+    Buffer m_sourceBuffer;
+    HashState m_sourceHash;
+    HashState m_copyHash;
+};
+
+}  // namespace
+
+void verifyCopy(const Path& source, const Path& copy, const Path& shown, const JobControl* control)
+{
+    Verifier(control, copy, shown).verifyItem(source, copy);
+}
+
+}  // namespace corvane::ItemTransfer
