@@ -25,6 +25,7 @@
 #include "app/models/settings/favorites_store.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/support/icon_cache.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/session_store.h"
 #include "app/models/workspace/workspace_model.h"
@@ -246,6 +247,7 @@ int main(int argc, char** argv)
     // The registry of applications is read while the window appears, so the
     // first "Open With" menu does not wait for it.
     corvane::AppRegistry::warmUp();
+    corvane::TrashModel::removeOrphanEntriesInBackground();
     window.show();
     return app.exec();
 }

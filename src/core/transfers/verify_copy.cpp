@@ -7,11 +7,14 @@
 
 #include <xxhash.h>
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "core/filesystem/errors.h"
@@ -155,6 +158,98 @@ private:
     bool m_direct = true;
 };
 
+// Reads a copy chunk by chunk on a thread of its own, a few chunks ahead,
+// so that the disk reads the next chunks while the caller compares the last
+// one.
+class ReadAhead {
+public:
+    ReadAhead(CopyReader& reader, off_t length) : m_reader(reader), m_length(length)
+    {
+        for (Buffer& buffer : m_buffers)
+            buffer = alignedBuffer();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk and its size, 0 at the end; rethrows a failure to read.
+    // The chunk stays valid until the next call.
+    std::pair<const char*, ssize_t> next()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_holding) {
+            m_holding = false;
+            m_head = (m_head + 1) % chunksAhead;
+            --m_ready;
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [this] { return m_ready > 0 || m_error || m_ended; });
+        if (m_ready == 0) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return {nullptr, 0};
+        }
+        m_holding = true;
+        return {m_buffers[m_head].get(), m_counts[m_head]};
+    }
+
+private:
+    void run()
+    {
+        off_t at = 0;
+        std::size_t slot = 0;
+        try {
+            while (at < m_length) {
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [this] { return m_stop || m_ready < chunksAhead; });
+                    if (m_stop)
+                        return;
+                }
+                const ssize_t n = m_reader.read(m_buffers[slot].get(), at);
+                if (n == 0)
+                    break;
+                at += n;
+                std::lock_guard lock(m_mutex);
+                m_counts[slot] = n;
+                slot = (slot + 1) % chunksAhead;
+                ++m_ready;
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    static constexpr std::size_t chunksAhead = 3;
+    CopyReader& m_reader;
+    const off_t m_length;
+    std::array<Buffer, chunksAhead> m_buffers;
+    std::array<ssize_t, chunksAhead> m_counts{};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_head = 0;   // the oldest chunk read
+    std::size_t m_ready = 0;  // chunks read and not yet released
+    bool m_holding = false;   // the caller holds the chunk at m_head
+    bool m_stop = false;
+    bool m_ended = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
 class Verifier {
 public:
     Verifier(const JobControl* control, Path copy, Path shown)
@@ -257,8 +352,7 @@ private:
 
     bool sameBytes(int in, CopyReader& out, off_t length, const Path& source)
     {
-        if (!m_copyBuffer) {
-            m_copyBuffer = alignedBuffer();
+        if (!m_sourceBuffer) {
             m_sourceBuffer = alignedBuffer();
             m_sourceHash = newHashState();
             m_copyHash = newHashState();
@@ -266,19 +360,36 @@ private:
         XXH3_64bits_reset(m_sourceHash.get());
         XXH3_64bits_reset(m_copyHash.get());
         off_t at = 0;
-        while (at < length) {
-            checkCancelled(m_control, source);
-            const ssize_t n = out.read(m_copyBuffer.get(), at);
-            if (n == 0)
-                break;
+        const auto compare = [&](const char* bytes, ssize_t n) {
             const ssize_t m = readFully(in, m_sourceBuffer.get(), std::size_t(n), at);
             if (m < 0)
                 throwErrno("cannot read", source);
-            if (m != n)
-                return false;  // the source is shorter than its copy
-            XXH3_64bits_update(m_copyHash.get(), m_copyBuffer.get(), std::size_t(n));
-            XXH3_64bits_update(m_sourceHash.get(), m_sourceBuffer.get(), std::size_t(n));
+            XXH3_64bits_update(m_copyHash.get(), bytes, std::size_t(n));
+            XXH3_64bits_update(m_sourceHash.get(), m_sourceBuffer.get(), std::size_t(m));
             at += n;
+            return m == n;  // else the source is shorter than its copy
+        };
+        if (length <= off_t(chunkSize)) {
+            // One read: a thread of its own would cost more than it saves.
+            if (!m_copyBuffer)
+                m_copyBuffer = alignedBuffer();
+            while (at < length) {
+                const ssize_t n = out.read(m_copyBuffer.get(), at);
+                if (n == 0)
+                    break;
+                if (!compare(m_copyBuffer.get(), n))
+                    return false;
+            }
+        } else {
+            ReadAhead copy(out, length);
+            while (at < length) {
+                checkCancelled(m_control, source);
+                const auto [bytes, n] = copy.next();
+                if (n == 0)
+                    break;
+                if (!compare(bytes, n))
+                    return false;
+            }
         }
         return at == length && XXH3_64bits_digest(m_copyHash.get()) == XXH3_64bits_digest(m_sourceHash.get());
     }

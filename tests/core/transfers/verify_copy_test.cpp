@@ -145,6 +145,7 @@ TEST_P(VerifyCopyFlipTest, ACopyThatReadsBackDifferentlyIsAskedAboutAndNeverPlac
     tree.file("src/a.txt", "alpha");
     tree.file("src/proj/docs/f.txt", "inner file");
     tree.file("src/proj/top.txt", "top");
+    test::writeVariedFile(tree / "src/large", (std::int64_t(9) << 20) + 5);
     const std::vector<Path> sources{tree / "src" / c.item};
     auto flips = std::make_shared<std::atomic<int>>(1);
 
@@ -182,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyCopyFlipTest,
     ::testing::Values(FlipCase{"FileSkipped", "a.txt", "", "a.txt", ErrorAnswer::skip, {}},
                       FlipCase{"FileRetried", "a.txt", "", "a.txt", ErrorAnswer::retry, {"a.txt"}},
+                      FlipCase{"FileOfSeveralReadsSkipped", "large", "", "large", ErrorAnswer::skip, {}},
                       FlipCase{"EntryInFolderSkipped", "proj", "docs/f.txt", "proj/docs/f.txt", ErrorAnswer::skip, {}},
                       FlipCase{"EntryInFolderRetried", "proj", "docs/f.txt", "proj/docs/f.txt", ErrorAnswer::retry,
                                {"proj/", "proj/docs/", "proj/docs/f.txt", "proj/top.txt"}}),

@@ -11,6 +11,7 @@
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/settings/app_settings.h"
 #include "app/models/settings/error_messages.h"
 #include "core/paths/path_components.h"
 
@@ -95,12 +96,16 @@ void PaneActions::requestTransfer(const FileItemList& items, const Path& destina
     auto records = std::make_shared<std::vector<TransferRecord>>();
     const JobKind kind = operation == TransferOperation::move ? JobKind::move : JobKind::copy;
     QPointer<PaneActions> self(this);
-    m_workspace->jobs()->start(
+    auto transfer = std::make_shared<Job>(
         kind, [sources, destination, records](Job& job) { runTransfer(job, sources, destination, {}, records.get()); },
-        sources, destination, this, [self, operation, records](const Job::Snapshot& end) {
-            if (self)
-                self->transferEnded(operation, *records, end);
-        });
+        destination);
+    // Set on the job rather than passed to runTransfer, so that the
+    // transfers panel can change it while the job waits or runs.
+    transfer->setVerifyCopies(m_settings != nullptr && m_settings->verifyCopies());
+    m_workspace->jobs()->start(transfer, sources, this, [self, operation, records](const Job::Snapshot& end) {
+        if (self)
+            self->transferEnded(operation, *records, end);
+    });
 }
 
 void PaneActions::transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
