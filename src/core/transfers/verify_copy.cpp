@@ -7,6 +7,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -115,11 +116,16 @@ public:
     CopyReader& operator=(const CopyReader&) = delete;
 
     // Up to chunkSize bytes at `offset` (a multiple of the alignment while
-    // reading directly) into `buffer`; 0 at the end.
-    ssize_t read(char* buffer, off_t offset)
+    // reading directly) of a copy of `length` bytes into `buffer`; 0 at the
+    // end.
+    ssize_t read(char* buffer, off_t offset, off_t length)
     {
+        // Asking for no more than the file holds, rounded up to whole
+        // blocks: a direct read prepares the whole buffer it is given.
+        const off_t left = std::max<off_t>(length - offset, 1);
+        const std::size_t wanted = std::min(chunkSize, (std::size_t(left) + alignment - 1) / alignment * alignment);
         for (;;) {
-            const ssize_t n = ::pread(m_fd, buffer, chunkSize, offset);
+            const ssize_t n = ::pread(m_fd, buffer, wanted, offset);
             if (n >= 0)
                 return n;
             if (errno == EINTR)
@@ -215,7 +221,7 @@ private:
                     if (m_stop)
                         return;
                 }
-                const ssize_t n = m_reader.read(m_buffers[slot].get(), at);
+                const ssize_t n = m_reader.read(m_buffers[slot].get(), at, m_length);
                 if (n == 0)
                     break;
                 at += n;
@@ -250,104 +256,48 @@ private:
     std::thread m_thread;
 };
 
-class Verifier {
-public:
-    Verifier(const JobControl* control, Path copy, Path shown)
-        : m_control(control), m_copy(std::move(copy)), m_shown(std::move(shown))
-    {
-    }
+// One file of the copy to compare with its source, in folders open on the
+// walking thread for the time of the comparison.
+struct FileTask {
+    int sourceFolder;
+    std::string sourceName;
+    int copyFolder;
+    std::string copyName;  // the top item's copy has a temporary name
+    off_t length;
+    Path source;
+    Path shown;  // the copied file as the user will find it
+};
 
-    // The top item, whose copy has a temporary name of its own.
-    void verifyItem(const Path& source, const Path& copy)
+// Reads copied files back and compares each with its source. Holds buffers
+// and hash states of its own, so that several compare at once; `onWalker`
+// when it runs on the thread that may honour pausing.
+class FileComparer {
+public:
+    FileComparer(const JobControl* control, bool onWalker) : m_control(control), m_onWalker(onWalker) {}
+
+    void compare(const FileTask& task)
     {
-        FileDescriptor sourceFolder(::open(parentOf(source).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!sourceFolder.valid())
-            throwErrno("cannot read", source);
-        FileDescriptor copyFolder(::open(parentOf(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!copyFolder.valid())
-            throwErrno("cannot read", m_shown);
-        verifyEntry(sourceFolder.get(), lastComponent(source).c_str(), copyFolder.get(), lastComponent(copy).c_str(),
-                    source, copy);
+        checkStop(task.source);
+        FileDescriptor in(::openat(task.sourceFolder, task.sourceName.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in.valid())
+            throwErrno("cannot read", task.source);
+        ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        CopyReader out(task.copyFolder, task.copyName.c_str(), task.shown);
+        if (!sameBytes(in.get(), out, task.length, task.source))
+            throw fs::filesystem_error("the copy differs from its source", task.source, task.shown,
+                                       make_error_code(Error::copyDiffers));
     }
 
 private:
-    Path shownOf(const Path& copy) const
+    // Pausing waits on the walking thread only; the others just stop when
+    // the job is cancelled.
+    void checkStop(const Path& source) const
     {
-        return copy == m_copy ? m_shown : m_shown / copy.lexically_relative(m_copy);
-    }
-
-    void verifyEntry(int sourceFolder, const char* sourceName, int copyFolder, const char* copyName,
-                     const Path& source, const Path& copy)
-    {
-        struct stat st;
-        if (::fstatat(copyFolder, copyName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            throwErrno("cannot read", shownOf(copy));
-        if (S_ISDIR(st.st_mode)) {
-            if (copy == m_copy)
-                writeOutTree(copyFolder);
-            FileDescriptor sourceFd(openFolder(sourceFolder, sourceName, source));
-            verifyFolderAt(sourceFd.get(), openFolder(copyFolder, copyName, shownOf(copy)), source, copy);
-        } else if (S_ISREG(st.st_mode)) {
-            compareFile(sourceFolder, sourceName, copyFolder, copyName, st, source, copy);
-        }
-    }
-
-    // Reading each file of a tree back would wait for its own writing out,
-    // one small file after another: one flush of the file system first is
-    // far cheaper.
-    void writeOutTree(int copyFolder) const
-    {
-        if (::syncfs(copyFolder) != 0)
-            throwErrno("cannot write", m_shown);
-    }
-
-    static int openFolder(int parent, const char* name, const Path& shown)
-    {
-        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            throwErrno("cannot read", shown);
-        return fd;
-    }
-
-    // Walks the copy's entries (what the copy left out after a skipped
-    // failure is not there to compare). Takes `copyFd`.
-    void verifyFolderAt(int sourceFd, int copyFd, const Path& source, const Path& copy)
-    {
-        DirHandle dir(::fdopendir(copyFd));
-        if (!dir) {
-            ::close(copyFd);
-            throwErrno("cannot read", shownOf(copy));
-        }
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir.get());
-            if (entry == nullptr) {
-                if (errno != 0)
-                    throwErrno("cannot read", shownOf(copy));
-                return;
-            }
-            if (!isDotOrDotDot(entry->d_name))
-                verifyEntry(sourceFd, entry->d_name, ::dirfd(dir.get()), entry->d_name, source / entry->d_name,
-                            copy / entry->d_name);
-        }
-    }
-
-    void compareFile(int sourceFolder, const char* sourceName, int copyFolder, const char* copyName,
-                     const struct stat& copied, const Path& source, const Path& copy)
-    {
-        // A file with several names is one file: read once.
-        if (copied.st_nlink > 1 && !m_seen.emplace(copied.st_dev, copied.st_ino).second)
-            return;
-        checkCancelled(m_control, source);
-        const Path shown = shownOf(copy);
-        FileDescriptor in(::openat(sourceFolder, sourceName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!in.valid())
-            throwErrno("cannot read", source);
-        ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        CopyReader out(copyFolder, copyName, shown);
-        if (!sameBytes(in.get(), out, off_t(copied.st_size), source))
-            throw fs::filesystem_error("the copy differs from its source", source, shown,
-                                       make_error_code(Error::copyDiffers));
+        if (m_onWalker)
+            checkCancelled(m_control, source);
+        else if (m_control && m_control->cancelled())
+            throwError(std::make_error_code(std::errc::operation_canceled), "cancelled", source);
     }
 
     bool sameBytes(int in, CopyReader& out, off_t length, const Path& source)
@@ -374,7 +324,7 @@ private:
             if (!m_copyBuffer)
                 m_copyBuffer = alignedBuffer();
             while (at < length) {
-                const ssize_t n = out.read(m_copyBuffer.get(), at);
+                const ssize_t n = out.read(m_copyBuffer.get(), at, length);
                 if (n == 0)
                     break;
                 if (!compare(m_copyBuffer.get(), n))
@@ -383,7 +333,7 @@ private:
         } else {
             ReadAhead copy(out, length);
             while (at < length) {
-                checkCancelled(m_control, source);
+                checkStop(source);
                 const auto [bytes, n] = copy.next();
                 if (n == 0)
                     break;
@@ -395,13 +345,156 @@ private:
     }
 
     const JobControl* m_control;
-    const Path m_copy;
-    const Path m_shown;
-    std::set<std::pair<dev_t, ino_t>> m_seen;
+    const bool m_onWalker;
     Buffer m_copyBuffer;
     Buffer m_sourceBuffer;
     HashState m_sourceHash;
     HashState m_copyHash;
+};
+
+// Files compared at once within a folder: reading back one small file after
+// another waits for the disk's latency each time, while several reads in
+// flight keep it busy.
+constexpr std::size_t parallelFiles = 8;
+
+class Verifier {
+public:
+    Verifier(const JobControl* control, Path copy, Path shown)
+        : m_control(control), m_copy(std::move(copy)), m_shown(std::move(shown)), m_comparer(control, true)
+    {
+    }
+
+    // The top item, whose copy has a temporary name of its own.
+    void verifyItem(const Path& source, const Path& copy)
+    {
+        FileDescriptor sourceFolder(::open(parentOf(source).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!sourceFolder.valid())
+            throwErrno("cannot read", source);
+        FileDescriptor copyFolder(::open(parentOf(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!copyFolder.valid())
+            throwErrno("cannot read", m_shown);
+        const std::string sourceName = lastComponent(source);
+        const std::string copyName = lastComponent(copy);
+        struct stat st;
+        if (::fstatat(copyFolder.get(), copyName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throwErrno("cannot read", m_shown);
+        if (S_ISREG(st.st_mode)) {
+            m_comparer.compare(
+                FileTask{sourceFolder.get(), sourceName, copyFolder.get(), copyName, off_t(st.st_size), source, m_shown});
+        } else if (S_ISDIR(st.st_mode)) {
+            writeOutTree(copyFolder.get());
+            FileDescriptor sourceFd(openFolder(sourceFolder.get(), sourceName.c_str(), source));
+            verifyFolderAt(sourceFd.get(), openFolder(copyFolder.get(), copyName.c_str(), m_shown), source, copy);
+        }
+    }
+
+private:
+    Path shownOf(const Path& copy) const
+    {
+        return copy == m_copy ? m_shown : m_shown / copy.lexically_relative(m_copy);
+    }
+
+    // Reading each file of a tree back would wait for its own writing out,
+    // one small file after another: one flush of the file system first is
+    // far cheaper.
+    void writeOutTree(int copyFolder) const
+    {
+        if (::syncfs(copyFolder) != 0)
+            throwErrno("cannot write", m_shown);
+    }
+
+    static int openFolder(int parent, const char* name, const Path& shown)
+    {
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            throwErrno("cannot read", shown);
+        return fd;
+    }
+
+    // Walks the copy's entries (what the copy left out after a skipped
+    // failure is not there to compare): the folder's files first, compared
+    // several at once, then its folders. Takes `copyFd`.
+    void verifyFolderAt(int sourceFd, int copyFd, const Path& source, const Path& copy)
+    {
+        DirHandle dir(::fdopendir(copyFd));
+        if (!dir) {
+            ::close(copyFd);
+            throwErrno("cannot read", shownOf(copy));
+        }
+        const int fd = ::dirfd(dir.get());
+        std::vector<FileTask> files;
+        std::vector<std::string> folders;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (entry == nullptr) {
+                if (errno != 0)
+                    throwErrno("cannot read", shownOf(copy));
+                break;
+            }
+            if (isDotOrDotDot(entry->d_name))
+                continue;
+            struct stat st;
+            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                throwErrno("cannot read", shownOf(copy / entry->d_name));
+            if (S_ISDIR(st.st_mode))
+                folders.emplace_back(entry->d_name);
+            // A file with several names is one file: read once.
+            else if (S_ISREG(st.st_mode) && (st.st_nlink == 1 || m_seen.emplace(st.st_dev, st.st_ino).second))
+                files.push_back({sourceFd, entry->d_name, fd, entry->d_name, off_t(st.st_size),
+                                 source / entry->d_name, shownOf(copy / entry->d_name)});
+        }
+        compareAll(files);
+        for (const std::string& name : folders) {
+            checkCancelled(m_control, source / name);
+            FileDescriptor sourceChild(openFolder(sourceFd, name.c_str(), source / name));
+            verifyFolderAt(sourceChild.get(), openFolder(fd, name.c_str(), shownOf(copy / name)), source / name,
+                           copy / name);
+        }
+    }
+
+    // The first failure of any is thrown once all have stopped.
+    void compareAll(const std::vector<FileTask>& files)
+    {
+        if (files.size() < 2) {
+            for (const FileTask& file : files)
+                m_comparer.compare(file);
+            return;
+        }
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::mutex mutex;
+        std::exception_ptr failure;
+        const auto work = [&](FileComparer& comparer) {
+            for (std::size_t i = next++; i < files.size() && !failed; i = next++) {
+                try {
+                    comparer.compare(files[i]);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    if (!failure)
+                        failure = std::current_exception();
+                    failed = true;
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t)
+            helpers.emplace_back([&] {
+                FileComparer comparer(m_control, false);
+                work(comparer);
+            });
+        work(m_comparer);
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    const JobControl* m_control;
+    const Path m_copy;
+    const Path m_shown;
+    std::set<std::pair<dev_t, ino_t>> m_seen;
+    FileComparer m_comparer;
 };
 
 }  // namespace
