@@ -144,6 +144,9 @@ TEST_P(VerifyCopyFlipTest, ACopyThatReadsBackDifferentlyIsAskedAboutAndNeverPlac
     TempTree tree({"dst/", "src/proj/docs/"});
     tree.file("src/a.txt", "alpha");
     tree.file("src/proj/docs/f.txt", "inner file");
+    // Files of one folder are compared several at once.
+    for (const char* name : {"g.txt", "h.txt", "i.txt"})
+        tree.file(std::string("src/proj/docs/") + name, name);
     tree.file("src/proj/top.txt", "top");
     test::writeVariedFile(tree / "src/large", (std::int64_t(9) << 20) + 5);
     const std::vector<Path> sources{tree / "src" / c.item};
@@ -186,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlipCase{"FileOfSeveralReadsSkipped", "large", "", "large", ErrorAnswer::skip, {}},
                       FlipCase{"EntryInFolderSkipped", "proj", "docs/f.txt", "proj/docs/f.txt", ErrorAnswer::skip, {}},
                       FlipCase{"EntryInFolderRetried", "proj", "docs/f.txt", "proj/docs/f.txt", ErrorAnswer::retry,
-                               {"proj/", "proj/docs/", "proj/docs/f.txt", "proj/top.txt"}}),
+                               {"proj/", "proj/docs/", "proj/docs/f.txt", "proj/docs/g.txt", "proj/docs/h.txt",
+                                "proj/docs/i.txt", "proj/top.txt"}}),
     [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
 
 // Turned on while the job runs (the transfers panel's choice), verifying
