@@ -1,9 +1,11 @@
-// corvane-bench copy [--move] SRC DESTDIR
+// corvane-bench copy [--move] [--verify] SRC DESTDIR
 // Copies SRC into the folder DESTDIR under its own name as a copy job of
 // Corvane's job model, on the calling thread; with --move, moves it as
 // Corvane's move does (a rename, or across file systems a copy made durable
-// on the destination, then removal of SRC). A failure, or a name already
-// taken, stops it with a message. Prints nothing on success.
+// on the destination, then removal of SRC). With --verify every copied file
+// is read back from the disk and compared with its original before it takes
+// its name. A failure, or a name already taken, stops it with a message.
+// Prints nothing on success.
 #include <variant>
 
 #include "bench/commands.h"
@@ -14,14 +16,23 @@ namespace corvane::bench {
 
 int copyCommand(const Args& args)
 {
-    const bool move = !args.empty() && args[0] == "--move";
-    const std::size_t first = move ? 1 : 0;
+    bool move = false;
+    TransferOptions options;
+    std::size_t first = 0;
+    for (; first < args.size() && args[first].starts_with("--"); ++first) {
+        if (args[first] == "--move")
+            move = true;
+        else if (args[first] == "--verify")
+            options.verify = true;
+        else
+            break;
+    }
     if (args.size() != first + 2)
-        return fail("usage: corvane-bench copy [--move] SRC DESTDIR");
+        return fail("usage: corvane-bench copy [--move] [--verify] SRC DESTDIR");
     const std::vector<Path> sources{Path(args[first])};
     const Path destination = args[first + 1];
     Job job(move ? JobKind::move : JobKind::copy,
-            [&](Job& j) { runTransfer(j, sources, destination); });
+            [&](Job& j) { runTransfer(j, sources, destination, {}, nullptr, options); });
     // Nobody answers questions here: a taken name or a failed item stops the job.
     bool asked = false;
     job.setObserver([&] {

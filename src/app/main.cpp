@@ -26,6 +26,7 @@
 #include "app/models/settings/favorites_store.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/support/icon_cache.h"
+#include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/session_store.h"
 #include "app/models/workspace/workspace_model.h"
@@ -247,6 +248,7 @@ int main(int argc, char** argv)
     // The registry of applications is read while the window appears, so the
     // first "Open With" menu does not wait for it.
     corvane::AppRegistry::warmUp();
+    corvane::TrashModel::removeOrphanEntriesInBackground();
     window.show();
     // Work a crash or a power cut interrupted is asked about once the window
     // is up; the journals are read meanwhile, off the UI thread.

@@ -42,6 +42,8 @@ public:
             return "The copy was changed after it was made, so it was kept.";
         case Error::leftAtSource:
             return "The item appeared or changed while it was being moved, so it was left where it was.";
+        case Error::copyDiffers:
+            return "The copy read back differs from its original, so it was not kept.";
         }
         return "Unknown error " + std::to_string(code);
     }

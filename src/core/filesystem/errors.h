@@ -26,6 +26,7 @@ enum class Error {
     trashRestoreSourceKept = 10007,  // restoring across file systems an item that cannot leave the trash
     copyChangedSince = 10008,        // undoing a copy whose copy was changed after it was made
     leftAtSource = 10009,            // an entry that appeared or changed at the source while it was moved
+    copyDiffers = 10010,             // a copy read back that differs from its source (path1 source, path2 copy)
 };
 
 const std::error_category& corvaneCategory() noexcept;

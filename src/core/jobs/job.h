@@ -130,6 +130,11 @@ public:
     // Answers the pending question; ignored when it asks something else.
     void answer(const ConflictAnswer& answer);
     void answer(ErrorAnswer answer);
+    // Whether a copy or move reads each copied file back and compares it
+    // with its source before the copy takes its name. Read by the body
+    // before each item, so a change reaches the items not yet begun.
+    void setVerifyCopies(bool verify) { m_verifyCopies.store(verify, std::memory_order_relaxed); }
+    bool verifyCopies() const { return m_verifyCopies.load(std::memory_order_relaxed); }
     // Called, on whichever thread changed it, when the snapshot changes
     // (progress at most every ~50 ms). Set before the job is started.
     void setObserver(std::function<void()> observer);
@@ -169,6 +174,7 @@ private:
     const Body m_body;
     const Path m_destination;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_verifyCopies{false};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -155,6 +155,7 @@ private:
     void transferOne(const Path& source, ConflictResolution resolution, std::int64_t base)
     {
         JobControl control = m_job.control(base);
+        control.verifyCopies = m_job.verifyCopies();
         control.entryFailed = [this](const Path& entry, std::exception_ptr error) {
             return shouldRetry(entry, error) ? JobControl::EntryFailure::retry : JobControl::EntryFailure::skip;
         };
@@ -311,7 +312,8 @@ void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
                  std::vector<TransferRecord>* placed, TransferOptions options)
 {
-    (void)options;
+    if (options.verify)
+        job.setVerifyCopies(true);
     Transfer(job, sources, folder, std::move(step), placed).run();
 }
 

@@ -52,7 +52,9 @@ using TransferStep = std::function<TransferOutcome(const Path& source, const Pat
                                                    ConflictResolution resolution, const JobControl& control)>;
 // What the user chose for one job beyond its items.
 struct TransferOptions {
-    bool verify = false;  // read every copy back and compare it with its source
+    // Read every copy back and compare it with its source, from the first
+    // item on; Job::setVerifyCopies changes it for the items not yet begun.
+    bool verify = false;
 };
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step = {},
                  std::vector<TransferRecord>* placed = nullptr, TransferOptions options = {});

@@ -22,6 +22,7 @@
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/handles.h"
+#include "core/transfers/verify_copy.h"
 
 namespace corvane::ItemTransfer {
 
@@ -760,6 +761,8 @@ Path copyTaking(const Path& source, const Path& destination, const JobControl* c
     Copier copier(control, src, temporaryPath, destination, taken);
     try {
         copier.copyEntry(srcDir.get(), name.c_str(), st, dstDir.get(), temporary.c_str(), src, temporaryPath);
+        if (control && control->verifyCopies)
+            verifyCopy(src, temporaryPath, destination, control);
     } catch (const fs::filesystem_error& error) {
         removeQuietly(temporaryPath);
         throwNamedWithin(error, src, destination);

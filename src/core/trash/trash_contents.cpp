@@ -367,6 +367,54 @@ bool erase(const TrashedItem& item, const std::atomic<bool>* cancel)
     return true;
 }
 
+namespace {
+
+// Whether the entry `infoName` of the info/ folder open at `infoFd` is an
+// old enough regular file whose item is missing from the files/ folder open
+// at `filesFd`.
+bool isOrphanEntry(int infoFd, int filesFd, const std::string& infoName, std::chrono::seconds minimumAge)
+{
+    struct stat st {};
+    if (::fstatat(infoFd, infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec));
+    if (std::chrono::system_clock::now() - changed < minimumAge)
+        return false;
+    const std::string name = infoName.substr(0, infoName.size() - infoSuffix.size());
+    return ::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+int removeOrphanEntriesIn(const Path& trash, std::chrono::seconds minimumAge)
+{
+    const int trashFd = ::open(trash.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (trashFd < 0)
+        return 0;
+    const int infoFd = ::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int filesFd = ::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(trashFd);
+    int removed = 0;
+    // Without a files/ folder to look in, every entry would seem an orphan.
+    if (infoFd >= 0 && filesFd >= 0) {
+        for (const std::string& infoName : infoNamesIn(infoFd))
+            if (isOrphanEntry(infoFd, filesFd, infoName, minimumAge) && ::unlinkat(infoFd, infoName.c_str(), 0) == 0)
+                ++removed;
+    }
+    for (const int fd : {infoFd, filesFd})
+        if (fd >= 0)
+            ::close(fd);
+    return removed;
+}
+
+}  // namespace
+
+int removeOrphanEntries(const std::vector<Path>& trashFolders, std::chrono::seconds minimumAge)
+{
+    int removed = 0;
+    for (const Path& trash : trashFolders)
+        removed += removeOrphanEntriesIn(trash, minimumAge);
+    return removed;
+}
+
 std::optional<std::int64_t> parseDeletionDate(const std::string& text)
 {
     // Exactly YYYY-MM-DDThh:mm:ss, digits where digits go.

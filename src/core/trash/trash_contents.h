@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,16 @@ void measureFolders(std::vector<TrashedItem>& items, const std::atomic<bool>* ca
 // filesystem_error naming what could not be removed (the rest stays).
 // Returns false when cancelled.
 bool erase(const TrashedItem& item, const std::atomic<bool>* cancel = nullptr);
+
+// Removes from each of `trashFolders` the .trashinfo entries whose item is
+// gone from files/, as a deletion or a restore interrupted between removing
+// the item and removing its entry leaves them (both remove the item first,
+// so an item is never left without its entry). Only regular files named
+// NAME.trashinfo directly in info/ go, and only when files/ is a real
+// folder that has no NAME, not even a link; no link is followed. An entry
+// changed less than `minimumAge` ago stays: moving to the trash writes the
+// entry first and the item arrives a moment later. Returns how many went.
+int removeOrphanEntries(const std::vector<Path>& trashFolders, std::chrono::seconds minimumAge);
 
 // DeletionDate= text ("2026-12-13T02:15:00") as seconds since the epoch in
 // local time; nothing when malformed or not a real date from 1970 on.

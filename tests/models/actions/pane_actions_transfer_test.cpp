@@ -6,9 +6,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSettings>
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/settings/app_settings.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -368,6 +370,27 @@ TEST_F(PaneActionsTransferTest, FileItemsPreferListedRecords)
     EXPECT_EQ(records[2].size, 0);
     EXPECT_EQ(records[2].modificationDate, TimePoint{});
     EXPECT_FALSE(records[2].isDirectory);
+}
+
+// The Verify Copies setting reaches each copy and move as it starts, on
+// the job, where the transfers panel can change it while the job waits or runs.
+TEST_F(PaneActionsTransferTest, TheVerifySettingIsTheChoiceOfEachNewJob)
+{
+    TempTree settingsDir;
+    QSettings store{QString::fromStdString((settingsDir / "settings.ini").native()), QSettings::IniFormat};
+    AppSettings settings{store};
+    PaneActions withSettings{&workspace, workspace.panes()[0], &settings};
+    for (const auto& [operation, verify] : {std::pair{TransferOperation::copy, true},
+                                            std::pair{TransferOperation::copy, false},
+                                            std::pair{TransferOperation::move, true}}) {
+        SCOPED_TRACE(std::string(operation == TransferOperation::copy ? "copy " : "move ") + (verify ? "on" : "off"));
+        settings.setVerifyCopies(verify);
+        withSettings.requestTransfer(leftItems({"a"}), tree / "right", operation);
+        ASSERT_EQ(withSettings.transfers().size(), 1u);
+        EXPECT_EQ(entry(withSettings.transfers().front())->job->verifyCopies(), verify);
+        ASSERT_TRUE(waitUntil([&] { return withSettings.transfers().empty(); }));
+        fs::remove(tree / "right" / "a");
+    }
 }
 
 }  // namespace corvane

@@ -119,6 +119,8 @@ TEST_F(AppSettingsTest, LoadRules)
         {"thumbnail limit", "thumbnailMaxFileMB", 20, [](auto& s) { return s.thumbnailMaxFileMB() == 20; }},
         {"thumbnail limit zero", "thumbnailMaxFileMB", 0, [](auto& s) { return s.thumbnailMaxFileMB() == 1; }},
         {"thumbnail limit garbage", "thumbnailMaxFileMB", "x", [](auto& s) { return s.thumbnailMaxFileMB() == 100; }},
+        {"verify copies", "verifyCopies", true, [](auto& s) { return s.verifyCopies(); }},
+        {"verify copies garbage", "verifyCopies", "maybe", [](auto& s) { return !s.verifyCopies(); }},
         {"font name", "monospacedFontName", "Some Mono",
          [](auto& s) { return s.monospacedFontName() == QStringLiteral("Some Mono"); }},
     };
@@ -145,7 +147,7 @@ TEST_F(AppSettingsTest, EveryAssignmentRewritesAllKeysAndNotifiesOnlyOnChange)
         {"monospacedFontName", "Gone Mono"}, {"fontSize", "13"},           {"language", "system"},
         {"showHidden", "false"},             {"confirmBeforeTrash", "true"}, {"floatOnTop", "false"},
         {"paneSplitFraction", "0.5"},        {"rightPaneHidden", "false"},  {"iconSize", "96"},
-        {"thumbnailRemoteFiles", "false"},   {"thumbnailMaxFileMB", "100"},
+        {"thumbnailRemoteFiles", "false"},   {"thumbnailMaxFileMB", "100"},  {"verifyCopies", "false"},
     };
     EXPECT_EQ(onDisk(), expected);
 
@@ -155,7 +157,7 @@ TEST_F(AppSettingsTest, EveryAssignmentRewritesAllKeysAndNotifiesOnlyOnChange)
 
     settings.setMonospacedFontName(std::nullopt);
     EXPECT_FALSE(onDisk().contains("monospacedFontName"));
-    EXPECT_EQ(onDisk().size(), 10u);
+    EXPECT_EQ(onDisk().size(), 11u);
 }
 
 TEST_F(AppSettingsTest, AssignedValuesLoadBack)
@@ -172,6 +174,7 @@ TEST_F(AppSettingsTest, AssignedValuesLoadBack)
         settings.setIconSize(192);
         settings.setThumbnailRemoteFiles(true);
         settings.setThumbnailMaxFileMB(7);
+        settings.setVerifyCopies(true);
     }
     QSettings reopened(path(), QSettings::IniFormat);
     AppSettings settings(reopened);
@@ -185,6 +188,7 @@ TEST_F(AppSettingsTest, AssignedValuesLoadBack)
     EXPECT_EQ(settings.iconSize(), 192);
     EXPECT_TRUE(settings.thumbnailRemoteFiles());
     EXPECT_EQ(settings.thumbnailMaxFileMB(), 7);
+    EXPECT_TRUE(settings.verifyCopies());
 }
 
 TEST_F(AppSettingsTest, VanishedFontFallsBackToSystemFixedFont)

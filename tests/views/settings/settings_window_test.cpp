@@ -32,7 +32,7 @@ struct Fixture {
 TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
 {
     Fixture f;
-    EXPECT_EQ(f.window.size(), QSize(460, 470));
+    EXPECT_EQ(f.window.size(), QSize(460, 530));
     EXPECT_EQ(f.window.fontPicker()->itemText(0), "System Monospaced");
     const QStringList families = SettingsWindow::fixedPitchFamilies();
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
@@ -65,6 +65,13 @@ TEST(SettingsWindowTest, ControlsWriteTheSettingsAtOnce)
     f.settings.setThumbnailMaxFileMB(5);
     EXPECT_EQ(f.window.thumbnailLimitStepper()->value(), 5);
     EXPECT_EQ(f.window.remoteThumbnailsToggle()->accessibleName(), "Show Thumbnails of Files on Network Folders");
+
+    EXPECT_FALSE(f.window.verifyCopiesToggle()->isChecked());
+    f.window.verifyCopiesToggle()->setChecked(true);
+    EXPECT_TRUE(f.settings.verifyCopies());
+    f.settings.setVerifyCopies(false);
+    EXPECT_FALSE(f.window.verifyCopiesToggle()->isChecked());
+    EXPECT_EQ(f.window.verifyCopiesToggle()->accessibleName(), "Verify Copies");
 }
 
 TEST(SettingsWindowTest, LanguagePickerKeepsTheLanguagesOwnNames)
@@ -99,7 +106,7 @@ TEST(SettingsWindowTest, OptionsAreGroupedUnderNamedSections)
                 return name;
         return QStringLiteral("no group");
     };
-    EXPECT_EQ(sections().size(), 4u);
+    EXPECT_EQ(sections().size(), 5u);
     EXPECT_EQ(groupOf(f.window.fontPicker()), "Font");
     EXPECT_EQ(groupOf(f.window.sizeStepper()), "Font");
     EXPECT_EQ(groupOf(f.window.sample()), "Font");
@@ -107,12 +114,14 @@ TEST(SettingsWindowTest, OptionsAreGroupedUnderNamedSections)
     EXPECT_EQ(groupOf(f.window.confirmToggle()), "Trash");
     EXPECT_EQ(groupOf(f.window.remoteThumbnailsToggle()), "Thumbnails");
     EXPECT_EQ(groupOf(f.window.thumbnailLimitStepper()), "Thumbnails");
+    EXPECT_EQ(groupOf(f.window.verifyCopiesToggle()), "Transfers");
     for (const auto& [name, group] : sections())
         EXPECT_EQ(static_cast<QGroupBox*>(group)->title(), name);
 
     f.window.languagePicker()->activated(1);
     test::deliverLanguageChange();
     EXPECT_EQ(groupOf(f.window.confirmToggle()), QStringLiteral("ゴミ箱"));
+    EXPECT_EQ(f.window.verifyCopiesToggle()->accessibleName(), QStringLiteral("コピーを照合"));
     EXPECT_EQ(f.window.buttons()->button(QDialogButtonBox::Close)->accessibleName(), QStringLiteral("閉じる"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -102,6 +103,46 @@ TEST_F(TransfersPanelTest, AQueuedJobRunsNowAndAJobThatSkippedItemsStaysUntilDis
     row(second)->cancel->click();
     EXPECT_EQ(row(second), nullptr);
     jobs.cancel(first);
+    ASSERT_TRUE(waitUntil([&] { return panel.rows().empty(); }));
+}
+
+// A copy or move, queued or running, carries a Verify box that reaches the
+// job itself; other jobs have none.
+TEST_F(TransfersPanelTest, CopiesAndMovesCanBeToldToVerifyWhileTheyWaitOrRun)
+{
+    panel.show();
+    const std::uint64_t running = startEndlessCopy();
+    const auto waitForCancel = [](Job& job) {
+        for (;;) {
+            job.checkpoint("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    const std::uint64_t queued = jobs.start(JobKind::move, waitForCancel, {tree / "m"}, tree / "dst", nullptr)->id();
+    const std::uint64_t trashing = jobs.start(JobKind::trash, waitForCancel, {tree / "t"}, {}, nullptr)->id();
+    ASSERT_TRUE(waitUntil([&] { return state(running) == JobState::running && state(trashing) == JobState::running; }));
+    ASSERT_EQ(state(queued), JobState::queued);
+
+    for (const std::uint64_t job : {running, queued}) {
+        QCheckBox* verify = row(job)->verify;
+        EXPECT_TRUE(verify->isVisibleTo(&panel));
+        EXPECT_FALSE(verify->isChecked());
+        EXPECT_EQ(verify->accessibleName(), QStringLiteral("Verify: ") + row(job)->title->text());
+        verify->click();
+        EXPECT_TRUE(jobs.find(job)->job->verifyCopies());
+        verify->click();
+        EXPECT_FALSE(jobs.find(job)->job->verifyCopies());
+    }
+    EXPECT_FALSE(row(trashing)->verify->isVisibleTo(&panel));
+    // The job's own choice shows, whoever made it.
+    jobs.setVerifyCopies(queued, true);
+    EXPECT_TRUE(row(queued)->verify->isChecked());
+
+    language.set(AppLanguage::japanese);
+    EXPECT_EQ(row(running)->verify->text(), QStringLiteral("照合"));
+    language.set(AppLanguage::english);
+    for (const std::uint64_t job : {running, queued, trashing})
+        jobs.cancel(job);
     ASSERT_TRUE(waitUntil([&] { return panel.rows().empty(); }));
 }
 

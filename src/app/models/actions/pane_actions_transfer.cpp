@@ -12,6 +12,7 @@
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/models/settings/app_settings.h"
 #include "app/models/settings/error_messages.h"
 #include "core/paths/path_components.h"
 
@@ -39,17 +40,18 @@ void PaneActions::requestTransfer(const FileItemList& items, const Path& destina
     auto records = std::make_shared<std::vector<TransferRecord>>();
     const JobKind kind = operation == TransferOperation::move ? JobKind::move : JobKind::copy;
     QPointer<PaneActions> self(this);
-    // Filled in once started (the end is reported later, on this thread), so
-    // that the end can find the journal the job wrote.
-    auto started = std::make_shared<std::shared_ptr<Job>>();
-    *started = m_workspace->jobs()->start(
+    auto transfer = std::make_shared<Job>(
         kind, [sources, destination, records](Job& job) { runTransfer(job, sources, destination, {}, records.get()); },
-        sources, destination, this, [self, operation, records, started](const Job::Snapshot& end) {
-            const Path journal = *started ? (*started)->journalFile() : Path();
-            started->reset();
-            if (self)
-                self->transferEnded(operation, *records, end, journal);
-        });
+        destination);
+    // Set on the job rather than passed to runTransfer, so that the
+    // transfers panel can change it while the job waits or runs.
+    transfer->setVerifyCopies(m_settings != nullptr && m_settings->verifyCopies());
+    // The end reads the journal the job wrote, to mark it once undone.
+    m_workspace->jobs()->start(transfer, sources, this, [self, operation, records, transfer](const Job::Snapshot& end) {
+        const Path journal = transfer->journalFile();
+        if (self)
+            self->transferEnded(operation, *records, end, journal);
+    });
 }
 
 void PaneActions::transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,

@@ -44,11 +44,16 @@ JobsModel::~JobsModel()
 std::shared_ptr<Job> JobsModel::start(JobKind kind, Job::Body body, std::vector<Path> sources, Path destination,
                                       QObject* owner, Done done)
 {
-    auto job = std::make_shared<Job>(kind, std::move(body), destination);
+    return start(std::make_shared<Job>(kind, std::move(body), std::move(destination)), std::move(sources), owner,
+                 std::move(done));
+}
+
+std::shared_ptr<Job> JobsModel::start(std::shared_ptr<Job> job, std::vector<Path> sources, QObject* owner, Done done)
+{
     const std::uint64_t id = job->id();
     // The worker only posts; the row is read again on the UI thread.
     job->setObserver([this, id] { QMetaObject::invokeMethod(this, [this, id] { refresh(id); }, Qt::QueuedConnection); });
-    m_entries.push_back(Entry{job, job->snapshot(), std::move(sources), std::move(destination), owner, false});
+    m_entries.push_back(Entry{job, job->snapshot(), std::move(sources), job->destination(), owner, false});
     if (done)
         m_done.emplace_back(id, std::move(done));
     emit entriesChanged();
@@ -122,6 +127,15 @@ void JobsModel::refresh(std::uint64_t id)
 void JobsModel::cancel(std::uint64_t id)
 {
     m_pool->cancel(id);
+}
+
+void JobsModel::setVerifyCopies(std::uint64_t id, bool verify)
+{
+    const Entry* entry = find(id);
+    if (entry == nullptr || entry->job->verifyCopies() == verify)
+        return;
+    entry->job->setVerifyCopies(verify);
+    emit entryChanged(id);
 }
 
 void JobsModel::pause(std::uint64_t id)

@@ -43,6 +43,9 @@ public:
     // one disk run one after another); `sources` are only shown.
     std::shared_ptr<Job> start(JobKind kind, Job::Body body, std::vector<Path> sources, Path destination,
                                QObject* owner, Done done = {});
+    // The same for a job made and set up by the caller, not yet run; it
+    // writes into job->destination().
+    std::shared_ptr<Job> start(std::shared_ptr<Job> job, std::vector<Path> sources, QObject* owner, Done done = {});
 
     const std::vector<Entry>& entries() const { return m_entries; }
     const Entry* find(std::uint64_t id) const;
@@ -51,6 +54,9 @@ public:
     void pause(std::uint64_t id);
     void resume(std::uint64_t id);
     void runNow(std::uint64_t id);
+    // Whether the copy or move reads its copies back (Job::setVerifyCopies),
+    // from its next item on.
+    void setVerifyCopies(std::uint64_t id, bool verify);
     // Removes the row of a job that is over.
     void dismiss(std::uint64_t id);
     void answer(std::uint64_t id, const ConflictAnswer& answer);

@@ -27,6 +27,7 @@ const QString keyRightPaneHidden = QStringLiteral("rightPaneHidden");
 const QString keyIconSize = QStringLiteral("iconSize");
 const QString keyThumbnailRemoteFiles = QStringLiteral("thumbnailRemoteFiles");
 const QString keyThumbnailMaxFileMB = QStringLiteral("thumbnailMaxFileMB");
+const QString keyVerifyCopies = QStringLiteral("verifyCopies");
 
 int nearestIconSize(std::optional<double> pixels)
 {
@@ -118,6 +119,7 @@ void AppSettings::load()
     m_iconSize = nearestIconSize(readFinite(m_defaults, keyIconSize));
     m_thumbnailRemoteFiles = readBool(m_defaults, keyThumbnailRemoteFiles, false);
     m_thumbnailMaxFileMB = clampedMaxFileMB(readFinite(m_defaults, keyThumbnailMaxFileMB));
+    m_verifyCopies = readBool(m_defaults, keyVerifyCopies, false);
 }
 
 void AppSettings::persist()
@@ -136,6 +138,7 @@ void AppSettings::persist()
     m_defaults.setValue(keyIconSize, m_iconSize);
     m_defaults.setValue(keyThumbnailRemoteFiles, m_thumbnailRemoteFiles);
     m_defaults.setValue(keyThumbnailMaxFileMB, m_thumbnailMaxFileMB);
+    m_defaults.setValue(keyVerifyCopies, m_verifyCopies);
     // QSettings otherwise writes later (or at exit); a crash would lose it.
     m_defaults.sync();
 }
@@ -217,6 +220,11 @@ void AppSettings::setThumbnailRemoteFiles(bool allowed)
 void AppSettings::setThumbnailMaxFileMB(int megabytes)
 {
     assign(m_thumbnailMaxFileMB, clampedMaxFileMB(megabytes), &AppSettings::thumbnailRulesChanged);
+}
+
+void AppSettings::setVerifyCopies(bool verify)
+{
+    assign(m_verifyCopies, verify, &AppSettings::verifyCopiesChanged);
 }
 
 std::optional<QString> AppSettings::effectiveFontName() const

@@ -15,8 +15,8 @@ class QSettings;
 namespace corvane {
 
 // The user's preferences. Loaded once from the preferences store when
-// constructed; every assignment (even of the current value) writes all eight
-// keys back and flushes the store at once, so nothing is lost when the process
+// constructed; every assignment (even of the current value) writes every key
+// back and flushes the store at once, so nothing is lost when the process
 // ends abruptly and nothing needs saving at exit. Each setter notifies only
 // when its value changes. Every value, loaded or assigned, is kept to the
 // range the controls offer, so a damaged store cannot draw the window
@@ -37,6 +37,7 @@ namespace corvane {
 //   "iconSize"            number     96; else the nearest of iconSizes
 //   "thumbnailRemoteFiles" bool      false (files on network and FUSE mounts get none)
 //   "thumbnailMaxFileMB"  number     100; else clamped to 1...4096
+//   "verifyCopies"        bool       false (copies are read back and compared)
 class AppSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
@@ -79,6 +80,9 @@ public:
     int iconSize() const { return m_iconSize; }
     bool thumbnailRemoteFiles() const { return m_thumbnailRemoteFiles; }
     int thumbnailMaxFileMB() const { return m_thumbnailMaxFileMB; }
+    // Whether a copy or move started from now on reads each copied file back
+    // and compares it with its original before the copy takes its name.
+    bool verifyCopies() const { return m_verifyCopies; }
 
     void setMonospacedFontName(const std::optional<QString>& name);  // none removes the key
     void setFontSize(double points);
@@ -91,6 +95,7 @@ public:
     void setIconSize(int pixels);  // the nearest of iconSizes
     void setThumbnailRemoteFiles(bool allowed);
     void setThumbnailMaxFileMB(int megabytes);
+    void setVerifyCopies(bool verify);
 
     // `monospacedFontName` when a fixed-pitch font family of that name is
     // installed, otherwise none: a chosen font that has since been removed falls back
@@ -116,6 +121,7 @@ signals:
     void rightPaneHiddenChanged();
     void iconSizeChanged();
     void thumbnailRulesChanged();  // with thumbnailRemoteFiles or thumbnailMaxFileMB
+    void verifyCopiesChanged();
     void uiFontChanged();  // with monospacedFontName or fontSize
 
 private:
@@ -136,6 +142,7 @@ private:
     int m_iconSize = defaultIconSize;
     bool m_thumbnailRemoteFiles = false;
     int m_thumbnailMaxFileMB = defaultThumbnailMaxFileMB;
+    bool m_verifyCopies = false;
 };
 
 // The per-user preferences store: the native format's file "Corvane/Corvane.conf"

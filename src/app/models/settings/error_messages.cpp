@@ -88,6 +88,8 @@ std::optional<L10nKey> ownKey(Error code)
         return L10nKey::errorCopyChangedSinceFormat;
     case Error::leftAtSource:
         return L10nKey::errorLeftAtSourceFormat;
+    case Error::copyDiffers:
+        return L10nKey::errorCopyDiffersFormat;
     }
     return std::nullopt;
 }
@@ -136,8 +138,12 @@ QString localizedErrorMessage(Error code, const Path& item, const Localization& 
     if (!key)
         return QString::fromLocal8Bit(make_error_code(code).message());
     // A refused name is shown exactly as typed, even with a "/" in it.
-    const QString name = code == Error::fileWriteInvalidFileName ? displayName(item.native()) : itemNameForMessage(item);
-    return loc.format(*key, name, itemNameForMessage(other));
+    if (code == Error::fileWriteInvalidFileName)
+        return loc.format(*key, displayName(item.native()), itemNameForMessage(other));
+    // A copy and its original usually share their name: only their folders tell them apart.
+    if (code == Error::copyDiffers)
+        return loc.format(*key, displayPath(item), displayPath(other));
+    return loc.format(*key, itemNameForMessage(item), itemNameForMessage(other));
 }
 
 QString localizedErrorMessage(const std::exception& error, const Localization& loc)

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/settings/error_messages.h"
@@ -70,6 +71,14 @@ TrashModel::~TrashModel()
     cancel();
     if (m_stopMeasuring)
         m_stopMeasuring->store(true);
+}
+
+void TrashModel::removeOrphanEntriesInBackground()
+{
+    QThreadPool::globalInstance()->start([] {
+        // Younger entries may belong to items on their way into the trash.
+        Trash::removeOrphanEntries(Trash::userTrashFolders(), std::chrono::minutes(10));
+    });
 }
 
 void TrashModel::reload()

@@ -84,6 +84,11 @@ public:
     void cancel();
     void clearErrorMessage();
 
+    // Removes, on the global pool, the entries of the user's trash folders
+    // whose items are gone (Trash::removeOrphanEntries): what a deletion or
+    // restore killed half-way leaves. For the app's start.
+    static void removeOrphanEntriesInBackground();
+
     // Restores one item synchronously (any thread): for tests and the worker.
     static void restoreItem(const Item& item, ConflictResolution resolution);
 

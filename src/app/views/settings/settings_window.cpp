@@ -56,9 +56,11 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
       m_remoteThumbnails(new QCheckBox(this)),
       m_thumbnailLimitLabel(new QLabel(this)),
       m_thumbnailLimit(new QSpinBox(this)),
+      m_transfersSection(new QGroupBox(this)),
+      m_verifyCopies(new QCheckBox(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Close, this))
 {
-    setFixedSize(460, 470);
+    setFixedSize(460, 530);
     m_thumbnailLimit->setRange(1, 4096);
     m_thumbnailLimit->setSuffix(QStringLiteral(" MB"));
     m_thumbnailLimitLabel->setBuddy(m_thumbnailLimit);
@@ -100,7 +102,12 @@ SettingsWindow::SettingsWindow(AppSettings* settings, QWidget* parent)
         if (megabytes != m_settings->thumbnailMaxFileMB())
             m_settings->setThumbnailMaxFileMB(megabytes);
     });
+    connect(m_verifyCopies, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_settings->verifyCopies())
+            m_settings->setVerifyCopies(on);
+    });
     connect(m_settings, &AppSettings::thumbnailRulesChanged, this, &SettingsWindow::showSettings);
+    connect(m_settings, &AppSettings::verifyCopiesChanged, this, &SettingsWindow::showSettings);
     for (auto signal : {&AppSettings::monospacedFontNameChanged, &AppSettings::fontSizeChanged,
                         &AppSettings::languageChanged, &AppSettings::confirmBeforeTrashChanged,
                         &AppSettings::uiFontChanged})
@@ -126,9 +133,12 @@ void SettingsWindow::buildLayout()
     auto* thumbnailForm = new QFormLayout;
     thumbnailForm->addRow(m_thumbnailLimitLabel, m_thumbnailLimit);
     thumbnails->addLayout(thumbnailForm);
+    auto* transfers = new QVBoxLayout(m_transfersSection);
+    transfers->addWidget(m_verifyCopies);
 
     auto* layout = new QVBoxLayout(this);
-    for (QGroupBox* section : {m_fontSection, m_languageSection, m_trashSection, m_thumbnailSection})
+    for (QGroupBox* section :
+         {m_fontSection, m_languageSection, m_trashSection, m_thumbnailSection, m_transfersSection})
         layout->addWidget(section);
     layout->addStretch(1);
     layout->addWidget(m_buttons);
@@ -137,7 +147,8 @@ void SettingsWindow::buildLayout()
 void SettingsWindow::showSettings()
 {
     const QSignalBlocker blockFont(m_font), blockSize(m_size), blockLanguage(m_language), blockConfirm(m_confirm),
-        blockRemote(m_remoteThumbnails), blockLimit(m_thumbnailLimit);
+        blockRemote(m_remoteThumbnails), blockLimit(m_thumbnailLimit), blockVerify(m_verifyCopies);
+    m_verifyCopies->setChecked(m_settings->verifyCopies());
     m_remoteThumbnails->setChecked(m_settings->thumbnailRemoteFiles());
     m_thumbnailLimit->setValue(m_settings->thumbnailMaxFileMB());
     const auto& name = m_settings->monospacedFontName();
@@ -159,7 +170,8 @@ void SettingsWindow::relabel()
     const std::pair<QGroupBox*, L10nKey> sections[] = {{m_fontSection, L10nKey::settingsFontSection},
                                                        {m_languageSection, L10nKey::settingsLanguageSection},
                                                        {m_trashSection, L10nKey::trashPlace},
-                                                       {m_thumbnailSection, L10nKey::settingsThumbnailsSection}};
+                                                       {m_thumbnailSection, L10nKey::settingsThumbnailsSection},
+                                                       {m_transfersSection, L10nKey::transfersTitle}};
     for (const auto& [section, title] : sections) {
         section->setTitle(tr.text(title));
         section->setAccessibleName(tr.text(title));
@@ -184,6 +196,8 @@ void SettingsWindow::relabel()
     m_remoteThumbnails->setAccessibleName(tr.text(L10nKey::settingsThumbnailRemote));
     m_thumbnailLimitLabel->setText(tr.text(L10nKey::settingsThumbnailSizeLimit));
     m_thumbnailLimit->setAccessibleName(tr.text(L10nKey::settingsThumbnailSizeLimit));
+    m_verifyCopies->setText(tr.text(L10nKey::settingsVerifyCopies));
+    m_verifyCopies->setAccessibleName(tr.text(L10nKey::settingsVerifyCopies));
     showSettings();
 }
 

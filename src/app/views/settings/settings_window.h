@@ -14,10 +14,10 @@ namespace corvane {
 class AppSettings;
 
 // The Settings window: the names' font and size with a sample line, the
-// interface language, the trash confirmation and the thumbnail rules, one
-// group each. Every control writes AppSettings at once, so the main window
-// follows while this one is open; Close (or Escape) only hides it. A fixed
-// 460 × 470 window. UI thread only.
+// interface language, the trash confirmation, the thumbnail rules and
+// whether copies are verified, one group each. Every control writes
+// AppSettings at once, so the main window follows while this one is open;
+// Close (or Escape) only hides it. A fixed 460 × 530 window. UI thread only.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ public:
     QCheckBox* confirmToggle() const { return m_confirm; }
     QCheckBox* remoteThumbnailsToggle() const { return m_remoteThumbnails; }
     QSpinBox* thumbnailLimitStepper() const { return m_thumbnailLimit; }
+    QCheckBox* verifyCopiesToggle() const { return m_verifyCopies; }
     QDialogButtonBox* buttons() const { return m_buttons; }
 
     // The fixed-pitch families offered after the system entry, in plain
@@ -62,6 +63,8 @@ private:
     QCheckBox* m_remoteThumbnails;
     QLabel* m_thumbnailLimitLabel;
     QSpinBox* m_thumbnailLimit;
+    QGroupBox* m_transfersSection;
+    QCheckBox* m_verifyCopies;
     QDialogButtonBox* m_buttons;
 };
 

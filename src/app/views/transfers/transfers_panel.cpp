@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QEvent>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -145,6 +145,7 @@ void TransfersPanel::addRow(std::uint64_t job)
     row.pause = new QPushButton(row.widget);
     row.runNow = new QPushButton(row.widget);
     row.cancel = new QPushButton(row.widget);
+    row.verify = new QCheckBox(row.widget);
     auto* text = new QVBoxLayout;
     text->addWidget(row.title);
     text->addWidget(row.bar);
@@ -153,6 +154,7 @@ void TransfersPanel::addRow(std::uint64_t job)
     auto* line = new QHBoxLayout(row.widget);
     line->setContentsMargins(0, 0, 0, 0);
     line->addLayout(text, 1);
+    line->addWidget(row.verify, 0, Qt::AlignTop);
     for (QPushButton* button : {row.pause, row.runNow, row.cancel})
         line->addWidget(button, 0, Qt::AlignTop);
     m_layout->insertWidget(m_layout->count() - 1, row.widget);
@@ -164,6 +166,7 @@ void TransfersPanel::addRow(std::uint64_t job)
             m_jobs->pause(job);
     });
     connect(row.runNow, &QPushButton::clicked, this, [this, job] { m_jobs->runNow(job); });
+    connect(row.verify, &QCheckBox::toggled, this, [this, job](bool on) { m_jobs->setVerifyCopies(job, on); });
     connect(row.cancel, &QPushButton::clicked, this, [this, job] {
         const JobsModel::Entry* entry = m_jobs->find(job);
         if (entry != nullptr && isOver(entry->snapshot.state))
@@ -262,6 +265,14 @@ void TransfersPanel::updateRow(Row& row)
     row.runNow->setText(m_loc.text(L10nKey::runNow));
     row.runNow->setVisible(s.state == JobState::queued);
     row.cancel->setText(m_loc.text(over ? L10nKey::dismiss : L10nKey::cancel));
+    const JobKind kind = entry->job->kind();
+    row.verify->setVisible(!over && (kind == JobKind::copy || kind == JobKind::move));
+    {
+        const QSignalBlocker quiet(row.verify);
+        row.verify->setChecked(entry->job->verifyCopies());
+    }
+    row.verify->setText(m_loc.text(L10nKey::transfersVerify));
+    row.verify->setAccessibleName(row.verify->text() + QStringLiteral(": ") + row.title->text());
     for (QLabel* label : {row.title, row.status, row.skipped})
         label->setAccessibleName(label->text());
     row.bar->setAccessibleName(row.title->text());

@@ -7,6 +7,7 @@
 
 #include "app/models/settings/localization.h"
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -21,8 +22,10 @@ class RecoveryModel;
 // queued, asking, and finished with skipped items until dismissed), oldest
 // first, each with what it does, its progress, speed and time remaining,
 // and Pause/Resume, Run Now (queued), Cancel or Dismiss (over, listing the
-// items it skipped). Its own header carries the title and Close. UI thread
-// only.
+// items it skipped), and for a copy or move that is not over a Verify
+// check box: whether the items it has not begun are read back and compared
+// with their originals. Its own header carries the title and Close. UI
+// thread only.
 class TransfersPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +44,7 @@ public:
         QPushButton* pause = nullptr;  // also Resume
         QPushButton* runNow = nullptr;
         QPushButton* cancel = nullptr;  // Dismiss once the job is over
+        QCheckBox* verify = nullptr;    // copies and moves only
     };
     const std::vector<Row>& rows() const { return m_rows; }
     // The text of the row's title and status line, as shown.

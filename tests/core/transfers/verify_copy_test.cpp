@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <variant>
+
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
+#include "core/jobs/job_test_support.h"
+#include "core/jobs/transfer_work.h"
+#include "core/transfers/item_transfer.h"
+#include "support/temp_tree.h"
+
+namespace corvane {
+
+using test::readFile;
+using test::TempTree;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every entry below `folder`, by its path from it, hidden ones included.
+std::vector<std::string> treeOf(const Path& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().lexically_relative(folder).native();
+        paths.push_back(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// A file with data at both ends and a hole of 20 MiB between them.
+void writeSparseFile(const Path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, off_t(20) << 20), 4);
+    ::close(fd);
+}
+
+void flipFirstByte(const Path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << file;
+    char byte = 0;
+    ASSERT_EQ(::pread(fd, &byte, 1, 0), 1);
+    byte = char(~byte);
+    ASSERT_EQ(::pwrite(fd, &byte, 1, 0), 1);
+    ::close(fd);
+}
+
+// The temporary copy being made in `folder`, empty when there is none.
+Path temporaryIn(const Path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (ItemTransfer::isTemporaryName(entry.path().filename().native()))
+            return entry.path();
+    return {};
+}
+
+// A real copy in which the file at `within` (its path inside the item's
+// copy; empty for an item that is itself a file) loses a byte after it is
+// written and before anything reads it back, once per entry in `flips`
+// (shared so the test can count them down).
+TransferStep copyFlipping(std::string within, std::shared_ptr<std::atomic<int>> flips, Path folder)
+{
+    return test::copyWatchingChunks([within, flips, folder](std::int64_t) {
+        const Path temporary = temporaryIn(folder);
+        const Path file = within.empty() ? temporary : temporary / within;
+        struct stat st;
+        if (temporary.empty() || ::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+            return;
+        if (flips->fetch_sub(1) > 0)
+            flipFirstByte(file);
+    });
+}
+
+}  // namespace
+
+// A verified copy of what a copy keeps as it is (holes, empty files, links,
+// several names of one file, a file larger than one read) arrives whole.
+TEST(VerifyCopyTest, AVerifiedCopyOfEveryKindOfEntryPasses)
+{
+    TempTree tree({"dst/", "src/item/empty", "src/item/deep/"});
+    test::writeVariedFile(tree / "src/item/deep/large", (std::int64_t(9) << 20) + 123);
+    writeSparseFile(tree / "src/item/sparse");
+    tree.file("src/item/deep/small", "small");
+    tree.symlink("src/item/link", "deep/small");
+    tree.symlink("src/item/dangling", "nowhere");
+    ASSERT_EQ(::link((tree / "src/item/deep/small").c_str(), (tree / "src/item/second name").c_str()), 0);
+    writeSparseFile(tree / "src/sparse alone");
+    tree.file("src/empty alone");
+    tree.symlink("src/link alone", "item");
+
+    JobControl control;
+    control.verifyCopies = true;
+    for (const char* name : {"item", "sparse alone", "empty alone", "link alone"}) {
+        SCOPED_TRACE(name);
+        const TransferOutcome outcome =
+            FileSystemService().copy(tree / "src" / name, tree / "dst", ConflictResolution::skip, &control);
+        EXPECT_EQ(outcome.url(), tree / "dst" / name);
+    }
+    EXPECT_EQ(treeOf(tree / "dst"),
+              (std::vector<std::string>{"empty alone", "item/", "item/dangling", "item/deep/", "item/deep/large",
+                                        "item/deep/small", "item/empty", "item/link", "item/second name",
+                                        "item/sparse", "link alone", "sparse alone"}));
+    for (const char* file : {"item/deep/large", "item/sparse", "item/second name", "sparse alone"})
+        EXPECT_EQ(readFile(tree / "dst" / file), readFile(tree / "src" / file)) << file;
+    struct stat st;
+    ASSERT_EQ(::stat((tree / "dst/sparse alone").c_str(), &st), 0);
+    EXPECT_LT(std::int64_t(st.st_blocks) * 512, std::int64_t(1) << 20) << "the hole was filled";
+}
+
+struct FlipCase {
+    const char* name;
+    const char* item;    // under src/
+    const char* within;  // the damaged file inside the item's copy
+    const char* file;    // that file's path from src/ and dst/
+    ErrorAnswer answer;
+    std::vector<std::string> arrived;
+};
+
+void PrintTo(const FlipCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VerifyCopyFlipTest : public ::testing::TestWithParam<FlipCase> {};
+
+// A byte changed between writing the copy and reading it back fails the
+// item before it takes its name: the error names the original and the copy,
+// and nothing stays under the name (or under a temporary one) unless a retry
+// brings a good copy.
+TEST_P(VerifyCopyFlipTest, ACopyThatReadsBackDifferentlyIsAskedAboutAndNeverPlaced)
+{
+    const FlipCase& c = GetParam();
+    TempTree tree({"dst/", "src/proj/docs/"});
+    tree.file("src/a.txt", "alpha");
+    tree.file("src/proj/docs/f.txt", "inner file");
+    // Files of one folder are compared several at once.
+    for (const char* name : {"g.txt", "h.txt", "i.txt"})
+        tree.file(std::string("src/proj/docs/") + name, name);
+    tree.file("src/proj/top.txt", "top");
+    test::writeVariedFile(tree / "src/large", (std::int64_t(9) << 20) + 5);
+    const std::vector<Path> sources{tree / "src" / c.item};
+    auto flips = std::make_shared<std::atomic<int>>(1);
+
+    std::vector<std::pair<Path, Path>> named;
+    std::vector<std::error_code> codes;
+    auto job = std::make_shared<Job>(JobKind::copy, [&](Job& j) {
+        runTransfer(j, sources, tree / "dst", copyFlipping(c.within, flips, tree / "dst"), nullptr,
+                    TransferOptions{.verify = true});
+    });
+    const Job::Snapshot end = test::runToEnd(job, [&](Job& j) {
+        const Job::Snapshot s = j.snapshot();
+        const auto* question = std::get_if<ErrorQuestion>(&s.question);
+        if (question == nullptr || !codes.empty())
+            return;
+        try {
+            std::rethrow_exception(question->error);
+        } catch (const fs::filesystem_error& e) {
+            codes.push_back(e.code());
+            named.emplace_back(e.path1(), e.path2());
+        }
+        j.answer(c.answer);
+    });
+
+    EXPECT_EQ(end.state, JobState::finished);
+    EXPECT_EQ(codes, std::vector<std::error_code>{make_error_code(Error::copyDiffers)});
+    EXPECT_EQ(named, (std::vector<std::pair<Path, Path>>{{tree / "src" / c.file, tree / "dst" / c.file}}));
+    EXPECT_EQ(treeOf(tree / "dst"), c.arrived);
+    EXPECT_EQ(end.skipped.size(), c.answer == ErrorAnswer::skip ? 1u : 0u);
+    if (c.answer == ErrorAnswer::retry) {
+        EXPECT_EQ(readFile(tree / "dst" / c.file), readFile(tree / "src" / c.file));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyCopyFlipTest,
+    ::testing::Values(FlipCase{"FileSkipped", "a.txt", "", "a.txt", ErrorAnswer::skip, {}},
+                      FlipCase{"FileRetried", "a.txt", "", "a.txt", ErrorAnswer::retry, {"a.txt"}},
+                      FlipCase{"FileOfSeveralReadsSkipped", "large", "", "large", ErrorAnswer::skip, {}},
+                      FlipCase{"EntryInFolderSkipped", "proj", "docs/f.txt", "proj/docs/f.txt", ErrorAnswer::skip, {}},
+                      FlipCase{"EntryInFolderRetried", "proj", "docs/f.txt", "proj/docs/f.txt", ErrorAnswer::retry,
+                               {"proj/", "proj/docs/", "proj/docs/f.txt", "proj/docs/g.txt", "proj/docs/h.txt",
+                                "proj/docs/i.txt", "proj/top.txt"}}),
+    [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
+
+// Turned on while the job runs (the transfers panel's choice), verifying
+// applies from the next item on; the item already being copied goes on
+// as it began.
+TEST(VerifyCopyTest, TurnedOnMidJobItAppliesToTheItemsNotYetBegun)
+{
+    TempTree tree({"dst/"});
+    const std::vector<Path> sources{tree.file("src/a.txt", "alpha"), tree.file("src/b.txt", "bravo")};
+    auto flips = std::make_shared<std::atomic<int>>(2);
+    Job* running = nullptr;
+    const TransferStep flipping = copyFlipping("", flips, tree / "dst");
+    auto job = std::make_shared<Job>(JobKind::copy, [&](Job& j) {
+        running = &j;
+        runTransfer(j, sources, tree / "dst",
+                    [&](const Path& source, const Path& folder, ConflictResolution resolution, const JobControl& control) {
+                        TransferOutcome outcome = flipping(source, folder, resolution, control);
+                        running->setVerifyCopies(true);
+                        return outcome;
+                    });
+    });
+    std::vector<Path> asked;
+    const Job::Snapshot end = test::runToEnd(job, [&](Job& j) {
+        const Job::Snapshot s = j.snapshot();
+        if (const auto* question = std::get_if<ErrorQuestion>(&s.question); question && asked.empty()) {
+            asked.push_back(question->item);
+            j.answer(ErrorAnswer::skip);
+        }
+    });
+    EXPECT_EQ(end.state, JobState::finished);
+    EXPECT_EQ(asked, std::vector<Path>{tree / "src/b.txt"});
+    EXPECT_EQ(treeOf(tree / "dst"), std::vector<std::string>{"a.txt"});
+    EXPECT_NE(readFile(tree / "dst/a.txt"), "alpha") << "the first item was not verified, as it began unverified";
+}
+
+}  // namespace corvane
