@@ -18,7 +18,7 @@
 namespace corvane {
 
 // What a job does; the panel names it, and undo follows it.
-enum class JobKind { copy, move, trash, erase, extract, compress, restore, emptyTrash };
+enum class JobKind { copy, move, trash, erase, extract, compress, restore, emptyTrash, rename };
 
 enum class JobState {
     queued,    // waiting for a thread, or for the jobs ahead of it onto the same disk

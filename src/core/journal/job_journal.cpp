@@ -236,6 +236,8 @@ public:
             (type == "durable" ? it.durable : type == "removing" ? it.removing : it.removed) = true;
         } else if (type == "plan" && f.size() == 6) {
             addPlan(f);
+        } else if (type == "planned" && f.size() == 1) {
+            m_record.planned = true;
         } else if (type == "parked" && f.size() == 1) {
             m_record.parked = true;
         } else if (type == "end" && f.size() == 2) {
@@ -631,6 +633,7 @@ void JobJournal::plan(std::size_t item, const Path& old, std::string_view tempor
            + escaped(newName) + ' ' + std::to_string(inode));
 }
 
+void JobJournal::planned() { append("planned"); }
 void JobJournal::parked() { append("parked"); }
 void JobJournal::ended(JournalEnd end) { append(std::string("end ") + endName(end)); }
 void JobJournal::undone() { append("undone"); }

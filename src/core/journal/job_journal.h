@@ -56,11 +56,15 @@ struct JournalRecord {
     std::int64_t startedNs = 0;  // wall clock
     Path destination;
     std::vector<JournalItem> items;
+    // A bulk rename's whole plan is written: until then nothing was renamed.
+    bool planned = false;
     bool parked = false;  // a bulk rename has moved every item to its temporary name
     JournalEnd end = JournalEnd::none;
     bool undone = false;  // undo has reversed the job since it ended
 
-    bool interrupted() const { return end == JournalEnd::none; }
+    // Work a crash stopped half-way; a bulk rename killed while writing its
+    // plan had not begun and is no interrupted work.
+    bool interrupted() const { return end == JournalEnd::none && (kind != JournalKind::rename || planned); }
 };
 
 namespace Journal {
@@ -139,6 +143,7 @@ public:
     void removed(std::size_t item);
     void plan(std::size_t item, const Path& old, std::string_view temporaryName, std::string_view newName,
               std::uint64_t inode);
+    void planned();
     void parked();
     void ended(JournalEnd end);
     void undone();

@@ -72,6 +72,7 @@ std::vector<Parked> writePlan(const std::vector<FileSystemService::RenamePair>& 
         journal.plan(i, work[i].url, temporary, work[i].newName, inodes[i]);
         plan.push_back({work[i].url, work[i].url.parent_path() / temporary, work[i].newName});
     }
+    journal.planned();
     journal.sync();
     return plan;
 }

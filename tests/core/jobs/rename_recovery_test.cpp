@@ -144,6 +144,7 @@ TEST(RenameRecoveryTest, AnItemWithNowhereToGoStaysAndIsListed)
         struct stat st;
         ASSERT_EQ(::lstat(item.c_str(), &st), 0);
         journal.plan(0, item, temporary, "new", st.st_ino);
+        journal.planned();
         std::filesystem::rename(item, tree / "work" / (c.parked ? temporary : "new"));
         for (const std::string& taken : c.outsiders)
             tree.file("work/" + taken, "outsider");

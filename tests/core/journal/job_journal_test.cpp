@@ -180,5 +180,24 @@ TEST(JobJournalTest, ReadAllListsRefusedAndPruneKeepsTheNewestEnded)
     EXPECT_FALSE(std::filesystem::exists(ended[0]));
 }
 
+// A bulk rename renames nothing before its whole plan is written; one
+// killed while writing it is no interrupted work (resuming a part of the
+// plan would rename a part of the batch) and is let go.
+TEST(JobJournalTest, ARenameKilledWhileWritingItsPlanIsNotInterruptedWork)
+{
+    test::TempTree tree;
+    const Path folder = tree.root() / "jobs";
+    JobJournal rename(JournalKind::rename, {}, folder);
+    rename.plan(0, tree.root() / "a", Journal::temporaryName(".cvrename-", rename.id(), "0"), "b", 1);
+    EXPECT_FALSE(Journal::read(rename.file()).interrupted());
+    Journal::prune(folder, 0);
+    EXPECT_FALSE(std::filesystem::exists(rename.file()));
+
+    JobJournal whole(JournalKind::rename, {}, folder);
+    whole.plan(0, tree.root() / "a", Journal::temporaryName(".cvrename-", whole.id(), "0"), "b", 1);
+    whole.planned();
+    EXPECT_TRUE(Journal::read(whole.file()).interrupted());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -47,8 +47,9 @@ JobKind jobKindOf(JournalKind kind)
         return JobKind::copy;
     case JournalKind::extract:
         return JobKind::extract;
-    case JournalKind::move:
     case JournalKind::rename:
+        return JobKind::rename;
+    case JournalKind::move:
         break;
     }
     return JobKind::move;

@@ -219,6 +219,7 @@ constexpr Entry entries[] = {
     ENTRY(jobCompressFormat, "Compressing %1", "%1 を圧縮")
     ENTRY(jobRestoreFormat, "Restoring %1", "%1 を元に戻す")
     ENTRY(jobEmptyTrash, "Emptying the Trash", "ゴミ箱を空にする")
+    ENTRY(jobRenameFormat, "Renaming %1", "%1 の名前を変更")
     ENTRY(jobItemsFormat, "%1 items", "%1 項目")
     ENTRY(jobQueued, "Queued", "待機中")
     ENTRY(jobWaitingForDisk, "Waiting for the transfer ahead onto this disk", "同じディスクへの先の転送を待っています")

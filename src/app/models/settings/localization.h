@@ -236,6 +236,7 @@ enum class L10nKey {
     jobCompressFormat,
     jobRestoreFormat,
     jobEmptyTrash,
+    jobRenameFormat,
     jobItemsFormat,
     jobQueued,
     jobWaitingForDisk,

@@ -31,6 +31,7 @@ L10nKey titleKey(JobKind kind)
     case JobKind::compress: return L10nKey::jobCompressFormat;
     case JobKind::restore: return L10nKey::jobRestoreFormat;
     case JobKind::emptyTrash: return L10nKey::jobEmptyTrash;
+    case JobKind::rename: return L10nKey::jobRenameFormat;
     }
     return L10nKey::jobCopyFormat;
 }
