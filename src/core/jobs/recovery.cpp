@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "core/filesystem/handles.h"
 
 namespace corvane {
@@ -55,8 +57,19 @@ Recovery findInterruptedJobs(const Path& folder)
     return recovery;
 }
 
-void recover(Job& job, const JournalRecord& record, RecoveryChoice choice)
+void recover(Job& job, const JournalRecord& asked, RecoveryChoice choice)
 {
+    // Held for the whole recovery: a second window's start-up read then sees
+    // a live job, and two recoveries of one job cannot run at once.
+    const JobJournal hold = JobJournal::reopen(asked);
+    if (!hold.ok())
+        throw std::runtime_error("journal " + asked.file.native() + ": in use by a running job");
+    // What the journal says now, not when the question was asked: another
+    // window may have recovered it meanwhile.
+    JournalRecord record = Journal::read(asked.file);
+    record.live = false;
+    if (!record.interrupted())
+        return;
     switch (record.kind) {
     case JournalKind::copy:
     case JournalKind::move:

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -151,6 +154,60 @@ std::int64_t wallClockNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// Journals this process holds open for writing, with how many writers: a
+// lock (flock) is per open file, so a second writer here would be locked out
+// by the first; writers of one process share instead.
+std::mutex heldMutex;
+std::map<Path, int> held;
+
+bool holdHere(const Path& file)
+{
+    const std::lock_guard lock(heldMutex);
+    const auto it = held.find(file);
+    if (it == held.end())
+        return false;
+    ++it->second;
+    return true;
+}
+
+void markHeld(const Path& file)
+{
+    const std::lock_guard lock(heldMutex);
+    ++held[file];
+}
+
+void release(const Path& file)
+{
+    const std::lock_guard lock(heldMutex);
+    const auto it = held.find(file);
+    if (it != held.end() && --it->second == 0)
+        held.erase(it);
+}
+
+// Cuts off a last line without its newline (a write a crash cut short).
+void cutTornLine(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size == 0)
+        return;
+    std::string tail;
+    off_t end = st.st_size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - 4096);
+        tail.resize(std::size_t(end - start));
+        if (::pread(fd, tail.data(), tail.size(), start) != ssize_t(tail.size()))
+            return;
+        const std::size_t newline = tail.rfind('\n');
+        if (newline != std::string::npos) {
+            const off_t keep = start + off_t(newline) + 1;
+            if (keep != st.st_size && ::ftruncate(fd, keep) == 0)
+                ::fdatasync(fd);
+            return;
+        }
+        end = start;
+    }
 }
 
 [[noreturn]] void refuse(const Path& file, const std::string& why)
@@ -356,7 +413,7 @@ private:
     JournalRecord& m_record;
 };
 
-std::string readChecked(const Path& file)
+std::string readChecked(const Path& file, bool& live)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -366,6 +423,10 @@ std::string readChecked(const Path& file)
     const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()
                         && st.st_size <= maxJournalSize;
     if (usable) {
+        // A writer holds its journal locked; so does this process's own.
+        live = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!live)
+            ::flock(fd, LOCK_UN);
         text.resize(std::size_t(st.st_size));
         std::size_t done = 0;
         while (done < text.size()) {
@@ -463,9 +524,11 @@ std::string idOfTemporary(std::string_view name)
 
 JournalRecord read(const Path& file)
 {
-    const std::string text = readChecked(file);
+    bool live = false;
+    const std::string text = readChecked(file, live);
     JournalRecord record;
     record.file = file;
+    record.live = live;
     Parser parser(file, record);
     std::size_t start = 0;
     bool first = true;
@@ -519,7 +582,7 @@ void prune(const Path& folder, std::size_t keep)
     Listing listing = readAll(folder);
     std::vector<const JournalRecord*> ended;
     for (const JournalRecord& record : listing.records) {
-        if (!record.interrupted())
+        if (!record.live && !record.interrupted())
             ended.push_back(&record);
     }
     if (ended.size() <= keep)
@@ -538,6 +601,10 @@ JobJournal::JobJournal(JournalKind kind, const Path& destination, const Path& fo
         return;
     m_file = where / (m_id + std::string(suffix));
     m_fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return;
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    markHeld(m_file);
     append(std::string(magic) + ' ' + std::to_string(version) + ' ' + kindName(kind) + ' ' + m_id + ' '
            + std::to_string(::getuid()) + ' ' + std::to_string(wallClockNs()));
     if (!destination.empty())
@@ -549,14 +616,30 @@ JobJournal JobJournal::reopen(const JournalRecord& record)
     JobJournal journal;
     journal.m_id = record.id;
     journal.m_file = record.file;
-    journal.m_fd = ::open(record.file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    const bool shared = holdHere(record.file);
+    journal.m_fd = ::open(record.file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (journal.m_fd < 0) {
+        if (shared)
+            release(record.file);
+        return journal;
+    }
+    if (!shared) {
+        if (::flock(journal.m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(std::exchange(journal.m_fd, -1));
+            return journal;
+        }
+        markHeld(record.file);
+        cutTornLine(journal.m_fd);
+    }
     return journal;
 }
 
 JobJournal::~JobJournal()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    release(m_file);
 }
 
 JobJournal::JobJournal(JobJournal&& other) noexcept
@@ -583,6 +666,7 @@ void JobJournal::append(std::string line)
             // A full disk under the state folder: the job goes on unrecorded
             // rather than fail over its bookkeeping.
             ::close(std::exchange(m_fd, -1));
+            release(m_file);
             return;
         }
         done += std::size_t(n);

@@ -61,10 +61,16 @@ struct JournalRecord {
     bool parked = false;  // a bulk rename has moved every item to its temporary name
     JournalEnd end = JournalEnd::none;
     bool undone = false;  // undo has reversed the job since it ended
+    // A job is still writing it (in this process or another): no interrupted
+    // work, whatever it says so far.
+    bool live = false;
 
     // Work a crash stopped half-way; a bulk rename killed while writing its
     // plan had not begun and is no interrupted work.
-    bool interrupted() const { return end == JournalEnd::none && (kind != JournalKind::rename || planned); }
+    bool interrupted() const
+    {
+        return !live && end == JournalEnd::none && (kind != JournalKind::rename || planned);
+    }
 };
 
 namespace Journal {
@@ -109,7 +115,9 @@ void prune(const Path& folder, std::size_t keep);
 
 }  // namespace Journal
 
-// Writes one job's journal. Records go to the file with one write each (a
+// Writes one job's journal, holding a lock on it for as long as it is open,
+// so that no other process (nor a start-up read in this one) takes a running
+// job for an interrupted one. Records go to the file with one write each (a
 // killed process loses nothing written); sync() makes them survive a power
 // cut and is called by the job before the steps that need it: before the
 // first change, before sources are removed or replaced items trashed, and
@@ -120,7 +128,9 @@ public:
     // A new journal in `folder` (Journal::folder() when empty).
     JobJournal(JournalKind kind, const Path& destination, const Path& folder = {});
     // Appends to an existing journal (to record that it was undone, or how
-    // its recovery ended).
+    // its recovery ended). A line a crash cut short is cut off first, so
+    // that what follows stays readable. Not ok() while a job in another
+    // process holds the journal; in this process, writers share it.
     static JobJournal reopen(const JournalRecord& record);
     ~JobJournal();
     JobJournal(JobJournal&& other) noexcept;

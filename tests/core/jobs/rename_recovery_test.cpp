@@ -139,24 +139,29 @@ TEST(RenameRecoveryTest, AnItemWithNowhereToGoStaysAndIsListed)
         TempTree tree;
         const Path jobs = tree.folder("jobs");
         const Path item = tree.file("work/old", "item");
-        JobJournal journal(JournalKind::rename, {}, jobs);
-        const std::string temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
-        struct stat st;
-        ASSERT_EQ(::lstat(item.c_str(), &st), 0);
-        journal.plan(0, item, temporary, "new", st.st_ino);
-        journal.planned();
+        std::string temporary;
+        Path file;
+        {
+            JobJournal journal(JournalKind::rename, {}, jobs);
+            temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
+            struct stat st;
+            ASSERT_EQ(::lstat(item.c_str(), &st), 0);
+            journal.plan(0, item, temporary, "new", st.st_ino);
+            journal.planned();
+            file = journal.file();
+        }
         std::filesystem::rename(item, tree / "work" / (c.parked ? temporary : "new"));
         for (const std::string& taken : c.outsiders)
             tree.file("work/" + taken, "outsider");
 
-        const Job::Snapshot snapshot = recoverNow(Journal::read(journal.file()), c.choice);
+        const Job::Snapshot snapshot = recoverNow(Journal::read(file), c.choice);
         EXPECT_EQ(snapshot.state, JobState::finished);
         EXPECT_EQ(snapshot.skipped.size(), c.listed ? 1u : 0u) << skippedText(snapshot);
         const std::string at = c.endsAt.empty() ? temporary : c.endsAt;
         EXPECT_EQ(readFile(tree / ("work/" + at)), "item");
         for (const std::string& taken : c.outsiders)
             EXPECT_EQ(readFile(tree / ("work/" + taken)), "outsider");
-        EXPECT_EQ(Journal::read(journal.file()).interrupted(), c.endsAt.empty());
+        EXPECT_EQ(Journal::read(file).interrupted(), c.endsAt.empty());
     }
 }
 

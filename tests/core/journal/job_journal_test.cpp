@@ -1,7 +1,9 @@
 #include "core/journal/job_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -58,7 +60,7 @@ TEST(JobJournalTest, RecordsReadBackByteExact)
     EXPECT_EQ(item.placed, destination / std::string("na\xff\n me %~"));
     EXPECT_EQ(item.placedInode, 78u);
     EXPECT_TRUE(item.durable && item.removing && !item.removed);
-    EXPECT_TRUE(record.interrupted());
+    EXPECT_TRUE(record.live) << "its writer still holds it";
 
     journal.ended(JournalEnd::finished);
     JobJournal::reopen(record).undone();
@@ -174,7 +176,7 @@ TEST(JobJournalTest, ReadAllListsRefusedAndPruneKeepsTheNewestEnded)
 
     Journal::prune(folder, 2);
     const Journal::Listing after = Journal::readAll(folder);
-    EXPECT_EQ(after.records.size(), 3u) << "two ended and the interrupted one stay";
+    EXPECT_EQ(after.records.size(), 3u) << "two ended and the running one stay";
     EXPECT_TRUE(std::filesystem::exists(open.file()));
     EXPECT_TRUE(std::filesystem::exists(ended[3]));
     EXPECT_FALSE(std::filesystem::exists(ended[0]));
@@ -187,16 +189,64 @@ TEST(JobJournalTest, ARenameKilledWhileWritingItsPlanIsNotInterruptedWork)
 {
     test::TempTree tree;
     const Path folder = tree.root() / "jobs";
-    JobJournal rename(JournalKind::rename, {}, folder);
-    rename.plan(0, tree.root() / "a", Journal::temporaryName(".cvrename-", rename.id(), "0"), "b", 1);
-    EXPECT_FALSE(Journal::read(rename.file()).interrupted());
+    const auto killedRename = [&](bool planned) {
+        JobJournal rename(JournalKind::rename, {}, folder);
+        rename.plan(0, tree.root() / "a", Journal::temporaryName(".cvrename-", rename.id(), "0"), "b", 1);
+        if (planned)
+            rename.planned();
+        return rename.file();
+    };
+    const Path partial = killedRename(false);
+    EXPECT_FALSE(Journal::read(partial).interrupted());
     Journal::prune(folder, 0);
-    EXPECT_FALSE(std::filesystem::exists(rename.file()));
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_TRUE(Journal::read(killedRename(true)).interrupted());
+}
 
-    JobJournal whole(JournalKind::rename, {}, folder);
-    whole.plan(0, tree.root() / "a", Journal::temporaryName(".cvrename-", whole.id(), "0"), "b", 1);
-    whole.planned();
-    EXPECT_TRUE(Journal::read(whole.file()).interrupted());
+// A journal still being written is a running job's, never interrupted work:
+// neither a second window's start-up nor this process's own may act on it.
+// Writers of one process share it; another process's reopen is locked out.
+TEST(JobJournalTest, ARunningJobsJournalIsLiveUntilItsWriterCloses)
+{
+    test::TempTree tree;
+    const Path folder = tree.root() / "jobs";
+    JournalRecord record;
+    {
+        JobJournal running(JournalKind::copy, tree.root() / "d", folder);
+        running.source(0, tree.root() / "a");
+        record = Journal::read(running.file());
+        EXPECT_TRUE(record.live);
+        EXPECT_FALSE(record.interrupted());
+        JobJournal shared = JobJournal::reopen(record);
+        EXPECT_TRUE(shared.ok()) << "writers of one process share the journal";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(record.file.c_str(), O_RDWR | O_CLOEXEC);
+            ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process is locked out";
+    }
+    EXPECT_TRUE(Journal::read(record.file).interrupted());
+}
+
+// A power cut can leave the last line half written; recovery appends its
+// end after it, and the journal must stay readable.
+TEST(JobJournalTest, ReopeningCutsOffALineCutShort)
+{
+    test::TempTree tree;
+    Path file;
+    {
+        JobJournal journal(JournalKind::copy, tree.root() / "d", tree.root() / "jobs");
+        journal.source(0, tree.root() / "a");
+        file = journal.file();
+    }
+    std::ofstream(file, std::ios::binary | std::ios::app) << "placed 0 /d/a";
+    JobJournal::reopen(Journal::read(file)).ended(JournalEnd::finished);
+    const JournalRecord after = Journal::read(file);
+    EXPECT_EQ(after.end, JournalEnd::finished);
+    EXPECT_EQ(after.items.size(), 1u);
 }
 
 }  // namespace
