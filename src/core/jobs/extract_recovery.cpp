@@ -41,20 +41,24 @@ void removeStaging(Job& job, const JournalRecord& record)
     }
 }
 
-// Whether the placed name still holds what the job put there. Without the
-// item's device and birth time (older journals) the inode number is all
-// there is: enough to leave an item be, not to take it away.
+// Whether the placed name still holds the inode the job put there: enough to
+// leave it be (Resume, Discard), not to take it away. Where the file system
+// keeps no birth time, the change time recorded before the rename that
+// placed it no longer matches after it.
 bool wasPlaced(const JournalItem& item)
 {
     if (item.placed.empty() || item.placedInode == 0)
         return false;
     const ItemIdentity found = identityAt(item.placed);
-    if (item.placedDevice == 0)
-        return found.inode == item.placedInode;
-    return found == ItemIdentity{item.placedDevice, item.placedInode, item.placedBirthNs};
+    return found.inode == item.placedInode && (item.placedDevice == 0 || found.device == item.placedDevice);
 }
 
-bool isSurelyPlaced(const JournalItem& item) { return item.placedDevice != 0 && wasPlaced(item); }
+// Whether it is surely the item the job placed: device, inode and birth time
+// (older journals recorded the inode number alone, given out again once freed).
+bool isSurelyPlaced(const JournalItem& item)
+{
+    return item.placedDevice != 0 && wasPlaced(item) && identityAt(item.placed).birthNs == item.placedBirthNs;
+}
 
 // The item a Replace sent to the trash goes back to its name. Only an entry
 // whose record names that place and a time after the job began is the one:
@@ -93,7 +97,7 @@ void rollBack(Job& job, const JournalRecord& record, const JournalItem& item)
             skip(job, "cannot remove", item.placed, error.code());
         }
     } else if (wasPlaced(item)) {
-        // Its number alone matches: it may be the user's own by now.
+        // Its inode number alone matches: it may be the user's own by now.
         skip(job, "cannot remove", item.placed, std::make_error_code(std::errc::file_exists));
     }
     restoreReplaced(job, record, item);

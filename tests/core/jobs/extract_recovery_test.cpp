@@ -243,7 +243,7 @@ TEST(ExtractionRecoveryTest, RollBackSparesAnItemThatIsNotThePlacedOne)
     };
     const Case cases[] = {
         {"the placed item", true, 0, true, false},
-        {"same inode number, born later", true, 1, false, false},
+        {"same inode number, born later", true, 1, false, true},
         {"inode number alone recorded", false, 0, false, true},
     };
     for (const Case& c : cases) {
