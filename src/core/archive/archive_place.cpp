@@ -26,6 +26,9 @@ public:
         for (int attempt = 0; attempt < 16; ++attempt) {
             m_path = folder / Journal::temporaryName(".cvextract-", journal.id(), std::to_string(attempt));
             journal.copying(0, m_path);
+            // On the disk before the folder is: a power cut must not leave
+            // a staging folder that no journal claims.
+            journal.sync();
             if (::mkdir(m_path.c_str(), 0777) == 0)
                 return;
             if (errno != EEXIST)
@@ -98,9 +101,10 @@ void recordPlacing(JobJournal& journal, const Path& from, const Path& to)
     if (::lstat(from.c_str(), &st) != 0)
         return;
     const bool file = S_ISREG(st.st_mode);
+    const ItemIdentity identity = identityAt(from);
     journal.placed(0, to, file ? std::int64_t(st.st_size) : 0,
                    file ? std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : 0,
-                   std::uint64_t(st.st_ino));
+                   std::uint64_t(st.st_ino), identity.device, identity.birthNs);
 }
 
 // Moves `from` into `folder` under `name`, or under the next free name when
@@ -196,6 +200,16 @@ ConflictResolution conflictResolution(JournalResolution resolution)
     return ConflictResolution::skip;
 }
 
+std::string nameOf(LegacyNameEncoding encoding)
+{
+    return encoding == LegacyNameEncoding::cp932 ? "cp932" : "cp437";
+}
+
+LegacyNameEncoding encodingNamed(std::string_view name)
+{
+    return name == "cp932" ? LegacyNameEncoding::cp932 : LegacyNameEncoding::cp437;
+}
+
 std::optional<Path> extractRecorded(const FileSystemService& fs, const Path& archive, const Path& folder,
                                     ConflictResolution resolution, const JobControl* progress,
                                     LegacyNameEncoding legacyNames, JobJournal& journal)
@@ -232,6 +246,8 @@ std::optional<Path> FileSystemService::extractArchive(const Path& archive, const
                        std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
     else
         journal.source(0, archive);
+    journal.folder(folder);
+    journal.legacyNames(ArchivePlace::nameOf(legacyNames));
     try {
         const std::optional<Path> placed =
             ArchivePlace::extractRecorded(*this, archive, folder, resolution, progress, legacyNames, journal);

@@ -25,4 +25,9 @@ std::optional<Path> extractRecorded(const FileSystemService& fs, const Path& arc
 JournalResolution journalResolution(ConflictResolution resolution);
 ConflictResolution conflictResolution(JournalResolution resolution);
 
+// How the legacy name encoding is written in the journal, and read back
+// (CP437, the zip format's default, for anything unknown).
+std::string nameOf(LegacyNameEncoding encoding);
+LegacyNameEncoding encodingNamed(std::string_view name);
+
 }  // namespace corvane::ArchivePlace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,16 @@ std::uint64_t inodeAt(const Path& path) noexcept
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_ino) : 0;
+}
+
+ItemIdentity identityAt(const Path& path) noexcept
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0)
+        return {};
+    const statx_timestamp& born = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime : sx.stx_ctime;
+    return {std::uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), std::uint64_t(sx.stx_ino),
+            std::int64_t(born.tv_sec) * 1'000'000'000 + born.tv_nsec};
 }
 
 }  // namespace corvane

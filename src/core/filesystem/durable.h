@@ -21,4 +21,17 @@ int syncFileSystemOf(const Path& path) noexcept;
 // nothing holds the name.
 std::uint64_t inodeAt(const Path& path) noexcept;
 
+// What tells an item from a later one under the same name: its device,
+// inode and birth time (the change time where the file system keeps no
+// birth time). Freed inode numbers are given out again at once.
+struct ItemIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t birthNs = 0;
+    bool operator==(const ItemIdentity&) const = default;
+};
+// The identity of the item at `path`, a final link not followed; all 0
+// when it cannot be read.
+ItemIdentity identityAt(const Path& path) noexcept;
+
 }  // namespace corvane

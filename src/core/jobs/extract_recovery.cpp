@@ -1,5 +1,5 @@
 // Finishing or undoing an extraction a crash cut short. What was placed is
-// believed only while its name holds the inode the journal recorded.
+// believed only while its name holds the item the journal recorded.
 #include <dirent.h>
 
 #include <system_error>
@@ -8,6 +8,7 @@
 #include "core/filesystem/durable.h"
 #include "core/filesystem/handles.h"
 #include "core/jobs/recovery.h"
+#include "core/trash/trash_contents.h"
 
 namespace corvane {
 
@@ -40,38 +41,66 @@ void removeStaging(Job& job, const JournalRecord& record)
     }
 }
 
+// Whether the placed name still holds the inode the job put there: enough to
+// leave it be (Resume, Discard), not to take it away. Where the file system
+// keeps no birth time, the change time recorded before the rename that
+// placed it no longer matches after it.
 bool wasPlaced(const JournalItem& item)
 {
-    return !item.placed.empty() && item.placedInode != 0 && inodeAt(item.placed) == item.placedInode;
+    if (item.placed.empty() || item.placedInode == 0)
+        return false;
+    const ItemIdentity found = identityAt(item.placed);
+    return found.inode == item.placedInode && (item.placedDevice == 0 || found.device == item.placedDevice);
 }
 
-// The item a Replace sent to the trash goes back to its name, when nothing
-// holds that name now.
-void restoreReplaced(Job& job, const JournalItem& item)
+// Whether it is surely the item the job placed: device, inode and birth time
+// (older journals recorded the inode number alone, given out again once freed).
+bool isSurelyPlaced(const JournalItem& item)
 {
-    if (item.replacing.empty() || inodeAt(item.replacing) != 0)
+    return item.placedDevice != 0 && wasPlaced(item) && identityAt(item.placed).birthNs == item.placedBirthNs;
+}
+
+// The item a Replace sent to the trash goes back to its name. Only an entry
+// whose record names that place and a time after the job began is the one:
+// trash names are given out again once the trash is emptied. When the job
+// died before recording where it went, the trash is searched for it.
+void restoreReplaced(Job& job, const JournalRecord& record, const JournalItem& item)
+{
+    if (item.replacing.empty())
         return;
-    if (item.replaced.empty()) {
-        // Killed between the move to the trash and its record.
-        skip(job, "cannot restore", item.replacing, std::make_error_code(std::errc::no_such_file_or_directory));
+    const std::optional<Path> trashed = Trash::trashedSince(item.replacing, record.startedNs, item.replaced);
+    if (!trashed) {
+        // Never trashed (it still holds its name), or gone from the trash.
+        if (!item.replaced.empty() || inodeAt(item.replacing) == 0)
+            skip(job, "cannot restore", item.replacing, std::make_error_code(std::errc::no_such_file_or_directory));
+        return;
+    }
+    if (inodeAt(item.replacing) != 0) {
+        skip(job, "cannot restore", item.replacing, std::make_error_code(std::errc::file_exists));
         return;
     }
     try {
-        FileSystemService().restoreFromTrash(item.replaced, item.replacing);
+        FileSystemService().restoreFromTrash(*trashed, item.replacing);
     } catch (const std::filesystem::filesystem_error& error) {
         skip(job, "cannot restore", item.replacing, error.code());
     }
 }
 
-void rollBack(Job& job, const JournalItem& item)
+// What the job placed goes to the trash, not away for good: the name may
+// hold the user's own item by now.
+void rollBack(Job& job, const JournalRecord& record, const JournalItem& item)
 {
-    if (wasPlaced(item)) {
-        std::error_code error;
-        std::filesystem::remove_all(item.placed, error);
-        if (error)
-            skip(job, "cannot remove", item.placed, error);
+    if (isSurelyPlaced(item)) {
+        try {
+            FileSystemService().moveToTrash(item.placed);
+        } catch (const std::filesystem::filesystem_error& error) {
+            skip(job, "cannot remove", item.placed, error.code());
+        }
+    } else if (wasPlaced(item)) {
+        // Its inode number alone matches: it may be the user's own by now.
+        skip(job, "cannot remove", item.placed, std::make_error_code(std::errc::file_exists));
     }
-    restoreReplaced(job, item);
+    restoreReplaced(job, record, item);
 }
 
 void resume(Job& job, const JournalRecord& record, JobJournal& journal)
@@ -87,7 +116,7 @@ void resume(Job& job, const JournalRecord& record, JobJournal& journal)
     job.setCurrentItem(item.source);
     const JobControl control = job.control(0);
     ArchivePlace::extractRecorded(FileSystemService(), item.source, record.destination, resolution, &control,
-                                  LegacyNameEncoding::cp437, journal);
+                                  ArchivePlace::encodingNamed(record.legacyNames), journal);
     job.itemDone();
 }
 
@@ -95,6 +124,11 @@ void resume(Job& job, const JournalRecord& record, JobJournal& journal)
 
 void recoverExtraction(Job& job, const JournalRecord& record, RecoveryChoice choice)
 {
+    // An empty mount point where the destination's disk was: Resume would
+    // extract onto another file system, and the rest would find nothing.
+    if (!isSameFolder(record, record.destination))
+        throw std::filesystem::filesystem_error("cannot extract", record.destination,
+                                                std::make_error_code(std::errc::no_such_device));
     removeStaging(job, record);
     JobJournal journal = JobJournal::reopen(record);
     JournalEnd end = JournalEnd::cancelled;
@@ -106,7 +140,7 @@ void recoverExtraction(Job& job, const JournalRecord& record, RecoveryChoice cho
             end = JournalEnd::finished;
             break;
         case RecoveryChoice::rollBack:
-            rollBack(job, item);
+            rollBack(job, record, item);
             break;
         case RecoveryChoice::discard:
             // What was placed stays; an item a Replace sent to the trash
@@ -114,7 +148,7 @@ void recoverExtraction(Job& job, const JournalRecord& record, RecoveryChoice cho
             if (wasPlaced(item))
                 end = JournalEnd::finished;
             else
-                restoreReplaced(job, item);
+                restoreReplaced(job, record, item);
             break;
         }
     }

@@ -17,10 +17,15 @@ std::int64_t sizeOf(const Path& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
 }
 
-bool holdsName(const Path& path)
+// The folders a job works in: a bulk rename's items' own, or the destination.
+std::set<Path> workFolders(const JournalRecord& record)
 {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    if (record.kind != JournalKind::rename)
+        return {record.destination};
+    std::set<Path> folders;
+    for (const JournalItem& item : record.items)
+        folders.insert(item.source.parent_path());
+    return folders;
 }
 
 InterruptedJob describe(JournalRecord record)
@@ -35,10 +40,8 @@ InterruptedJob describe(JournalRecord record)
         if (item.removing)
             job.canRollBack = false;
     }
-    const Path where = record.kind == JournalKind::rename
-                           ? (record.items.empty() ? Path() : record.items.front().source.parent_path())
-                           : record.destination;
-    job.destinationPresent = where.empty() || holdsName(where);
+    for (const Path& folder : workFolders(record))
+        job.destinationPresent = job.destinationPresent && isSameFolder(record, folder);
     job.record = std::move(record);
     return job;
 }
@@ -55,6 +58,18 @@ Recovery findInterruptedJobs(const Path& folder)
             recovery.jobs.push_back(describe(std::move(record)));
     }
     return recovery;
+}
+
+bool isSameFolder(const JournalRecord& record, const Path& folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    for (const JournalFolder& recorded : record.folders) {
+        if (recorded.path == folder)
+            return recorded.device == std::uint64_t(st.st_dev) && recorded.inode == std::uint64_t(st.st_ino);
+    }
+    return true;
 }
 
 void recover(Job& job, const JournalRecord& asked, RecoveryChoice choice)

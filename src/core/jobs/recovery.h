@@ -49,6 +49,12 @@ void recover(Job& job, const JournalRecord& record, RecoveryChoice choice);
 // owns. Bulk rename temporaries are never listed: they are whole items.
 std::vector<Path> orphanTemporaries(const Path& folder, const std::set<std::string>& claimed);
 
+// Whether `folder` is still the folder the job recorded when it began (same
+// device and inode), so that its items may be looked for there: a disk not
+// mounted leaves an empty mount point under the same path. For a folder the
+// journal holds no identity of, whether a folder is there at all.
+bool isSameFolder(const JournalRecord& record, const Path& folder);
+
 // Per kind, for recover().
 void recoverTransfer(Job& job, const JournalRecord& record, RecoveryChoice choice);
 void recoverRename(Job& job, const JournalRecord& record, RecoveryChoice choice);

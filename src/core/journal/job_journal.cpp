@@ -286,13 +286,17 @@ public:
             item(f[1]).replacing = childOfDestination(f[2]);
         } else if (type == "replaced" && f.size() == 3) {
             item(f[1]).replaced = absolutePath(f[2]);
-        } else if (type == "placed" && f.size() == 6) {
+        } else if (type == "placed" && (f.size() == 6 || f.size() == 8)) {
             addPlaced(f);
         } else if ((type == "durable" || type == "removing" || type == "removed") && f.size() == 2) {
             JournalItem& it = item(f[1]);
             (type == "durable" ? it.durable : type == "removing" ? it.removing : it.removed) = true;
         } else if (type == "plan" && f.size() == 6) {
             addPlan(f);
+        } else if (type == "folder" && f.size() == 4) {
+            addFolder(f);
+        } else if (type == "names" && f.size() == 2 && m_record.kind == JournalKind::extract) {
+            m_record.legacyNames = plainName(f[1]);
         } else if (type == "planned" && f.size() == 1) {
             m_record.planned = true;
         } else if (type == "parked" && f.size() == 1) {
@@ -373,6 +377,17 @@ private:
         if (!parseNumber(f[3], it.placedSize) || !parseNumber(f[4], it.placedTimeNs)
             || !parseNumber(f[5], it.placedInode))
             damaged();
+        if (f.size() == 8 && (!parseNumber(f[6], it.placedDevice) || !parseNumber(f[7], it.placedBirthNs)))
+            damaged();
+    }
+
+    void addFolder(const std::vector<std::string_view>& f)
+    {
+        JournalFolder folder;
+        folder.path = absolutePath(f[1]);
+        if (!parseNumber(f[2], folder.device) || !parseNumber(f[3], folder.inode))
+            damaged();
+        m_record.folders.push_back(std::move(folder));
     }
 
     void addPlan(const std::vector<std::string_view>& f)
@@ -700,11 +715,24 @@ void JobJournal::replaced(std::size_t item, const Path& inTrash)
 }
 
 void JobJournal::placed(std::size_t item, const Path& path, std::int64_t size, std::int64_t timeNs,
-                        std::uint64_t inode)
+                        std::uint64_t inode, std::uint64_t device, std::int64_t birthNs)
 {
-    append("placed " + std::to_string(item) + ' ' + escaped(path.native()) + ' ' + std::to_string(size) + ' '
-           + std::to_string(timeNs) + ' ' + std::to_string(inode));
+    std::string line = "placed " + std::to_string(item) + ' ' + escaped(path.native()) + ' ' + std::to_string(size)
+                       + ' ' + std::to_string(timeNs) + ' ' + std::to_string(inode);
+    if (device != 0)
+        line += ' ' + std::to_string(device) + ' ' + std::to_string(birthNs);
+    append(std::move(line));
 }
+
+void JobJournal::folder(const Path& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        append("folder " + escaped(path.native()) + ' ' + std::to_string(std::uint64_t(st.st_dev)) + ' '
+               + std::to_string(std::uint64_t(st.st_ino)));
+}
+
+void JobJournal::legacyNames(std::string_view encoding) { append("names " + escaped(encoding)); }
 
 void JobJournal::durable(std::size_t item) { append("durable " + std::to_string(item)); }
 void JobJournal::removing(std::size_t item) { append("removing " + std::to_string(item)); }
@@ -722,20 +750,22 @@ void JobJournal::parked() { append("parked"); }
 void JobJournal::ended(JournalEnd end) { append(std::string("end ") + endName(end)); }
 void JobJournal::undone() { append("undone"); }
 
-void JobJournal::sync()
+bool JobJournal::sync()
 {
     if (m_fd < 0)
-        return;
-    ::fdatasync(m_fd);
+        return false;
+    if (::fdatasync(m_fd) != 0)
+        return false;
     if (m_folderSynced)
-        return;
+        return true;
     // The journal's own name must survive too, once.
     const int folder = ::open(m_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    m_folderSynced = true;
+    if (folder < 0)
+        return false;
+    const bool synced = ::fsync(folder) == 0;
+    ::close(folder);
+    m_folderSynced = synced;
+    return synced;
 }
 
 }  // namespace corvane

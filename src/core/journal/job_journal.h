@@ -39,6 +39,11 @@ struct JournalItem {
     std::int64_t placedSize = 0;  // regular files only
     std::int64_t placedTimeNs = 0;
     std::uint64_t placedInode = 0;
+    // Device and birth time (ctime where the file system keeps none) of the
+    // placed item: an inode number alone is given out again once freed.
+    // 0 in journals that did not record them.
+    std::uint64_t placedDevice = 0;
+    std::int64_t placedBirthNs = 0;
     bool durable = false;         // placed and flushed to the disk
     bool removing = false;        // a move began removing its source
     bool removed = false;         // ... and finished
@@ -46,6 +51,14 @@ struct JournalItem {
     // `temporary`, then to `newName` in the same folder.
     std::string newName;
     std::uint64_t sourceInode = 0;
+};
+
+// A folder the job works in, as it was when the job began: a disk not
+// mounted leaves its mount point at the same path, a different folder.
+struct JournalFolder {
+    Path path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // A journal as read back.
@@ -56,6 +69,9 @@ struct JournalRecord {
     std::int64_t startedNs = 0;  // wall clock
     Path destination;
     std::vector<JournalItem> items;
+    std::vector<JournalFolder> folders;
+    // An extraction: how names of legacy zip archives were decoded.
+    std::string legacyNames;
     // A bulk rename's whole plan is written: until then nothing was renamed.
     bool planned = false;
     bool parked = false;  // a bulk rename has moved every item to its temporary name
@@ -147,7 +163,12 @@ public:
     void copying(std::size_t item, const Path& temporary);
     void replacing(std::size_t item, const Path& destination);
     void replaced(std::size_t item, const Path& inTrash);
-    void placed(std::size_t item, const Path& path, std::int64_t size, std::int64_t timeNs, std::uint64_t inode);
+    void placed(std::size_t item, const Path& path, std::int64_t size, std::int64_t timeNs, std::uint64_t inode,
+                std::uint64_t device = 0, std::int64_t birthNs = 0);
+    // The identity of a folder the job works in (nothing when it cannot be
+    // read).
+    void folder(const Path& path);
+    void legacyNames(std::string_view encoding);
     void durable(std::size_t item);
     void removing(std::size_t item);
     void removed(std::size_t item);
@@ -158,8 +179,8 @@ public:
     void ended(JournalEnd end);
     void undone();
 
-    // fdatasync of the journal.
-    void sync();
+    // fdatasync of the journal; false when it failed or nothing is written.
+    bool sync();
 
 private:
     JobJournal() = default;

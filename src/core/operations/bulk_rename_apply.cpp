@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -67,13 +68,25 @@ std::vector<Parked> writePlan(const std::vector<FileSystemService::RenamePair>& 
 {
     std::vector<Parked> plan;
     plan.reserve(work.size());
+    std::set<Path> folders;
+    for (const FileSystemService::RenamePair& pair : work)
+        folders.insert(pair.url.parent_path());
+    for (const Path& folder : folders)
+        journal.folder(folder);
     for (std::size_t i = 0; i < work.size(); ++i) {
         const std::string temporary = Journal::temporaryName(".cvrename-", journal.id(), std::to_string(i));
         journal.plan(i, work[i].url, temporary, work[i].newName, inodes[i]);
         plan.push_back({work[i].url, work[i].url.parent_path() / temporary, work[i].newName});
     }
     journal.planned();
-    journal.sync();
+    // Without the plan on the disk, a crash between the phases would hide
+    // every item for good: nothing is renamed.
+    if (!journal.ok() || !journal.sync()) {
+        journal.ended(JournalEnd::failed);
+        if (!journal.file().empty())
+            ::unlink(journal.file().c_str());
+        throwError(std::make_error_code(std::errc::io_error), "cannot record the rename in", Journal::folder());
+    }
     return plan;
 }
 

@@ -452,4 +452,31 @@ std::optional<std::int64_t> parseDeletionDate(const std::string& text)
     return static_cast<std::int64_t>(when);
 }
 
+std::optional<Path> trashedSince(const Path& originalPath, std::int64_t sinceNs, const Path& recorded)
+{
+    // DeletionDate= has whole seconds.
+    const std::int64_t since = sinceNs / 1'000'000'000;
+    const auto bearsOut = [&](const std::optional<Path>& path, const std::string& date) {
+        const std::optional<std::int64_t> when = parseDeletionDate(date);
+        return path && *path == originalPath && when && *when >= since;
+    };
+    if (!recorded.empty()) {
+        const Path info = recorded.parent_path().parent_path() / "info" / (lastComponent(recorded) + ".trashinfo");
+        struct stat st;
+        const InfoEntry entry = readInfoEntry(info);
+        if (::lstat(recorded.c_str(), &st) == 0 && bearsOut(entry.path, entry.deletionDate))
+            return recorded;
+        return std::nullopt;
+    }
+    std::optional<Path> found;
+    std::int64_t newest = 0;
+    for (const TrashedItem& item : list(userTrashFolders(), nullptr, FolderSizes::later)) {
+        if (bearsOut(item.originalPath, item.deletionDate) && (!found || *item.deletedAt >= newest)) {
+            found = item.location;
+            newest = *item.deletedAt;
+        }
+    }
+    return found;
+}
+
 }  // namespace corvane::Trash

@@ -84,6 +84,13 @@ bool erase(const TrashedItem& item, const std::atomic<bool>* cancel = nullptr);
 // entry first and the item arrives a moment later. Returns how many went.
 int removeOrphanEntries(const std::vector<Path>& trashFolders, std::chrono::seconds minimumAge);
 
+// The item a job sent to the trash from `originalPath` at or after
+// `sinceNs` (wall clock): the one at `recorded` (TRASH/files/NAME) when its
+// entry bears that out, else, with no `recorded`, the newest such item in
+// the user's trash folders. Trash names are given out again once the trash
+// is emptied, so a name alone proves nothing.
+std::optional<Path> trashedSince(const Path& originalPath, std::int64_t sinceNs, const Path& recorded = {});
+
 // DeletionDate= text ("2026-12-13T02:15:00") as seconds since the epoch in
 // local time; nothing when malformed or not a real date from 1970 on.
 std::optional<std::int64_t> parseDeletionDate(const std::string& text);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/archive/archive_test_support.h"
+#include "core/filesystem/durable.h"
 #include "core/jobs/recovery.h"
 #include "support/killed_child.h"
 #include "support/scoped_env.h"
@@ -113,11 +114,26 @@ Manifest trashed(const Path& dataHome)
     return found;
 }
 
+// The archive's placed item as the trash lists it: "box" holding all, or
+// "pack" alone.
+Manifest placedInTrash(bool several)
+{
+    Manifest found{{"0", "/"}};
+    for (const auto& [name, contents] : archived(several)) {
+        if (several)
+            found["0/" + name] = contents;
+        else if (name != "pack")
+            found["0" + name.substr(4)] = contents;
+    }
+    return found;
+}
+
 }  // namespace
 
-// The extraction makes its hidden staging folder (the first mkdir), writes
-// the entries' folders into it, flushes the file system (syncfs), renames
-// the item into place and flushes the folder (the first fsync).
+// The extraction flushes its journal (the first fdatasync, and fsync of the
+// journal's folder), makes its hidden staging folder (the first mkdir),
+// writes the entries' folders into it, flushes the file system (syncfs),
+// renames the item into place and flushes the folder (the second fsync).
 class ExtractionKilledTest : public ::testing::TestWithParam<KillPoint> {};
 
 TEST_P(ExtractionKilledTest, ResumeRollBackAndDiscardLeaveNoStagingAndNothingTwice)
@@ -156,19 +172,25 @@ TEST_P(ExtractionKilledTest, ResumeRollBackAndDiscardLeaveNoStagingAndNothingTwi
         EXPECT_TRUE(snapshot.skipped.empty());
         const bool arrives = choice == RecoveryChoice::resume || (choice == RecoveryChoice::discard && point.placed);
         EXPECT_EQ(manifest(folder), arrives ? withExtracted(point.several) : untouched);
+        // Roll Back sends what was placed to the trash: the name may hold
+        // the user's own item by now.
         const Manifest replaced{{"0", "/"}, {"0/old.txt", "old"}};
-        EXPECT_EQ(trashed(tree / "data"), arrives && point.replace ? replaced : Manifest{});
+        const bool rolledBack = choice == RecoveryChoice::rollBack && point.placed;
+        EXPECT_EQ(trashed(tree / "data"), arrives && point.replace ? replaced
+                                          : rolledBack           ? placedInTrash(point.several)
+                                                                 : Manifest{});
         EXPECT_TRUE(findInterruptedJobs(jobs).jobs.empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, ExtractionKilledTest,
-                         ::testing::Values(KillPoint{"mkdir:1", false, false}, KillPoint{"mkdir:4", false, false},
+                         ::testing::Values(KillPoint{"fdatasync:1", false, false},
+                                           KillPoint{"mkdir:1", false, false}, KillPoint{"mkdir:4", false, false},
                                            KillPoint{"syncfs:1", false, false},
                                            KillPoint{"renameat2:1", false, false},
-                                           KillPoint{"fsync:1", false, true},
+                                           KillPoint{"fsync:2", false, true},
                                            KillPoint{"mkdir:4", true, false}, KillPoint{"renameat2:1", true, false},
-                                           KillPoint{"fsync:1", true, true},
+                                           KillPoint{"fsync:2", true, true},
                                            KillPoint{"renameat2:1", false, false, true},
                                            KillPoint{"renameat2:2", false, false, true},
                                            KillPoint{"fsync:2", false, true, true}),
@@ -178,5 +200,166 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, ExtractionKilledTest,
                              std::replace(name.begin(), name.end(), ':', '_');
                              return name;
                          });
+
+namespace {
+
+// A journal as an extraction of `archive` into `dest` writes it up to its
+// staging folder.
+JobJournal startedJournal(TempTree& tree, const Path& archive, const Path& dest, JournalResolution resolution)
+{
+    JobJournal journal(JournalKind::extract, dest, tree.folder("jobs"));
+    journal.source(0, archive, 10, 0);
+    journal.folder(dest);
+    journal.resolution(0, resolution);
+    journal.copying(0, dest / Journal::temporaryName(".cvextract-", journal.id(), "0"));
+    return journal;
+}
+
+std::string firstSkipped(const Job::Snapshot& snapshot)
+{
+    if (snapshot.skipped.empty())
+        return {};
+    try {
+        std::rethrow_exception(snapshot.skipped.front().error);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+// Roll Back takes away only what holds the placed name with the recorded
+// device, inode and birth time: a freed inode number is soon given out
+// again, and the user's own item under the name is spared and listed.
+TEST(ExtractionRecoveryTest, RollBackSparesAnItemThatIsNotThePlacedOne)
+{
+    struct Case {
+        const char* label;
+        bool identity;        // the record holds device and birth time
+        std::int64_t bornLater;  // the item at the name was born this much after the placed one
+        bool takenAway;
+        bool listed;  // spared though it may be the placed item
+    };
+    const Case cases[] = {
+        {"the placed item", true, 0, true, false},
+        {"same inode number, born later", true, 1, false, true},
+        {"inode number alone recorded", false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        const test::ScopedEnv dataHome("XDG_DATA_HOME", (tree / "data").native());
+        const Path dest = tree.folder("dest");
+        JobJournal journal = startedJournal(tree, tree / "a.zip", dest, JournalResolution::keepBoth);
+        const Path mine = tree.file("dest/photos/mine.txt", "mine");
+        const ItemIdentity found = identityAt(dest / "photos");
+        journal.placed(0, dest / "photos", 0, 0, found.inode, c.identity ? found.device : 0,
+                       found.birthNs - c.bornLater);
+
+        const Job::Snapshot snapshot = recoverNow(Journal::read(journal.file()), RecoveryChoice::rollBack);
+        EXPECT_EQ(fs::exists(mine), !c.takenAway);
+        EXPECT_EQ(trashed(tree / "data").size(), c.takenAway ? 2u : 0u);
+        EXPECT_EQ(snapshot.skipped.size(), c.listed ? 1u : 0u);
+    }
+}
+
+// Resume extracts again with the legacy name encoding the job was given.
+TEST(ExtractionRecoveryTest, ResumeDecodesNamesAsTheJobDid)
+{
+    const std::string nihon = "\x93\xfa\x96\x7b.txt";  // "日本.txt" in CP932, no UTF-8 flag
+    TempTree tree;
+    const Path archive = tree / "names.zip";
+    writeBytes(archive, rawZip({{nihon, "x", 0}}));
+    const Path dest = tree.folder("dest");
+    Path journalFile;
+    FileSystemService().extractArchive(archive, tree.folder("first"), ConflictResolution::keepBoth, nullptr,
+                                       LegacyNameEncoding::cp932, &journalFile);
+    EXPECT_EQ(Journal::read(journalFile).legacyNames, "cp932");
+
+    JobJournal journal = startedJournal(tree, archive, dest, JournalResolution::keepBoth);
+    journal.legacyNames("cp932");
+    recoverNow(Journal::read(journal.file()), RecoveryChoice::resume);
+    EXPECT_EQ(readFile(dest / "\xe6\x97\xa5\xe6\x9c\xac.txt"), "x");
+}
+
+// The destination is there but is another folder (an empty mount point, its
+// disk not mounted): the job waits; Resume extracts nothing onto the disk
+// under the mount point.
+TEST(ExtractionRecoveryTest, AJobWhoseDestinationIsAwayWaitsForIt)
+{
+    TempTree tree;
+    const Path archive = tree / "box.zip";
+    writeArchive(archive, false);
+    const Path dest = tree.folder("mnt");
+    JobJournal journal = startedJournal(tree, archive, dest, JournalResolution::keepBoth);
+    fs::rename(dest, tree / "disk");
+    tree.folder("mnt");
+
+    Recovery found = findInterruptedJobs(tree / "jobs");
+    ASSERT_EQ(found.jobs.size(), 1u);
+    EXPECT_FALSE(found.jobs.front().destinationPresent);
+    EXPECT_EQ(recoverNow(found.jobs.front().record, RecoveryChoice::resume).state, JobState::failed);
+    EXPECT_TRUE(fs::is_empty(dest));
+
+    fs::remove(dest);
+    fs::rename(tree / "disk", dest);
+    found = findInterruptedJobs(tree / "jobs");
+    ASSERT_EQ(found.jobs.size(), 1u);
+    EXPECT_TRUE(found.jobs.front().destinationPresent);
+    EXPECT_EQ(recoverNow(found.jobs.front().record, RecoveryChoice::resume).state, JobState::finished);
+    EXPECT_EQ(readFile(dest / "pack/d0/f.txt"), "file 0");
+}
+
+// The item a Replace sent to the trash comes back only when the trash entry
+// is the one the job made (its place, and trashed after the job began: trash
+// names are given out again once emptied), found in the trash when the job
+// died before recording where; when it cannot come back, it is listed.
+TEST(ExtractionRecoveryTest, RollBackRestoresOnlyTheItemTheReplaceTrashed)
+{
+    struct Case {
+        const char* label;
+        const char* trashedFrom;  // the entry's place, under dest
+        bool recorded;            // the journal says where in the trash it went
+        bool before;              // trashed before the job began
+        bool nameTaken;
+        const char* skipped;      // "" when restored
+    };
+    const Case cases[] = {
+        {"recorded", "pack", true, false, false, ""},
+        {"not recorded, found in the trash", "pack", false, false, false, ""},
+        {"trash name now another item's", "other", true, false, false, "No such file"},
+        {"trashed before the job", "pack", true, true, false, "No such file"},
+        {"not recorded, only older entries", "pack", false, true, false, "No such file"},
+        {"name taken", "pack", true, false, true, "File exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempTree tree;
+        const test::ScopedEnv dataHome("XDG_DATA_HOME", (tree / "data").native());
+        const Path dest = tree.folder("dest");
+        tree.file(std::string("dest/") + c.trashedFrom + "/old.txt", "old");
+        JobJournal journal = startedJournal(tree, tree / "a.zip", dest, JournalResolution::replace);
+        journal.replacing(0, dest / "pack");
+        const Path inTrash = FileSystemService().moveToTrash(dest / c.trashedFrom);
+        if (c.before) {
+            const Path info = tree / "data/Trash/info" / (lastComponent(inTrash) + ".trashinfo");
+            const std::string text = readFile(info);
+            const std::size_t date = text.find("DeletionDate=") + 13;
+            writeBytes(info, text.substr(0, date) + "2020-01-01T00:00:00\n");
+        }
+        if (c.recorded)
+            journal.replaced(0, inTrash);
+        if (c.nameTaken)
+            tree.file("dest/pack", "user's own");
+
+        const Job::Snapshot snapshot = recoverNow(Journal::read(journal.file()), RecoveryChoice::rollBack);
+        EXPECT_NE(firstSkipped(snapshot).find(c.skipped), std::string::npos) << firstSkipped(snapshot);
+        const bool restored = std::string(c.skipped).empty();
+        EXPECT_EQ(snapshot.skipped.size(), restored ? 0u : 1u);
+        EXPECT_EQ(fs::exists(dest / "pack/old.txt"), restored);
+        EXPECT_EQ(fs::exists(inTrash), !restored);
+    }
+}
 
 }  // namespace corvane

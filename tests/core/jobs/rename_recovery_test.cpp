@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
+#include "core/filesystem/durable.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/recovery.h"
 #include "support/killed_child.h"
@@ -38,11 +40,21 @@ std::vector<std::pair<std::string, std::string>> batch()
     return names;
 }
 
-std::map<std::string, std::string> expectedAfter(RecoveryChoice choice)
+// Killed at the `killAt`th rename: Resume gives every new name, Roll Back
+// every old one, Discard a name to each hidden item only (the batch's first
+// killAt - 1 renames park items; a alone parked finds b's name taken and
+// goes back to its own).
+std::map<std::string, std::string> expectedAfter(RecoveryChoice choice, int killAt)
 {
+    const auto names = batch();
+    const std::size_t parked = std::min<std::size_t>(std::size_t(killAt - 1), names.size());
     std::map<std::string, std::string> expected;
-    for (const auto& [old, renamed] : batch())
-        expected[choice == RecoveryChoice::rollBack ? old : renamed] = old;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto& [old, renamed] = names[i];
+        const bool renames = choice == RecoveryChoice::resume
+                             || (choice == RecoveryChoice::discard && i < parked && parked > 1);
+        expected[renames ? renamed : old] = old;
+    }
     return expected;
 }
 
@@ -106,7 +118,7 @@ TEST_P(RenameKilledTest, ResumeGivesEveryNewNameAndRollBackEveryOldOne)
         EXPECT_EQ(snapshot.state, JobState::finished);
         EXPECT_EQ(skippedText(snapshot), "");
         // Nothing hidden, lost or doubled; every item under the wanted name.
-        EXPECT_EQ(manifest(folder), expectedAfter(choice));
+        EXPECT_EQ(manifest(folder), expectedAfter(choice, GetParam()));
         EXPECT_TRUE(findInterruptedJobs(jobs).jobs.empty());
     }
 }
@@ -162,6 +174,53 @@ TEST(RenameRecoveryTest, AnItemWithNowhereToGoStaysAndIsListed)
         for (const std::string& taken : c.outsiders)
             EXPECT_EQ(readFile(tree / ("work/" + taken)), "outsider");
         EXPECT_EQ(Journal::read(file).interrupted(), c.endsAt.empty());
+    }
+}
+
+// The items' folder is there but is another one (an empty mount point,
+// its disk not mounted): recovery looks for nothing there, leaves the job
+// waiting, and finishes it once the folder is back. An item gone from the
+// folder the job began in (deleted meanwhile) ends the job.
+TEST(RenameRecoveryTest, AJobWhoseFolderIsAwayWaitsForIt)
+{
+    for (const bool folderAway : {true, false}) {
+        SCOPED_TRACE(folderAway ? "folder away" : "item deleted");
+        TempTree tree;
+        const Path jobs = tree.folder("jobs");
+        const Path folder = tree.folder("mnt");
+        const Path item = tree.file("mnt/old", "item");
+        JobJournal journal(JournalKind::rename, {}, jobs);
+        const std::string temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
+        journal.folder(folder);
+        journal.plan(0, item, temporary, "new", inodeAt(item));
+        journal.planned();
+        std::filesystem::rename(item, folder / temporary);  // parked, then killed
+        if (folderAway) {
+            std::filesystem::rename(folder, tree / "disk");
+            tree.folder("mnt");
+        } else {
+            std::filesystem::remove(folder / temporary);
+        }
+
+        Recovery found = findInterruptedJobs(jobs);
+        ASSERT_EQ(found.jobs.size(), 1u);
+        EXPECT_EQ(found.jobs.front().destinationPresent, !folderAway);
+        const Job::Snapshot snapshot = recoverNow(found.jobs.front().record, RecoveryChoice::resume);
+        EXPECT_EQ(Journal::read(journal.file()).interrupted(), folderAway);
+        if (!folderAway) {
+            EXPECT_EQ(snapshot.skipped.size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(snapshot.state, JobState::failed);
+
+        std::filesystem::remove(folder);
+        std::filesystem::rename(tree / "disk", folder);  // the disk is back
+        found = findInterruptedJobs(jobs);
+        ASSERT_EQ(found.jobs.size(), 1u);
+        EXPECT_TRUE(found.jobs.front().destinationPresent);
+        EXPECT_EQ(recoverNow(found.jobs.front().record, RecoveryChoice::resume).state, JobState::finished);
+        EXPECT_EQ(readFile(folder / "new"), "item");
+        EXPECT_FALSE(Journal::read(journal.file()).interrupted());
     }
 }
 

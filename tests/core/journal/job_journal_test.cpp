@@ -69,6 +69,36 @@ TEST(JobJournalTest, RecordsReadBackByteExact)
     EXPECT_TRUE(again.undone);
 }
 
+// What tells the job's folders and items from later ones under the same
+// names is read back; a journal that could not be made says its flush failed.
+TEST(JobJournalTest, IdentitiesAndNameEncodingReadBack)
+{
+    test::TempTree tree;
+    const Path destination = tree.folder("dest");
+    JobJournal journal(JournalKind::extract, destination, tree.root() / "jobs");
+    journal.source(0, tree.root() / "a.zip", 1, 2);
+    journal.folder(destination);
+    journal.legacyNames("cp932");
+    journal.placed(0, destination / "a", 1, 2, 3, 4, 5);
+    EXPECT_TRUE(journal.sync());
+
+    const JournalRecord record = Journal::read(journal.file());
+    struct stat st;
+    ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+    ASSERT_EQ(record.folders.size(), 1u);
+    EXPECT_EQ(record.folders[0].path, destination);
+    EXPECT_EQ(record.folders[0].device, std::uint64_t(st.st_dev));
+    EXPECT_EQ(record.folders[0].inode, std::uint64_t(st.st_ino));
+    EXPECT_EQ(record.legacyNames, "cp932");
+    const JournalItem& item = record.items[0];
+    EXPECT_EQ(std::tuple(item.placedInode, item.placedDevice, item.placedBirthNs),
+              std::tuple(std::uint64_t(3), std::uint64_t(4), std::int64_t(5)));
+
+    tree.file("taken", "a file where the folder would be");
+    JobJournal unwritable(JournalKind::rename, {}, tree.root() / "taken");
+    EXPECT_FALSE(unwritable.sync());
+}
+
 TEST(JobJournalTest, ALineCutShortByACrashIsIgnored)
 {
     test::TempTree tree;

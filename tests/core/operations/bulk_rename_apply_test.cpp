@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/journal/job_journal.h"
+#include "support/killed_child.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -177,6 +180,33 @@ TEST(BulkRenameApplyTest, NamesThatWouldLeaveTheFolderAreRefusedBeforeAnythingMo
         EXPECT_EQ(code, std::errc::invalid_argument);
         EXPECT_EQ(namesIn(tree.root()), (std::vector<std::string>{"a", "b", "sub"}));
     }
+}
+
+// A journal that cannot be written (its folder taken by a file here; owned
+// by root after one run under sudo, or a full disk) stops the batch before
+// its first rename, naming the journal's folder: parked unrecorded and then
+// killed, every item would stay under a hidden name nothing remembers.
+TEST(BulkRenameApplyTest, WithoutAJournalNothingIsRenamed)
+{
+    if (test::isKilledChild()) {
+        const Path folder = std::getenv("CORVANE_TEST_FOLDER");
+        try {
+            FileSystemService().applyBulkRename({{folder / "a", "b2"}, {folder / "b", "a2"}});
+        } catch (const std::filesystem::filesystem_error& error) {
+            // The parent reads what was refused from the folder's names.
+            if (error.path1() == Journal::folder())
+                std::ofstream(folder / "refused");
+        }
+        return;
+    }
+    TempTree tree;
+    const Path folder = tree.folder("work");
+    tree.file("work/a", "a");
+    tree.file("work/b", "b");
+    tree.file("state/corvane/jobs", "not a folder");
+    // 1 and 2 would park the items, 3 give the first its new name.
+    test::runKilledChild("renameat2:3", tree / "state", {{"CORVANE_TEST_FOLDER", folder.native()}});
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a", "b", "refused"}));
 }
 
 }  // namespace corvane
