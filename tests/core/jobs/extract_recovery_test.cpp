@@ -292,7 +292,7 @@ TEST(ExtractionRecoveryTest, AJobWhoseDestinationIsAwayWaitsForIt)
     const Path archive = tree / "box.zip";
     writeArchive(archive, false);
     const Path dest = tree.folder("mnt");
-    JobJournal journal = startedJournal(tree, archive, dest, JournalResolution::keepBoth);
+    const Path file = startedJournal(tree, archive, dest, JournalResolution::keepBoth).file();
     fs::rename(dest, tree / "disk");
     tree.folder("mnt");
 

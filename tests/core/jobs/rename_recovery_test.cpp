@@ -189,11 +189,16 @@ TEST(RenameRecoveryTest, AJobWhoseFolderIsAwayWaitsForIt)
         const Path jobs = tree.folder("jobs");
         const Path folder = tree.folder("mnt");
         const Path item = tree.file("mnt/old", "item");
-        JobJournal journal(JournalKind::rename, {}, jobs);
-        const std::string temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
-        journal.folder(folder);
-        journal.plan(0, item, temporary, "new", inodeAt(item));
-        journal.planned();
+        std::string temporary;
+        Path file;
+        {
+            JobJournal journal(JournalKind::rename, {}, jobs);
+            temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
+            journal.folder(folder);
+            journal.plan(0, item, temporary, "new", inodeAt(item));
+            journal.planned();
+            file = journal.file();
+        }
         std::filesystem::rename(item, folder / temporary);  // parked, then killed
         if (folderAway) {
             std::filesystem::rename(folder, tree / "disk");
@@ -206,7 +211,7 @@ TEST(RenameRecoveryTest, AJobWhoseFolderIsAwayWaitsForIt)
         ASSERT_EQ(found.jobs.size(), 1u);
         EXPECT_EQ(found.jobs.front().destinationPresent, !folderAway);
         const Job::Snapshot snapshot = recoverNow(found.jobs.front().record, RecoveryChoice::resume);
-        EXPECT_EQ(Journal::read(journal.file()).interrupted(), folderAway);
+        EXPECT_EQ(Journal::read(file).interrupted(), folderAway);
         if (!folderAway) {
             EXPECT_EQ(snapshot.skipped.size(), 1u);
             continue;
@@ -220,7 +225,7 @@ TEST(RenameRecoveryTest, AJobWhoseFolderIsAwayWaitsForIt)
         EXPECT_TRUE(found.jobs.front().destinationPresent);
         EXPECT_EQ(recoverNow(found.jobs.front().record, RecoveryChoice::resume).state, JobState::finished);
         EXPECT_EQ(readFile(folder / "new"), "item");
-        EXPECT_FALSE(Journal::read(journal.file()).interrupted());
+        EXPECT_FALSE(Journal::read(file).interrupted());
     }
 }
 
