@@ -264,6 +264,7 @@ struct FileTask {
     int copyFolder;
     std::string copyName;  // the top item's copy has a temporary name
     off_t length;
+    timespec modified;  // the copy's, which it took from its source when opened
     Path source;
     Path shown;  // the copied file as the user will find it
 };
@@ -283,6 +284,7 @@ public:
         if (!in.valid())
             throwErrno("cannot read", task.source);
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        checkLength(in.get(), task);
         CopyReader out(task.copyFolder, task.copyName.c_str(), task.shown);
         if (!sameBytes(in.get(), out, task.length, task.source))
             throw fs::filesystem_error("the copy differs from its source", task.source, task.shown,
@@ -290,6 +292,26 @@ public:
     }
 
 private:
+    // A copy stops short without an error when its source shrinks under it,
+    // so lengths are compared before any bytes. The copy carries the
+    // modification time its source had when it was opened: with that time
+    // unchanged the source is as the copy found it and the copy is wrong;
+    // otherwise the source was written meanwhile and nothing can be said of
+    // the copy but that it is not of the source as it is now.
+    static void checkLength(int in, const FileTask& task)
+    {
+        struct stat st;
+        if (::fstat(in, &st) != 0)
+            throwErrno("cannot read", task.source);
+        if (st.st_size == task.length)
+            return;
+        if (st.st_mtim.tv_sec == task.modified.tv_sec && st.st_mtim.tv_nsec == task.modified.tv_nsec)
+            throw fs::filesystem_error("the copy differs from its source", task.source, task.shown,
+                                       make_error_code(Error::copyDiffers));
+        throw fs::filesystem_error("changed while being copied", task.source, task.shown,
+                                   make_error_code(Error::copySourceChanged));
+    }
+
     // Pausing waits on the walking thread only; the others just stop when
     // the job is cancelled.
     void checkStop(const Path& source) const
@@ -380,7 +402,8 @@ public:
             throwErrno("cannot read", m_shown);
         if (S_ISREG(st.st_mode)) {
             m_comparer.compare(
-                FileTask{sourceFolder.get(), sourceName, copyFolder.get(), copyName, off_t(st.st_size), source, m_shown});
+                FileTask{sourceFolder.get(), sourceName, copyFolder.get(), copyName, off_t(st.st_size), st.st_mtim,
+                         source, m_shown});
         } else if (S_ISDIR(st.st_mode)) {
             writeOutTree(copyFolder.get());
             FileDescriptor sourceFd(openFolder(sourceFolder.get(), sourceName.c_str(), source));
@@ -441,7 +464,7 @@ private:
                 folders.emplace_back(entry->d_name);
             // A file with several names is one file: read once.
             else if (S_ISREG(st.st_mode) && (st.st_nlink == 1 || m_seen.emplace(st.st_dev, st.st_ino).second))
-                files.push_back({sourceFd, entry->d_name, fd, entry->d_name, off_t(st.st_size),
+                files.push_back({sourceFd, entry->d_name, fd, entry->d_name, off_t(st.st_size), st.st_mtim,
                                  source / entry->d_name, shownOf(copy / entry->d_name)});
         }
         compareAll(files);
@@ -477,15 +500,22 @@ private:
                 }
             }
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t)
-            helpers.emplace_back([&] {
-                FileComparer comparer(m_control, false);
-                work(comparer);
-            });
-        work(m_comparer);
-        for (std::thread& helper : helpers)
-            helper.join();
+        {
+            // Joined however this block is left, so a helper never outlives
+            // what it works on; a thread that cannot be started only means
+            // fewer reads at once.
+            std::vector<std::jthread> helpers;
+            helpers.reserve(parallelFiles);
+            try {
+                for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t)
+                    helpers.emplace_back([&] {
+                        FileComparer comparer(m_control, false);
+                        work(comparer);
+                    });
+            } catch (const std::system_error&) {
+            }
+            work(m_comparer);
+        }
         if (failure)
             std::rethrow_exception(failure);
     }
