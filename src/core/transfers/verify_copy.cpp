@@ -101,11 +101,6 @@ public:
             openBuffered();
         if (m_fd < 0)
             throwErrno("cannot read", m_shown);
-        // A direct read first writes out the cached pages of its range and
-        // waits for them; started for the whole file at once, the disk
-        // writes ahead while the first chunks are read back.
-        if (m_direct)
-            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     ~CopyReader()
     {
@@ -114,6 +109,21 @@ public:
     }
     CopyReader(const CopyReader&) = delete;
     CopyReader& operator=(const CopyReader&) = delete;
+
+    // A direct read first writes out the cached pages of its range and
+    // waits for them; started for the whole file at once, the disk writes
+    // ahead while the first chunks are read back. This call blocks until the
+    // writes are queued, which takes about as long as writing them: a reader
+    // that should not wait for all of them calls it from another thread.
+    void startWriteOut() const
+    {
+        if (m_direct)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+    // A descriptor of its own for startWriteOut on another thread (reading
+    // may reopen the file meanwhile); -1 when there is nothing to start.
+    int writeOutDescriptor() const { return m_direct ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1; }
 
     // Up to chunkSize bytes at `offset` (a multiple of the alignment while
     // reading directly) of a copy of `length` bytes into `buffer`; 0 at the
@@ -256,6 +266,59 @@ private:
     std::thread m_thread;
 };
 
+// Hashes the first `length` bytes of a source file on a thread of its own,
+// after starting the copy's write-out there: the source comes from the page
+// cache the copy filled while the copy waits for the disk, so neither waits
+// for the other.
+class SourceHasher {
+public:
+    SourceHasher(int in, off_t length, char* buffer, XXH3_state_t* hash, const CopyReader& copy)
+        : m_copy(copy.writeOutDescriptor()),
+          m_thread([=, this](std::stop_token stop) { run(stop, in, length, buffer, hash); })
+    {
+    }
+
+    // True when the source held `length` bytes, all hashed; rethrows a
+    // failure to read.
+    bool finish()
+    {
+        m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_whole;
+    }
+
+private:
+    void run(const std::stop_token& stop, int in, off_t length, char* buffer, XXH3_state_t* hash)
+    {
+        try {
+            if (m_copy.valid())
+                ::sync_file_range(m_copy.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            for (off_t at = 0; at < length && !stop.stop_requested();) {
+                const std::size_t n = std::min<std::size_t>(chunkSize, std::size_t(length - at));
+                const ssize_t m = readFully(in, buffer, n, at);
+                if (m < 0)
+                    m_error = std::make_exception_ptr(
+                        std::system_error(errno, std::generic_category(), "cannot read"));
+                if (m <= 0)
+                    return;
+                XXH3_64bits_update(hash, buffer, std::size_t(m));
+                at += m;
+                m_whole = at == length;
+                if (std::size_t(m) < n)
+                    return;  // shorter than its copy
+            }
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    FileDescriptor m_copy;
+    bool m_whole = false;
+    std::exception_ptr m_error;
+    std::jthread m_thread;  // last: it uses the members above
+};
+
 // One file of the copy to compare with its source, in folders open on the
 // walking thread for the time of the comparison.
 struct FileTask {
@@ -345,6 +408,7 @@ private:
             // One read: a thread of its own would cost more than it saves.
             if (!m_copyBuffer)
                 m_copyBuffer = alignedBuffer();
+            out.startWriteOut();
             while (at < length) {
                 const ssize_t n = out.read(m_copyBuffer.get(), at, length);
                 if (n == 0)
@@ -352,18 +416,34 @@ private:
                 if (!compare(m_copyBuffer.get(), n))
                     return false;
             }
+        } else if (!sameLargeBytes(in, out, length, source)) {
+            return false;
         } else {
-            ReadAhead copy(out, length);
-            while (at < length) {
-                checkStop(source);
-                const auto [bytes, n] = copy.next();
-                if (n == 0)
-                    break;
-                if (!compare(bytes, n))
-                    return false;
-            }
+            at = length;
         }
         return at == length && XXH3_64bits_digest(m_copyHash.get()) == XXH3_64bits_digest(m_sourceHash.get());
+    }
+
+    // The source is hashed whole beside the copy rather than chunk by chunk
+    // with it, so that its reads fill the time the copy waits for the disk.
+    bool sameLargeBytes(int in, CopyReader& out, off_t length, const Path& source)
+    {
+        SourceHasher sourceHash(in, length, m_sourceBuffer.get(), m_sourceHash.get(), out);
+        ReadAhead copy(out, length);
+        off_t at = 0;
+        while (at < length) {
+            checkStop(source);
+            const auto [bytes, n] = copy.next();
+            if (n == 0)
+                break;
+            XXH3_64bits_update(m_copyHash.get(), bytes, std::size_t(n));
+            at += n;
+        }
+        try {
+            return sourceHash.finish() && at == length;
+        } catch (const std::system_error& error) {
+            throwError(error.code(), "cannot read", source);
+        }
     }
 
     const JobControl* m_control;
