@@ -44,6 +44,8 @@ public:
             return "The item appeared or changed while it was being moved, so it was left where it was.";
         case Error::copyDiffers:
             return "The copy read back differs from its original, so it was not kept.";
+        case Error::copySourceChanged:
+            return "The original changed while it was being copied, so the copy was not kept.";
         }
         return "Unknown error " + std::to_string(code);
     }

@@ -101,11 +101,6 @@ public:
             openBuffered();
         if (m_fd < 0)
             throwErrno("cannot read", m_shown);
-        // A direct read first writes out the cached pages of its range and
-        // waits for them; started for the whole file at once, the disk
-        // writes ahead while the first chunks are read back.
-        if (m_direct)
-            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     ~CopyReader()
     {
@@ -114,6 +109,21 @@ public:
     }
     CopyReader(const CopyReader&) = delete;
     CopyReader& operator=(const CopyReader&) = delete;
+
+    // A direct read first writes out the cached pages of its range and
+    // waits for them; started for the whole file at once, the disk writes
+    // ahead while the first chunks are read back. This call blocks until the
+    // writes are queued, which takes about as long as writing them: a reader
+    // that should not wait for all of them calls it from another thread.
+    void startWriteOut() const
+    {
+        if (m_direct)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+    // A descriptor of its own for startWriteOut on another thread (reading
+    // may reopen the file meanwhile); -1 when there is nothing to start.
+    int writeOutDescriptor() const { return m_direct ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1; }
 
     // Up to chunkSize bytes at `offset` (a multiple of the alignment while
     // reading directly) of a copy of `length` bytes into `buffer`; 0 at the
@@ -256,6 +266,59 @@ private:
     std::thread m_thread;
 };
 
+// Hashes the first `length` bytes of a source file on a thread of its own,
+// after starting the copy's write-out there: the source comes from the page
+// cache the copy filled while the copy waits for the disk, so neither waits
+// for the other.
+class SourceHasher {
+public:
+    SourceHasher(int in, off_t length, char* buffer, XXH3_state_t* hash, const CopyReader& copy)
+        : m_copy(copy.writeOutDescriptor()),
+          m_thread([=, this](std::stop_token stop) { run(stop, in, length, buffer, hash); })
+    {
+    }
+
+    // True when the source held `length` bytes, all hashed; rethrows a
+    // failure to read.
+    bool finish()
+    {
+        m_thread.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_whole;
+    }
+
+private:
+    void run(const std::stop_token& stop, int in, off_t length, char* buffer, XXH3_state_t* hash)
+    {
+        try {
+            if (m_copy.valid())
+                ::sync_file_range(m_copy.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            for (off_t at = 0; at < length && !stop.stop_requested();) {
+                const std::size_t n = std::min<std::size_t>(chunkSize, std::size_t(length - at));
+                const ssize_t m = readFully(in, buffer, n, at);
+                if (m < 0)
+                    m_error = std::make_exception_ptr(
+                        std::system_error(errno, std::generic_category(), "cannot read"));
+                if (m <= 0)
+                    return;
+                XXH3_64bits_update(hash, buffer, std::size_t(m));
+                at += m;
+                m_whole = at == length;
+                if (std::size_t(m) < n)
+                    return;  // shorter than its copy
+            }
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    FileDescriptor m_copy;
+    bool m_whole = false;
+    std::exception_ptr m_error;
+    std::jthread m_thread;  // last: it uses the members above
+};
+
 // One file of the copy to compare with its source, in folders open on the
 // walking thread for the time of the comparison.
 struct FileTask {
@@ -264,6 +327,7 @@ struct FileTask {
     int copyFolder;
     std::string copyName;  // the top item's copy has a temporary name
     off_t length;
+    timespec modified;  // the copy's, which it took from its source when opened
     Path source;
     Path shown;  // the copied file as the user will find it
 };
@@ -283,6 +347,7 @@ public:
         if (!in.valid())
             throwErrno("cannot read", task.source);
         ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        checkLength(in.get(), task);
         CopyReader out(task.copyFolder, task.copyName.c_str(), task.shown);
         if (!sameBytes(in.get(), out, task.length, task.source))
             throw fs::filesystem_error("the copy differs from its source", task.source, task.shown,
@@ -290,6 +355,26 @@ public:
     }
 
 private:
+    // A copy stops short without an error when its source shrinks under it,
+    // so lengths are compared before any bytes. The copy carries the
+    // modification time its source had when it was opened: with that time
+    // unchanged the source is as the copy found it and the copy is wrong;
+    // otherwise the source was written meanwhile and nothing can be said of
+    // the copy but that it is not of the source as it is now.
+    static void checkLength(int in, const FileTask& task)
+    {
+        struct stat st;
+        if (::fstat(in, &st) != 0)
+            throwErrno("cannot read", task.source);
+        if (st.st_size == task.length)
+            return;
+        if (st.st_mtim.tv_sec == task.modified.tv_sec && st.st_mtim.tv_nsec == task.modified.tv_nsec)
+            throw fs::filesystem_error("the copy differs from its source", task.source, task.shown,
+                                       make_error_code(Error::copyDiffers));
+        throw fs::filesystem_error("changed while being copied", task.source, task.shown,
+                                   make_error_code(Error::copySourceChanged));
+    }
+
     // Pausing waits on the walking thread only; the others just stop when
     // the job is cancelled.
     void checkStop(const Path& source) const
@@ -323,6 +408,7 @@ private:
             // One read: a thread of its own would cost more than it saves.
             if (!m_copyBuffer)
                 m_copyBuffer = alignedBuffer();
+            out.startWriteOut();
             while (at < length) {
                 const ssize_t n = out.read(m_copyBuffer.get(), at, length);
                 if (n == 0)
@@ -330,18 +416,34 @@ private:
                 if (!compare(m_copyBuffer.get(), n))
                     return false;
             }
+        } else if (!sameLargeBytes(in, out, length, source)) {
+            return false;
         } else {
-            ReadAhead copy(out, length);
-            while (at < length) {
-                checkStop(source);
-                const auto [bytes, n] = copy.next();
-                if (n == 0)
-                    break;
-                if (!compare(bytes, n))
-                    return false;
-            }
+            at = length;
         }
         return at == length && XXH3_64bits_digest(m_copyHash.get()) == XXH3_64bits_digest(m_sourceHash.get());
+    }
+
+    // The source is hashed whole beside the copy rather than chunk by chunk
+    // with it, so that its reads fill the time the copy waits for the disk.
+    bool sameLargeBytes(int in, CopyReader& out, off_t length, const Path& source)
+    {
+        SourceHasher sourceHash(in, length, m_sourceBuffer.get(), m_sourceHash.get(), out);
+        ReadAhead copy(out, length);
+        off_t at = 0;
+        while (at < length) {
+            checkStop(source);
+            const auto [bytes, n] = copy.next();
+            if (n == 0)
+                break;
+            XXH3_64bits_update(m_copyHash.get(), bytes, std::size_t(n));
+            at += n;
+        }
+        try {
+            return sourceHash.finish() && at == length;
+        } catch (const std::system_error& error) {
+            throwError(error.code(), "cannot read", source);
+        }
     }
 
     const JobControl* m_control;
@@ -380,7 +482,8 @@ public:
             throwErrno("cannot read", m_shown);
         if (S_ISREG(st.st_mode)) {
             m_comparer.compare(
-                FileTask{sourceFolder.get(), sourceName, copyFolder.get(), copyName, off_t(st.st_size), source, m_shown});
+                FileTask{sourceFolder.get(), sourceName, copyFolder.get(), copyName, off_t(st.st_size), st.st_mtim,
+                         source, m_shown});
         } else if (S_ISDIR(st.st_mode)) {
             writeOutTree(copyFolder.get());
             FileDescriptor sourceFd(openFolder(sourceFolder.get(), sourceName.c_str(), source));
@@ -441,7 +544,7 @@ private:
                 folders.emplace_back(entry->d_name);
             // A file with several names is one file: read once.
             else if (S_ISREG(st.st_mode) && (st.st_nlink == 1 || m_seen.emplace(st.st_dev, st.st_ino).second))
-                files.push_back({sourceFd, entry->d_name, fd, entry->d_name, off_t(st.st_size),
+                files.push_back({sourceFd, entry->d_name, fd, entry->d_name, off_t(st.st_size), st.st_mtim,
                                  source / entry->d_name, shownOf(copy / entry->d_name)});
         }
         compareAll(files);
@@ -477,15 +580,22 @@ private:
                 }
             }
         };
-        std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t)
-            helpers.emplace_back([&] {
-                FileComparer comparer(m_control, false);
-                work(comparer);
-            });
-        work(m_comparer);
-        for (std::thread& helper : helpers)
-            helper.join();
+        {
+            // Joined however this block is left, so a helper never outlives
+            // what it works on; a thread that cannot be started only means
+            // fewer reads at once.
+            std::vector<std::jthread> helpers;
+            helpers.reserve(parallelFiles);
+            try {
+                for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t)
+                    helpers.emplace_back([&] {
+                        FileComparer comparer(m_control, false);
+                        work(comparer);
+                    });
+            } catch (const std::system_error&) {
+            }
+            work(m_comparer);
+        }
         if (failure)
             std::rethrow_exception(failure);
     }

@@ -13,9 +13,11 @@ namespace corvane::ItemTransfer {
 // The copy is read past the page cache where the file system allows
 // (O_DIRECT); elsewhere its cached pages are written out and dropped first,
 // so what is compared is what the disk holds, not what was just written to
-// memory. A source file longer than its copy is compared over the copy's
-// length (the copy takes a growing file's length when it is opened).
-// Links, folders and special files are left as they are; entries of the
+// memory. A copy must have its source's length: a copy of another length
+// differs, unless the source's modification time is no longer the one the
+// copy took from it, in which case the source was written while it was
+// copied (Error::copySourceChanged, path1 the source, path2 the copy as
+// shown). Links, folders and special files are left as they are; entries of the
 // source that the copy left out are not looked for.
 //
 // A difference throws filesystem_error Error::copyDiffers with path1 the

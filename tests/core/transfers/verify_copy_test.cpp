@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "core/jobs/job_test_support.h"
 #include "core/jobs/transfer_work.h"
 #include "core/transfers/item_transfer.h"
+#include "core/transfers/verify_copy.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -192,6 +195,92 @@ INSTANTIATE_TEST_SUITE_P(
                                {"proj/", "proj/docs/", "proj/docs/f.txt", "proj/docs/g.txt", "proj/docs/h.txt",
                                 "proj/docs/i.txt", "proj/top.txt"}}),
     [](const ::testing::TestParamInfo<FlipCase>& info) { return std::string(info.param.name); });
+
+struct LengthCase {
+    const char* name;
+    std::int64_t sourceSize;
+    std::int64_t copySize;
+    bool sourceWrittenSince;  // else the copy carries the source's time, as a copy does
+    Error expected;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VerifyCopyLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+// A copy can end early without an error (its source shrank under it): one
+// whose bytes all match but whose length is not its source's never passes,
+// and it is blamed on the copy only while the source is as the copy found it.
+TEST_P(VerifyCopyLengthTest, ACopyOfAnotherLengthThanItsSourceFails)
+{
+    const LengthCase& c = GetParam();
+    TempTree tree;
+    const Path source = tree.file("src/data", std::string(std::size_t(c.sourceSize), 'x'));
+    const Path copy = tree.file("dst/.cvcopy-partial", std::string(std::size_t(c.copySize), 'x'));
+    const auto then = std::chrono::system_clock::now() - std::chrono::hours(1);
+    tree.setModified("dst/.cvcopy-partial", then);
+    tree.setModified("src/data", c.sourceWrittenSince ? then + std::chrono::seconds(1) : then);
+
+    try {
+        ItemTransfer::verifyCopy(source, copy, tree / "dst/data", nullptr);
+        ADD_FAILURE() << "the copy passed";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code(), make_error_code(c.expected));
+        EXPECT_EQ(e.path1(), source);
+        EXPECT_EQ(e.path2(), tree / "dst/data");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyCopyLengthTest,
+    ::testing::Values(LengthCase{"ShortCopy", 100000, 50000, false, Error::copyDiffers},
+                      LengthCase{"EmptyCopy", 100000, 0, false, Error::copyDiffers},
+                      LengthCase{"ShortCopyOfSeveralReads", (std::int64_t(9) << 20) + 5, std::int64_t(8) << 20, false,
+                                 Error::copyDiffers},
+                      LengthCase{"LongCopy", 50000, 100000, false, Error::copyDiffers},
+                      LengthCase{"ShortCopyOfASourceWrittenSince", 100000, 50000, true, Error::copySourceChanged},
+                      LengthCase{"LongCopyOfASourceWrittenSince", 50000, 100000, true, Error::copySourceChanged}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+
+// Comparing a folder's files several at once must not bring the program
+// down when the system refuses more threads part-way: run in a child whose
+// address space leaves room for about one more thread stack.
+TEST(VerifyCopyTest, AFolderIsComparedEvenWhenThreadsRunShort)
+{
+    TempTree tree;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.file("src/" + name, name);
+        tree.file("dst/.cvcopy-folder/" + name, name);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%zu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(12) << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        try {
+            ItemTransfer::verifyCopy(tree / "src", tree / "dst/.cvcopy-folder", tree / "dst/src", nullptr);
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the limit could not be set";
+}
 
 // Turned on while the job runs (the transfers panel's choice), verifying
 // applies from the next item on; the item already being copied goes on

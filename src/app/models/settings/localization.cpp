@@ -139,6 +139,7 @@ constexpr Entry entries[] = {
     ENTRY(errorCopyChangedSinceFormat, "“%1” was changed after it was copied, so undo kept it.", "「%1」はコピーした後に変更されたため、取り消しでは残しました。")
     ENTRY(errorLeftAtSourceFormat, "“%1” appeared or changed while it was being moved, so it was left where it was.", "「%1」は移動中に追加または変更されたため、元の場所に残しました。")
     ENTRY(errorCopyDiffersFormat, "The copy “%2” read back differently from its original “%1”, so it was not kept.", "コピー「%2」を読み戻した内容が元の「%1」と異なるため、コピーを残しませんでした。")
+    ENTRY(errorCopySourceChangedFormat, "“%1” changed while it was being copied, so its copy was not kept.", "「%1」はコピー中に変更されたため、コピーを残しませんでした。")
     ENTRY(settingsVerifyCopies, "Verify Copies", "コピーを照合")
     ENTRY(transfersVerify, "Verify", "照合")
     ENTRY(errorClipboardNoResponse, "The clipboard did not respond. The program that put something on it may be busy or stopped; copy the items again and paste.", "クリップボードが応答しませんでした。内容をコピーしたアプリケーションが応答していない可能性があります。もう一度コピーしてから貼り付けてください。")

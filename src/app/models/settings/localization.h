@@ -156,6 +156,7 @@ enum class L10nKey {
     errorCopyChangedSinceFormat,
     errorLeftAtSourceFormat,
     errorCopyDiffersFormat,
+    errorCopySourceChangedFormat,
     settingsVerifyCopies,
     transfersVerify,
     errorClipboardNoResponse,
