@@ -44,6 +44,8 @@ public:
             return "The item appeared or changed while it was being moved, so it was left where it was.";
         case Error::copyDiffers:
             return "The copy read back differs from its original, so it was not kept.";
+        case Error::renamedItemReplaced:
+            return "Another item holds the new name now, so it was left as it is.";
         }
         return "Unknown error " + std::to_string(code);
     }

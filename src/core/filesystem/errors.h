@@ -27,6 +27,7 @@ enum class Error {
     copyChangedSince = 10008,        // undoing a copy whose copy was changed after it was made
     leftAtSource = 10009,            // an entry that appeared or changed at the source while it was moved
     copyDiffers = 10010,             // a copy read back that differs from its source (path1 source, path2 copy)
+    renamedItemReplaced = 10020,     // undoing a rename whose new name now holds another item
 };
 
 const std::error_category& corvaneCategory() noexcept;

@@ -90,6 +90,8 @@ std::optional<L10nKey> ownKey(Error code)
         return L10nKey::errorLeftAtSourceFormat;
     case Error::copyDiffers:
         return L10nKey::errorCopyDiffersFormat;
+    case Error::renamedItemReplaced:
+        return L10nKey::errorRenamedItemReplacedFormat;
     }
     return std::nullopt;
 }
