@@ -459,7 +459,8 @@ TEST_F(RecoveryModelTest, ThisSessionsWorkIsUndoneBeforeEarlierWorkAndNothingTwi
     TransferRecord record;
     record.source = tree / "photos";
     record.destination = copied;
-    record.placedDate = TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(mtimeNs(copied))));
+    record.placedDate =
+        TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(mtimeNs(copied))));
     Path sessionJournal;
     {
         JobJournal journal(JournalKind::copy, tree / "Backup", journals());

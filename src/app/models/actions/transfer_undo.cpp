@@ -83,7 +83,9 @@ std::vector<JournalItem> stillRenamed(Job& job, const std::vector<JournalItem>& 
         const Path renamed = item.source.parent_path() / item.newName;
         job.checkpoint(renamed);
         struct stat st;
-        if (::lstat(renamed.c_str(), &st) == 0 && item.sourceInode != 0 && std::uint64_t(st.st_ino) == item.sourceInode)
+        const bool same = ::lstat(renamed.c_str(), &st) == 0 && item.sourceInode != 0
+                          && std::uint64_t(st.st_ino) == item.sourceInode;
+        if (same)
             kept.push_back(item);
         else
             job.addSkipped({renamed, std::make_exception_ptr(std::filesystem::filesystem_error(
@@ -262,7 +264,8 @@ void TransferUndo::registerJournal(WorkspaceModel* workspace, const JournalRecor
     switch (record.kind) {
     case JournalKind::copy:
     case JournalKind::move:
-        registerTransfer(workspace, record.kind == JournalKind::copy ? TransferOperation::copy : TransferOperation::move,
+        registerTransfer(workspace,
+                         record.kind == JournalKind::copy ? TransferOperation::copy : TransferOperation::move,
                          journalTransferRecords(record), record.file);
         break;
     case JournalKind::rename:
