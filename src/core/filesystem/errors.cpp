@@ -46,6 +46,8 @@ public:
             return "The copy read back differs from its original, so it was not kept.";
         case Error::copySourceChanged:
             return "The original changed while it was being copied, so the copy was not kept.";
+        case Error::renamedItemReplaced:
+            return "Another item holds the new name now, so it was left as it is.";
         }
         return "Unknown error " + std::to_string(code);
     }

@@ -28,6 +28,7 @@ enum class Error {
     leftAtSource = 10009,            // an entry that appeared or changed at the source while it was moved
     copyDiffers = 10010,             // a copy read back that differs from its source (path1 source, path2 copy)
     copySourceChanged = 10011,       // a source written while it was copied, so its copy cannot be checked (path1 source, path2 copy)
+    renamedItemReplaced = 10020,     // undoing a rename whose new name now holds another item
 };
 
 const std::error_category& corvaneCategory() noexcept;

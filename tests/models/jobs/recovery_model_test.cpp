@@ -12,10 +12,15 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/jobs/recovery_model.h"
+#include "app/models/actions/transfer_undo.h"
+#include "app/models/settings/error_messages.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
+#include "core/filesystem/errors.h"
+#include "core/filesystem/file_system_service.h"
+#include "support/blocking_mount.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -40,6 +45,30 @@ std::uint64_t inodeOf(const Path& path)
     ::lstat(path.c_str(), &st);
     return st.st_ino;
 }
+
+// A journal line as the writer makes it: the text, " ~" and its checksum.
+std::string signedLine(const std::string& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", hash);
+    return text + " ~" + sum + "\n";
+}
+
+std::string headerLine(int version, unsigned uid)
+{
+    return signedLine("corvane-journal " + std::to_string(version) + " copy 0123456789abcdef " + std::to_string(uid)
+                      + " 1");
+}
+
+struct MessageLanguage {
+    explicit MessageLanguage(const Localization& loc) { setMessageLocalization(loc); }
+    ~MessageLanguage() { resetMessageLocalization(); }
+};
 
 }  // namespace
 
@@ -283,7 +312,7 @@ TEST_F(RecoveryModelTest, LeftoversNoJobOwnsAreOfferedForRemoval)
     startModel();
     ASSERT_TRUE(model->question() && model->question()->job);
     model->postpone();
-    ASSERT_TRUE(model->question().has_value());
+    ASSERT_TRUE(waitUntil([&] { return model->question().has_value(); }));
     EXPECT_FALSE(model->question()->job.has_value());
     EXPECT_EQ(model->question()->folder, tree / "Backup");
     EXPECT_EQ(model->question()->leftovers, (std::vector{orphan, untagged}));
@@ -406,6 +435,172 @@ TEST_F(RecoveryModelTest, ABulkRenameUndoneInItsRunIsNotOfferedAgainAfterARestar
     again.start();
     ASSERT_TRUE(started.wait());
     EXPECT_FALSE(restarted.undo()->canUndo());
+}
+
+// What the user did before the journals were read is undone first, and the
+// journals of this process's own work are not rebuilt a second time.
+TEST_F(RecoveryModelTest, ThisSessionsWorkIsUndoneBeforeEarlierWorkAndNothingTwice)
+{
+    const Path earlier = tree.file("earlier", "1");
+    const Path earlierCopy = tree / "Backup" / "earlier";
+    fs::copy_file(earlier, earlierCopy);
+    {
+        JobJournal journal(JournalKind::copy, tree / "Backup", journals());
+        journal.source(0, earlier, 1);
+        journal.placed(0, earlierCopy, 1, mtimeNs(earlierCopy), inodeOf(earlierCopy));
+        journal.ended(JournalEnd::finished);
+    }
+    model = std::make_unique<RecoveryModel>(&workspace, RecoveryModel::Options{journals(), fake, 50});
+    QSignalSpy started(model.get(), &RecoveryModel::started);
+    model->start();
+    // This session copies and renames while the journals are being read.
+    const Path copied = tree / "Backup" / "photos";
+    fs::copy_file(tree / "photos", copied);
+    TransferRecord record;
+    record.source = tree / "photos";
+    record.destination = copied;
+    record.placedDate =
+        TimePoint(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(mtimeNs(copied))));
+    Path sessionJournal;
+    {
+        JobJournal journal(JournalKind::copy, tree / "Backup", journals());
+        journal.source(0, record.source, 0);
+        journal.placed(0, copied, 0, mtimeNs(copied), inodeOf(copied));
+        journal.ended(JournalEnd::finished);
+        sessionJournal = journal.file();
+    }
+    TransferUndo::registerTransfer(&workspace, TransferOperation::copy, {record}, sessionJournal);
+    bool renameUndone = false;
+    workspace.undo()->registerUndoOnly([&] { renameUndone = true; });
+    ASSERT_TRUE(started.wait());
+
+    const std::vector<std::pair<bool, bool>> expected = {
+        // after each undo: the session's copy there, the earlier copy there
+        {true, true},
+        {false, true},
+        {false, false},
+    };
+    QSignalSpy finished(workspace.undo(), &UndoCoordinator::finished);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(workspace.undo()->canUndo());
+        workspace.undo()->undo();
+        ASSERT_TRUE(finished.wait());
+        EXPECT_TRUE(renameUndone);
+        EXPECT_EQ(fs::exists(copied), expected[i].first);
+        EXPECT_EQ(fs::exists(earlierCopy), expected[i].second);
+    }
+    EXPECT_FALSE(workspace.undo()->canUndo());
+}
+
+// Undo of a bulk rename from an earlier run puts back only the items that
+// still hold their new names; a name another item took since is left alone
+// and reported with its reason.
+TEST_F(RecoveryModelTest, UndoOfAnEarlierRenameLeavesANameAnotherItemTookSince)
+{
+    tree.file("notes", "mine");
+    FileSystemService().applyBulkRename({{tree / "photos", "pictures"}, {tree / "notes", "letters"}});
+    // "pictures" is replaced by another file under the same name.
+    const Path other = tree.file("other", "someone else's");
+    fs::rename(other, tree / "pictures");
+    model = std::make_unique<RecoveryModel>(&workspace, RecoveryModel::Options{Journal::folder(), fake, 50});
+    QSignalSpy started(model.get(), &RecoveryModel::started);
+    model->start();
+    ASSERT_TRUE(started.wait());
+    ASSERT_TRUE(workspace.undo()->canUndo());
+    QSignalSpy finished(workspace.undo(), &UndoCoordinator::finished);
+    workspace.undo()->undo();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(test::readFile(tree / "notes"), "mine");
+    EXPECT_FALSE(fs::exists(tree / "letters"));
+    EXPECT_EQ(test::readFile(tree / "pictures"), "someone else's");
+    EXPECT_FALSE(fs::exists(tree / "photos"));
+    const std::vector<JobsModel::Entry>& entries = workspace.jobs()->entries();
+    ASSERT_FALSE(entries.empty());
+    const std::vector<SkippedItem>& skipped = entries.back().snapshot.skipped;
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].item, tree / "pictures");
+    const MessageLanguage english(Localization::english());
+    EXPECT_EQ(localizedErrorMessage(skipped[0].error),
+              "“pictures” is no longer the item that was renamed, so undo left it as it is.");
+}
+
+// The questions about interrupted work do not wait for the look for
+// leftovers, and a folder on a mount that stopped answering holds up only
+// its own leftovers.
+TEST_F(RecoveryModelTest, AMountThatStoppedAnsweringDelaysOnlyItsOwnLeftovers)
+{
+    test::BlockingMount mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    {
+        JobJournal journal(JournalKind::copy, mount.root(), journals());
+        journal.source(0, tree / "photos", 0);
+        journal.ended(JournalEnd::finished);
+    }
+    interruptedCopy(tree / "Backup");
+    const Path orphan = tree.file("Backup/" + Journal::temporaryName(".cvcopy-", "00000000000000aa", "old"), "x");
+    mount.block();
+    startModel();
+    ASSERT_TRUE(model->question() && model->question()->job);
+    model->postpone();
+    EXPECT_TRUE(waitUntil([&] { return model->question().has_value(); }));
+    EXPECT_EQ(model->question().value_or(RecoveryModel::Question{}).leftovers, std::vector{orphan});
+    EXPECT_FALSE(mount.guardFired()) << "the questions waited for the stalled mount";
+    mount.unblock();
+}
+
+TEST_F(RecoveryModelTest, ARefusedJournalIsReportedByNameWithItsReasonInBothLanguages)
+{
+    struct Case {
+        std::string file;
+        const char* shown;
+        std::function<void(const Path&)> make;
+        const char* english;
+        const char* japanese;
+    };
+    const unsigned uid = ::getuid();
+    const auto write = [](std::string text) {
+        return [text](const Path& file) { std::ofstream(file) << text; };
+    };
+    const Case cases[] = {
+        {"damaged.journal", "damaged.journal", write("not a journal\n"), "it is damaged", "記録が壊れています"},
+        {"version.journal", "version.journal", write(headerLine(2, uid)), "it was written by another version of Corvane",
+         "別のバージョンの Corvane が書いた記録です"},
+        {"user.journal", "user.journal", write(headerLine(1, uid + 1)), "it was written for another user",
+         "別のユーザーの記録です"},
+        {"folder.journal", "folder.journal", [](const Path& file) { fs::create_directory(file); },
+         "it is not an ordinary file of yours, or it is too large", "あなたの通常のファイルではないか、大きすぎます"},
+        {"paths.journal", "paths.journal", write(headerLine(1, uid) + signedLine("dest relative/folder")),
+         "it names places its work could not have written to", "作業が書き込むはずのない場所を指しています"},
+        {"link.journal", "link.journal", [&](const Path& file) { fs::create_symlink(tree / "photos", file); },
+         "it could not be opened", "開けませんでした"},
+        // A name that would reorder the message shows its control visibly.
+        {"bad\u202Ename.journal", "bad<U+202E>name.journal", write("x\n"), "it is damaged", "記録が壊れています"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fs::remove_all(journals());
+        fs::create_directory(journals());
+        c.make(journals() / c.file);
+        {
+            const MessageLanguage english(Localization::english());
+            startModel();
+            ASSERT_TRUE(model->notice().has_value());
+            EXPECT_EQ(*model->notice(),
+                      QString::fromUtf8("Records of interrupted work could not be read and were left alone: “%1”: %2")
+                          .arg(QString::fromUtf8(c.shown), QString::fromUtf8(c.english)));
+        }
+        fs::remove(journals() / "reported-refused");
+        {
+            const MessageLanguage japanese(Localization::japanese());
+            startModel();
+            ASSERT_TRUE(model->notice().has_value());
+            EXPECT_EQ(*model->notice(),
+                      QString::fromUtf8("中断された作業の記録を読み取れなかったため、そのままにしました: 「%1」：%2")
+                          .arg(QString::fromUtf8(c.shown), QString::fromUtf8(c.japanese)));
+        }
+    }
 }
 
 }  // namespace corvane

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <QSignalSpy>
@@ -90,6 +93,34 @@ TEST(UndoCoordinatorTest, RunsOffTheUiThreadOneAtATime)
     EXPECT_TRUE(offUiThread);
     EXPECT_TRUE(undo.canUndo());
     EXPECT_FALSE(undo.canRedo());
+}
+
+// Steps registered beneath come after everything already on the stack, in
+// the order registered, and do not end the redo chain.
+TEST(UndoCoordinatorTest, StepsRegisteredBeneathAreUndoneLastAndKeepRedo)
+{
+    UndoCoordinator undo;
+    std::mutex mutex;
+    std::vector<std::string> undone;
+    const auto note = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            undone.push_back(name);
+        };
+    };
+    undo.registerUndoOnly(note("first"));
+    undo.registerAction([] {}, note("session"));
+    ASSERT_TRUE(step(undo, &UndoCoordinator::undo));
+    ASSERT_TRUE(undo.canRedo());
+    {
+        const UndoCoordinator::Beneath beneath(&undo);
+        undo.registerUndoOnly(note("older"));
+        undo.registerUndoOnly(note("newer"));
+    }
+    EXPECT_TRUE(undo.canRedo());
+    while (step(undo, &UndoCoordinator::undo)) {
+    }
+    EXPECT_EQ(undone, (std::vector<std::string>{"session", "first", "newer", "older"}));
 }
 
 }  // namespace corvane

@@ -25,8 +25,18 @@ void registerRename(WorkspaceModel* workspace, const std::vector<FileSystemServi
                     const Path& journal);
 
 // Registers the undo of every ended, not undone copy, move and bulk rename
-// in `records` (oldest first), so that the last one is undone first.
+// in `records` (oldest first) beneath every step already on the undo stack,
+// so that this session's work is undone first, then the last of `records`.
+// Undo of such a rename runs as a job and leaves every item whose new name
+// now holds another item (another inode) as it is, reporting it as skipped.
 void registerJournals(WorkspaceModel* workspace, const std::vector<JournalRecord>& records);
+// The same for one journal on top of the stack, as work of this session (a
+// recovery that has just ended it).
+void registerJournal(WorkspaceModel* workspace, const JournalRecord& record);
+
+// Whether `journal` was passed to one of the register functions in this
+// process: its work is already on the undo stack.
+bool isRegistered(const Path& journal);
 
 // Appends "undone" to the journal; nothing when it is empty or cannot be
 // read. Touches the disk: never on the UI thread.

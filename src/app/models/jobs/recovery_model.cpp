@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QStringList>
 
 #include "app/models/actions/transfer_undo.h"
@@ -27,7 +29,6 @@ namespace corvane {
 struct RecoveryModel::Found {
     Recovery recovery;
     std::vector<JournalRecord> ended;  // oldest first, for undo
-    std::vector<std::pair<Path, std::vector<Path>>> leftovers;
 };
 
 namespace {
@@ -94,6 +95,62 @@ void keepNewlyRefused(const Path& folder, std::vector<Journal::Refused>& refused
     std::ofstream(list, std::ios::trunc) << names;
 }
 
+// Why a journal was refused, for people: the reader's message ends with its
+// reason in English for the log. Stand-in until the reader says it by kind.
+L10nKey refusalReason(const std::string& message)
+{
+    static const std::pair<std::string_view, L10nKey> reasons[] = {
+        {"written by another version", L10nKey::recoveryRefusedOtherVersion},
+        {"written for another user", L10nKey::recoveryRefusedOtherUser},
+        {"not a regular file of this user, or too large", L10nKey::recoveryRefusedNotRegular},
+        {"a temporary name of another job", L10nKey::recoveryRefusedUnsafePaths},
+        {"a path that is not a clean absolute path", L10nKey::recoveryRefusedUnsafePaths},
+        {"a path outside the job's destination", L10nKey::recoveryRefusedUnsafePaths},
+        {"a name that is not a plain name", L10nKey::recoveryRefusedUnsafePaths},
+        {"not a journal", L10nKey::recoveryRefusedDamaged},
+        {"unknown kind of job", L10nKey::recoveryRefusedDamaged},
+        {"damaged job id", L10nKey::recoveryRefusedDamaged},
+        {"damaged header", L10nKey::recoveryRefusedDamaged},
+        {"damaged record", L10nKey::recoveryRefusedDamaged},
+        {"no destination", L10nKey::recoveryRefusedDamaged},
+        {"empty or cut short before its header", L10nKey::recoveryRefusedDamaged},
+    };
+    for (const auto& [why, key] : reasons)
+        if (message.ends_with(why))
+            return key;
+    return L10nKey::recoveryRefusedUnreadable;
+}
+
+QString refusedNotice(const std::vector<Journal::Refused>& refused, const Localization& loc)
+{
+    QStringList lines;
+    for (const Journal::Refused& journal : refused)
+        lines << loc.format(L10nKey::recoveryRefusedItemFormat,
+                            loc.format(L10nKey::quotedNameFormat, itemNameForMessage(journal.file)),
+                            loc.text(refusalReason(journal.message)));
+    return loc.format(L10nKey::recoveryRefusedFormat, lines.join(QLatin1Char('\n')));
+}
+
+// Looks for leftovers run here, one folder per task, so that a folder on a
+// mount that stopped answering holds a thread of this pool and not one of
+// the shared background pool. The pool is never destroyed: a look stuck on
+// such a mount must not hold up the exit.
+QThreadPool& leftoverPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(8);
+        return made;
+    }();
+    return *pool;
+}
+
+std::int64_t wallClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void reloadPanes(WorkspaceModel* workspace)
 {
     for (PaneModel* pane : workspace->panes())
@@ -108,7 +165,7 @@ RecoveryModel::RecoveryModel(WorkspaceModel* workspace, QObject* parent)
 }
 
 RecoveryModel::RecoveryModel(WorkspaceModel* workspace, Options options, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_options(std::move(options))
+    : QObject(parent), m_workspace(workspace), m_options(std::move(options)), m_sessionStartNs(wallClockNs())
 {
     if (!m_options.recover)
         m_options.recover = [](Job& job, const JournalRecord& record, RecoveryChoice choice) {
@@ -124,9 +181,8 @@ RecoveryModel::~RecoveryModel()
         ::close(m_mountsFd);
 }
 
-// On a worker thread: trims the old journals, reads what is left, and looks
-// for leftovers where the journals' jobs wrote.
-RecoveryModel::Found RecoveryModel::findWork(const Path& folder, std::size_t keep, std::set<std::string> claimed)
+// On a worker thread: trims the old journals and reads what is left.
+RecoveryModel::Found RecoveryModel::findWork(const Path& folder, std::size_t keep)
 {
     RecoveryModel::Found found;
     const Path where = folder.empty() ? Journal::folder() : folder;
@@ -136,21 +192,6 @@ RecoveryModel::Found RecoveryModel::findWork(const Path& folder, std::size_t kee
     for (JournalRecord& record : Journal::readAll(where).records)
         if (!record.interrupted())
             found.ended.push_back(std::move(record));
-    std::set<Path> folders;
-    for (const InterruptedJob& job : found.recovery.jobs) {
-        claimed.insert(job.record.id);
-        if (job.destinationPresent && job.record.kind != JournalKind::rename)
-            folders.insert(job.record.destination);
-    }
-    for (const JournalRecord& record : found.ended)
-        if (record.kind != JournalKind::rename)
-            folders.insert(record.destination);
-    for (const Path& where : folders) {
-        std::vector<Path> orphans = orphanTemporaries(where, claimed);
-        std::sort(orphans.begin(), orphans.end());
-        if (!orphans.empty())
-            found.leftovers.emplace_back(where, std::move(orphans));
-    }
     return found;
 }
 
@@ -171,9 +212,7 @@ void RecoveryModel::start()
     m_started = true;
     runInBackground(
         this,
-        [folder = m_options.folder, keep = m_options.keep, claimed = runningJournals()] {
-            return findWork(folder, keep, claimed);
-        },
+        [folder = m_options.folder, keep = m_options.keep] { return findWork(folder, keep); },
         [this](Found found) { publish(std::move(found)); });
 }
 
@@ -181,18 +220,18 @@ void RecoveryModel::publish(Found found)
 {
     for (InterruptedJob& job : found.recovery.jobs) {
         if (job.destinationPresent)
-            m_queue.push_back(Question{QUuid::createUuid(), std::move(job), {}, {}});
+            m_queue.push_back(Question{QUuid::createUuid(), job, {}, {}});
         else
-            m_waiting.push_back(std::move(job));
+            m_waiting.push_back(job);
     }
-    for (auto& [folder, leftovers] : found.leftovers)
-        m_queue.push_back(Question{QUuid::createUuid(), std::nullopt, folder, std::move(leftovers)});
-    if (!found.recovery.refused.empty()) {
-        QStringList messages;
-        for (const Journal::Refused& refused : found.recovery.refused)
-            messages << QString::fromStdString(refused.message);
-        addNotice(messageLocalization().format(L10nKey::recoveryRefusedFormat, messages.join(QLatin1Char('\n'))));
-    }
+    if (!found.recovery.refused.empty())
+        addNotice(refusedNotice(found.recovery.refused, messageLocalization()));
+    lookForLeftovers(found);
+    // Journals begun since this model was made are this process's own work,
+    // on the undo stack already (or about to be, once its job reports).
+    std::erase_if(found.ended, [&](const JournalRecord& record) {
+        return record.startedNs >= m_sessionStartNs || TransferUndo::isRegistered(record.file);
+    });
     TransferUndo::registerJournals(m_workspace, found.ended);
     if (!m_waiting.empty()) {
         watchMounts();
@@ -200,6 +239,41 @@ void RecoveryModel::publish(Found found)
     }
     next();
     emit started();
+}
+
+void RecoveryModel::lookForLeftovers(const Found& found)
+{
+    std::set<std::string> claimed = runningJournals();
+    std::set<Path> folders;
+    for (const InterruptedJob& job : found.recovery.jobs) {
+        claimed.insert(job.record.id);
+        if (job.destinationPresent && job.record.kind != JournalKind::rename)
+            folders.insert(job.record.destination);
+    }
+    // Leftovers of work that ended days ago would have been offered then.
+    constexpr std::chrono::nanoseconds recent = std::chrono::hours(72);
+    const std::int64_t since = m_sessionStartNs - std::int64_t(recent.count());
+    for (const JournalRecord& record : found.ended)
+        if (record.kind != JournalKind::rename && record.startedNs >= since)
+            folders.insert(record.destination);
+    QPointer<RecoveryModel> self(this);
+    for (const Path& folder : folders)
+        leftoverPool().start([self, folder, claimed] {
+            std::vector<Path> leftovers = orphanTemporaries(folder, claimed);
+            std::sort(leftovers.begin(), leftovers.end());
+            postToUi(self, [folder, leftovers = std::move(leftovers)](RecoveryModel* model) mutable {
+                model->offerLeftovers(folder, std::move(leftovers));
+            });
+        });
+}
+
+void RecoveryModel::offerLeftovers(Path folder, std::vector<Path> leftovers)
+{
+    if (leftovers.empty())
+        return;
+    m_queue.push_back(Question{QUuid::createUuid(), std::nullopt, std::move(folder), std::move(leftovers)});
+    if (!m_question)
+        next();
 }
 
 void RecoveryModel::next()
@@ -266,7 +340,10 @@ void RecoveryModel::offerUndo(const Path& journal)
             }
             return ended;
         },
-        [this](std::vector<JournalRecord> ended) { TransferUndo::registerJournals(m_workspace, ended); });
+        [this](std::vector<JournalRecord> ended) {
+            for (const JournalRecord& record : ended)
+                TransferUndo::registerJournal(m_workspace, record);
+        });
 }
 
 void RecoveryModel::postpone()

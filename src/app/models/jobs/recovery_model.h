@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +35,11 @@ class WorkspaceModel;
 // are reported at the first start that finds them and never acted on.
 // Leftovers are looked for in the folders the journals name, once at start:
 // every job that writes temporaries keeps a journal naming its destination,
-// and listings stay free of the extra look. UI thread only.
+// and listings stay free of the extra look. Only the destinations of
+// interrupted jobs and of journals begun in the last few days are looked in,
+// each folder on its own thread after the questions about interrupted jobs
+// are asked, so that a folder on a mount that stopped answering delays only
+// its own offer. UI thread only.
 class RecoveryModel : public QObject {
     Q_OBJECT
 public:
@@ -54,12 +59,17 @@ public:
         std::vector<Path> leftovers;
     };
 
+    // Journals begun from the construction on are this process's own: their
+    // work is on the undo stack already, so construct it before anything
+    // can start a job.
     explicit RecoveryModel(WorkspaceModel* workspace, QObject* parent = nullptr);
     RecoveryModel(WorkspaceModel* workspace, Options options, QObject* parent = nullptr);
     ~RecoveryModel() override;
 
     // Trims the old journals and reads them, off the UI thread; started()
-    // tells when the questions are queued and the undo steps registered.
+    // tells when the questions about interrupted jobs are queued and the
+    // undo steps registered (beneath any step this session made meanwhile).
+    // The leftovers are offered later, as each folder's look ends.
     // Runs once: later calls do nothing.
     void start();
 
@@ -104,8 +114,10 @@ signals:
 private:
     struct Found;
     // On a worker thread.
-    static Found findWork(const Path& folder, std::size_t keep, std::set<std::string> claimed);
+    static Found findWork(const Path& folder, std::size_t keep);
     void publish(Found found);
+    void lookForLeftovers(const Found& found);
+    void offerLeftovers(Path folder, std::vector<Path> leftovers);
     void ask(Question question);
     void next();
     void addNotice(QString message);
@@ -115,6 +127,7 @@ private:
 
     WorkspaceModel* m_workspace;
     Options m_options;
+    std::int64_t m_sessionStartNs;  // wall clock, as journals record it
     bool m_started = false;
     std::optional<Question> m_question;
     std::vector<Question> m_queue;

@@ -92,6 +92,8 @@ std::optional<L10nKey> ownKey(Error code)
         return L10nKey::errorCopyDiffersFormat;
     case Error::copySourceChanged:
         return L10nKey::errorCopySourceChangedFormat;
+    case Error::renamedItemReplaced:
+        return L10nKey::errorRenamedItemReplacedFormat;
     }
     return std::nullopt;
 }

@@ -42,6 +42,10 @@ UndoCoordinator::Step UndoCoordinator::onPool(Action action)
 void UndoCoordinator::push(Step inverse, Step forward)
 {
     change([&] {
+        if (m_beneath) {
+            m_undo.insert(m_undo.begin() + std::ptrdiff_t((*m_beneath)++), {std::move(inverse), std::move(forward)});
+            return;
+        }
         m_undo.push_back({std::move(inverse), std::move(forward)});
         m_redo.clear();  // a new action ends the redo chain
         ++m_actions;

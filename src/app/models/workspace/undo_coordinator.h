@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -35,6 +37,21 @@ public:
     void registerSteps(Step forward, Step inverse);
     void registerUndoOnlyStep(Step inverse);
 
+    // While one lives, registrations go beneath every step already on the
+    // undo stack, in the order made (the first lowest), and leave redo as it
+    // is: for work done before this session, rebuilt once its records have
+    // been read, which must not come before what the user did meanwhile.
+    class Beneath {
+    public:
+        explicit Beneath(UndoCoordinator* undo) : m_undo(undo) { m_undo->m_beneath = 0; }
+        ~Beneath() { m_undo->m_beneath.reset(); }
+        Beneath(const Beneath&) = delete;
+        Beneath& operator=(const Beneath&) = delete;
+
+    private:
+        UndoCoordinator* m_undo;
+    };
+
     void undo();
     void redo();
     bool canUndo() const { return !m_running && !m_undo.empty(); }
@@ -63,6 +80,7 @@ private:
     std::vector<Entry> m_undo;
     std::vector<Entry> m_redo;
     bool m_running = false;
+    std::optional<std::size_t> m_beneath;  // where a Beneath places the next step
     std::uint64_t m_actions = 0;  // how many were registered, to tell a new one
 };
 
