@@ -222,7 +222,7 @@ private:
             return;
         if (!item.replacing.empty() && item.replaced.empty() && !holdsName(item.replacing)) {
             if (const Path trashed = findInTrash(item.replacing, m_record.startedNs); !trashed.empty())
-                m_journal.replaced(i, trashed);
+                m_journal.replaced(i, journalPath(trashed));
         }
         if (!item.placed.empty() && holdsName(item.placed)) {
             if (renamed(m_record, item))
@@ -294,7 +294,7 @@ private:
                 m_journal.replacing(i, target);
                 m_journal.sync();
                 trashed = Trash::moveToTrash(target);
-                m_journal.replaced(i, trashed);
+                m_journal.replaced(i, journalPath(trashed));
             }
         }
         try {

@@ -148,6 +148,8 @@ public:
             if (::syncfs(fd.get()) != 0)
                 throwErrno("cannot write", folder);
         }
+        // Written with the end of the job, in one go.
+        m_journal.hold();
         for (const std::size_t index : std::exchange(m_notDurable, {}))
             m_journal.durable(index);
     }
@@ -457,6 +459,7 @@ void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder,
     JobJournal journal(job.kind() == JobKind::move ? JournalKind::move : JournalKind::copy, journalPath(folder));
     job.setJournalFile(journal.file());
     std::vector<RemainingTransfer> items;
+    journal.hold();
     for (std::size_t i = 0; i < sources.size(); ++i) {
         struct stat st;
         const bool regular = ::lstat(sources[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -559,7 +559,7 @@ JobJournal::~JobJournal()
 
 JobJournal::JobJournal(JobJournal&& other) noexcept
     : m_id(std::move(other.m_id)), m_file(std::move(other.m_file)), m_fd(std::exchange(other.m_fd, -1)),
-      m_folderSynced(other.m_folderSynced)
+      m_folderSynced(other.m_folderSynced), m_held(other.m_held), m_pending(std::move(other.m_pending))
 {
 }
 
@@ -572,6 +572,29 @@ void JobJournal::append(std::string line)
     for (int shift = 28; shift >= 0; shift -= 4)
         line += hexDigits[(value >> shift) & 15];
     line += '\n';
+    if (m_held) {
+        m_pending += line;
+        return;
+    }
+    write(line);
+}
+
+void JobJournal::hold()
+{
+    m_held = true;
+}
+
+void JobJournal::release()
+{
+    m_held = false;
+    if (!m_pending.empty())
+        write(std::exchange(m_pending, {}));
+}
+
+void JobJournal::write(const std::string& line)
+{
+    if (m_fd < 0)
+        return;
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(m_fd, line.data() + done, line.size() - done);
@@ -637,6 +660,7 @@ void JobJournal::undone() { append("undone"); }
 
 void JobJournal::sync()
 {
+    release();
     if (m_fd < 0)
         return;
     ::fdatasync(m_fd);

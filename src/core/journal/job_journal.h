@@ -143,17 +143,27 @@ public:
     void ended(JournalEnd end);
     void undone();
 
-    // fdatasync of the journal.
+    // fdatasync of the journal (records held back are written first).
     void sync();
+
+    // Records appended between hold() and release() go to the file with one
+    // write at release() (or sync()): a job of many items writes its list,
+    // or marks them all durable, in one call instead of one per item. Only
+    // for records whose loss with a crash before release() is harmless.
+    void hold();
+    void release();
 
 private:
     JobJournal() = default;
     void append(std::string line);
+    void write(const std::string& lines);
 
     std::string m_id;
     Path m_file;
     int m_fd = -1;
     bool m_folderSynced = false;
+    bool m_held = false;
+    std::string m_pending;
 };
 
 }  // namespace corvane

@@ -313,6 +313,10 @@ private:
             failAt("cannot create", target);
 
         if (st.st_size > 0 && !reflink(in.get(), out.get(), st)) {
+            // A large file read from a cold cache comes faster with the
+            // longer read-ahead of a sequential reader.
+            if (st.st_size > chunkSize)
+                ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             if (std::int64_t(st.st_blocks) * 512 < std::int64_t(st.st_size))
                 copySparse(in.get(), out.get(), st, source, target);
             else
@@ -398,8 +402,13 @@ private:
             }
             if (n == 0)
                 break;
-            if (st.st_size > chunkSize)
+            if (st.st_size > chunkSize) {
+                // The copy is flushed before the job is done: starting the
+                // write of each chunk now lets the disk write while the next
+                // is read, instead of all at the end.
+                ::sync_file_range(out, outOffset - n, n, SYNC_FILE_RANGE_WRITE);
                 report(m_done + std::min<std::int64_t>(inOffset, st.st_size));
+            }
         }
     }
 

@@ -353,6 +353,48 @@ TEST_P(ReplaceKillTest, TheNameHoldsTheOldOrTheNewWithTheOldInTheTrash)
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, ReplaceKillTest, ::testing::ValuesIn(replaceKillPoints));
 
+// A power cut after the items took their names but before they were
+// flushed leaves them short or empty under those names: Resume copies them
+// again, and leaves alone what arrived whole.
+TEST(TransferRecoveryTest, ResumeCopiesAgainWhatAPowerCutLeftShort)
+{
+    TempTree tree;
+    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+    const Path destination = tree.folder("dst");
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"a.txt", "alpha contents"}, {"folder/b.txt", "bravo"}, {"whole.txt", "arrived whole"}};
+    for (const auto& [path, contents] : sources) {
+        tree.file("src/" + path, contents);
+        tree.file("dst/" + path, path == "whole.txt" ? contents : "");
+    }
+    JobJournal journal(JournalKind::copy, destination);
+    const auto placedAs = [&](std::size_t i, const std::string& name, std::int64_t size) {
+        struct stat st;
+        ASSERT_EQ(::lstat((destination / name).c_str(), &st), 0);
+        journal.placed(i, destination / name, size, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                       st.st_ino);
+    };
+    journal.source(0, tree / "src/a.txt", 14, 0);
+    journal.source(1, tree / "src/folder");
+    journal.source(2, tree / "src/whole.txt", 13, 0);
+    placedAs(0, "a.txt", 14);
+    placedAs(1, "folder", 5);
+    placedAs(2, "whole.txt", 13);
+    struct stat whole;
+    ::lstat((destination / "whole.txt").c_str(), &whole);
+
+    auto job = std::make_shared<Job>(JobKind::copy, [record = Journal::read(journal.file())](Job& j) {
+        recover(j, record, RecoveryChoice::resume);
+    });
+    EXPECT_EQ(test::runToEnd(job).state, JobState::finished);
+    for (const auto& [path, contents] : sources)
+        EXPECT_EQ(test::readFile(destination / path), contents) << path;
+    struct stat after;
+    ::lstat((destination / "whole.txt").c_str(), &after);
+    EXPECT_EQ(after.st_ino, whole.st_ino);
+    EXPECT_EQ(Journal::read(journal.file()).end, JournalEnd::finished);
+}
+
 // An ended journal gives back what the job placed, for undo after a restart.
 TEST(TransferJournalTest, AFinishedCopyIsJournaledItemByItemAndGivesItsUndoSteps)
 {
