@@ -224,9 +224,10 @@ private:
             if (const Path trashed = findInTrash(item.replacing, m_record.startedNs); !trashed.empty())
                 m_journal.replaced(i, journalPath(trashed));
         }
+        // A rename is whole once done, and the final flush makes it last.
+        if (!item.placed.empty() && renamed(m_record, item))
+            return;
         if (!item.placed.empty() && holdsName(item.placed)) {
-            if (renamed(m_record, item))
-                return;  // the rename is whole, and the final flush makes it last
             if (item.durable || arrivedWhole(item)) {
                 finishPlaced(i);
                 return;

@@ -36,7 +36,7 @@ struct JournalItem {
     Path replacing;               // the item whose name it takes, on its way to the trash
     Path replaced;                // where that item lies in the trash
     Path placed;                  // its final name, once it has one
-    std::int64_t placedSize = 0;  // regular files only
+    std::int64_t placedSize = 0;  // a file's size; a folder's bytes of files below it
     std::int64_t placedTimeNs = 0;
     std::uint64_t placedInode = 0;
     bool durable = false;         // placed and flushed to the disk

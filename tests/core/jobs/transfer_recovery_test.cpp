@@ -309,6 +309,35 @@ TEST_P(MoveKillTest, EachChoiceLeavesEveryItemWholeInExactlyOnePlace)
 INSTANTIATE_TEST_SUITE_P(KillPoints, MoveKillTest, ::testing::ValuesIn(moveKillPoints),
                          [](const auto& info) { return "At" + std::to_string(info.index); });
 
+// A move within one file system renames its items one by one; killed after
+// the first, Roll Back renames it back.
+TEST(SameDeviceMoveKillTest, EachChoiceLeavesEachItemInExactlyOnePlace)
+{
+    struct Expected {
+        RecoveryChoice choice;
+        Manifest destination;
+        Manifest source;
+    };
+    const Manifest first = {{"a/", ""}, {"a/x.txt", fingerprint("x")}};
+    const Manifest second = {{"b.txt", fingerprint("bee")}};
+    Manifest both = first;
+    both.insert(second.begin(), second.end());
+    for (const Expected& e : {Expected{RecoveryChoice::resume, both, {}}, Expected{RecoveryChoice::rollBack, {}, both},
+                              Expected{RecoveryChoice::discard, first, second}}) {
+        SCOPED_TRACE(nameOf(e.choice));
+        TempTree tree;
+        tree.file("src/a/x.txt", "x");
+        tree.file("src/b.txt", "bee");
+        const Path destination = tree.folder("dst");
+        ASSERT_TRUE(killed(runBench({"--move", (tree / "src/a").native(), (tree / "src/b.txt").native(),
+                                     destination.native()},
+                                    "renameat2:2", tree.folder("home"))));
+        EXPECT_EQ(recoverOnlyJob(tree / "home", e.choice, JournalKind::move).state, JobState::finished);
+        EXPECT_EQ(manifestOf(destination), e.destination);
+        EXPECT_EQ(manifestOf(tree / "src"), e.source);
+    }
+}
+
 // Copying "f.txt" over an older "f.txt" with Replace: the new one is copied
 // under a temporary name, the old one goes to the trash, the new one takes
 // the name.
