@@ -7,7 +7,8 @@
 # Then the journal's own cost: the same copy of the small files (as one
 # folder, and as 10,000 items of one job) with the journal written and with
 # it switched off (its folder cannot be created).
-# Reports the median and minimum of each and their ratios.
+# Reports the median and minimum of each and their ratios, over two
+# hyperfine runs in either order.
 # Needs root (to drop the page cache) and about 3 GiB free where the
 # fixtures go: a temporary folder in build/ (DURABLE_BENCH_DIR elsewhere).
 # DURABLE_BENCH_ONLY=copy or journal runs one part.
@@ -52,17 +53,24 @@ sync
 dest="$work/dest"
 prepare="rm -rf '$dest' '$work/state/corvane' && mkdir '$dest' && sync && echo 3 > /proc/sys/vm/drop_caches"
 
-# $1 label, $2 name A, $3 command A, $4 name B, $5 command B, $6 runs, $7 goal
+# $1 label, $2 name A, $3 command A, $4 name B, $5 command B, $6 runs, $7 goal.
+# Runs hyperfine twice, the second time in the other order, so that a load
+# that changes while one command's runs go by weighs on both alike.
 compare() {
     hyperfine --style basic --runs "$6" --warmup 1 --prepare "$prepare" \
-        -n "$2" "$3" -n "$4" "$5" --export-json "$work/result.json" >"$work/hyperfine.log"
-    python3 - "$work/result.json" "$1" "$2" "$4" "$7" <<'PY'
-import json, sys
-path, label, a, b, goal = sys.argv[1:]
-r = {x["command"]: x for x in json.load(open(path))["results"]}
-for stat in ("median", "min"):
-    x, y = r[a][stat], r[b][stat]
-    print(f"{label} ({stat} of {len(r[a]['times'])} runs): {a} {x*1000:.0f} ms, {b} {y*1000:.0f} ms, "
+        -n "$2" "$3" -n "$4" "$5" --export-json "$work/first.json" >"$work/hyperfine.log"
+    hyperfine --style basic --runs "$6" --warmup 1 --prepare "$prepare" \
+        -n "$4" "$5" -n "$2" "$3" --export-json "$work/second.json" >>"$work/hyperfine.log"
+    python3 - "$work" "$1" "$2" "$4" "$7" <<'PY'
+import json, statistics, sys
+work, label, a, b, goal = sys.argv[1:]
+times = {}
+for name in ("first", "second"):
+    for x in json.load(open(f"{work}/{name}.json"))["results"]:
+        times.setdefault(x["command"], []).extend(x["times"])
+for stat, f in (("median", statistics.median), ("min", min)):
+    x, y = f(times[a]), f(times[b])
+    print(f"{label} ({stat} of {len(times[a])} runs): {a} {x*1000:.0f} ms, {b} {y*1000:.0f} ms, "
           f"ratio {x/y:.3f}x (goal <= {goal}x)")
 PY
 }
@@ -70,14 +78,14 @@ PY
 journaled="XDG_STATE_HOME='$work/state' '$bench' copy"
 if [ "${DURABLE_BENCH_ONLY:-copy}" = copy ]; then
     compare "1 GiB file until durable" corvane "$journaled '$work/big/one-gib.bin' '$dest'" \
-        "cp -a + sync -f" "cp -a '$work/big/one-gib.bin' '$dest/' && sync -f '$dest'" 5 1.0
+        "cp -a + sync -f" "cp -a '$work/big/one-gib.bin' '$dest/' && sync -f '$dest'" 3 1.0
     compare "10,000 small files until durable" corvane "$journaled '$work/tree/small-files' '$dest'" \
-        "cp -a + sync -f" "cp -a '$work/tree/small-files' '$dest/' && sync -f '$dest'" 10 1.0
+        "cp -a + sync -f" "cp -a '$work/tree/small-files' '$dest/' && sync -f '$dest'" 5 1.0
 fi
 if [ "${DURABLE_BENCH_ONLY:-journal}" = journal ]; then
     # A state folder that cannot be created leaves the job unjournaled.
     compare "a folder of 10,000 small files, journal cost" journaled "$journaled '$work/tree/small-files' '$dest'" \
-        unjournaled "XDG_STATE_HOME=/proc/corvane-none '$bench' copy '$work/tree/small-files' '$dest'" 10 1.03
+        unjournaled "XDG_STATE_HOME=/proc/corvane-none '$bench' copy '$work/tree/small-files' '$dest'" 5 1.03
     compare "10,000 small files as items, journal cost" journaled "$journaled '$work/tree/flat/'* '$dest'" \
-        unjournaled "XDG_STATE_HOME=/proc/corvane-none '$bench' copy '$work/tree/flat/'* '$dest'" 10 1.03
+        unjournaled "XDG_STATE_HOME=/proc/corvane-none '$bench' copy '$work/tree/flat/'* '$dest'" 5 1.03
 fi
