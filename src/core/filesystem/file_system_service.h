@@ -90,9 +90,9 @@ public:
 
     // Copy and move with conflict handling. When the name is free, or under
     // keepBoth, the item arrives and the result is completed(destination).
-    // skip leaves everything untouched. replace moves the existing item to the
-    // trash, then transfers; if the transfer fails the old item is put back
-    // from the trash. Returns skipped without touching anything when a move's
+    // skip leaves everything untouched. replace copies the item next to the
+    // existing one first, then moves that to the trash and gives the copy its
+    // name; if placing fails the old item is put back from the trash. Returns skipped without touching anything when a move's
     // source already lies in `folder` (symbolic links resolved), and when
     // replace would replace the item with itself. Throws
     // Error::replaceContainingFolder when the item to be replaced contains the

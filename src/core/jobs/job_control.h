@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "core/listing/file_item.h"
 
@@ -43,10 +44,27 @@ struct JobControl {
     // copy takes its name; a difference fails the item, naming both.
     bool verifyCopies = false;
 
+    // The name for each hidden temporary the call makes, when its job keeps
+    // a journal: the job's id in it ties a leftover to its job. Unset: a
+    // fresh unique name.
+    std::function<std::string()> temporaryName;
+    // Where the call stands with its one item, for the job's journal. Told
+    // before the change for copying (the temporary's path), replacing (the
+    // item whose name is taken) and removing (the source); after it for
+    // replaced (where that item lies in the trash), placed (the item under
+    // its final name), durable and removed.
+    enum class Phase { copying, replacing, replaced, placed, durable, removing, removed };
+    std::function<void(Phase phase, const Path& path)> phaseReached;
+
     bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
     // Waits while paused, then throws filesystem_error with
     // std::errc::operation_canceled naming `item` when cancelled.
     void checkpoint(const Path& item) const;
+    void tell(Phase phase, const Path& path) const
+    {
+        if (phaseReached)
+            phaseReached(phase, path);
+    }
     void reportProgress(std::int64_t done, std::int64_t total = -1) const
     {
         if (report)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
@@ -75,12 +76,33 @@ bool inFolder(const Path& source, const Path& folder)
     return parent && parent == ItemTransfer::resolvedPath(folder);
 }
 
-// One job's walk through its items, with the answers that carry over.
+JournalResolution journalResolution(ConflictResolution resolution)
+{
+    switch (resolution) {
+    case ConflictResolution::replace:
+        return JournalResolution::replace;
+    case ConflictResolution::keepBoth:
+        return JournalResolution::keepBoth;
+    case ConflictResolution::skip:
+        break;
+    }
+    return JournalResolution::skip;
+}
+
+std::int64_t nanosecondsOf(const timespec& ts)
+{
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// One job's walk through its items, with the answers that carry over, each
+// step recorded in the job's journal under the item's index.
 class Transfer {
 public:
-    Transfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
-             std::vector<TransferRecord>* placed)
-        : m_job(job), m_sources(sources), m_folder(folder), m_step(std::move(step)), m_records(placed)
+    Transfer(Job& job, JobJournal& journal, std::vector<RemainingTransfer> items, const Path& folder,
+             TransferStep step, std::vector<TransferRecord>* placed, std::string temporaryTail)
+        : m_job(job), m_journal(journal), m_items(std::move(items)), m_folder(folder),
+          m_journalFolder(journalPath(folder)), m_step(std::move(step)), m_records(placed),
+          m_temporaryTail(std::move(temporaryTail))
     {
         if (!m_step)
             m_step = [move = job.kind() == JobKind::move](const Path& source, const Path& destination,
@@ -95,53 +117,88 @@ public:
     {
         measure();
         std::int64_t base = 0;
-        for (std::size_t i = 0; i < m_sources.size(); ++i) {
-            m_job.setCurrentItem(m_sources[i]);
-            m_job.checkpoint(m_sources[i]);
-            transferWithQuestions(m_sources[i], base);
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const Path& source = m_items[i].source;
+            m_job.setCurrentItem(source);
+            m_job.checkpoint(source);
+            transferWithQuestions(i, base);
             base += m_itemBytes[i];
             m_job.setBytesDone(base);
             m_job.itemDone();
         }
     }
 
+    // Puts what the job wrote on the disk, data and folder entries, and then
+    // marks the items durable: a copy is done only once a power cut can no
+    // longer take it. One syncfs per file system written costs one flush,
+    // where fdatasync of each file and folder would cost one per file.
+    void makeDurable()
+    {
+        std::set<dev_t> flushed;
+        std::vector<Path> folders{m_folder};
+        if (m_job.kind() == JobKind::move) {
+            for (const RemainingTransfer& item : m_items)
+                folders.push_back(ItemTransfer::withoutTrailingSlash(item.source).parent_path());
+        }
+        for (const Path& folder : folders) {
+            FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat st;
+            if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !flushed.insert(st.st_dev).second)
+                continue;
+            if (::syncfs(fd.get()) != 0)
+                throwErrno("cannot write", folder);
+        }
+        // Written with the end of the job, in one go.
+        m_journal.hold();
+        for (const std::size_t index : std::exchange(m_notDurable, {}))
+            m_journal.durable(index);
+    }
+
 private:
     void measure()
     {
         std::int64_t total = 0;
-        for (const Path& source : m_sources) {
-            m_itemBytes.push_back(ItemTransfer::byteCount({source}));
+        std::vector<Path> sources;
+        for (const RemainingTransfer& item : m_items) {
+            m_itemBytes.push_back(ItemTransfer::byteCount({item.source}));
             total += m_itemBytes.back();
+            sources.push_back(item.source);
         }
-        m_clashesLeft = int(FileSystemService().collisions(m_sources, m_folder).size());
-        m_job.setTotals(int(m_sources.size()), total);
+        m_clashesLeft = int(FileSystemService().collisions(sources, m_folder).size());
+        m_job.setTotals(int(m_items.size()), total);
     }
 
     // The resolution for a name that is taken; nothing when it is free or
     // the item is already where it would go.
-    std::optional<ConflictResolution> resolutionFor(const Path& source)
+    std::optional<ConflictResolution> resolutionFor(const RemainingTransfer& item)
     {
-        const Path existing = m_folder / lastComponent(ItemTransfer::withoutTrailingSlash(source));
+        const Path existing = m_folder / lastComponent(ItemTransfer::withoutTrailingSlash(item.source));
         if (!holdsName(existing))
             return std::nullopt;
-        if (m_job.kind() == JobKind::move && inFolder(source, m_folder))
+        if (m_job.kind() == JobKind::move && inFolder(item.source, m_folder))
             return std::nullopt;
         const int left = std::max(1, m_clashesLeft--);
-        if (m_forAll)
-            return m_forAll;
-        const ConflictAnswer answer = m_job.ask(describeConflict(source, existing, left));
-        if (answer.applyToAll)
-            m_forAll = answer.resolution;
-        return answer.resolution;
+        if (item.resolution)
+            return item.resolution;
+        std::optional<ConflictResolution> resolution = m_forAll;
+        if (!resolution) {
+            const ConflictAnswer answer = m_job.ask(describeConflict(item.source, existing, left));
+            if (answer.applyToAll)
+                m_forAll = answer.resolution;
+            resolution = answer.resolution;
+        }
+        m_journal.resolution(item.index, journalResolution(*resolution));
+        return resolution;
     }
 
-    void transferWithQuestions(const Path& source, std::int64_t base)
+    void transferWithQuestions(std::size_t position, std::int64_t base)
     {
-        const std::optional<ConflictResolution> resolution = resolutionFor(source);
+        const Path& source = m_items[position].source;
+        const std::optional<ConflictResolution> resolution = resolutionFor(m_items[position]);
         m_job.checkpoint(source);
         for (;;) {
             try {
-                transferOne(source, resolution.value_or(ConflictResolution::keepBoth), base);
+                transferOne(position, resolution.value_or(ConflictResolution::keepBoth), base);
                 return;
             } catch (const std::exception&) {
                 if (m_job.isCancelled())
@@ -152,17 +209,65 @@ private:
         }
     }
 
-    void transferOne(const Path& source, ConflictResolution resolution, std::int64_t base)
+    void transferOne(std::size_t position, ConflictResolution resolution, std::int64_t base)
     {
+        const Path& source = m_items[position].source;
         JobControl control = m_job.control(base);
         control.verifyCopies = m_job.verifyCopies();
         control.entryFailed = [this](const Path& entry, std::exception_ptr error) {
             return shouldRetry(entry, error) ? JobControl::EntryFailure::retry : JobControl::EntryFailure::skip;
         };
         control.entryLeft = [this](const Path& entry, std::exception_ptr why) { m_job.addSkipped({entry, why}); };
+        control.temporaryName = [this] {
+            return Journal::temporaryName(".cvcopy-", m_journal.id(), m_temporaryTail + std::to_string(m_temporaries++));
+        };
+        control.phaseReached = [this, position](JobControl::Phase phase, const Path& path) {
+            record(position, phase, path);
+        };
         const TransferOutcome outcome = m_step(source, m_folder, resolution, control);
         if (outcome.isCompleted() && m_records != nullptr)
             m_records->push_back({source, outcome.url(), sideOf(outcome.url()).modificationDate, outcome.replaced()});
+    }
+
+    // Journals one phase of an item, flushing the journal before the steps
+    // that take something away: after a power cut the journal must know
+    // where a replaced item went and that sources were being removed.
+    void record(std::size_t position, JobControl::Phase phase, const Path& path)
+    {
+        const std::size_t index = m_items[position].index;
+        switch (phase) {
+        case JobControl::Phase::copying:
+            m_journal.copying(index, m_journalFolder / lastComponent(path));
+            break;
+        case JobControl::Phase::replacing:
+            m_journal.replacing(index, m_journalFolder / lastComponent(path));
+            m_journal.sync();
+            break;
+        case JobControl::Phase::replaced:
+            m_journal.replaced(index, journalPath(path));
+            break;
+        case JobControl::Phase::placed: {
+            struct stat st;
+            if (::lstat(path.c_str(), &st) != 0)
+                break;
+            const std::int64_t size = S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : m_itemBytes[position];
+            m_journal.placed(index, m_journalFolder / lastComponent(path), size, nanosecondsOf(st.st_mtim),
+                             st.st_ino);
+            m_notDurable.push_back(index);
+            break;
+        }
+        case JobControl::Phase::durable:
+            m_journal.durable(index);
+            std::erase(m_notDurable, index);
+            break;
+        case JobControl::Phase::removing:
+            m_journal.removing(index);
+            m_journal.sync();
+            break;
+        case JobControl::Phase::removed:
+            m_journal.removed(index);
+            break;
+        }
     }
 
     // After a failure on an item or on an entry inside one: true to try it
@@ -187,15 +292,47 @@ private:
     }
 
     Job& m_job;
-    const std::vector<Path>& m_sources;
+    JobJournal& m_journal;
+    const std::vector<RemainingTransfer> m_items;
     const Path m_folder;
+    const Path m_journalFolder;
     TransferStep m_step;
     std::vector<std::int64_t> m_itemBytes;
     std::vector<TransferRecord>* m_records;
+    const std::string m_temporaryTail;
+    std::uint64_t m_temporaries = 0;
+    std::vector<std::size_t> m_notDurable;
     int m_clashesLeft = 0;
     std::optional<ConflictResolution> m_forAll;
     bool m_skipAll = false;
 };
+
+// Runs `transfer`, makes what it placed durable and ends the journal with
+// how the job ended.
+void runJournaled(Job& job, JobJournal& journal, Transfer& transfer)
+{
+    try {
+        transfer.run();
+    } catch (...) {
+        try {
+            transfer.makeDurable();
+        } catch (...) {
+            // The job's own failure is the one to report.
+        }
+        journal.ended(job.isCancelled() ? JournalEnd::cancelled : JournalEnd::failed);
+        journal.sync();
+        throw;
+    }
+    try {
+        transfer.makeDurable();
+    } catch (...) {
+        journal.ended(JournalEnd::failed);
+        journal.sync();
+        throw;
+    }
+    journal.ended(JournalEnd::finished);
+    journal.sync();
+}
 
 }  // namespace
 
@@ -309,12 +446,42 @@ void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
     }
 }
 
+Path journalPath(const Path& path)
+{
+    std::error_code error;
+    const Path absolute = std::filesystem::absolute(path, error);
+    return ItemTransfer::withoutTrailingSlash((error ? path : absolute).lexically_normal());
+}
+
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step,
                  std::vector<TransferRecord>* placed, TransferOptions options)
 {
     if (options.verify)
         job.setVerifyCopies(true);
-    Transfer(job, sources, folder, std::move(step), placed).run();
+    JobJournal journal(job.kind() == JobKind::move ? JournalKind::move : JournalKind::copy, journalPath(folder));
+    job.setJournalFile(journal.file());
+    std::vector<RemainingTransfer> items;
+    journal.hold();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        struct stat st;
+        const bool regular = ::lstat(sources[i].c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        journal.source(i, journalPath(sources[i]), regular ? std::int64_t(st.st_size) : -1,
+                       regular ? nanosecondsOf(st.st_mtim) : 0);
+        items.push_back({i, sources[i], std::nullopt});
+    }
+    // Before the first change: a power cut from here on finds the job.
+    journal.sync();
+    Transfer transfer(job, journal, std::move(items), folder, std::move(step), placed, {});
+    runJournaled(job, journal, transfer);
+}
+
+void continueTransfer(Job& job, JobJournal& journal, std::vector<RemainingTransfer> items, const Path& folder,
+                      std::vector<TransferRecord>* placed)
+{
+    // Temporaries of the interrupted run keep their names until recovery
+    // has dealt with them; the new ones must not collide.
+    Transfer transfer(job, journal, std::move(items), folder, {}, placed, Journal::newId().substr(0, 6) + "-");
+    runJournaled(job, journal, transfer);
 }
 
 }  // namespace corvane

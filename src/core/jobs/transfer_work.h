@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/jobs/job.h"
+#include "core/journal/job_journal.h"
 #include "core/listing/file_item.h"
 
 namespace corvane {
@@ -56,8 +57,33 @@ struct TransferOptions {
     // item on; Job::setVerifyCopies changes it for the items not yet begun.
     bool verify = false;
 };
+//
+// The job keeps a journal (Job::journalFile), written before each change,
+// and its temporaries carry the journal's id. It says it is done only once
+// what it placed is on the disk, data and folder entries.
 void runTransfer(Job& job, const std::vector<Path>& sources, const Path& folder, TransferStep step = {},
                  std::vector<TransferRecord>* placed = nullptr, TransferOptions options = {});
+
+// One item an interrupted job still has to transfer: its index in the
+// job's journal and the answer already given to its conflict, if any.
+struct RemainingTransfer {
+    std::size_t index = 0;
+    Path source;
+    std::optional<ConflictResolution> resolution;
+};
+// The rest of an interrupted job, as runTransfer would have done it,
+// recorded in (and ending) the job's reopened journal.
+void continueTransfer(Job& job, JobJournal& journal, std::vector<RemainingTransfer> items, const Path& folder,
+                      std::vector<TransferRecord>* placed = nullptr);
+
+// `path` as journals hold it: absolute, without "." or ".." parts or a
+// trailing slash.
+Path journalPath(const Path& path);
+
+// What an ended copy or move journal says the job placed, for undo after a
+// restart: the items that arrived, with where they came from and what they
+// replaced.
+std::vector<TransferRecord> transferRecordsOf(const JournalRecord& record);
 
 // Undo (back) and redo (again) of a move: moves each recorded item from its
 // destination back to exactly its source, or from its source to its

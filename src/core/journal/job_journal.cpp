@@ -178,7 +178,7 @@ void markHeld(const Path& file)
     ++held[file];
 }
 
-void release(const Path& file)
+void releaseHeld(const Path& file)
 {
     const std::lock_guard lock(heldMutex);
     const auto it = held.find(file);
@@ -635,7 +635,7 @@ JobJournal JobJournal::reopen(const JournalRecord& record)
     journal.m_fd = ::open(record.file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (journal.m_fd < 0) {
         if (shared)
-            release(record.file);
+            releaseHeld(record.file);
         return journal;
     }
     if (!shared) {
@@ -653,13 +653,14 @@ JobJournal::~JobJournal()
 {
     if (m_fd < 0)
         return;
+    release();
     ::close(m_fd);
-    release(m_file);
+    releaseHeld(m_file);
 }
 
 JobJournal::JobJournal(JobJournal&& other) noexcept
     : m_id(std::move(other.m_id)), m_file(std::move(other.m_file)), m_fd(std::exchange(other.m_fd, -1)),
-      m_folderSynced(other.m_folderSynced)
+      m_folderSynced(other.m_folderSynced), m_held(other.m_held), m_pending(std::move(other.m_pending))
 {
 }
 
@@ -672,6 +673,29 @@ void JobJournal::append(std::string line)
     for (int shift = 28; shift >= 0; shift -= 4)
         line += hexDigits[(value >> shift) & 15];
     line += '\n';
+    if (m_held) {
+        m_pending += line;
+        return;
+    }
+    write(line);
+}
+
+void JobJournal::hold()
+{
+    m_held = true;
+}
+
+void JobJournal::release()
+{
+    m_held = false;
+    if (!m_pending.empty())
+        write(std::exchange(m_pending, {}));
+}
+
+void JobJournal::write(const std::string& line)
+{
+    if (m_fd < 0)
+        return;
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(m_fd, line.data() + done, line.size() - done);
@@ -681,7 +705,7 @@ void JobJournal::append(std::string line)
             // A full disk under the state folder: the job goes on unrecorded
             // rather than fail over its bookkeeping.
             ::close(std::exchange(m_fd, -1));
-            release(m_file);
+            releaseHeld(m_file);
             return;
         }
         done += std::size_t(n);
@@ -752,6 +776,7 @@ void JobJournal::undone() { append("undone"); }
 
 bool JobJournal::sync()
 {
+    release();
     if (m_fd < 0)
         return false;
     if (::fdatasync(m_fd) != 0)

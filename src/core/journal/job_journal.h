@@ -36,7 +36,7 @@ struct JournalItem {
     Path replacing;               // the item whose name it takes, on its way to the trash
     Path replaced;                // where that item lies in the trash
     Path placed;                  // its final name, once it has one
-    std::int64_t placedSize = 0;  // regular files only
+    std::int64_t placedSize = 0;  // a file's size; a folder's bytes of files below it
     std::int64_t placedTimeNs = 0;
     std::uint64_t placedInode = 0;
     // Device and birth time (ctime where the file system keeps none) of the
@@ -179,17 +179,28 @@ public:
     void ended(JournalEnd end);
     void undone();
 
-    // fdatasync of the journal; false when it failed or nothing is written.
+    // fdatasync of the journal (records held back are written first);
+    // false when it failed or nothing is written.
     bool sync();
+
+    // Records appended between hold() and release() go to the file with one
+    // write at release() (or sync()): a job of many items writes its list,
+    // or marks them all durable, in one call instead of one per item. Only
+    // for records whose loss with a crash before release() is harmless.
+    void hold();
+    void release();
 
 private:
     JobJournal() = default;
     void append(std::string line);
+    void write(const std::string& lines);
 
     std::string m_id;
     Path m_file;
     int m_fd = -1;
     bool m_folderSynced = false;
+    bool m_held = false;
+    std::string m_pending;
 };
 
 }  // namespace corvane

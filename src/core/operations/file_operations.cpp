@@ -99,11 +99,12 @@ std::string freeName(const std::string& name, const Path& folder)
 }
 
 Path transferItem(Operation operation, const Path& source, const Path& destination, const JobControl* control,
-                  const ItemTransfer::FreeDestination& freeDestination = {})
+                  const ItemTransfer::FreeDestination& freeDestination = {},
+                  const ItemTransfer::MakeRoom& makeRoom = {})
 {
     if (operation == Operation::copy)
-        return ItemTransfer::copyItem(source, destination, control, freeDestination);
-    return ItemTransfer::moveItem(source, destination, control, freeDestination);
+        return ItemTransfer::copyItem(source, destination, control, freeDestination, makeRoom);
+    return ItemTransfer::moveItem(source, destination, control, freeDestination, makeRoom);
 }
 
 TransferOutcome replaceItem(Operation operation, const Path& source, const Path& destination,
@@ -115,15 +116,26 @@ TransferOutcome replaceItem(Operation operation, const Path& source, const Path&
     if (contains(destination, source))
         throw fs::filesystem_error("cannot replace", destination, source,
                                    make_error_code(Error::replaceContainingFolder));
-    const Path trashed = Trash::moveToTrash(destination);
+    // The old item goes only once the new one is ready to take its name, so
+    // that a failed or killed copy leaves it where it was.
+    Path trashed;
+    const auto makeRoom = [&] {
+        if (control)
+            control->tell(JobControl::Phase::replacing, destination);
+        trashed = Trash::moveToTrash(destination);
+        if (control)
+            control->tell(JobControl::Phase::replaced, trashed);
+    };
     try {
-        transferItem(operation, source, destination, control);
+        transferItem(operation, source, destination, control, {}, makeRoom);
     } catch (...) {
-        try {
-            Trash::restore(trashed, destination);
-        } catch (...) {
-            // It stays in the trash, still recoverable; the transfer's own
-            // error is the one to report.
+        if (!trashed.empty()) {
+            try {
+                Trash::restore(trashed, destination);
+            } catch (...) {
+                // It stays in the trash, still recoverable; the transfer's own
+                // error is the one to report.
+            }
         }
         throw;
     }

@@ -51,9 +51,17 @@ Path parentOf(const Path& path)
 
 constexpr std::string_view temporaryPrefix = ".cvcopy-";
 
-std::string temporaryName()
+std::string temporaryName(const JobControl* control)
 {
+    if (control && control->temporaryName)
+        return control->temporaryName();
     return std::string(temporaryPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+void tell(const JobControl* control, JobControl::Phase phase, const Path& path)
+{
+    if (control)
+        control->tell(phase, path);
 }
 
 // Errors whose cause lies with the destination rather than the source.
@@ -143,6 +151,20 @@ public:
         if (mayBeLinked)
             m_links.emplace(std::make_pair(st.st_dev, st.st_ino), target);
         take(source, seen);
+    }
+
+    // Appends to the partial copy `out` of the regular file `in` from
+    // `offset`, then gives it the file's metadata.
+    void continueFile(int in, int out, off_t offset, const Path& source, const Path& target)
+    {
+        struct stat st;
+        if (::fstat(in, &st) != 0)
+            throwErrno("cannot read", source);
+        if (offset < st.st_size)
+            copyRange(in, out, offset, st.st_size, st, source, target);
+        else if (::ftruncate(out, st.st_size) != 0)
+            failAt("cannot write", target);
+        applyMetadata(in, out, st, target);
     }
 
 private:
@@ -292,6 +314,10 @@ private:
             failAt("cannot create", target);
 
         if (st.st_size > 0 && !reflink(in.get(), out.get(), st)) {
+            // A large file read from a cold cache comes faster with the
+            // longer read-ahead of a sequential reader.
+            if (st.st_size > chunkSize)
+                ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
             if (std::int64_t(st.st_blocks) * 512 < std::int64_t(st.st_size))
                 copySparse(in.get(), out.get(), st, source, target);
             else
@@ -377,8 +403,13 @@ private:
             }
             if (n == 0)
                 break;
-            if (st.st_size > chunkSize)
+            if (st.st_size > chunkSize) {
+                // The copy is flushed before the job is done: starting the
+                // write of each chunk now lets the disk write while the next
+                // is read, instead of all at the end.
+                ::sync_file_range(out, outOffset - n, n, SYNC_FILE_RANGE_WRITE);
                 report(m_done + std::min<std::int64_t>(inOffset, st.st_size));
+            }
         }
     }
 
@@ -756,8 +787,9 @@ Path copyTaking(const Path& source, const Path& destination, const JobControl* c
     if (!dstDir.valid())
         throwErrno("cannot copy into folder", folder);
 
-    const std::string temporary = temporaryName();
+    const std::string temporary = temporaryName(control);
     const Path temporaryPath = folder / temporary;
+    tell(control, JobControl::Phase::copying, temporaryPath);
     Copier copier(control, src, temporaryPath, destination, taken);
     try {
         copier.copyEntry(srcDir.get(), name.c_str(), st, dstDir.get(), temporary.c_str(), src, temporaryPath);
@@ -775,19 +807,38 @@ Path copyTaking(const Path& source, const Path& destination, const JobControl* c
 
 // copyItem, recording in `taken` what it copied.
 Path copyItemTaking(const Path& source, const Path& destination, const JobControl* control,
-                    const FreeDestination& freeDestination, TakenEntries* taken)
+                    const FreeDestination& freeDestination, TakenEntries* taken, const MakeRoom& makeRoom = {})
 {
-    // Fail before copying anything when the name is already taken.
+    // Fail before copying anything when the name is already taken (and is
+    // not about to be freed).
     Path target = destination;
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) {
+    if (!makeRoom && ::lstat(target.c_str(), &st) == 0) {
         if (!freeDestination) {
             errno = EEXIST;
             throwErrno("cannot copy", target);
         }
         target = freeDestination();
     }
-    return placeTemporary(copyTaking(source, target, control, taken), target, freeDestination);
+    const Path temporary = copyTaking(source, target, control, taken);
+    if (makeRoom) {
+        try {
+            makeRoom();
+        } catch (...) {
+            removeQuietly(temporary);
+            throw;
+        }
+    }
+    const Path placed = placeTemporary(temporary, target, freeDestination);
+    tell(control, JobControl::Phase::placed, placed);
+    return placed;
+}
+
+bool onSameDevice(const Path& item, const Path& folder)
+{
+    struct stat a;
+    struct stat b;
+    return ::lstat(item.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
 }  // namespace
@@ -816,21 +867,50 @@ Path placeTemporary(const Path& temporary, const Path& destination, const FreeDe
 }
 
 Path copyItem(const Path& source, const Path& destination, const JobControl* control,
-              const FreeDestination& freeDestination)
+              const FreeDestination& freeDestination, const MakeRoom& makeRoom)
 {
-    return copyItemTaking(source, destination, control, freeDestination, nullptr);
+    return copyItemTaking(source, destination, control, freeDestination, nullptr, makeRoom);
+}
+
+void continueCopy(const Path& source, const Path& temporary, const JobControl* control)
+{
+    try {
+        FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in.valid())
+            throwErrno("cannot open", source);
+        FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!out.valid() || ::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            throwErrno("cannot write", temporary);
+        Copier copier(control, source, temporary, temporary, nullptr);
+        copier.continueFile(in.get(), out.get(), st.st_size, source, temporary);
+        if (out.close() != 0)
+            throwErrno("cannot write", temporary);
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
 }
 
 Path moveItem(const Path& source, const Path& destination, const JobControl* control,
-              const FreeDestination& freeDestination)
+              const FreeDestination& freeDestination, const MakeRoom& makeRoom)
 {
     const Path src = withoutTrailingSlash(source);
     checkNotIntoItself(src, parentOf(destination));
     checkCancelled(control, src);
+    // Within one file system the item is whole at once: the taken name is
+    // freed right before the rename. Across file systems only once the copy
+    // is complete, below.
+    MakeRoom beforeCopyPlaced = makeRoom;
+    if (makeRoom && onSameDevice(src, parentOf(destination))) {
+        makeRoom();
+        beforeCopyPlaced = {};
+    }
     Path target = destination;
     for (int attempt = 1;; ++attempt) {
         try {
             renameNoReplace(src, target);
+            tell(control, JobControl::Phase::placed, target);
             return target;
         } catch (const fs::filesystem_error& error) {
             if (error.code() == std::errc::cross_device_link)
@@ -846,13 +926,15 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
     // and on the disk, not merely in the page cache, and only as far as it
     // was copied.
     TakenEntries taken;
-    const Path placed = copyItemTaking(src, target, control, freeDestination, &taken);
+    const Path placed = copyItemTaking(src, target, control, freeDestination, &taken, beforeCopyPlaced);
     try {
         makeDurable(placed);
     } catch (...) {
         removeQuietly(placed);
         throw;
     }
+    tell(control, JobControl::Phase::durable, placed);
+    tell(control, JobControl::Phase::removing, src);
     try {
         FileDescriptor parent(::open(parentOf(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent.valid())
@@ -861,6 +943,7 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
     } catch (const fs::filesystem_error& error) {
         throwNamedWithin(error, src, src);
     }
+    tell(control, JobControl::Phase::removed, src);
     return placed;
 }
 

@@ -48,7 +48,7 @@ void renameNoReplace(const Path& from, const Path& to);
 bool isTemporaryName(std::string_view name);
 
 // Copies `source` into the folder of `destination` under a fresh hidden
-// temporary name (".cvcopy-" and a UUID) and returns that path; errors name
+// temporary name (control->temporaryName(), or ".cvcopy-" and a UUID) and returns that path; errors name
 // the item under `destination`, never the temporary name, and an entry inside
 // the item by its path from the item's folder (ItemEntryError). The copy
 // keeps what `cp -a` keeps: symbolic links as links, permissions, ownership
@@ -68,6 +68,12 @@ Path copyToTemporary(const Path& source, const Path& destination, const JobContr
 // a taken name fails with EEXIST.
 using FreeDestination = std::function<Path()>;
 
+// Called once the item is ready to take its name, just before it does, to
+// free a name that is taken (replace moves what holds it to the trash): the
+// name is empty for the shortest time. A throw stops the transfer and
+// removes the item's temporary copy; the source is untouched.
+using MakeRoom = std::function<void()>;
+
 // Renames a finished temporary copy to `destination`, never replacing an
 // existing item, and returns where it went (see FreeDestination). On failure
 // the temporary copy is removed and the error thrown.
@@ -76,7 +82,13 @@ Path placeTemporary(const Path& temporary, const Path& destination, const FreeDe
 // copyToTemporary + placeTemporary: the item appears only once complete, at
 // the returned path.
 Path copyItem(const Path& source, const Path& destination, const JobControl* control,
-              const FreeDestination& freeDestination = {});
+              const FreeDestination& freeDestination = {}, const MakeRoom& makeRoom = {});
+
+// Continues a copy of the regular file `source` into `temporary` (one that
+// copyToTemporary left partial) from the temporary's size, then gives it the
+// source's permissions and times. The caller has checked that the source is
+// unchanged since; on failure the temporary is removed.
+void continueCopy(const Path& source, const Path& temporary, const JobControl* control);
 
 // Moves `source` to `destination` (never replacing) and returns where it went.
 // Within one file system a rename; across file systems (EXDEV) a complete
@@ -87,7 +99,7 @@ Path copyItem(const Path& source, const Path& destination, const JobControl* con
 // copied (told to control->entryLeft). A failed or cancelled copy leaves the
 // source as it was.
 Path moveItem(const Path& source, const Path& destination, const JobControl* control,
-              const FreeDestination& freeDestination = {});
+              const FreeDestination& freeDestination = {}, const MakeRoom& makeRoom = {});
 
 // Deletes the item, and everything in it for a folder, without following
 // links. Only for items Corvane wrote itself or has just copied elsewhere.

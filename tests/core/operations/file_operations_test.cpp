@@ -480,7 +480,9 @@ TEST_F(FileOperationsTest, CancelledCopyLeavesNothingAndAFailedReplaceRestoresTh
     EXPECT_EQ(readFile(tree / "dst/big.bin"), "old");
     EXPECT_EQ(fs::file_size(tree / "src/big.bin"), std::uintmax_t(size));
     EXPECT_TRUE(trashed().empty());
-    EXPECT_TRUE(fs::is_empty(m_data / "Trash/info"));
+    // The old item is trashed only once its replacement is complete: a
+    // failed copy never touched the trash.
+    EXPECT_FALSE(fs::exists(m_data / "Trash/info"));
 }
 
 // A file size limit makes writing fail even for root.
