@@ -235,23 +235,6 @@ void TransferUndo::registerRename(WorkspaceModel* workspace, const std::vector<F
         });
 }
 
-std::vector<TransferRecord> TransferUndo::journalTransferRecords(const JournalRecord& record)
-{
-    std::vector<TransferRecord> records;
-    for (const JournalItem& item : record.items) {
-        if (item.placed.empty())
-            continue;
-        TransferRecord placed;
-        placed.source = item.source;
-        placed.destination = item.placed;
-        placed.placedDate = TimePoint(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::nanoseconds(item.placedTimeNs)));
-        placed.replaced = item.replaced;
-        records.push_back(std::move(placed));
-    }
-    return records;
-}
-
 bool TransferUndo::isRegistered(const Path& journal)
 {
     return registeredJournals().contains(journal);
@@ -266,7 +249,7 @@ void TransferUndo::registerJournal(WorkspaceModel* workspace, const JournalRecor
     case JournalKind::move:
         registerTransfer(workspace,
                          record.kind == JournalKind::copy ? TransferOperation::copy : TransferOperation::move,
-                         journalTransferRecords(record), record.file);
+                         transferRecordsOf(record), record.file);
         break;
     case JournalKind::rename:
         // Only a finished bulk rename is known name by name: one that

@@ -42,11 +42,6 @@ bool isRegistered(const Path& journal);
 // read. Touches the disk: never on the UI thread.
 void markUndone(const Path& journal);
 
-// What a journal of a copy or move placed, as undo needs it.
-// Stand-in until the core's own conversion of a journal's items lands;
-// then this goes and the callers use that one.
-std::vector<TransferRecord> journalTransferRecords(const JournalRecord& record);
-
 }  // namespace TransferUndo
 
 }  // namespace corvane
