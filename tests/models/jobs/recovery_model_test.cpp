@@ -597,7 +597,7 @@ TEST_F(RecoveryModelTest, ARefusedJournalIsReportedByNameWithItsReasonInBothLang
             startModel();
             ASSERT_TRUE(model->notice().has_value());
             EXPECT_EQ(*model->notice(),
-                      QString::fromUtf8("中断された作業の記録を読み取れなかったため、そのままにしました: 「%1」：%2")
+                      QString::fromUtf8("中断された作業の記録を読み取れなかったため、そのままにしました: 「%1」: %2")
                           .arg(QString::fromUtf8(c.shown), QString::fromUtf8(c.japanese)));
         }
     }

@@ -244,7 +244,7 @@ constexpr Entry entries[] = {
     ENTRY(recoveryRemove, "Remove", "削除")
     ENTRY(recoveryKeep, "Keep", "残す")
     ENTRY(recoveryRefusedFormat, "Records of interrupted work could not be read and were left alone: %1", "中断された作業の記録を読み取れなかったため、そのままにしました: %1")
-    ENTRY(recoveryRefusedItemFormat, "%1: %2", "%1：%2")
+    ENTRY(recoveryRefusedItemFormat, "%1: %2", "%1: %2")
     ENTRY(recoveryRefusedDamaged, "it is damaged", "記録が壊れています")
     ENTRY(recoveryRefusedOtherVersion, "it was written by another version of Corvane", "別のバージョンの Corvane が書いた記録です")
     ENTRY(recoveryRefusedOtherUser, "it was written for another user", "別のユーザーの記録です")
