@@ -21,7 +21,7 @@
 #include "app/models/gio/volume_monitor.h"
 #include "app/models/desktop/file_manager_service.h"
 #include "app/models/desktop/open_locations.h"
-#include "app/models/jobs/recovery_model.h"
+#include "app/models/actions/recovery_model.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/favorites_store.h"
 #include "app/models/settings/localization_provider.h"

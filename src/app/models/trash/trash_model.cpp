@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/settings/error_messages.h"
@@ -75,10 +74,14 @@ TrashModel::~TrashModel()
 
 void TrashModel::removeOrphanEntriesInBackground()
 {
-    QThreadPool::globalInstance()->start([] {
-        // Younger entries may belong to items on their way into the trash.
-        Trash::removeOrphanEntries(Trash::userTrashFolders(), std::chrono::minutes(10));
-    });
+    runInBackground(
+        QCoreApplication::instance(),
+        [] {
+            // Younger entries may belong to items on their way into the trash.
+            Trash::removeOrphanEntries(Trash::userTrashFolders(), std::chrono::minutes(10));
+            return true;
+        },
+        [](bool) {});
 }
 
 void TrashModel::reload()

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/models/jobs/recovery_model.h"
+#include "app/models/actions/recovery_model.h"
 #include "app/views/sheets/sheet.h"
 
 class QLabel;

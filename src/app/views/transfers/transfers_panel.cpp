@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/jobs/jobs_model.h"
-#include "app/models/jobs/recovery_model.h"
+#include "app/models/actions/recovery_model.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/settings/localization_provider.h"
 #include "core/text/text_format.h"

@@ -11,7 +11,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/jobs/jobs_model.h"
-#include "app/models/jobs/recovery_model.h"
+#include "app/models/actions/recovery_model.h"
 #include "app/models/actions/transfer_undo.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/workspace/pane_model.h"

@@ -1,4 +1,4 @@
-#include "app/models/jobs/recovery_model.h"
+#include "app/models/actions/recovery_model.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
