@@ -6,16 +6,11 @@
 #include <stdexcept>
 
 #include "core/filesystem/handles.h"
+#include "core/transfers/item_transfer.h"
 
 namespace corvane {
 
 namespace {
-
-std::int64_t sizeOf(const Path& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : 0;
-}
 
 // The folders a job works in: a bulk rename's items' own, or the destination.
 std::set<Path> workFolders(const JournalRecord& record)
@@ -32,11 +27,12 @@ InterruptedJob describe(JournalRecord record)
 {
     InterruptedJob job;
     for (const JournalItem& item : record.items) {
-        job.bytesTotal += std::max<std::int64_t>(item.sourceSize, 0);
+        const std::int64_t weight = item.bytes >= 0 ? item.bytes : std::max<std::int64_t>(item.sourceSize, 0);
+        job.bytesTotal += weight;
         if (!item.placed.empty())
-            job.bytesDone += std::max<std::int64_t>(item.sourceSize, 0);
-        else if (!item.temporary.empty())
-            job.bytesDone += sizeOf(item.temporary);
+            job.bytesDone += weight;
+        else if (!item.temporary.empty() && weight > 0)
+            job.bytesDone += std::min(weight, ItemTransfer::byteCount({item.temporary}));
         if (item.removing)
             job.canRollBack = false;
     }

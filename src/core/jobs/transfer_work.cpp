@@ -159,11 +159,16 @@ private:
     {
         std::int64_t total = 0;
         std::vector<Path> sources;
+        // What each item weighs, so that the question after a crash can say
+        // how far the job got; one write for the whole list.
+        m_journal.hold();
         for (const RemainingTransfer& item : m_items) {
             m_itemBytes.push_back(ItemTransfer::byteCount({item.source}));
+            m_journal.bytes(item.index, m_itemBytes.back());
             total += m_itemBytes.back();
             sources.push_back(item.source);
         }
+        m_journal.release();
         m_clashesLeft = int(FileSystemService().collisions(sources, m_folder).size());
         m_job.setTotals(int(m_items.size()), total);
     }

@@ -275,6 +275,9 @@ public:
             m_record.destination = absolutePath(f[1]);
         } else if (type == "source" && f.size() == 5) {
             addSource(f);
+        } else if (type == "bytes" && f.size() == 3) {
+            if (!parseNumber(f[2], item(f[1]).bytes))
+                damaged();
         } else if (type == "resolution" && f.size() == 3) {
             item(f[1]).resolution = resolutionOf(f[2]);
         } else if (type == "copying" && f.size() == 3) {
@@ -716,6 +719,11 @@ void JobJournal::source(std::size_t item, const Path& path, std::int64_t size, s
 {
     append("source " + std::to_string(item) + ' ' + escaped(path.native()) + ' ' + std::to_string(size) + ' '
            + std::to_string(timeNs));
+}
+
+void JobJournal::bytes(std::size_t item, std::int64_t bytes)
+{
+    append("bytes " + std::to_string(item) + ' ' + std::to_string(bytes));
 }
 
 void JobJournal::resolution(std::size_t item, JournalResolution resolution)

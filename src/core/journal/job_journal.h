@@ -31,6 +31,7 @@ struct JournalItem {
     Path source;                  // copy, move, extract: the item or archive
     std::int64_t sourceSize = -1;  // regular files: size and time when the job began
     std::int64_t sourceTimeNs = 0;
+    std::int64_t bytes = -1;      // the item's file data as measured; -1: not measured
     std::optional<JournalResolution> resolution;
     Path temporary;               // the hidden name it is written under
     Path replacing;               // the item whose name it takes, on its way to the trash
@@ -159,6 +160,7 @@ public:
     bool ok() const { return m_fd >= 0; }
 
     void source(std::size_t item, const Path& path, std::int64_t size = -1, std::int64_t timeNs = 0);
+    void bytes(std::size_t item, std::int64_t bytes);
     void resolution(std::size_t item, JournalResolution resolution);
     void copying(std::size_t item, const Path& temporary);
     void replacing(std::size_t item, const Path& destination);

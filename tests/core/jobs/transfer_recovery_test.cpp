@@ -203,6 +203,16 @@ TEST_P(CopyKillTest, EachChoiceLeavesTheDiskAsPromised)
         CopyFixture f;
         const Manifest before = manifestOf(f.source);
         ASSERT_TRUE(killed(runBench(f.args(), GetParam(), f.home)));
+        {
+            // The question names how far it got: every kill point lies past
+            // the large file's first chunk.
+            test::ScopedEnv state("XDG_STATE_HOME", (f.home / "state").native());
+            const Recovery found = findInterruptedJobs();
+            ASSERT_EQ(found.jobs.size(), 1u);
+            EXPECT_EQ(found.jobs[0].bytesTotal, std::int64_t(20 << 20) + 123 + 5 + 5000 + 5);
+            EXPECT_GT(found.jobs[0].bytesDone, 0);
+            EXPECT_LE(found.jobs[0].bytesDone, found.jobs[0].bytesTotal);
+        }
 
         const Job::Snapshot end = recoverOnlyJob(f.home, choice, JournalKind::copy);
         EXPECT_EQ(end.state, JobState::finished);
