@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/filesystem/handles.h"
@@ -143,7 +144,13 @@ public:
         for (const Path& folder : folders) {
             FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             struct stat st;
-            if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !flushed.insert(st.st_dev).second)
+            if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+                // The folder went or cannot be opened: what was written
+                // there must reach the disk all the same before "done".
+                ::sync();
+                continue;
+            }
+            if (!flushed.insert(st.st_dev).second)
                 continue;
             if (::syncfs(fd.get()) != 0)
                 throwErrno("cannot write", folder);
@@ -250,14 +257,18 @@ private:
             break;
         case JobControl::Phase::replaced:
             m_journal.replaced(index, journalPath(path));
+            m_journal.sync();
             break;
         case JobControl::Phase::placed: {
             struct stat st;
             if (::lstat(path.c_str(), &st) != 0)
                 break;
             const std::int64_t size = S_ISREG(st.st_mode) ? std::int64_t(st.st_size) : m_itemBytes[position];
+            // Device and birth time too: recovery must never take a later
+            // item that got the same inode number for this one.
+            const ItemIdentity identity = identityAt(path);
             m_journal.placed(index, m_journalFolder / lastComponent(path), size, nanosecondsOf(st.st_mtim),
-                             st.st_ino);
+                             st.st_ino, identity.device, identity.birthNs);
             m_notDurable.push_back(index);
             break;
         }

@@ -824,6 +824,11 @@ Path copyItemTaking(const Path& source, const Path& destination, const JobContro
     if (makeRoom) {
         try {
             makeRoom();
+            // The new item's data on the disk before it takes the name the
+            // old one left (one flush, which also keeps the old one's trash
+            // entry): a power cut must not leave an empty file under the name
+            // and the old version hidden in the trash.
+            makeDurable(temporary);
         } catch (...) {
             removeQuietly(temporary);
             throw;

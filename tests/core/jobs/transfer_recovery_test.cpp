@@ -355,8 +355,9 @@ const char* const replaceKillPoints[] = {
     "copy_file_range:1",  // the new one half made
     "fdatasync:2",        // the new one complete, the old one about to go
     "renameat2:1",        // the old one's trash entry written, the item not moved
-    "renameat2:2",        // the old one in the trash, the new one not placed
-    "syncfs:1",           // the new one placed
+    "syncfs:1",           // the old one in the trash, the new one being flushed before it takes the name
+    "renameat2:2",        // the new one on the disk, not yet placed
+    "syncfs:2",           // the new one placed
 };
 
 class ReplaceKillTest : public ::testing::TestWithParam<const char*> {};
