@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/paths/file_uri.h"
+
 namespace corvane {
 
 namespace {
@@ -55,36 +57,6 @@ std::string escaped(std::string_view bytes)
         } else {
             out += c;
         }
-    }
-    return out;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> unescaped(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += char(high * 16 + low);
-        i += 2;
     }
     return out;
 }
@@ -340,7 +312,7 @@ private:
 
     Path absolutePath(std::string_view text)
     {
-        const std::optional<std::string> path = unescaped(text);
+        const std::optional<std::string> path = FileUri::decodePercent(text);
         if (!path || !isCleanAbsolute(*path))
             refuse(m_file, "a path that is not a clean absolute path");
         return Path(*path);
@@ -356,7 +328,7 @@ private:
 
     std::string plainName(std::string_view text)
     {
-        const std::optional<std::string> name = unescaped(text);
+        const std::optional<std::string> name = FileUri::decodePercent(text);
         if (!name || !isPlainName(*name))
             refuse(m_file, "a name that is not a plain name");
         return *name;
