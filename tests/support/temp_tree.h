@@ -47,6 +47,12 @@ std::string invalidUtf8Name(const std::string& suffix = ".txt");
 
 std::string readFile(const std::filesystem::path& path);
 
+// The names in `folder`, hidden ones included, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path& folder);
+// Every entry below `folder` by its path from it, folders ending in "/"
+// ("docs/", "docs/a.txt"), sorted; links are not followed.
+std::vector<std::string> treeOf(const std::filesystem::path& folder);
+
 // The records' names, in order: the shortest way to compare a listing.
 std::vector<std::string> names(const corvane::FileItemList& items);
 

@@ -17,31 +17,12 @@
 namespace corvane {
 
 using test::readFile;
+using test::treeOf;
+using test::entriesOf;
 using test::TempTree;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> entriesOf(const Path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().native());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Every entry below `folder`, by its path from it ("docs/", "docs/a.txt").
-std::vector<std::string> treeOf(const Path& folder)
-{
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string path = entry.path().lexically_relative(folder).native();
-        paths.push_back(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 // What the skipped items' errors show: the entry's path within its item
 // where there is one, and the reason.

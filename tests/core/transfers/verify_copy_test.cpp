@@ -21,22 +21,11 @@
 namespace corvane {
 
 using test::readFile;
+using test::treeOf;
 using test::TempTree;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every entry below `folder`, by its path from it, hidden ones included.
-std::vector<std::string> treeOf(const Path& folder)
-{
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string path = entry.path().lexically_relative(folder).native();
-        paths.push_back(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
 
 // A file with data at both ends and a hole of 20 MiB between them.
 void writeSparseFile(const Path& path)

@@ -18,6 +18,7 @@
 
 namespace corvane {
 
+using test::entriesOf;
 using test::TempTree;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,15 +27,6 @@ namespace {
 
 // Where a child process of this binary finds the trash folder it empties.
 constexpr const char* childTrashVariable = "CORVANE_TEST_TRASH_TO_EMPTY";
-
-std::vector<std::string> entriesOf(const Path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().native());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::vector<std::string> listedNames(const Path& trash)
 {
