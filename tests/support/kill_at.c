@@ -18,11 +18,11 @@ static atomic_long calls;
 
 static void maybe_die(const char* name)
 {
-    const char* spec = getenv("CORVANE_KILL_AT");
-    if (spec == NULL)
+    const char* wanted = getenv("CORVANE_KILL_AT");
+    if (wanted == NULL)
         return;
-    const char* colon = strchr(spec, ':');
-    if (colon == NULL || (size_t)(colon - spec) != strlen(name) || strncmp(spec, name, strlen(name)) != 0)
+    const char* colon = strchr(wanted, ':');
+    if (colon == NULL || (size_t)(colon - wanted) != strlen(name) || strncmp(wanted, name, strlen(name)) != 0)
         return;
     if (atomic_fetch_add(&calls, 1) + 1 == atol(colon + 1))
         raise(SIGKILL);
