@@ -601,6 +601,33 @@ TEST(TransferRecoveryTest, RemovingAMovesSourcesKeepsAFileEditedSinceItWasCopied
     }
 }
 
+// A partial copy is continued only in a file of our own with no other
+// name: anything else under the temporary's name is replaced by a copy
+// from the start, and another name of it is left as it was.
+TEST(TransferRecoveryTest, APartialCopyIsContinuedOnlyInAFileOfItsOwn)
+{
+    for (const bool hardLink : {true, false}) {
+        SCOPED_TRACE(hardLink ? "a second name of another file" : "a file of another user");
+        TempTree tree;
+        const std::string contents = bytesOf(9000, 's');
+        const Path source = tree.file("src/f.bin", contents);
+        const Path other = tree.file("other.bin", "not a prefix of the source");
+        const Path temporary = tree / "dst/.cvcopy-0123456789abcdef-f.bin";
+        fs::create_directories(temporary.parent_path());
+        if (hardLink) {
+            fs::create_hard_link(other, temporary);
+        } else {
+            fs::copy_file(other, temporary);
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "needs to give a file to another user";
+            ASSERT_EQ(::chown(temporary.c_str(), 65534, 65534), 0);
+        }
+        ItemTransfer::continueCopy(source, temporary, nullptr);
+        EXPECT_EQ(test::readFile(temporary), contents);
+        EXPECT_EQ(test::readFile(other), "not a prefix of the source");
+    }
+}
+
 // Where a Replace's old item lies in the trash when the journal did not get
 // to say: found by its path however the trash wrote it down (a folder
 // reached through a link is recorded as given).
