@@ -471,8 +471,9 @@ void recoverTransfer(Job& job, const JournalRecord& record, RecoveryChoice choic
         break;
     case RecoveryChoice::discard:
         eachItem(job, record, journal, discardItem);
-        // What the copy kept must be on the disk before its journal ends.
-        if (const int error = syncFileSystemOf(record.destination); error != 0) {
+        // What the copy kept must be on the disk before its journal ends
+        // (a destination gone since kept nothing).
+        if (const int error = syncFileSystemOf(record.destination); error != 0 && error != ENOENT) {
             errno = error;
             throwErrno("cannot write", record.destination);
         }

@@ -651,6 +651,25 @@ TEST(TransferRecoveryTest, DiscardFindsTheReplacedItemInTheTrashUnderAnotherSpel
     EXPECT_TRUE(trashedContents(tree / "data").empty());
 }
 
+// Discard flushes what it keeps; a destination removed since keeps nothing
+// and does not stop the journal from ending.
+TEST(TransferRecoveryTest, DiscardEndsTheJournalOfADestinationRemovedSince)
+{
+    TempTree tree;
+    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    const Path source = tree.file("src/f.txt", "data");
+    const Path destination = tree.folder("dst");
+    JobJournal journal(JournalKind::copy, destination);
+    journal.source(0, source, 4, modifiedNs(source));
+    journal.sync();
+    fs::remove(destination);
+
+    EXPECT_EQ(recoverJournal(journal, RecoveryChoice::discard).state, JobState::finished);
+    EXPECT_EQ(Journal::read(journal.file()).end, JournalEnd::cancelled);
+    EXPECT_EQ(test::readFile(source), "data");
+}
+
 // An ended journal gives back what the job placed, for undo after a restart.
 TEST(TransferJournalTest, AFinishedCopyIsJournaledItemByItemAndGivesItsUndoSteps)
 {
