@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
+#include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/filesystem/handles.h"
 #include "core/jobs/recovery.h"
 #include "core/jobs/transfer_work.h"
 #include "core/transfers/item_transfer.h"
+#include "core/transfers/verify_copy.h"
 #include "core/trash/trash.h"
 #include "core/trash/trash_contents.h"
 
@@ -60,24 +63,66 @@ bool renamed(const JournalRecord& record, const JournalItem& item)
 }
 
 // The placed item has all the bytes the job wrote: a power cut before they
-// were flushed can leave files of the right names but short or empty.
-bool arrivedWhole(const JournalItem& item)
+// were flushed can leave files of the right names but short or empty, and
+// of the right size with zeros inside (a file's length may reach the disk
+// before its data), so what is not known to be on the disk is read back.
+bool arrivedWhole(const JournalItem& item, const JobControl* control)
 {
     const auto st = statOf(item.placed);
     if (!st)
         return false;
-    if (S_ISREG(st->st_mode))
-        return st->st_size == item.placedSize;
-    if (S_ISDIR(st->st_mode))
-        return ItemTransfer::byteCount({item.placed}) == item.placedSize;
+    if (S_ISREG(st->st_mode) && st->st_size != item.placedSize)
+        return false;
+    if (S_ISDIR(st->st_mode) && ItemTransfer::byteCount({item.placed}) != item.placedSize)
+        return false;
+    if (item.durable)
+        return true;
+    try {
+        ItemTransfer::verifyCopy(item.source, item.placed, item.placed, control);
+    } catch (const fs::filesystem_error& error) {
+        if (error.code() != make_error_code(Error::copyDiffers)
+            && error.code() != make_error_code(Error::copySourceChanged))
+            throw;
+        return false;
+    }
     return true;
 }
 
-// The placed item is still the one the job placed, not changed since.
+// The placed name still holds the item the job put there. Inode numbers are
+// given out again as soon as they are freed, so the device and birth time
+// must match too; older journals recorded the inode alone.
+bool holdsPlacedItem(const JournalItem& item)
+{
+    const auto st = statOf(item.placed);
+    if (!st || item.placedInode == 0 || st->st_ino != item.placedInode)
+        return false;
+    if (item.placedDevice == 0)
+        return true;
+    const ItemIdentity found = identityAt(item.placed);
+    return found.device == item.placedDevice && found.birthNs == item.placedBirthNs;
+}
+
+// The placed item is still the one the job placed, not changed since (a
+// folder's time does not show edits inside it, so its identity must hold).
 bool stillAsPlaced(const JournalItem& item)
 {
     const auto st = statOf(item.placed);
-    return st && st->st_ino == item.placedInode && nanosecondsOf(st->st_mtim) == item.placedTimeNs;
+    return holdsPlacedItem(item) && nanosecondsOf(st->st_mtim) == item.placedTimeNs;
+}
+
+// A path as the trash may have recorded it: one trash keeps it as given,
+// another with its folder's links resolved.
+Path normalisedPath(const Path& path)
+{
+    Path clean = path.lexically_normal();
+    if (!clean.has_filename())
+        clean = clean.parent_path();
+    char* real = ::realpath(clean.parent_path().c_str(), nullptr);
+    if (real == nullptr)
+        return clean;
+    Path resolved = Path(real) / clean.filename();
+    std::free(real);
+    return resolved;
 }
 
 // The source is the regular file the job measured, so a partial copy of it
@@ -95,11 +140,12 @@ Path findInTrash(const Path& original, std::int64_t startedNs)
 {
     // Deletion dates are whole local seconds.
     const std::int64_t since = startedNs / 1'000'000'000 - 1;
+    const Path wanted = normalisedPath(original);
     Path found;
     std::int64_t foundAt = since;
     for (const Trash::TrashedItem& item :
          Trash::list(Trash::userTrashFolders(), nullptr, Trash::FolderSizes::later)) {
-        if (item.originalPath == original && item.deletedAt && *item.deletedAt >= foundAt) {
+        if (item.deletedAt && *item.deletedAt >= foundAt && normalisedPath(item.originalPath) == wanted) {
             found = item.location;
             foundAt = *item.deletedAt;
         }
@@ -125,9 +171,10 @@ void restoreReplaced(const JournalRecord& record, const JournalItem& item)
 }
 
 // Removes at a moved item's source what is whole at its destination: files
-// of the same size, links and the like, folders once emptied. True when
-// nothing is left at the source.
-bool removeArrived(const Path& source, const Path& placed)
+// of the same size and time (the copy took its source's time; another time
+// is an edit since, kept and listed as skipped), links and the like,
+// folders once emptied. True when nothing is left at the source.
+bool removeArrived(Job& job, const Path& source, const Path& placed)
 {
     const auto from = statOf(source);
     if (!from)
@@ -138,13 +185,18 @@ bool removeArrived(const Path& source, const Path& placed)
     if (S_ISDIR(from->st_mode)) {
         bool emptied = true;
         for (const fs::directory_entry& entry : fs::directory_iterator(source))
-            emptied &= removeArrived(entry.path(), placed / entry.path().filename());
+            emptied &= removeArrived(job, entry.path(), placed / entry.path().filename());
         if (emptied && ::rmdir(source.c_str()) != 0 && errno != ENOENT)
             throwErrno("cannot remove", source);
         return emptied;
     }
     if (S_ISREG(from->st_mode) && from->st_size != to->st_size)
         return false;
+    if (S_ISREG(from->st_mode) && nanosecondsOf(from->st_mtim) != nanosecondsOf(to->st_mtim)) {
+        job.addSkipped({source, std::make_exception_ptr(fs::filesystem_error(
+                                    "changed since copied", source, make_error_code(Error::leftAtSource)))});
+        return false;
+    }
     if (::unlink(source.c_str()) != 0 && errno != ENOENT)
         throwErrno("cannot remove", source);
     return true;
@@ -228,13 +280,16 @@ private:
         if (!item.placed.empty() && renamed(m_record, item))
             return;
         if (!item.placed.empty() && holdsName(item.placed)) {
-            if (item.durable || arrivedWhole(item)) {
+            const JobControl control = m_job.control(m_job.bytesDone());
+            if (item.durable || arrivedWhole(item, &control)) {
                 finishPlaced(i);
                 return;
             }
-            // A power cut took part of what was placed: it comes again.
-            if (statOf(item.placed)->st_ino == item.placedInode)
-                ItemTransfer::removeTree(item.placed, ItemTransfer::Permissions::makeWritable);
+            // A power cut took part of what was placed: it comes again. What
+            // is under the name may be the user's by now, so it goes to the
+            // trash, and only when it is surely the job's.
+            if (holdsPlacedItem(item))
+                Trash::moveToTrash(item.placed);
         }
         if (holdsName(item.temporary)) {
             if (m_record.kind == JournalKind::copy && sourceUnchanged(item) && continuable(item)) {
@@ -269,7 +324,7 @@ private:
             makeDurable(m_record.destination, m_journal, {i});
         m_journal.removing(i);
         m_journal.sync();
-        removeArrived(item.source, item.placed);
+        removeArrived(m_job, item.source, item.placed);
         m_journal.removed(i);
     }
 
@@ -339,7 +394,7 @@ void rollBackItem(const JournalRecord& record, const JournalItem& item)
         if (renamed(record, item)) {
             ItemTransfer::moveItem(item.placed, item.source, nullptr);
         } else if (stillAsPlaced(item)) {
-            ItemTransfer::removeTree(item.placed, ItemTransfer::Permissions::makeWritable);
+            Trash::moveToTrash(item.placed);
         } else {
             throwError(make_error_code(Error::copyChangedSince), "changed since copied", item.placed);
         }
@@ -351,23 +406,28 @@ void rollBackItem(const JournalRecord& record, const JournalItem& item)
 
 // Removes the item's temporary; an item whose replacement never took its
 // name gets its old self back from the trash rather than stay hidden there.
-// An item a move placed is kept and, as the move would have, goes from its
-// source once it is on the disk: kept twice it would be a duplicate.
-void discardItem(const JournalRecord& record, std::size_t i, JobJournal& journal)
+// What a power cut left short or wrong under the final name goes to the
+// trash (when surely the job's), its old self returning in its place. An
+// item a move placed whole is kept and, as the move would have, goes from
+// its source once it is on the disk: kept twice it would be a duplicate.
+void discardItem(Job& job, const JournalRecord& record, std::size_t i, JobJournal& journal)
 {
     const JournalItem& item = record.items[i];
     if (holdsName(item.temporary))
         ItemTransfer::removeTree(item.temporary, ItemTransfer::Permissions::makeWritable);
-    if (item.placed.empty())
+    const bool judged = !item.placed.empty() && !renamed(record, item) && !item.removed && holdsName(item.placed);
+    const bool whole = judged && arrivedWhole(item, nullptr);
+    if (judged && !whole && !item.durable && holdsPlacedItem(item))
+        Trash::moveToTrash(item.placed);
+    if (item.placed.empty() || !holdsName(item.placed))
         restoreReplaced(record, item);
-    if (record.kind != JournalKind::move || renamed(record, item) || item.removed || !holdsName(item.placed)
-        || !arrivedWhole(item))
+    if (record.kind != JournalKind::move || !whole)
         return;
     if (!item.durable)
         makeDurable(record.destination, journal, {i});
     journal.removing(i);
     journal.sync();
-    removeArrived(item.source, item.placed);
+    removeArrived(job, item.source, item.placed);
     journal.removed(i);
 }
 
@@ -379,7 +439,7 @@ void eachItem(Job& job, const JournalRecord& record, JobJournal& journal, Undo u
         const JournalItem& item = record.items[i];
         job.checkpoint(item.source);
         try {
-            undo(record, i, journal);
+            undo(job, record, i, journal);
         } catch (const std::exception&) {
             if (job.isCancelled())
                 throw;
@@ -405,12 +465,18 @@ void recoverTransfer(Job& job, const JournalRecord& record, RecoveryChoice choic
                 throw std::runtime_error("the move had begun removing its sources: it can only be resumed");
         }
         eachItem(job, record, journal,
-                 [](const JournalRecord& r, std::size_t i, JobJournal&) { rollBackItem(r, r.items[i]); });
+                 [](Job&, const JournalRecord& r, std::size_t i, JobJournal&) { rollBackItem(r, r.items[i]); });
         journal.ended(JournalEnd::cancelled);
         journal.undone();
         break;
     case RecoveryChoice::discard:
         eachItem(job, record, journal, discardItem);
+        // What the copy kept must be on the disk before its journal ends
+        // (a destination gone since kept nothing).
+        if (const int error = syncFileSystemOf(record.destination); error != 0 && error != ENOENT) {
+            errno = error;
+            throwErrno("cannot write", record.destination);
+        }
         journal.ended(JournalEnd::cancelled);
         break;
     }

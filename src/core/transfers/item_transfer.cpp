@@ -877,15 +877,38 @@ Path copyItem(const Path& source, const Path& destination, const JobControl* con
     return copyItemTaking(source, destination, control, freeDestination, nullptr, makeRoom);
 }
 
+namespace {
+
+// The partial copy opened for writing. Only a regular file of our own,
+// linked nowhere else, is continued: writing into another's file or a
+// second name of one would change it there too. Anything else under the
+// name is removed and the copy starts from nothing. -1 with errno set on
+// failure.
+int openPartial(const Path& temporary)
+{
+    FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!out.valid() || ::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    if (st.st_uid == ::geteuid() && st.st_nlink == 1)
+        return out.release();
+    out.close();
+    if (::unlink(temporary.c_str()) != 0)
+        return -1;
+    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
 void continueCopy(const Path& source, const Path& temporary, const JobControl* control)
 {
     try {
         FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!in.valid())
             throwErrno("cannot open", source);
-        FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor out(openPartial(temporary));
         struct stat st;
-        if (!out.valid() || ::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!out.valid() || ::fstat(out.get(), &st) != 0)
             throwErrno("cannot write", temporary);
         Copier copier(control, source, temporary, temporary, nullptr);
         copier.continueFile(in.get(), out.get(), st.st_size, source, temporary);

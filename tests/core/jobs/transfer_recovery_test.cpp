@@ -3,16 +3,21 @@
 // and each of Resume, Roll Back and Discard leaves the disk as promised.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
 
+#include "core/filesystem/durable.h"
 #include "core/jobs/recovery.h"
 #include "core/jobs/transfer_work.h"
 #include "core/transfers/item_transfer.h"
+#include "core/trash/trash.h"
 #include "core/jobs/job_test_support.h"
 #include "support/other_file_system.h"
 #include "support/scoped_env.h"
@@ -386,7 +391,11 @@ TEST_P(ReplaceKillTest, TheNameHoldsTheOldOrTheNewWithTheOldInTheTrash)
             EXPECT_EQ(test::readFile(trashed[0]), "old");
         } else {
             EXPECT_EQ(now, "old");
-            EXPECT_TRUE(trashed.empty());
+            // A placed new one that Roll Back took away lies in the trash;
+            // the old one does not.
+            for (const Path& file : trashed)
+                EXPECT_EQ(test::readFile(file), "new contents");
+            EXPECT_LE(trashed.size(), choice == RecoveryChoice::rollBack ? 1u : 0u);
         }
     }
 }
@@ -433,6 +442,233 @@ TEST(TransferRecoveryTest, ResumeCopiesAgainWhatAPowerCutLeftShort)
     ::lstat((destination / "whole.txt").c_str(), &after);
     EXPECT_EQ(after.st_ino, whole.st_ino);
     EXPECT_EQ(Journal::read(journal.file()).end, JournalEnd::finished);
+}
+
+std::int64_t modifiedNs(const Path& path)
+{
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// Gives `path` the modification time of `from`, as a copy takes it, or
+// that time plus `laterNs`.
+void takeTime(const Path& path, const Path& from, std::int64_t laterNs = 0)
+{
+    const std::int64_t ns = modifiedNs(from) + laterNs;
+    const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1'000'000'000, ns % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Journals item `i` as placed under `path`, identified as the job does;
+// `birthOffsetNs` makes it another item that took the same inode number.
+void journalPlaced(JobJournal& journal, std::size_t i, const Path& path, std::int64_t size,
+                   std::int64_t birthOffsetNs = 0)
+{
+    const ItemIdentity id = identityAt(path);
+    journal.placed(i, path, size, modifiedNs(path), id.inode, id.device, id.birthNs + birthOffsetNs);
+}
+
+Job::Snapshot recoverJournal(const JobJournal& journal, RecoveryChoice choice)
+{
+    const JournalRecord record = Journal::read(journal.file());
+    auto job = std::make_shared<Job>(record.kind == JournalKind::move ? JobKind::move : JobKind::copy,
+                                     [record, choice](Job& j) { recover(j, record, choice); });
+    return test::runToEnd(job);
+}
+
+std::vector<std::string> trashedContents(const Path& dataHome)
+{
+    std::vector<std::string> contents;
+    const Path folder = dataHome / "Trash" / "files";
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            contents.push_back(test::readFile(entry.path()));
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// A power cut can leave a placed copy of the right size with zeros inside
+// (its length reached the disk, its data did not). A copy not yet known to
+// be on the disk is read back: the wrong one goes to the trash, the source
+// stays until a right one is placed, and what it replaced comes back on
+// Discard.
+TEST(TransferRecoveryTest, APlacedCopyNotKnownToBeOnTheDiskIsReadBackBeforeItCounts)
+{
+    struct Case {
+        JournalKind kind;
+        RecoveryChoice choice;
+        bool keptAtSource;
+    };
+    const std::string contents = bytesOf(10000, 'c');
+    const std::string zeros(contents.size(), '\0');
+    for (const Case& c : {Case{JournalKind::move, RecoveryChoice::resume, false},
+                          Case{JournalKind::move, RecoveryChoice::discard, true},
+                          Case{JournalKind::copy, RecoveryChoice::resume, true},
+                          Case{JournalKind::copy, RecoveryChoice::discard, true}}) {
+        SCOPED_TRACE(std::string(c.kind == JournalKind::move ? "move, " : "copy, ") + nameOf(c.choice));
+        TempTree tree;
+        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        const Path source = tree.file("src/f.bin", contents);
+        const Path destination = tree.folder("dst");
+        const Path placed = tree.file("dst/f.bin", "old");
+        const Path trashed = Trash::moveToTrash(placed);
+        JobJournal journal(c.kind, destination);
+        journal.source(0, source, std::int64_t(contents.size()), modifiedNs(source));
+        journal.resolution(0, JournalResolution::replace);
+        journal.copying(0, destination / Journal::temporaryName(".cvcopy-", journal.id(), "f.bin"));
+        journal.replacing(0, placed);
+        journal.replaced(0, trashed);
+        tree.file("dst/f.bin", zeros);
+        takeTime(placed, source);
+        journalPlaced(journal, 0, placed, std::int64_t(contents.size()));
+
+        EXPECT_EQ(recoverJournal(journal, c.choice).state, JobState::finished);
+        EXPECT_EQ(fs::exists(source), c.keptAtSource);
+        if (c.keptAtSource) {
+            EXPECT_EQ(test::readFile(source), contents);
+        }
+        const bool resumed = c.choice == RecoveryChoice::resume;
+        EXPECT_EQ(test::readFile(placed), resumed ? contents : "old");
+        const std::vector<std::string> inTrash =
+            resumed ? std::vector<std::string>{zeros, "old"} : std::vector<std::string>{zeros};
+        EXPECT_EQ(trashedContents(tree / "data"), inTrash);
+        EXPECT_FALSE(holdsTemporary(manifestOf(destination)));
+    }
+}
+
+// What stands under a placed name is taken away only when it is surely the
+// item the job placed (an inode number is given out again once freed), and
+// then to the trash: by now it may be the user's.
+TEST(TransferRecoveryTest, RollBackTrashesOnlyTheItemTheJobPlaced)
+{
+    for (const std::int64_t birthOffsetNs : {std::int64_t(0), std::int64_t(1)}) {
+        const bool same = birthOffsetNs == 0;
+        SCOPED_TRACE(same ? "the placed item" : "another item with its inode number");
+        TempTree tree;
+        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        const Path source = tree.file("src/f.txt", "data");
+        const Path destination = tree.folder("dst");
+        const Path placed = tree.file("dst/f.txt", "data");
+        JobJournal journal(JournalKind::copy, destination);
+        journal.source(0, source, 4, modifiedNs(source));
+        journal.copying(0, destination / Journal::temporaryName(".cvcopy-", journal.id(), "f.txt"));
+        journalPlaced(journal, 0, placed, 4, birthOffsetNs);
+        journal.durable(0);
+
+        const Job::Snapshot end = recoverJournal(journal, RecoveryChoice::rollBack);
+        EXPECT_EQ(end.state, JobState::finished);
+        EXPECT_EQ(fs::exists(placed), !same);
+        const std::vector<std::string> inTrash = same ? std::vector<std::string>{"data"} : std::vector<std::string>{};
+        EXPECT_EQ(trashedContents(tree / "data"), inTrash);
+        EXPECT_EQ(end.skipped.size(), same ? 0u : 1u);
+        EXPECT_EQ(test::readFile(source), "data");
+    }
+}
+
+// A move's source files go only when their copy has the same size and
+// time: one edited since (same size, other time) stays, listed as skipped.
+TEST(TransferRecoveryTest, RemovingAMovesSourcesKeepsAFileEditedSinceItWasCopied)
+{
+    for (const RecoveryChoice choice : {RecoveryChoice::resume, RecoveryChoice::discard}) {
+        SCOPED_TRACE(nameOf(choice));
+        TempTree tree;
+        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        const Path source = tree.folder("src/folder");
+        const Path destination = tree.folder("dst");
+        for (const char* name : {"a.txt", "b.txt"}) {
+            tree.file(std::string("src/folder/") + name, "alpha");
+            tree.file(std::string("dst/folder/") + name, "alpha");
+            takeTime(destination / "folder" / name, source / name);
+        }
+        tree.file("src/folder/b.txt", "ALPHA");
+        takeTime(source / "b.txt", destination / "folder/b.txt", 2'000'000'000);
+        JobJournal journal(JournalKind::move, destination);
+        journal.source(0, source);
+        journal.copying(0, destination / Journal::temporaryName(".cvcopy-", journal.id(), "folder"));
+        journalPlaced(journal, 0, destination / "folder", 10);
+        journal.durable(0);
+
+        const Job::Snapshot end = recoverJournal(journal, choice);
+        EXPECT_EQ(end.state, JobState::finished);
+        EXPECT_EQ(manifestOf(tree / "src"), (Manifest{{"folder/", ""}, {"folder/b.txt", fingerprint("ALPHA")}}));
+        EXPECT_EQ(test::readFile(destination / "folder/b.txt"), "alpha");
+        ASSERT_EQ(end.skipped.size(), 1u);
+        EXPECT_EQ(end.skipped[0].item, source / "b.txt");
+    }
+}
+
+// A partial copy is continued only in a file of our own with no other
+// name: anything else under the temporary's name is replaced by a copy
+// from the start, and another name of it is left as it was.
+TEST(TransferRecoveryTest, APartialCopyIsContinuedOnlyInAFileOfItsOwn)
+{
+    for (const bool hardLink : {true, false}) {
+        SCOPED_TRACE(hardLink ? "a second name of another file" : "a file of another user");
+        TempTree tree;
+        const std::string contents = bytesOf(9000, 's');
+        const Path source = tree.file("src/f.bin", contents);
+        const Path other = tree.file("other.bin", "not a prefix of the source");
+        const Path temporary = tree / "dst/.cvcopy-0123456789abcdef-f.bin";
+        fs::create_directories(temporary.parent_path());
+        if (hardLink) {
+            fs::create_hard_link(other, temporary);
+        } else {
+            fs::copy_file(other, temporary);
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "needs to give a file to another user";
+            ASSERT_EQ(::chown(temporary.c_str(), 65534, 65534), 0);
+        }
+        ItemTransfer::continueCopy(source, temporary, nullptr);
+        EXPECT_EQ(test::readFile(temporary), contents);
+        EXPECT_EQ(test::readFile(other), "not a prefix of the source");
+    }
+}
+
+// Where a Replace's old item lies in the trash when the journal did not get
+// to say: found by its path however the trash wrote it down (a folder
+// reached through a link is recorded as given).
+TEST(TransferRecoveryTest, DiscardFindsTheReplacedItemInTheTrashUnderAnotherSpellingOfItsPath)
+{
+    TempTree tree;
+    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    const Path source = tree.file("src/f.txt", "new");
+    const Path destination = tree.folder("dst");
+    tree.file("dst/f.txt", "old");
+    fs::create_directory_symlink(destination, tree / "link");
+    JobJournal journal(JournalKind::copy, destination);
+    journal.source(0, source, 3, modifiedNs(source));
+    journal.resolution(0, JournalResolution::replace);
+    journal.replacing(0, destination / "f.txt");
+    Trash::moveToTrash(tree / "link" / "." / "f.txt");
+
+    EXPECT_EQ(recoverJournal(journal, RecoveryChoice::discard).state, JobState::finished);
+    EXPECT_EQ(test::readFile(destination / "f.txt"), "old");
+    EXPECT_TRUE(trashedContents(tree / "data").empty());
+}
+
+// Discard flushes what it keeps; a destination removed since keeps nothing
+// and does not stop the journal from ending.
+TEST(TransferRecoveryTest, DiscardEndsTheJournalOfADestinationRemovedSince)
+{
+    TempTree tree;
+    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
+    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    const Path source = tree.file("src/f.txt", "data");
+    const Path destination = tree.folder("dst");
+    JobJournal journal(JournalKind::copy, destination);
+    journal.source(0, source, 4, modifiedNs(source));
+    journal.sync();
+    fs::remove(destination);
+
+    EXPECT_EQ(recoverJournal(journal, RecoveryChoice::discard).state, JobState::finished);
+    EXPECT_EQ(Journal::read(journal.file()).end, JournalEnd::cancelled);
+    EXPECT_EQ(test::readFile(source), "data");
 }
 
 // An ended journal gives back what the job placed, for undo after a restart.
