@@ -36,8 +36,7 @@ InterruptedJob describe(JournalRecord record)
         if (item.removing)
             job.canRollBack = false;
     }
-    for (const Path& folder : workFolders(record))
-        job.destinationPresent = job.destinationPresent && isSameFolder(record, folder);
+    job.destinationPresent = foldersPresent(record);
     job.record = std::move(record);
     return job;
 }
@@ -64,6 +63,15 @@ bool isSameFolder(const JournalRecord& record, const Path& folder)
     for (const JournalFolder& recorded : record.folders) {
         if (recorded.path == folder)
             return recorded.device == std::uint64_t(st.st_dev) && recorded.inode == std::uint64_t(st.st_ino);
+    }
+    return true;
+}
+
+bool foldersPresent(const JournalRecord& record)
+{
+    for (const Path& folder : workFolders(record)) {
+        if (!isSameFolder(record, folder))
+            return false;
     }
     return true;
 }

@@ -55,6 +55,10 @@ std::vector<Path> orphanTemporaries(const Path& folder, const std::set<std::stri
 // journal holds no identity of, whether a folder is there at all.
 bool isSameFolder(const JournalRecord& record, const Path& folder);
 
+// Whether every folder the job works in is there and still the one it
+// began in (InterruptedJob::destinationPresent). Touches the disk.
+bool foldersPresent(const JournalRecord& record);
+
 // Per kind, for recover().
 void recoverTransfer(Job& job, const JournalRecord& record, RecoveryChoice choice);
 void recoverRename(Job& job, const JournalRecord& record, RecoveryChoice choice);

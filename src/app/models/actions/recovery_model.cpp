@@ -1,7 +1,6 @@
 #include "app/models/actions/recovery_model.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,12 +61,6 @@ std::vector<Path> sourcesOf(const JournalRecord& record)
     for (const JournalItem& item : record.items)
         sources.push_back(item.source);
     return sources;
-}
-
-bool holdsName(const Path& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // Refused journals stay where they are, and are reported at the first start
@@ -425,16 +418,18 @@ void RecoveryModel::recheckWaiting()
         return;
     }
     m_rechecking = true;
-    std::vector<std::pair<std::string, Path>> destinations;
+    std::vector<JournalRecord> records;
     for (const InterruptedJob& job : m_waiting)
-        destinations.emplace_back(job.record.id, folderOf(job.record));
+        records.push_back(job.record);
     runInBackground(
         this,
-        [destinations] {
+        // The same test as the first read: an empty mount point under the
+        // same path is not the folder the job began in.
+        [records] {
             std::set<std::string> present;
-            for (const auto& [id, folder] : destinations)
-                if (folder.empty() || holdsName(folder))
-                    present.insert(id);
+            for (const JournalRecord& record : records)
+                if (foldersPresent(record))
+                    present.insert(record.id);
             return present;
         },
         [this](std::set<std::string> present) {
