@@ -103,7 +103,7 @@ void recordPlacing(JobJournal& journal, const Path& from, const Path& to)
     const bool file = S_ISREG(st.st_mode);
     const ItemIdentity identity = identityAt(from);
     journal.placed(0, to, file ? std::int64_t(st.st_size) : 0,
-                   file ? std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : 0,
+                   file ? nanosecondsOf(st.st_mtim) : 0,
                    std::uint64_t(st.st_ino), identity.device, identity.birthNs);
 }
 
@@ -243,7 +243,7 @@ std::optional<Path> FileSystemService::extractArchive(const Path& archive, const
     struct stat st;
     if (::stat(archive.c_str(), &st) == 0)
         journal.source(0, archive, std::int64_t(st.st_size),
-                       std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
+                       nanosecondsOf(st.st_mtim));
     else
         journal.source(0, archive);
     journal.folder(folder);

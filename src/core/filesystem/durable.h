@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "core/listing/file_item.h"
 
@@ -16,6 +17,12 @@ int syncFolder(const Path& folder) noexcept;
 // for a whole tree of new files, where fsync of each would cost one per
 // file). Returns 0 or the errno of the failure.
 int syncFileSystemOf(const Path& path) noexcept;
+
+// A file time in nanoseconds since the epoch, the form journals record.
+inline std::int64_t nanosecondsOf(const timespec& ts)
+{
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 // The inode number of the item at `path`, a final link not followed; 0 when
 // nothing holds the name.

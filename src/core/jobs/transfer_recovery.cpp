@@ -38,11 +38,6 @@ bool holdsName(const Path& path)
     return statOf(path).has_value();
 }
 
-std::int64_t nanosecondsOf(const timespec& ts)
-{
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 ConflictResolution resolutionOf(JournalResolution resolution)
 {
     switch (resolution) {
@@ -347,10 +342,15 @@ private:
                 target = m_record.destination
                          / FileSystemService().uniqueDestinationName(lastComponent(target), m_record.destination);
             } else {
+                // As a transfer's Replace: the new item on the disk before
+                // the old one leaves its name, where it went recorded at once.
+                if (const int error = syncFileSystemOf(item.temporary))
+                    throwError(std::error_code(error, std::generic_category()), "cannot write", target);
                 m_journal.replacing(i, target);
                 m_journal.sync();
                 trashed = Trash::moveToTrash(target);
                 m_journal.replaced(i, journalPath(trashed));
+                m_journal.sync();
             }
         }
         try {
@@ -361,7 +361,9 @@ private:
             throw;
         }
         const auto st = statOf(target);
-        m_journal.placed(i, target, st ? st->st_size : 0, st ? nanosecondsOf(st->st_mtim) : 0, st ? st->st_ino : 0);
+        const ItemIdentity identity = identityAt(target);
+        m_journal.placed(i, target, st ? st->st_size : 0, st ? nanosecondsOf(st->st_mtim) : 0, st ? st->st_ino : 0,
+                         identity.device, identity.birthNs);
         m_durable.push_back(i);
     }
 

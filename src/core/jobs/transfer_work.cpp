@@ -90,11 +90,6 @@ JournalResolution journalResolution(ConflictResolution resolution)
     return JournalResolution::skip;
 }
 
-std::int64_t nanosecondsOf(const timespec& ts)
-{
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 // One job's walk through its items, with the answers that carry over, each
 // step recorded in the job's journal under the item's index.
 class Transfer {
@@ -368,12 +363,10 @@ namespace {
 
 std::optional<TransferRecord::Identity> identityOf(const Path& path)
 {
-    struct statx st;
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME, &st) != 0)
+    const ItemIdentity identity = identityAt(path);
+    if (identity.inode == 0)
         return std::nullopt;
-    const statx_timestamp born = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
-    return TransferRecord::Identity{(std::uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor, st.stx_ino,
-                                    born.tv_sec * 1'000'000'000 + born.tv_nsec};
+    return TransferRecord::Identity{identity.device, identity.inode, identity.birthNs};
 }
 
 // Brings the replaced item back under the destination's name and notes which
