@@ -30,24 +30,8 @@ echo "fixtures in $work ($(findmnt -n -o FSTYPE,SOURCE -T "$work")), load $(cut 
 
 mkdir "$work/big" "$work/tree" "$work/state"
 dd if=/dev/urandom of="$work/big/one-gib.bin" bs=1M count=1024 status=none
-python3 - "$work/tree/small-files" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(7)
-# 100 folders of 100 files, 0 to 16 KiB each, like a source tree.
-for d in range(100):
-    folder = os.path.join(root, "dir%03d" % d)
-    os.makedirs(folder)
-    for f in range(100):
-        with open(os.path.join(folder, "file%03d.txt" % f), "wb") as out:
-            out.write(rng.randbytes(rng.randint(0, 16384)))
-# The same as 10,000 items of one job, each journaled on its own.
-flat = os.path.join(os.path.dirname(root), "flat")
-os.makedirs(flat)
-for n in range(10000):
-    with open(os.path.join(flat, "file%05d.txt" % n), "wb") as out:
-        out.write(rng.randbytes(rng.randint(0, 16384)))
-PY
+# The tree, and the same as 10,000 items of one job, each journaled on its own.
+python3 "$root/bench/make_source_tree.py" "$work/tree/small-files" "$work/tree/flat"
 sync
 
 dest="$work/dest"
