@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "core/jobs/thread_priority.h"
-
 namespace corvane {
 
 JobPool::JobPool(int maxThreads) : m_maxThreads(std::max(1, maxThreads)) {}
@@ -14,40 +12,33 @@ JobPool::~JobPool()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_stopping = true;
         for (const Entry& entry : m_queue)
             entry.job->cancel();
         for (const std::shared_ptr<Job>& job : m_running)
             job->cancel();
+        // Cancelled jobs still run, to end at once in their cancelled state.
+        dispatch();
     }
-    m_wake.notify_all();
-    for (std::thread& thread : m_threads)
-        thread.join();
+    m_work.wait();
 }
 
 void JobPool::submit(std::shared_ptr<Job> job)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        Entry entry;
-        entry.job = std::move(job);
-        entry.deviceKnown = entry.job->destination().empty();
-        m_queue.push_back(std::move(entry));
-        addThreads();
-    }
-    m_wake.notify_all();
+    std::lock_guard lock(m_mutex);
+    Entry entry;
+    entry.job = std::move(job);
+    entry.deviceKnown = entry.job->destination().empty();
+    m_queue.push_back(std::move(entry));
+    dispatch();
 }
 
 void JobPool::runNow(std::uint64_t jobId)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        for (Entry& entry : m_queue)
-            if (entry.job->id() == jobId)
-                entry.runNow = true;
-        addThreads();
-    }
-    m_wake.notify_all();
+    std::lock_guard lock(m_mutex);
+    for (Entry& entry : m_queue)
+        if (entry.job->id() == jobId)
+            entry.runNow = true;
+    dispatch();
 }
 
 void JobPool::cancel(std::uint64_t jobId)
@@ -62,19 +53,12 @@ void JobPool::cancel(std::uint64_t jobId)
             if (job->id() == jobId)
                 found = job;
     }
-    if (found)
-        found->cancel();
-    m_wake.notify_all();
-}
-
-void JobPool::addThreads()
-{
-    // A thread waiting idle may be taken by another job before this one: count
-    // threads that are free or on their way, against every queued job.
-    while (m_idle + m_starting < int(m_queue.size()) && int(m_threads.size()) < m_maxThreads) {
-        ++m_starting;
-        m_threads.emplace_back([this] { work(); });
-    }
+    if (!found)
+        return;
+    found->cancel();
+    // A cancelled queued job may pass those waiting for their disk.
+    std::lock_guard lock(m_mutex);
+    dispatch();
 }
 
 bool JobPool::isWaitingForDisk(std::uint64_t jobId) const
@@ -86,21 +70,37 @@ bool JobPool::isWaitingForDisk(std::uint64_t jobId) const
     return false;
 }
 
-bool JobPool::learnDevice(std::unique_lock<std::mutex>& lock)
+void JobPool::dispatch()
 {
-    const auto unknown = std::find_if(m_queue.begin(), m_queue.end(),
-                                      [](const Entry& e) { return !e.deviceKnown && !e.learning; });
-    if (unknown == m_queue.end())
-        return false;
-    unknown->learning = true;
-    const std::shared_ptr<Job> job = unknown->job;
-    lock.unlock();
+    while (m_active < m_maxThreads) {
+        // Learning a disk comes first: the jobs behind it wait for it.
+        const auto unknown = std::find_if(m_queue.begin(), m_queue.end(),
+                                          [](const Entry& e) { return !e.deviceKnown && !e.learning; });
+        if (unknown != m_queue.end()) {
+            unknown->learning = true;
+            ++m_active;
+            m_work.submit([this, job = unknown->job] { learnDevice(job); }, Priority::jobs);
+            continue;
+        }
+        std::optional<Entry> entry = takeNext();
+        if (!entry)
+            return;
+        if (entry->device)
+            m_busyDevices.insert(*entry->device);
+        m_running.push_back(entry->job);
+        ++m_active;
+        m_work.submit([this, entry = std::move(*entry)] { run(entry); }, Priority::jobs);
+    }
+}
+
+void JobPool::learnDevice(const std::shared_ptr<Job>& job)
+{
     // A stalled mount blocks this pool thread only.
     struct stat st;
     std::optional<dev_t> device;
     if (::stat(job->destination().c_str(), &st) == 0)
         device = st.st_dev;
-    lock.lock();
+    std::lock_guard lock(m_mutex);
     for (Entry& entry : m_queue) {
         if (entry.job == job) {
             entry.device = device;
@@ -108,7 +108,17 @@ bool JobPool::learnDevice(std::unique_lock<std::mutex>& lock)
             entry.learning = false;
         }
     }
-    return true;
+    --m_active;
+    dispatch();
+}
+
+void JobPool::run(Entry entry)
+{
+    entry.job->run();
+    std::lock_guard lock(m_mutex);
+    finish(entry);
+    --m_active;
+    dispatch();
 }
 
 std::optional<JobPool::Entry> JobPool::takeNext()
@@ -140,36 +150,6 @@ void JobPool::finish(const Entry& entry)
             m_busyDevices.erase(busy);
     }
     m_running.erase(std::remove(m_running.begin(), m_running.end(), entry.job), m_running.end());
-}
-
-void JobPool::work()
-{
-    // Jobs give way to the window's thread: on a two-core machine four copies
-    // at the same priority keep its event loop waiting for a processor.
-    lowerThisThreadsPriority(5);
-    std::unique_lock lock(m_mutex);
-    --m_starting;
-    for (;;) {
-        if (m_stopping && m_queue.empty())
-            return;
-        if (learnDevice(lock))
-            continue;
-        std::optional<Entry> entry = takeNext();
-        if (!entry) {
-            ++m_idle;
-            m_wake.wait(lock);
-            --m_idle;
-            continue;
-        }
-        if (entry->device)
-            m_busyDevices.insert(*entry->device);
-        m_running.push_back(entry->job);
-        lock.unlock();
-        entry->job->run();
-        lock.lock();
-        finish(*entry);
-        m_wake.notify_all();
-    }
 }
 
 }  // namespace corvane

@@ -1,23 +1,22 @@
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include <sys/types.h>
 
 #include "core/jobs/job.h"
+#include "core/support/work_pool.h"
 
 namespace corvane {
 
-// Runs jobs on at most `maxThreads` threads of its own, started as needed
-// and joined when the pool is destroyed (which cancels what is left first).
+// Runs at most `maxThreads` jobs at once on the work pool, at its jobs
+// priority; destroying the pool cancels what is left and waits for it.
 // Jobs that write onto the same disk run one after another, oldest first,
 // since two copies onto one disk in parallel take longer than in sequence;
 // jobs onto different disks, and jobs without a destination, run side by
@@ -48,25 +47,21 @@ private:
         bool runNow = false;
     };
 
-    void work();
+    // Starts device lookups and jobs while fewer than m_maxThreads run; the lock is held.
+    void dispatch();
     // The next queued job that may start now; the lock is held.
     std::optional<Entry> takeNext();
-    // Learns the device of the first queued entry without one; false when none lacks it.
-    bool learnDevice(std::unique_lock<std::mutex>& lock);
+    void learnDevice(const std::shared_ptr<Job>& job);
+    void run(Entry entry);
     void finish(const Entry& entry);
-    // Starts threads while fewer are free than jobs are queued; the lock is held.
-    void addThreads();
 
     const int m_maxThreads;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::deque<Entry> m_queue;
     std::multiset<dev_t> m_busyDevices;
     std::vector<std::shared_ptr<Job>> m_running;
-    std::vector<std::thread> m_threads;
-    int m_idle = 0;
-    int m_starting = 0;
-    bool m_stopping = false;
+    int m_active = 0;  // tasks started on the work pool and not ended
+    WorkGroup m_work;  // last: its tasks use the members above
 };
 
 }  // namespace corvane

@@ -3,24 +3,21 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "core/filesystem/file_system_service.h"
-#include "core/listing/tree_reader.h"
+#include "core/listing/tree_walk.h"
 
 namespace corvane {
 
 namespace {
 
-using walk::ChunkQueue;
 using walk::EntryChunk;
-using walk::TreeReader;
+using walk::TreeWalk;
 
 // Turns the entries into batches of FileItems on the calling thread, while
-// a second thread reads the folders ahead of it: the reading is mostly time
-// in the kernel, building the items mostly time splitting paths, and the two
-// overlap. Both callbacks run only on the calling thread.
+// the walk's reading thread reads the folders ahead of it: the reading is
+// mostly time in the kernel, building the items mostly time splitting paths,
+// and the two overlap. Both callbacks run only on the calling thread.
 class RecursiveWalk {
 public:
     RecursiveWalk(bool showHidden, int limit, int batchSize, const FileSystemService::NameSet& ignored,
@@ -44,66 +41,19 @@ public:
             deliver(false);
             return;
         }
-        if (runWithReaderThread(root, fd))
-            return;
-        // No thread could be started: read on this thread, consuming each
-        // chunk as it fills.
-        TreeReader reader(root, m_showHidden, m_ignored, [this](std::unique_ptr<EntryChunk>& chunk) {
-            const bool goOn = consume(*chunk);
-            chunk->paths.clear();
-            chunk->entries.clear();
-            return goOn;
+        walk::TreeReader::Options options;
+        options.showHidden = m_showHidden;
+        options.ignored = m_ignored;
+        TreeWalk walk(root, std::move(options));
+        const auto outcome = walk.run(fd, TreeWalk::Threads{}, [this] {
+            return [this](const EntryChunk& chunk) { return consume(chunk); };
         });
-        if (reader.run(fd))
-            deliver(reader.skippedAny());
+        // A walk that stopped early has delivered its last batch already.
+        if (outcome == TreeWalk::Outcome::completed)
+            deliver(walk.skippedAny());
     }
 
 private:
-    // False when no thread could be started; `fd` is then still open.
-    bool runWithReaderThread(const Path& root, int fd)
-    {
-        ChunkQueue queue;
-        TreeReader reader(root, m_showHidden, m_ignored,
-                          [&queue](std::unique_ptr<EntryChunk>& chunk) { return queue.push(chunk); });
-        std::thread thread;
-        try {
-            thread = std::thread([&reader, &queue, fd] {
-                try {
-                    reader.run(fd);
-                } catch (const std::bad_alloc&) {
-                    // Out of memory: the entries read so far are delivered,
-                    // and the walk says it is incomplete.
-                    reader.markSkipped();
-                }
-                queue.finish();
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        // Stops and waits for the reader however this ends, callbacks that
-        // throw included.
-        struct Join {
-            ChunkQueue& queue;
-            std::thread& thread;
-            ~Join()
-            {
-                queue.stop();
-                thread.join();
-            }
-        } join{queue, thread};
-
-        while (std::unique_ptr<EntryChunk> chunk = queue.pop()) {
-            if (!consume(*chunk)) {
-                queue.stop();
-                return true;
-            }
-            queue.recycle(std::move(chunk));
-        }
-        // The reader has finished (the queue said so under its lock).
-        deliver(reader.skippedAny());
-        return true;
-    }
-
     // Delivers the chunk's entries; false once the walk has ended early.
     bool consume(const EntryChunk& chunk)
     {

@@ -11,8 +11,7 @@
 #include <thread>
 
 #include "core/filesystem/handles.h"
-#include "core/jobs/thread_priority.h"
-#include "core/listing/tree_reader.h"
+#include "core/listing/tree_walk.h"
 #include "core/search/content_file.h"
 
 namespace corvane {
@@ -124,28 +123,26 @@ public:
     {
     }
 
-    // Tests the entries of chunks until the reader is done or the search is
-    // cancelled.
-    void test(walk::ChunkQueue& queue)
+    // A consumer of the walk: tests the entries of each chunk it is handed,
+    // with scratch memory of its own; false once the search is cancelled.
+    walk::TreeWalk::ChunkHandler tester()
     {
-        ContentMatcher::ScratchPtr scratch;
+        std::shared_ptr<ContentMatcher::Scratch> scratch;
         if (m_search.m_content)
             scratch = m_search.m_content->makeScratch();
-        while (std::unique_ptr<walk::EntryChunk> chunk = queue.pop()) {
+        return [this, scratch](const walk::EntryChunk& chunk) {
             std::uint32_t start = 0;
-            for (const walk::EntryChunk::Entry& entry : chunk->entries) {
-                const std::string_view path(chunk->paths.data() + start, entry.pathEnd - start);
+            for (const walk::EntryChunk::Entry& entry : chunk.entries) {
+                const std::string_view path(chunk.paths.data() + start, entry.pathEnd - start);
                 start = entry.pathEnd;
-                if (m_cancel.load(std::memory_order_relaxed)) {
-                    queue.stop();
-                    return;
-                }
-                testEntry(path, entry, chunk->paths.data() + entry.nameStart, scratch.get());
+                if (m_cancel.load(std::memory_order_relaxed))
+                    return false;
+                testEntry(path, entry, chunk.paths.data() + entry.nameStart, scratch.get());
             }
-            m_collector.entries += chunk->entries.size();
-            queue.recycle(std::move(chunk));
+            m_collector.entries += chunk.entries.size();
             m_collector.poll();
-        }
+            return true;
+        };
     }
 
 private:
@@ -272,37 +269,16 @@ void FileSearch::run(const Path& root, const std::atomic<bool>& cancel, const Ba
     options.onUnreadable = [&collector](std::string_view path, int error) {
         collector.add(SearchFailure{Path(path), std::error_code(error, std::generic_category())});
     };
-    walk::ChunkQueue queue;
-    walk::TreeReader reader(root, std::move(options),
-                            [&queue](std::unique_ptr<walk::EntryChunk>& chunk) { return queue.push(chunk); });
+    walk::TreeWalk walk(root, std::move(options));
     Run work(*this, cancel, collector);
-    std::vector<std::thread> threads;
+    walk::TreeWalk::Threads threads;
+    threads.consumers = pacing.threads != 0 ? pacing.threads : std::max(1u, std::thread::hardware_concurrency());
+    // In the background every thread of the search runs below the window's
+    // priority, the caller's too: it only waits.
     const bool background = pacing.priority == Pacing::Priority::background;
-    // The reader is started first and joined last: it owns `fd`.
-    threads.emplace_back([&reader, &queue, fd, background] {
-        if (background)
-            lowerThisThreadsPriority(10);
-        try {
-            reader.run(fd);
-        } catch (const std::bad_alloc&) {
-            reader.markSkipped();
-        }
-        queue.finish();
-    });
-    const unsigned testers = pacing.threads != 0 ? pacing.threads : std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = background ? 0 : 1; i < testers; ++i) {
-        threads.emplace_back([&work, &queue, background] {
-            if (background)
-                lowerThisThreadsPriority(10);
-            work.test(queue);
-        });
-    }
-    if (!background)
-        work.test(queue);
-    for (std::size_t i = 1; i < threads.size(); ++i)
-        threads[i].join();
-    queue.stop();
-    threads.front().join();
+    threads.priority = background ? Priority::background : Priority::interactive;
+    threads.callerConsumes = !background;
+    walk.run(fd, threads, [&work] { return work.tester(); });
     collector.finish(cancel.load());
 }
 
