@@ -92,7 +92,7 @@ public:
                 m_state->results.try_emplace(i);
             m_state->changed.notify_all();
         }
-        backgroundPool().waitForDone();
+        WorkPool::shared().waitForIdle();
         QCoreApplication::processEvents();
     }
     ~GatedLister() { finish(); }

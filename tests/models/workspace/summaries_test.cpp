@@ -342,7 +342,7 @@ TEST(SummariesTest, ClosingTheInfoSheetStopsTheFolderWalk)
     folder.isDirectory = true;
     auto* sheet = new InfoSheetModel("/x/big", folder, Localization::english(), endlessWalk);
     delete sheet;
-    backgroundPool().waitForDone();
+    WorkPool::shared().waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_TRUE(sawCancel);
 

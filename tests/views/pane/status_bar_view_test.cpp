@@ -124,7 +124,7 @@ TEST(StatusBarViewTest, SlowAnswersForAFolderLeftBehindAreDropped)
     // before the things it waits on go, whatever the test's outcome.
     const std::unique_ptr<void, std::function<void(void*)>> atEnd(&mutex, [&](void*) {
         releaseSlow();
-        backgroundPool().waitForDone();
+        WorkPool::shared().waitForIdle();
     });
     test::TestLanguage english;
     StatusBarView bar(nullptr, [&](const Path& folder) -> std::optional<std::int64_t> {

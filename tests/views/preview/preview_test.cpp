@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "app/views/preview/preview_content.h"
+#include "app/models/preview/preview_content.h"
 #include "app/views/preview/preview_picture.h"
 #include "app/views/preview/preview_widget.h"
 #include "support/hostile_pdf.h"

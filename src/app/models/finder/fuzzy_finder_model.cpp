@@ -60,7 +60,7 @@ void FuzzyFinderModel::start()
     }
 
     QPointer<FuzzyFinderModel> self(this);
-    backgroundPool().start([self, task, root = m_root, showHidden = m_showHidden, prefix = m_rootPrefix] {
+    startInBackground([self, task, root = m_root, showHidden = m_showHidden, prefix = m_rootPrefix] {
         FileSystemService().enumerateRecursively(
             root, showHidden, scanLimit, scanBatchSize, FileSystemService::defaultIgnoredDirectoryNames,
             [&task] { return !task->cancelled.load(std::memory_order_relaxed); },

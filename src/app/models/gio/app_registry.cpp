@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include <QThreadPool>
-
 #include "app/models/gio/app_registry.h"
+#include "app/models/support/async.h"
 #include "core/paths/file_uri.h"
 
 namespace corvane::AppRegistry {
@@ -155,7 +154,7 @@ std::optional<QString> setDefault(const QString& appId, const QString& type)
 
 void warmUp()
 {
-    QThreadPool::globalInstance()->start([] { g_list_free_full(g_app_info_get_all(), g_object_unref); });
+    startInBackground([] { g_list_free_full(g_app_info_get_all(), g_object_unref); });
 }
 
 }  // namespace corvane::AppRegistry

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <QThread>
+#include <QThreadPool>
 
 #include "app/models/support/async.h"
 #include "app/models/workspace/tab_model.h"

@@ -8,14 +8,16 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
+
+#include "core/support/work_pool.h"
 
 namespace corvane {
 
-// The pool for short background work that returns a value (listings, sizes,
-// icon lookups). Separate from Qt's global pool so that a slow disk cannot
-// starve other users of that pool.
-QThreadPool& backgroundPool();
+// Starts `task` on the process's one work pool. For models whose work hands
+// several results back itself as it goes (through postToUi); one result is
+// simpler with runInBackground. Installs, on first use, the shutdown of the
+// pool when the application object goes.
+void startInBackground(WorkPool::Task task, Priority priority = Priority::interactive, CancelToken cancel = {});
 
 // Queues `f` on the UI thread from any thread; it runs only while `receiver`
 // still exists. The QPointer is created by the caller on the UI thread. The
@@ -41,8 +43,8 @@ void runInBackground(QObject* receiver, Work work, Publish publish)
 {
     QPointer<QObject> guard(receiver);
     auto shared = std::make_shared<Publish>(std::move(publish));
-    backgroundPool().start([guard, work = std::move(work), shared]() mutable {
-        auto result = std::make_shared<decltype(work())>(work());
+    startInBackground([guard, work = std::make_shared<Work>(std::move(work)), shared]() mutable {
+        auto result = std::make_shared<decltype((*work)())>((*work)());
         postToUi(guard, [shared, result](QObject*) { (*shared)(std::move(*result)); });
     });
 }
@@ -82,7 +84,7 @@ template <typename T>
 void releaseInBackground(std::shared_ptr<T> value)
 {
     if (value && value.use_count() == 1)
-        backgroundPool().start([value = std::move(value)]() mutable { value.reset(); });
+        startInBackground([value = std::move(value)]() mutable { value.reset(); });
 }
 
 // The same for a container held by value (a superseded listing).
@@ -91,7 +93,7 @@ void releaseInBackground(T value)
 {
     if (value.empty())
         return;
-    backgroundPool().start([doomed = std::make_shared<T>(std::move(value))]() mutable { doomed.reset(); });
+    startInBackground([doomed = std::make_shared<T>(std::move(value))]() mutable { doomed.reset(); });
 }
 
 }  // namespace corvane

@@ -25,8 +25,6 @@ namespace corvane {
 
 namespace {
 
-// Icons are looked up after listings: a listing is what the user waits for.
-constexpr int iconLookupPriority = -1;
 // Larger pictures are read at this size: they cost memory for every icon
 // name and are never drawn larger.
 constexpr int largestIconSize = 256;
@@ -360,7 +358,7 @@ void IconCache::icon(const Path& url, QObject* receiver, Done done)
     QPointer<IconCache> self(this);
     QPointer<QObject> guard(receiver);
     const bool hasReceiver = receiver != nullptr;
-    backgroundPool().start(
+    startInBackground(
         [self, guard, hasReceiver, url, provider = m_provider, done = std::move(done)]() mutable {
             auto box = std::make_shared<IconBox>(provider(url));
             postToUi(self, [guard, hasReceiver, url, box, done = std::move(done)](IconCache* cache) {
@@ -369,8 +367,7 @@ void IconCache::icon(const Path& url, QObject* receiver, Done done)
                 if (!hasReceiver || guard)
                     done(icon);
             });
-        },
-        iconLookupPriority);
+        });
 }
 
 QIcon IconCache::iconFor(const IconBox& box)

@@ -11,7 +11,6 @@
 
 #include "app/models/support/async.h"
 #include "app/models/thumbnails/thumbnail_store.h"
-#include "core/jobs/thread_priority.h"
 #include "core/thumbnails/thumbnail_names.h"
 #include "core/watch/mount_table.h"
 
@@ -108,14 +107,13 @@ ThumbnailLoader::ThumbnailLoader(Options options, QObject* parent)
 {
     m_maker->given = m_options.thumbnailers;
     m_maker->find = m_options.findThumbnailers;
-    m_pool.setMaxThreadCount(std::max(1, m_options.threads));
 }
 
 ThumbnailLoader::~ThumbnailLoader()
 {
     for (auto& [key, running] : m_running)
         running.cancelled->store(true);
-    m_pool.waitForDone();
+    m_work.wait();
 }
 
 ThumbnailLoader& ThumbnailLoader::shared()
@@ -203,7 +201,7 @@ void ThumbnailLoader::rebuildQueue()
 
 void ThumbnailLoader::pump()
 {
-    while (int(m_running.size()) < m_pool.maxThreadCount() && !m_queue.empty()) {
+    while (int(m_running.size()) < std::max(1, m_options.threads) && !m_queue.empty()) {
         const Request request = std::move(m_queue.back());
         m_queue.pop_back();
         const std::string key = keyOf(request.item, request.pixels);
@@ -222,15 +220,15 @@ void ThumbnailLoader::start(const Request& request)
     m_running[key] = {request.item.url().parent_path(), cancelled};
     const Job job{request.item.url(), request.pixels, m_options.cacheRoot, m_options.remoteFiles};
     QPointer<ThumbnailLoader> self(this);
-    m_pool.start([self, job, key, cancelled, source = m_maker] {
-        // The UI thread comes first on a busy machine, and so do the external
-        // thumbnailers this thread starts (they inherit its priority).
-        lowerThisThreadsPriority(5);
+    // Background priority: the UI thread comes first on a busy machine, and
+    // so do the external thumbnailers the task starts (they inherit its
+    // thread's priority).
+    m_work.submit([self, job, key, cancelled, source = m_maker] {
         QImage image = loadOrMake(job, source->get(), *cancelled);
         postToUi(self, [key, file = job.file, image = std::move(image), cancelled](ThumbnailLoader* loader) {
             loader->finished(key, file, image, cancelled->load());
         });
-    });
+    }, Priority::background);
 }
 
 void ThumbnailLoader::finished(const std::string& key, const Path& file, const QImage& image, bool cancelled)

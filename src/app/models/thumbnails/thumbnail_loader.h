@@ -13,10 +13,10 @@
 
 #include <QObject>
 #include <QPixmap>
-#include <QThreadPool>
 
 #include "app/models/thumbnails/thumbnail_maker.h"
 #include "core/listing/file_item.h"
+#include "core/support/work_pool.h"
 
 namespace corvane {
 
@@ -117,7 +117,7 @@ private:
         const ThumbnailMaker& get();
     };
     std::shared_ptr<MakerSource> m_maker;
-    QThreadPool m_pool;
+    WorkGroup m_work;  // on the work pool at background priority, `threads` at once
     std::map<const QObject*, Wanted> m_wanted;
     std::vector<Request> m_queue;  // most wanted last, taken from the back
     std::unordered_map<std::string, Running> m_running;  // by key

@@ -7,7 +7,6 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/settings/counted_text.h"
-#include "app/models/support/async.h"
 #include "app/models/search/search_model.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -15,8 +14,12 @@
 namespace corvane {
 
 StatusBarView::StatusBarView(QWidget* parent, CapacityReader readCapacity)
-    : QWidget(parent), m_readCapacity(std::move(readCapacity)), m_leading(new QLabel(this)), m_free(new QLabel(this))
+    : QWidget(parent),
+      m_freeSpace(new FreeSpaceModel(std::move(readCapacity), this)),
+      m_leading(new QLabel(this)),
+      m_free(new QLabel(this))
 {
+    connect(m_freeSpace, &FreeSpaceModel::capacityChanged, this, &StatusBarView::updateFree);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 3, 8, 3);
     layout->addWidget(m_leading);
@@ -41,7 +44,7 @@ void StatusBarView::setTab(TabModel* tab)
     delete m_tabContext;
     m_tabContext = new QObject(this);
     m_tab = tab;
-    m_capacity.reset();
+    m_freeSpace->reset();
     if (tab) {
         connect(tab, &TabModel::itemsChanged, m_tabContext, [this] {
             updateLeading();
@@ -59,8 +62,7 @@ void StatusBarView::setTab(TabModel* tab)
         connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
             updateLeading();
             // The old folder's free space may belong to another volume.
-            m_capacity.reset();
-            updateFree();
+            m_freeSpace->reset();
             requestCapacity();
         });
     }
@@ -133,8 +135,8 @@ void StatusBarView::updateLeading()
 void StatusBarView::updateFree()
 {
     std::optional<QString> text;
-    if (m_tab && m_capacity) {
-        const std::int64_t capacity = *m_capacity;
+    if (m_tab && m_freeSpace->capacity()) {
+        const std::int64_t capacity = *m_freeSpace->capacity();
         text = StatusBarText::freeText(*m_tab, currentLocalization(), [capacity](const Path&) { return capacity; });
     }
     m_free->setText(text.value_or(QString()));
@@ -143,18 +145,8 @@ void StatusBarView::updateFree()
 
 void StatusBarView::requestCapacity()
 {
-    if (!m_tab)
-        return;
-    const std::uint64_t generation = ++m_generation;
-    const Path folder = m_tab->currentDirectory();
-    runInBackground(
-        this, [read = m_readCapacity, folder] { return read(folder); },
-        [this, generation, folder](std::optional<std::int64_t> capacity) {
-            if (generation != m_generation || !m_tab || m_tab->currentDirectory() != folder)
-                return;
-            m_capacity = capacity;
-            updateFree();
-        });
+    if (m_tab)
+        m_freeSpace->request(m_tab->currentDirectory());
 }
 
 }  // namespace corvane

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "app/models/settings/localization.h"
-#include "app/models/workspace/summaries.h"
+#include "app/models/workspace/free_space_model.h"
 
 class QLabel;
 
@@ -19,11 +19,10 @@ class TrashModel;
 
 // The line under a pane's content: the item count or the selection's size at
 // the start, the free space of the folder's volume at the end. The free space
-// is read on the background pool whenever the tab's folder or listing changes
-// or a load of it ends (a file operation changes it, also one in another
-// folder of the same volume), so a slow or hung mount never stalls the
-// window; an answer for a folder the tab has since left is dropped. UI thread
-// only.
+// is asked of its model whenever the tab's folder or listing changes or a
+// load of it ends (a file operation changes it, also one in another folder of
+// the same volume); an answer for a folder the tab has since left is dropped.
+// UI thread only.
 class StatusBarView : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +54,7 @@ private:
     QPointer<SearchModel> m_search;
     QObject* m_searchContext = nullptr;  // parent of the connections to m_search
     QObject* m_tabContext = nullptr;  // parent of the connections to m_tab
-    CapacityReader m_readCapacity;
-    std::optional<std::int64_t> m_capacity;
-    std::uint64_t m_generation = 0;
+    FreeSpaceModel* m_freeSpace;
     QLabel* m_leading;
     QLabel* m_free;
 };

@@ -21,7 +21,6 @@
 #include "app/models/search/search_model.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
-#include "app/models/support/async.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/support/symbol_icon.h"
@@ -44,8 +43,8 @@ bool isTrashAddress(const QString& typed)
 }  // namespace
 
 PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
-    : QWidget(parent), m_resolver(resolver), m_stack(new QStackedWidget(this)), m_scroll(new QScrollArea(this)),
-      m_crumbRow(new QWidget), m_crumbLayout(new QHBoxLayout(m_crumbRow)), m_field(new QLineEdit(this)),
+    : QWidget(parent), m_entry(new PathEntryModel(std::move(resolver), this)), m_stack(new QStackedWidget(this)),
+      m_scroll(new QScrollArea(this)), m_crumbRow(new QWidget), m_crumbLayout(new QHBoxLayout(m_crumbRow)), m_field(new QLineEdit(this)),
       m_modeButton(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -77,6 +76,11 @@ PathBarView::PathBarView(QWidget* parent, PathClipboardService resolver)
     m_stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_field->setClearButtonEnabled(false);
     connect(m_field, &QLineEdit::returnPressed, this, &PathBarView::submit);
+    connect(m_entry, &PathEntryModel::resolved, this,
+            [this](const std::optional<PathClipboardService::Resolution>& resolution) {
+                if (m_submitTab && m_submitTab == m_tab)
+                    apply(resolution);
+            });
     m_field->installEventFilter(this);
 
     m_message = new QLabel(this);
@@ -210,22 +214,14 @@ void PathBarView::submit()
         emit pathOpened();
         return;
     }
-    const QByteArray typed = m_field->text().toUtf8();
-    // Resolving asks the disk, which may be a stalled mount: off the UI
-    // thread. Only the newest submit of the same tab is applied.
-    const std::uint64_t generation = ++m_submitGeneration;
-    QPointer<TabModel> tab = m_tab;
-    runInBackground(
-        this, [resolver = m_resolver, typed] { return resolver.resolve(std::string_view(typed.constData(), typed.size())); },
-        [this, generation, tab](const std::optional<PathClipboardService::Resolution>& resolution) {
-            if (generation == m_submitGeneration && tab && tab == m_tab)
-                apply(resolution);
-        });
+    // Only the newest submit is answered, and applied only to its own tab.
+    m_submitTab = m_tab;
+    m_entry->resolve(m_field->text().toUtf8());
 }
 
 void PathBarView::cancelEdit()
 {
-    m_submitGeneration++;  // an answer still on its way is given up too
+    m_entry->cancel();  // an answer still on its way is given up too
     m_completer->popup()->hide();
     showMessage(QString());
     resetFieldText();

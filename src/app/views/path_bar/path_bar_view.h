@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/models/settings/localization.h"
-#include "core/paths/path_clipboard_service.h"
+#include "app/models/workspace/path_entry_model.h"
 
 class QCompleter;
 class QHBoxLayout;
@@ -88,8 +88,8 @@ private:
 
     QPointer<TabModel> m_tab;
     QObject* m_tabContext = nullptr;
-    PathClipboardService m_resolver;
-    std::uint64_t m_submitGeneration = 0;  // the newest submit; older answers are dropped
+    PathEntryModel* m_entry;
+    QPointer<TabModel> m_submitTab;  // the tab the newest submit was typed for
     QFont m_font;
     QStackedWidget* m_stack;
     QScrollArea* m_scroll;

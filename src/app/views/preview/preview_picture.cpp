@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/views/preview/preview_content.h"
+#include "app/models/preview/preview_content.h"
 
 namespace corvane {
 

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "app/models/settings/localization_provider.h"
-#include "app/models/support/async.h"
 #include "app/views/preview/preview_picture.h"
 #include "core/text/text_format.h"
 
@@ -26,6 +25,7 @@ constexpr QSize imageBound(1600, 1200);
 
 PreviewWidget::PreviewWidget(QWidget* parent)
     : QWidget(parent),
+      m_model(new PreviewModel(this)),
       m_stack(new QStackedLayout(this)),
       m_loadingLabel(new QLabel(this)),
       m_picture(new PreviewPicture(this)),
@@ -60,45 +60,35 @@ PreviewWidget::PreviewWidget(QWidget* parent)
     for (QWidget* page : {static_cast<QWidget*>(m_loadingLabel), static_cast<QWidget*>(m_picture), m_textPage,
                           m_fallbackPage})
         m_stack->addWidget(page);
+    connect(m_model, &PreviewModel::loaded, this, &PreviewWidget::showContent);
     relabel();
 }
 
 void PreviewWidget::setUrl(const Path& url)
 {
-    if (m_url == url)
+    if (m_model->url() == url)
         return;
-    m_url = url;
-    const quint64 generation = ++m_generation;
-    m_loading = true;
     m_stack->setCurrentWidget(m_loadingLabel);
-    runInBackground(
-        this, [url, bound = decodeBound()] { return loadPreview(url, bound); },
-        [this, generation](PreviewContent content) {
-            if (generation != m_generation)
-                return;  // the URL changed meanwhile
-            showContent(std::move(content));
-        });
+    m_model->load(url, decodeBound());
 }
 
-void PreviewWidget::showContent(PreviewContent content)
+void PreviewWidget::showContent()
 {
-    m_content = std::move(content);
-    m_loading = false;
-    ++m_loadCount;
-    switch (m_content.kind) {
+    const PreviewContent& shown = content();
+    switch (shown.kind) {
     case PreviewKind::image:
     case PreviewKind::pdf:
-        m_picture->setPicture(m_content.image, m_content.naturalSize);
+        m_picture->setPicture(shown.image, shown.naturalSize);
         m_stack->setCurrentWidget(m_picture);
         break;
     case PreviewKind::text:
-        m_text->setPlainText(m_content.text);
+        m_text->setPlainText(shown.text);
         m_stack->setCurrentWidget(m_textPage);
         break;
     case PreviewKind::fallback: {
-        QIcon icon = QIcon::fromTheme(m_content.iconName, QIcon::fromTheme(m_content.genericIconName));
+        QIcon icon = QIcon::fromTheme(shown.iconName, QIcon::fromTheme(shown.genericIconName));
         if (icon.isNull())
-            icon = QIcon::fromTheme(m_content.isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+            icon = QIcon::fromTheme(shown.isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
         m_icon->setPixmap(icon.pixmap(128, 128));
         m_stack->setCurrentWidget(m_fallbackPage);
         break;
@@ -136,24 +126,25 @@ QString PreviewWidget::noticeText() const
 void PreviewWidget::relabel()
 {
     const Localization loc = currentLocalization();
+    const PreviewContent& shown = content();
     m_loadingLabel->setText(loc.text(L10nKey::previewLoading));
     setAccessibleName(loc.text(L10nKey::preview));
-    m_text->setAccessibleName(m_content.name);
-    m_picture->setAccessibleName(m_content.name);
+    m_text->setAccessibleName(shown.name);
+    m_picture->setAccessibleName(shown.name);
 
-    m_notice->setVisible(m_content.kind == PreviewKind::text && m_content.truncated);
+    m_notice->setVisible(shown.kind == PreviewKind::text && shown.truncated);
     m_notice->setText(loc.format(L10nKey::previewTruncatedFormat, formatFileSize(previewTextLimit),
-                                   formatFileSize(m_content.size)));
+                                   formatFileSize(shown.size)));
 
-    QStringList lines{m_content.name};
-    const QString kind = m_content.isDirectory ? loc.text(L10nKey::infoFolder) : m_content.typeDescription;
+    QStringList lines{shown.name};
+    const QString kind = shown.isDirectory ? loc.text(L10nKey::infoFolder) : shown.typeDescription;
     if (!kind.isEmpty())
         lines << kind;
-    if (!m_content.isDirectory)
-        lines << formatFileSize(m_content.size);
-    if (m_content.modified)
-        lines << formatMediumDateTime(*m_content.modified);
-    if (m_content.unreadable)
+    if (!shown.isDirectory)
+        lines << formatFileSize(shown.size);
+    if (shown.modified)
+        lines << formatMediumDateTime(*shown.modified);
+    if (shown.unreadable)
         lines << loc.text(L10nKey::previewUnreadable);
     m_details->setText(lines.join(u'\n'));
     m_details->setAccessibleName(lines.join(QStringLiteral(", ")));

@@ -3,7 +3,8 @@
 #include <QWidget>
 
 #include "app/models/settings/localization.h"
-#include "app/views/preview/preview_content.h"
+#include "app/models/preview/preview_content.h"
+#include "app/models/preview/preview_model.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,26 +17,27 @@ class PreviewPicture;
 // Our document preview of one file: an image, the first page of a PDF, the
 // start of a text file, or a large icon with the name, kind, size and date.
 // Pictures are fitted to the widget (see PreviewPicture).
-// Loading runs on the background pool; the widget shows "Loading…" meanwhile
-// and drops results for a URL it no longer shows. Setting the URL it already
-// shows does nothing, so redraws and re-layouts never reload. UI thread only.
+// Its PreviewModel loads off the UI thread; the widget shows "Loading…"
+// meanwhile and then what the model loaded for the newest URL. Setting the
+// URL it already shows does nothing, so redraws and re-layouts never
+// reload. UI thread only.
 class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewWidget(QWidget* parent = nullptr);
 
     void setUrl(const Path& url);
-    const std::optional<Path>& url() const { return m_url; }
+    const std::optional<Path>& url() const { return m_model->url(); }
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_model->isLoading(); }
     // What is shown once loaded.
-    PreviewKind shownKind() const { return m_content.kind; }
-    const PreviewContent& content() const { return m_content; }
+    PreviewKind shownKind() const { return content().kind; }
+    const PreviewContent& content() const { return m_model->content(); }
     // Texts of the fallback panel and of the truncation notice, for tests
     // and assistive tools.
     QString fallbackText() const;
     QString noticeText() const;
-    int loadCount() const { return m_loadCount; }
+    int loadCount() const { return m_model->loadCount(); }
     PreviewPicture* picture() const { return m_picture; }
 
 signals:
@@ -46,15 +48,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void showContent(PreviewContent content);
+    void showContent();
     void relabel();
     QSize decodeBound() const;
 
-    std::optional<Path> m_url;
-    quint64 m_generation = 0;
-    bool m_loading = false;
-    int m_loadCount = 0;
-    PreviewContent m_content;
+    PreviewModel* m_model;
     QStackedLayout* m_stack;
     QLabel* m_loadingLabel;
     PreviewPicture* m_picture;

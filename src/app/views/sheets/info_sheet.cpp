@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/settings/theme.h"
-#include "app/models/support/async.h"
+#include "app/models/desktop/disk_lookups.h"
 
 namespace corvane {
 
@@ -95,9 +95,8 @@ InfoSheet::InfoSheet(Path url, QWidget* parent, InfoReader readInfo,
     relabel();
 
     // A stat can hang on a dead network mount; the sheet opens at once.
-    runInBackground(
-        this, [readInfo = std::move(readInfo), url = m_url] { return readInfo(url); },
-        [this](std::optional<FileInfo> info) { showDetails(std::move(info)); });
+    auto* lookups = new DiskLookups(this);
+    lookups->readInfo(std::move(readInfo), m_url, [this](std::optional<FileInfo> info) { showDetails(std::move(info)); });
     m_close->setFocus();
 }
 

@@ -9,7 +9,6 @@
 #include "app/models/desktop/open_locations.h"
 #include "app/models/settings/counted_text.h"
 #include "app/models/settings/error_messages.h"
-#include "app/models/support/async.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_view.h"
@@ -33,18 +32,16 @@ void LocationRequests::openArguments(const std::vector<Path>& locations, OpenLoc
     // What each location is asks the disk, which may be a stalled mount.
     m_locating = true;
     QPointer<PaneModel> pane(left);
-    runInBackground(
-        this, [locations] { return OpenLocations::locate(locations); },
-        [this, pane, placement](const std::vector<OpenLocations::Located>& located) {
-            m_locating = false;
-            if (pane) {
-                const OpenLocations::Outcome outcome =
-                    OpenLocations::show(*pane, located, m_workspace->showHidden(), placement);
-                if (outcome.leftOut > 0)
-                    tellLeftOut(outcome.leftOut);
-            }
-            presentWaiting();
-        });
+    m_lookups.locate(locations, [this, pane, placement](const DiskLookups::Located& located) {
+        m_locating = false;
+        if (pane) {
+            const OpenLocations::Outcome outcome =
+                OpenLocations::show(*pane, located, m_workspace->showHidden(), placement);
+            if (outcome.leftOut > 0)
+                tellLeftOut(outcome.leftOut);
+        }
+        presentWaiting();
+    });
 }
 
 void LocationRequests::follow(const FileManagerService* service)
@@ -108,13 +105,11 @@ void LocationRequests::present(const Request& request)
 {
     // What each location is asks the disk, which may be a stalled mount.
     m_locating = true;
-    runInBackground(
-        this, [locations = request.locations] { return OpenLocations::locate(locations); },
-        [this, request](const std::vector<OpenLocations::Located>& located) {
-            m_locating = false;
-            finish(request, located);
-            presentWaiting();
-        });
+    m_lookups.locate(request.locations, [this, request](const DiskLookups::Located& located) {
+        m_locating = false;
+        finish(request, located);
+        presentWaiting();
+    });
 }
 
 void LocationRequests::finish(const Request& request, const std::vector<OpenLocations::Located>& located)

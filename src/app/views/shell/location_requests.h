@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "app/models/desktop/disk_lookups.h"
 #include "app/models/desktop/open_locations.h"
 #include "core/listing/file_item.h"
 
@@ -71,6 +72,7 @@ private:
     // Looks for the dialog's end while requests wait: closing a dialog sends
     // the window no event it can rely on under every platform.
     QTimer m_retry;
+    DiskLookups m_lookups;
 };
 
 }  // namespace corvane

@@ -12,14 +12,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/models/gio/gvfs_paths.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
-#include "app/models/support/async.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
-#include "app/models/workspace/summaries.h"
+#include "app/models/workspace/window_title_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -76,8 +74,9 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, FavoritesStore* favorites, QWidget* parent)
-    : QMainWindow(parent), m_workspace(workspace), m_settings(settings)
+    : QMainWindow(parent), m_workspace(workspace), m_settings(settings), m_titleModel(new WindowTitleModel(this))
 {
+    connect(m_titleModel, &WindowTitleModel::titleChanged, this, &MainWindow::showTitle);
     setMinimumSize(900, 500);
     resize(1280, 760);
     m_left = new PaneView(workspace, workspace->panes()[0], settings);
@@ -219,26 +218,7 @@ void MainWindow::followActiveTab()
 
 void MainWindow::updateTitle()
 {
-    const std::uint64_t generation = ++m_titleGeneration;
-    const Localization loc = currentLocalization();
-    const std::optional<WindowTitle::Subject> subject =
-        m_titleTab ? WindowTitle::subject(*m_titleTab) : std::nullopt;
-    if (!subject) {
-        showTitle(m_titleTab ? WindowTitle::text(*m_titleTab, loc) : QString());
-        return;
-    }
-    // A server's folder is named by its address.
-    if (const auto remote = GvfsPaths::locate(subject->url); remote && subject->url == m_titleTab->currentDirectory()) {
-        showTitle(remote->displayUri());
-        return;
-    }
-    // The item's details may take as long as a stalled mount's server.
-    runInBackground(
-        this, [subject, loc] { return WindowTitle::summary(subject->url, subject->isDirectory, loc); },
-        [this, generation](const QString& text) {
-            if (generation == m_titleGeneration)
-                showTitle(text);
-        });
+    m_titleModel->update(m_titleTab, currentLocalization());
 }
 
 void MainWindow::showTitle(const QString& text)

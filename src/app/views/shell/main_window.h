@@ -25,6 +25,7 @@ class TabModel;
 class TrashModel;
 class WorkspaceModel;
 class WorkspaceView;
+class WindowTitleModel;
 
 // The main window: the sidebar beside the two panes, a toolbar with the
 // title text and the right-pane button, and the menu bar built from the
@@ -101,7 +102,7 @@ private:
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;
     std::vector<QMetaObject::Connection> m_titleConnections;
-    std::uint64_t m_titleGeneration = 0;  // the newest title; older ones are dropped
+    WindowTitleModel* m_titleModel;
 };
 
 // Applies the dark palette through the Fusion style.

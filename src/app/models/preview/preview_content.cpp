@@ -1,4 +1,4 @@
-#include "app/views/preview/preview_content.h"
+#include "app/models/preview/preview_content.h"
 
 #include <algorithm>
 #include <atomic>
