@@ -20,10 +20,10 @@
 
 namespace corvane {
 
-// Thumbnails for the views: read from the desktop's shared cache or made on a
-// small pool of low-priority threads and written back to it, then kept
-// decoded, at the size shown, in a least-recently-used store of a fixed
-// budget.
+// Thumbnails for the views: read from the desktop's shared cache or made by a
+// few tasks at once on the work pool's background priority and written back
+// to it, then kept decoded, at the size shown, in a least-recently-used
+// store of a fixed budget.
 //
 // Views say what they show (setWanted): those items are loaded in that order
 // and nothing else; an item that scrolls away leaves the queue, work for a
@@ -37,7 +37,7 @@ public:
         std::int64_t maxFileSize = 100LL * 1024 * 1024;     // larger files get no thumbnail
         bool remoteFiles = false;                           // files on network and FUSE mounts
         std::size_t budgetBytes = 64 * 1024 * 1024;         // decoded pictures kept
-        int threads = 2;
+        int threads = 2;                                    // tasks at once
         std::vector<ThumbnailerEntry> thumbnailers;         // the external thumbnailers to use
         // Look the installed thumbnailers up instead (on the pool, before the first job).
         bool findThumbnailers = false;
