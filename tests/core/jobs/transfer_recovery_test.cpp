@@ -489,6 +489,14 @@ std::vector<std::string> trashedContents(const Path& dataHome)
     return contents;
 }
 
+// A tree whose state folder (where journals go) and data folder (where the
+// trash is) are its own, for the tests that write a journal by hand.
+struct OwnHomes {
+    TempTree tree;
+    test::ScopedEnv state{"XDG_STATE_HOME", (tree / "state").native()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (tree / "data").native()};
+};
+
 // A power cut can leave a placed copy of the right size with zeros inside
 // (its length reached the disk, its data did not). A copy not yet known to
 // be on the disk is read back: the wrong one goes to the trash, the source
@@ -508,9 +516,8 @@ TEST(TransferRecoveryTest, APlacedCopyNotKnownToBeOnTheDiskIsReadBackBeforeItCou
                           Case{JournalKind::copy, RecoveryChoice::resume, true},
                           Case{JournalKind::copy, RecoveryChoice::discard, true}}) {
         SCOPED_TRACE(std::string(c.kind == JournalKind::move ? "move, " : "copy, ") + nameOf(c.choice));
-        TempTree tree;
-        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        OwnHomes homes;
+        TempTree& tree = homes.tree;
         const Path source = tree.file("src/f.bin", contents);
         const Path destination = tree.folder("dst");
         const Path placed = tree.file("dst/f.bin", "old");
@@ -547,9 +554,8 @@ TEST(TransferRecoveryTest, RollBackTrashesOnlyTheItemTheJobPlaced)
     for (const std::int64_t birthOffsetNs : {std::int64_t(0), std::int64_t(1)}) {
         const bool same = birthOffsetNs == 0;
         SCOPED_TRACE(same ? "the placed item" : "another item with its inode number");
-        TempTree tree;
-        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        OwnHomes homes;
+        TempTree& tree = homes.tree;
         const Path source = tree.file("src/f.txt", "data");
         const Path destination = tree.folder("dst");
         const Path placed = tree.file("dst/f.txt", "data");
@@ -575,9 +581,8 @@ TEST(TransferRecoveryTest, RemovingAMovesSourcesKeepsAFileEditedSinceItWasCopied
 {
     for (const RecoveryChoice choice : {RecoveryChoice::resume, RecoveryChoice::discard}) {
         SCOPED_TRACE(nameOf(choice));
-        TempTree tree;
-        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        OwnHomes homes;
+        TempTree& tree = homes.tree;
         const Path source = tree.folder("src/folder");
         const Path destination = tree.folder("dst");
         for (const char* name : {"a.txt", "b.txt"}) {
@@ -634,9 +639,8 @@ TEST(TransferRecoveryTest, APartialCopyIsContinuedOnlyInAFileOfItsOwn)
 // reached through a link is recorded as given).
 TEST(TransferRecoveryTest, DiscardFindsTheReplacedItemInTheTrashUnderAnotherSpellingOfItsPath)
 {
-    TempTree tree;
-    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    OwnHomes homes;
+    TempTree& tree = homes.tree;
     const Path source = tree.file("src/f.txt", "new");
     const Path destination = tree.folder("dst");
     tree.file("dst/f.txt", "old");
@@ -656,9 +660,8 @@ TEST(TransferRecoveryTest, DiscardFindsTheReplacedItemInTheTrashUnderAnotherSpel
 // and does not stop the journal from ending.
 TEST(TransferRecoveryTest, DiscardEndsTheJournalOfADestinationRemovedSince)
 {
-    TempTree tree;
-    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    OwnHomes homes;
+    TempTree& tree = homes.tree;
     const Path source = tree.file("src/f.txt", "data");
     const Path destination = tree.folder("dst");
     JobJournal journal(JournalKind::copy, destination);
