@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -20,10 +19,9 @@
 #include "core/trash/trash.h"
 #include "core/jobs/job_test_support.h"
 #include "support/other_file_system.h"
+#include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
-
-extern char** environ;
 
 namespace corvane {
 
@@ -90,30 +88,12 @@ std::string bytesOf(std::size_t size, char seed)
 // in the test's own folders. Returns the wait status.
 int runBench(const std::vector<std::string>& args, const std::string& killAt, const Path& home)
 {
-    std::vector<std::string> env = {"LD_PRELOAD=" CORVANE_KILL_AT_LIBRARY, "CORVANE_KILL_AT=" + killAt,
-                                    "XDG_STATE_HOME=" + (home / "state").native(),
-                                    "XDG_DATA_HOME=" + (home / "data").native()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (!entry.starts_with("LD_PRELOAD=") && !entry.starts_with("CORVANE_KILL_AT=")
-            && !entry.starts_with("XDG_STATE_HOME=") && !entry.starts_with("XDG_DATA_HOME="))
-            env.emplace_back(entry);
-    }
     std::vector<std::string> argv = {CORVANE_BENCH_PROGRAM, "copy"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp, envp;
-    for (std::string& a : argv)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argp[0], nullptr, nullptr, argp.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    return test::runProgram(std::move(argv), test::environmentWith({"LD_PRELOAD=" CORVANE_KILL_AT_LIBRARY,
+                                                                    "CORVANE_KILL_AT=" + killAt,
+                                                                    "XDG_STATE_HOME=" + (home / "state").native(),
+                                                                    "XDG_DATA_HOME=" + (home / "data").native()}));
 }
 
 bool killed(int status)
