@@ -6,38 +6,26 @@
 // longest stall of each run, and for reference the longest stall while `cp`
 // copies the same file in another process (what the machine's own I/O
 // pressure costs any event loop).
-#include <time.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTimer>
 
 #include "app/models/jobs/jobs_model.h"
+#include "bench/stall_meter.h"
 #include "core/jobs/transfer_work.h"
 #include "core/filesystem/file_system_service.h"
 
 using namespace corvane;
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
+using namespace corvane::bench;
 
 namespace {
 
-// The UI thread's processor time (its code and the kernel's work on its
-// behalf, such as reclaiming page cache while gigabytes are written back), to
-// tell work on the thread from waiting for a core.
-double threadCpuMs()
-{
-    // The scheduler's own count: per-tick samples (getrusage) charge whole
-    // ticks to whichever thread ran then.
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+// The event loop is looked at every 5 ms.
+constexpr int stallTick = 5;
 
 struct Run {
     double maxStallMs = 0;
@@ -47,43 +35,19 @@ struct Run {
     bool cancelled = false;
 };
 
-// Measures the longest wait of the event loop with a 5 ms timer.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_ticker.setInterval(5);
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            const auto now = SteadyClock::now();
-            const double cpu = threadCpuMs();
-            const double stall = std::chrono::duration<double, std::milli>(now - m_last).count();
-            if (stall > m_run.maxStallMs) {
-                m_run.maxStallMs = stall;
-                m_run.maxStallCpuMs = cpu - m_lastCpu;
-                m_run.stallAtMs = std::chrono::duration<double, std::milli>(now - m_begin).count();
-            }
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-        m_ticker.start();
-    }
-    // Spins the event loop until `done` holds, then returns the figures.
-    Run runUntil(const bool& done)
-    {
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        m_run.totalMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - m_begin).count();
-        return m_run;
-    }
-
-private:
-    QTimer m_ticker;
-    const SteadyClock::time_point m_begin = SteadyClock::now();
-    SteadyClock::time_point m_last = m_begin;
-    double m_lastCpu = threadCpuMs();
-    Run m_run;
-};
+// Spins the event loop until `done` holds, then returns what `meter` saw
+// since it was made.
+Run runUntil(const StallMeter& meter, const bool& done)
+{
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Run run;
+    run.maxStallMs = meter.max();
+    run.maxStallCpuMs = meter.maxCpu();
+    run.stallAtMs = meter.maxAtMs();
+    run.totalMs = meter.elapsedMs();
+    return run;
+}
 
 Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
 {
@@ -104,8 +68,8 @@ Run copyOnce(const FileItem& item, const Path& destination, bool cancelHalfWay)
         if (cancelHalfWay && entry != nullptr && entry->snapshot.progress.bytesDone * 2 >= item.size)
             jobs.cancel(job->id());
     });
-    StallMeter meter;
-    Run run = meter.runUntil(done);
+    const StallMeter meter(stallTick);
+    Run run = runUntil(meter, done);
     run.cancelled = wasCancelled;
     return run;
 }
@@ -126,8 +90,8 @@ Run copyFourAtOnce(const FileItem& item, const Path& work)
             destination, nullptr, [&](const Job::Snapshot&) { allDone = ++done == 4; });
         jobs.runNow(job->id());
     }
-    StallMeter meter;
-    return meter.runUntil(allDone);
+    const StallMeter meter(stallTick);
+    return runUntil(meter, allDone);
 }
 
 // The same measurement while `cp` copies the file in another process: the
@@ -137,9 +101,9 @@ Run copyWithCp(const Path& source, const Path& destination)
     QProcess cp;
     bool done = false;
     QObject::connect(&cp, &QProcess::finished, [&] { done = true; });
-    StallMeter meter;
+    const StallMeter meter(stallTick);
     cp.start(QStringLiteral("cp"), {QString::fromStdString(source.native()), QString::fromStdString(destination.native())});
-    return meter.runUntil(done);
+    return runUntil(meter, done);
 }
 
 }  // namespace

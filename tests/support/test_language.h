@@ -4,12 +4,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
+#include "support/temp_settings.h"
 
 namespace corvane::test {
 
@@ -21,15 +20,9 @@ inline void deliverLanguageChange()
 
 namespace detail {
 
-struct OwnSettings {
-    QTemporaryDir dir;
-    QSettings store{dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    AppSettings settings{store};
-};
-
 // A base, so that own settings exist before the provider and outlive it.
 struct SettingsHolder {
-    std::unique_ptr<OwnSettings> own;
+    std::unique_ptr<TempSettings> own;
 };
 
 }  // namespace detail
@@ -42,7 +35,7 @@ struct SettingsHolder {
 class TestLanguage : private detail::SettingsHolder {
 public:
     explicit TestLanguage(AppLanguage language = AppLanguage::english)
-        : SettingsHolder{std::make_unique<detail::OwnSettings>()}, m_settings(own->settings),
+        : SettingsHolder{std::make_unique<TempSettings>()}, m_settings(own->settings),
           m_provider(withLanguage(m_settings, language), QStringList{QStringLiteral("en-US")})
     {
         deliverLanguageChange();

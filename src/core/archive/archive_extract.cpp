@@ -519,6 +519,26 @@ private:
     struct stat m_st;
 };
 
+// A zip read in the order of its central directory, `prefix` bytes into the
+// file (a stub before it) or from its start.
+class ZipReader {
+public:
+    ZipReader(const OpenArchive& file, std::uint64_t prefix, const Path& archivePath)
+        : m_source(file.fd(), prefix, std::uint64_t(file.size())), m_in(archive_read_new())
+    {
+        archive_read_support_format_zip_seekable(m_in.get());
+        const int opened =
+            prefix > 0 ? m_source.open(m_in.get()) : archive_read_open_fd(m_in.get(), file.fd(), chunkSize);
+        if (opened != ARCHIVE_OK)
+            corruptEntry(archivePath);
+    }
+    archive* get() const { return m_in.get(); }
+
+private:
+    OffsetSource m_source;  // outlives the reader that calls it
+    ReadArchive m_in;
+};
+
 // libarchive resolves relative names against the process's working folder
 // and refuses any path through a symbolic link, including the destination's
 // own: so every name is given in full, below the destination with its links
@@ -592,12 +612,7 @@ void FileSystemService::unzip(const Path& archivePath, const Path& destination, 
         return;
 
     ThreadLocale locale(utf8Locale());
-    ReadArchive in(archive_read_new());
-    archive_read_support_format_zip_seekable(in.get());
-    OffsetSource source(file.fd(), prefix, std::uint64_t(file.size()));
-    const int opened = prefix > 0 ? source.open(in.get()) : archive_read_open_fd(in.get(), file.fd(), chunkSize);
-    if (opened != ARCHIVE_OK)
-        corruptEntry(archivePath);
+    const ZipReader in(file, prefix, archivePath);
     WriteArchive out = diskWriter();
     EntryWriter writer(archivePath, resolved, progress, file.size());
     ZipExtractor extractor(writer, directory, legacyNames);
@@ -641,12 +656,7 @@ FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& arch
     if (ArchiveNames::kindOf(lastComponent(archivePath)) == ArchiveNames::Kind::zip) {
         std::uint64_t prefix = 0;
         const std::vector<ZipDirectoryEntry> directory = zipDirectory(file.fd(), archivePath, &prefix);
-        ReadArchive in(archive_read_new());
-        archive_read_support_format_zip_seekable(in.get());
-        OffsetSource source(file.fd(), prefix, std::uint64_t(file.size()));
-        const int opened = prefix > 0 ? source.open(in.get()) : archive_read_open_fd(in.get(), file.fd(), chunkSize);
-        if (opened != ARCHIVE_OK)
-            corruptEntry(archivePath);
+        const ZipReader in(file, prefix, archivePath);
         // Headers come in the directory's order, which names them.
         for (const ZipDirectoryEntry& stored : directory) {
             if (archive_read_next_header(in.get(), &entry) < ARCHIVE_WARN)

@@ -214,44 +214,36 @@ void Job::addSkipped(SkippedItem item)
     notify(true);
 }
 
-ConflictAnswer Job::ask(const ConflictQuestion& question)
+template <typename AnswerT, typename QuestionT>
+std::pair<std::optional<AnswerT>, bool> Job::pose(std::optional<AnswerT>& answer, const QuestionT& question)
 {
     {
         std::unique_lock lock(m_mutex);
-        m_conflictAnswer.reset();
+        answer.reset();
         m_snapshot.question = question;
         ++m_snapshot.questionsAsked;
         m_snapshot.state = JobState::asking;
     }
     notify(true);
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_conflictAnswer.has_value() || m_cancel; });
-    const ConflictAnswer answer = m_conflictAnswer.value_or(ConflictAnswer{ConflictResolution::skip, true});
+    m_wake.wait(lock, [&] { return answer.has_value() || m_cancel; });
+    std::pair<std::optional<AnswerT>, bool> reply{answer, m_cancel.load()};
     m_snapshot.question = std::monostate{};
     m_snapshot.state = m_pauseWanted ? JobState::paused : JobState::running;
     lock.unlock();
     notify(true);
-    return answer;
+    return reply;
+}
+
+ConflictAnswer Job::ask(const ConflictQuestion& question)
+{
+    return pose(m_conflictAnswer, question).first.value_or(ConflictAnswer{ConflictResolution::skip, true});
 }
 
 ErrorAnswer Job::ask(const ErrorQuestion& question)
 {
-    {
-        std::unique_lock lock(m_mutex);
-        m_errorAnswer.reset();
-        m_snapshot.question = question;
-        ++m_snapshot.questionsAsked;
-        m_snapshot.state = JobState::asking;
-    }
-    notify(true);
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_errorAnswer.has_value() || m_cancel; });
-    const ErrorAnswer answer = m_cancel ? ErrorAnswer::cancel : *m_errorAnswer;
-    m_snapshot.question = std::monostate{};
-    m_snapshot.state = m_pauseWanted ? JobState::paused : JobState::running;
-    lock.unlock();
-    notify(true);
-    return answer;
+    const auto [answer, cancelled] = pose(m_errorAnswer, question);
+    return cancelled ? ErrorAnswer::cancel : *answer;
 }
 
 void Job::answer(const ConflictAnswer& answer)

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -165,6 +166,10 @@ public:
     void run();
 
 private:
+    // Shows `question` and waits until `answer` holds the reply or the job
+    // is cancelled; returns the reply, if one came, and whether it was.
+    template <typename AnswerT, typename QuestionT>
+    std::pair<std::optional<AnswerT>, bool> pose(std::optional<AnswerT>& answer, const QuestionT& question);
     void notify(bool force);
     void waitWhilePaused();
     void updateSpeed(std::chrono::steady_clock::time_point now);

@@ -237,6 +237,20 @@ void makeDurable(const Path& folder, JobJournal& journal, const std::vector<std:
         journal.durable(index);
 }
 
+// A moved item placed whole leaves its source: once its copy is on the
+// disk, and journaled before and after, so that recovery never removes a
+// source whose copy a power cut could still take.
+void removeMovedSource(Job& job, const JournalRecord& record, std::size_t i, JobJournal& journal)
+{
+    const JournalItem& item = record.items[i];
+    if (!item.durable)
+        makeDurable(record.destination, journal, {i});
+    journal.removing(i);
+    journal.sync();
+    removeArrived(job, item.source, item.placed);
+    journal.removed(i);
+}
+
 class Resume {
 public:
     Resume(Job& job, const JournalRecord& record, JobJournal& journal) : m_job(job), m_record(record), m_journal(journal)
@@ -315,12 +329,7 @@ private:
         }
         // A move across file systems: the copy must be on the disk before
         // the source goes.
-        if (!item.durable)
-            makeDurable(m_record.destination, m_journal, {i});
-        m_journal.removing(i);
-        m_journal.sync();
-        removeArrived(m_job, item.source, item.placed);
-        m_journal.removed(i);
+        removeMovedSource(m_job, m_record, i, m_journal);
     }
 
     // The rest of a regular file's partial copy, then its name, as the
@@ -423,14 +432,8 @@ void discardItem(Job& job, const JournalRecord& record, std::size_t i, JobJourna
         Trash::moveToTrash(item.placed);
     if (item.placed.empty() || !holdsName(item.placed))
         restoreReplaced(record, item);
-    if (record.kind != JournalKind::move || !whole)
-        return;
-    if (!item.durable)
-        makeDurable(record.destination, journal, {i});
-    journal.removing(i);
-    journal.sync();
-    removeArrived(job, item.source, item.placed);
-    journal.removed(i);
+    if (record.kind == JournalKind::move && whole)
+        removeMovedSource(job, record, i, journal);
 }
 
 template <typename Undo>

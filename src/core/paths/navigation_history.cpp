@@ -2,6 +2,22 @@
 
 namespace corvane {
 
+namespace {
+
+// Goes to the last place of `from`, leaving `current` to the end of `to`:
+// back and forward are the same step in opposite directions.
+void step(std::vector<Path>& from, std::vector<Path>& to, Path& current)
+{
+    if (from.empty())
+        return;
+    Path target = std::move(from.back());
+    from.pop_back();
+    to.push_back(std::move(current));
+    current = std::move(target);
+}
+
+}  // namespace
+
 void NavigationHistory::navigate(const Path& url)
 {
     if (url == m_current)
@@ -13,22 +29,12 @@ void NavigationHistory::navigate(const Path& url)
 
 void NavigationHistory::goBack()
 {
-    if (m_back.empty())
-        return;
-    Path target = std::move(m_back.back());
-    m_back.pop_back();
-    m_forward.push_back(std::move(m_current));
-    m_current = std::move(target);
+    step(m_back, m_forward, m_current);
 }
 
 void NavigationHistory::goForward()
 {
-    if (m_forward.empty())
-        return;
-    Path target = std::move(m_forward.back());
-    m_forward.pop_back();
-    m_back.push_back(std::move(m_current));
-    m_current = std::move(target);
+    step(m_forward, m_back, m_current);
 }
 
 }  // namespace corvane

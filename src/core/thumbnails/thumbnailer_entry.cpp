@@ -1,15 +1,13 @@
 #include "core/thumbnails/thumbnailer_entry.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <set>
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "core/filesystem/small_file.h"
 #include "core/jobs/contained_process.h"
 #include "core/thumbnails/thumbnail_names.h"
 
@@ -18,7 +16,7 @@ namespace corvane::Thumbnailers {
 namespace {
 
 // Entries are a few lines; anything larger is not one.
-constexpr off_t entrySizeLimit = 16 * 1024;
+constexpr std::size_t entrySizeLimit = 16 * 1024;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -102,32 +100,7 @@ std::string expand(std::string_view word, const Path& input, const Path& output,
 // data folder may be a FIFO that never answers, or a link to /dev/zero.
 std::optional<std::string> readEntry(const Path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    std::string text;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= entrySizeLimit;
-    // Non-blocking only until it is known to be a regular file: FUSE and
-    // network file systems may answer a non-blocking read with EAGAIN.
-    if (const int status = ok ? ::fcntl(fd, F_GETFL) : -1; status >= 0)
-        ok = ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
-    else
-        ok = false;
-    char buffer[4096];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, std::size_t(n));
-        ok = text.size() <= std::size_t(entrySizeLimit);  // it may grow while read
-    }
-    ::close(fd);
-    return ok ? std::optional(std::move(text)) : std::nullopt;
+    return readSmallFile(AT_FDCWD, file.c_str(), entrySizeLimit, FinalLink::follow);
 }
 
 }  // namespace

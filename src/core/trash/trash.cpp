@@ -16,6 +16,7 @@
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/private_folder.h"
+#include "core/filesystem/small_file.h"
 #include "core/paths/file_uri.h"
 #include "core/transfers/item_transfer.h"
 
@@ -290,32 +291,9 @@ std::optional<Path> recordedLocation(const Path& trash, std::string_view value)
 // which could block or never end) of at most `infoLimit` bytes. `name` is
 // taken from `folder`, a descriptor or AT_FDCWD.
 constexpr std::size_t infoLimit = 32 * 1024;
-std::optional<std::string> readSmallFile(int folder, const char* name)
+std::optional<std::string> readInfoFile(int folder, const char* name)
 {
-    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string text;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= infoLimit;
-    if (ok)
-        text.reserve(std::size_t(st.st_size));
-    char buffer[4096];
-    // A read that brings the size fstat gave is the whole entry: asking
-    // again only to learn of its end costs a call per entry of a listing.
-    while (ok && (text.empty() || text.size() < std::size_t(st.st_size))) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, std::size_t(n));
-        ok = text.size() <= infoLimit;
-    }
-    ::close(fd);
-    return ok ? std::optional(std::move(text)) : std::nullopt;
+    return readSmallFile(folder, name, infoLimit, FinalLink::refuse);
 }
 
 // The keys of an entry's [Trash Info] group; `trash` is the trash folder
@@ -510,13 +488,13 @@ Path moveToTrash(const Path& item)
 
 InfoEntry readInfoEntry(const Path& infoFile)
 {
-    const auto text = readSmallFile(AT_FDCWD, infoFile.c_str());
+    const auto text = readInfoFile(AT_FDCWD, infoFile.c_str());
     return text ? parseInfoEntry(infoFile.parent_path().parent_path(), *text) : InfoEntry{};
 }
 
 InfoEntry readInfoEntryAt(const Path& trash, int infoFolder, const char* name)
 {
-    const auto text = readSmallFile(infoFolder, name);
+    const auto text = readInfoFile(infoFolder, name);
     return text ? parseInfoEntry(trash, *text) : InfoEntry{};
 }
 

@@ -277,14 +277,7 @@ TEST(ArchivePlaceTest, HostileOrDamagedTarArchivesWriteNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempTree tree({"dest/", "outside/secret"});
-        std::vector<StreamEntry> entries = c.entries;
-        for (StreamEntry& e : entries) {
-            for (std::string* s : {&e.name, &e.contents}) {
-                if (const auto at = s->find("@OUT@"); at != std::string::npos)
-                    s->replace(at, 5, (tree / "outside").native());
-            }
-        }
-        writeStream(tree / "evil.tar.gz", entries);
+        writeStream(tree / "evil.tar.gz", pointingOutside(c.entries, tree / "outside"));
         EXPECT_EQ(extractCode(tree / "evil.tar.gz", tree / "dest"), c.error);
         EXPECT_EQ(listTree(tree / "outside"), (std::vector<std::string>{"secret"}));
         EXPECT_EQ(listTree(tree / "dest"), c.placed);

@@ -234,14 +234,7 @@ TEST(ArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempTree tree({"dest/", "outside/"});
-        std::vector<ZipEntry> entries = c.entries;
-        for (ZipEntry& e : entries) {
-            for (std::string* s : {&e.name, &e.contents}) {
-                if (const auto at = s->find("@OUT@"); at != std::string::npos)
-                    s->replace(at, 5, (tree / "outside").native());
-            }
-        }
-        writeZip(tree / "evil.zip", entries);
+        writeZip(tree / "evil.zip", pointingOutside(c.entries, tree / "outside"));
         const std::error_code code = codeOf([&] { FileSystemService().unzip(tree / "evil.zip", tree / "dest"); });
         EXPECT_EQ(code, c.error);
         EXPECT_TRUE(fs::is_empty(tree / "outside"));

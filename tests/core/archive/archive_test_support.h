@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
@@ -33,6 +34,20 @@ using test::TempTree;
 namespace fs = std::filesystem;
 
 // ---- Helpers: hand-made archives and a look at what an archive holds ----
+
+// The entries with "@OUT@" in a name or contents (a link's target) replaced
+// by `outside`, for archives that try to write outside their destination.
+template <typename Entry>
+std::vector<Entry> pointingOutside(std::vector<Entry> entries, const fs::path& outside)
+{
+    for (Entry& e : entries) {
+        for (std::string* s : {&e.name, &e.contents}) {
+            if (const auto at = s->find("@OUT@"); at != std::string::npos)
+                s->replace(at, 5, outside.native());
+        }
+    }
+    return entries;
+}
 
 struct ZipEntry {
     enum Kind { file, folder, link };

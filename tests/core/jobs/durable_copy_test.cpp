@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 #include <map>
 
 #include "core/filesystem/handles.h"
+#include "support/run_program.h"
 #include "support/temp_tree.h"
 
 #ifndef EXT4_IOC_SHUTDOWN
@@ -25,31 +25,18 @@
 #define EXT4_GOING_FLAGS_NOLOGFLUSH 0x2
 #endif
 
-extern char** environ;
-
 namespace corvane {
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// Runs the program with `extraEnv` added to the environment; its exit code,
+// or -1 when it did not start or did not exit.
 int run(std::vector<std::string> argv, std::vector<std::string> extraEnv = {})
 {
-    for (char** e = environ; *e != nullptr; ++e)
-        extraEnv.emplace_back(*e);
-    std::vector<char*> argp, envp;
-    for (std::string& a : argv)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (std::string& e : extraEnv)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argp[0], nullptr, nullptr, argp.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = test::runProgram(std::move(argv), test::environmentWith(std::move(extraEnv)));
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An ext4 file system in an image file, mounted through a loop device while

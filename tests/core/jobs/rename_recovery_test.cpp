@@ -1,8 +1,6 @@
 // A bulk rename killed at any point, then finished or undone from its journal.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <map>
 
@@ -80,6 +78,23 @@ std::string skippedText(const Job::Snapshot& snapshot)
     return text;
 }
 
+// The journal of a rename of `item` to "new", planned and then left as a
+// killed job leaves it; `folder`, when given, is the folder it began in.
+struct PlannedRename {
+    std::string temporary;  // the name the item is parked under
+    Path file;              // the journal
+};
+PlannedRename planRename(const Path& jobs, const Path& item, const Path& folder = {})
+{
+    JobJournal journal(JournalKind::rename, {}, jobs);
+    PlannedRename planned{Journal::temporaryName(".cvrename-", journal.id(), "0"), journal.file()};
+    if (!folder.empty())
+        journal.folder(folder);
+    journal.plan(0, item, planned.temporary, "new", inodeAt(item));
+    journal.planned();
+    return planned;
+}
+
 const char* nameOf(RecoveryChoice choice)
 {
     return choice == RecoveryChoice::resume ? "resume" : choice == RecoveryChoice::rollBack ? "roll back" : "discard";
@@ -151,17 +166,8 @@ TEST(RenameRecoveryTest, AnItemWithNowhereToGoStaysAndIsListed)
         TempTree tree;
         const Path jobs = tree.folder("jobs");
         const Path item = tree.file("work/old", "item");
-        std::string temporary;
-        Path file;
-        {
-            JobJournal journal(JournalKind::rename, {}, jobs);
-            temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
-            struct stat st;
-            ASSERT_EQ(::lstat(item.c_str(), &st), 0);
-            journal.plan(0, item, temporary, "new", st.st_ino);
-            journal.planned();
-            file = journal.file();
-        }
+        ASSERT_NE(inodeAt(item), 0u);
+        const auto [temporary, file] = planRename(jobs, item);
         std::filesystem::rename(item, tree / "work" / (c.parked ? temporary : "new"));
         for (const std::string& taken : c.outsiders)
             tree.file("work/" + taken, "outsider");
@@ -189,16 +195,7 @@ TEST(RenameRecoveryTest, AJobWhoseFolderIsAwayWaitsForIt)
         const Path jobs = tree.folder("jobs");
         const Path folder = tree.folder("mnt");
         const Path item = tree.file("mnt/old", "item");
-        std::string temporary;
-        Path file;
-        {
-            JobJournal journal(JournalKind::rename, {}, jobs);
-            temporary = Journal::temporaryName(".cvrename-", journal.id(), "0");
-            journal.folder(folder);
-            journal.plan(0, item, temporary, "new", inodeAt(item));
-            journal.planned();
-            file = journal.file();
-        }
+        const auto [temporary, file] = planRename(jobs, item, folder);
         std::filesystem::rename(item, folder / temporary);  // parked, then killed
         if (folderAway) {
             std::filesystem::rename(folder, tree / "disk");

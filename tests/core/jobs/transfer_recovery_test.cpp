@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -20,10 +19,9 @@
 #include "core/trash/trash.h"
 #include "core/jobs/job_test_support.h"
 #include "support/other_file_system.h"
+#include "support/run_program.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
-
-extern char** environ;
 
 namespace corvane {
 
@@ -90,30 +88,12 @@ std::string bytesOf(std::size_t size, char seed)
 // in the test's own folders. Returns the wait status.
 int runBench(const std::vector<std::string>& args, const std::string& killAt, const Path& home)
 {
-    std::vector<std::string> env = {"LD_PRELOAD=" CORVANE_KILL_AT_LIBRARY, "CORVANE_KILL_AT=" + killAt,
-                                    "XDG_STATE_HOME=" + (home / "state").native(),
-                                    "XDG_DATA_HOME=" + (home / "data").native()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (!entry.starts_with("LD_PRELOAD=") && !entry.starts_with("CORVANE_KILL_AT=")
-            && !entry.starts_with("XDG_STATE_HOME=") && !entry.starts_with("XDG_DATA_HOME="))
-            env.emplace_back(entry);
-    }
     std::vector<std::string> argv = {CORVANE_BENCH_PROGRAM, "copy"};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp, envp;
-    for (std::string& a : argv)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argp[0], nullptr, nullptr, argp.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
+    return test::runProgram(std::move(argv), test::environmentWith({"LD_PRELOAD=" CORVANE_KILL_AT_LIBRARY,
+                                                                    "CORVANE_KILL_AT=" + killAt,
+                                                                    "XDG_STATE_HOME=" + (home / "state").native(),
+                                                                    "XDG_DATA_HOME=" + (home / "data").native()}));
 }
 
 bool killed(int status)
@@ -489,6 +469,14 @@ std::vector<std::string> trashedContents(const Path& dataHome)
     return contents;
 }
 
+// A tree whose state folder (where journals go) and data folder (where the
+// trash is) are its own, for the tests that write a journal by hand.
+struct OwnHomes {
+    TempTree tree;
+    test::ScopedEnv state{"XDG_STATE_HOME", (tree / "state").native()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (tree / "data").native()};
+};
+
 // A power cut can leave a placed copy of the right size with zeros inside
 // (its length reached the disk, its data did not). A copy not yet known to
 // be on the disk is read back: the wrong one goes to the trash, the source
@@ -508,9 +496,8 @@ TEST(TransferRecoveryTest, APlacedCopyNotKnownToBeOnTheDiskIsReadBackBeforeItCou
                           Case{JournalKind::copy, RecoveryChoice::resume, true},
                           Case{JournalKind::copy, RecoveryChoice::discard, true}}) {
         SCOPED_TRACE(std::string(c.kind == JournalKind::move ? "move, " : "copy, ") + nameOf(c.choice));
-        TempTree tree;
-        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        OwnHomes homes;
+        TempTree& tree = homes.tree;
         const Path source = tree.file("src/f.bin", contents);
         const Path destination = tree.folder("dst");
         const Path placed = tree.file("dst/f.bin", "old");
@@ -547,9 +534,8 @@ TEST(TransferRecoveryTest, RollBackTrashesOnlyTheItemTheJobPlaced)
     for (const std::int64_t birthOffsetNs : {std::int64_t(0), std::int64_t(1)}) {
         const bool same = birthOffsetNs == 0;
         SCOPED_TRACE(same ? "the placed item" : "another item with its inode number");
-        TempTree tree;
-        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        OwnHomes homes;
+        TempTree& tree = homes.tree;
         const Path source = tree.file("src/f.txt", "data");
         const Path destination = tree.folder("dst");
         const Path placed = tree.file("dst/f.txt", "data");
@@ -575,9 +561,8 @@ TEST(TransferRecoveryTest, RemovingAMovesSourcesKeepsAFileEditedSinceItWasCopied
 {
     for (const RecoveryChoice choice : {RecoveryChoice::resume, RecoveryChoice::discard}) {
         SCOPED_TRACE(nameOf(choice));
-        TempTree tree;
-        test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-        test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+        OwnHomes homes;
+        TempTree& tree = homes.tree;
         const Path source = tree.folder("src/folder");
         const Path destination = tree.folder("dst");
         for (const char* name : {"a.txt", "b.txt"}) {
@@ -634,9 +619,8 @@ TEST(TransferRecoveryTest, APartialCopyIsContinuedOnlyInAFileOfItsOwn)
 // reached through a link is recorded as given).
 TEST(TransferRecoveryTest, DiscardFindsTheReplacedItemInTheTrashUnderAnotherSpellingOfItsPath)
 {
-    TempTree tree;
-    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    OwnHomes homes;
+    TempTree& tree = homes.tree;
     const Path source = tree.file("src/f.txt", "new");
     const Path destination = tree.folder("dst");
     tree.file("dst/f.txt", "old");
@@ -656,9 +640,8 @@ TEST(TransferRecoveryTest, DiscardFindsTheReplacedItemInTheTrashUnderAnotherSpel
 // and does not stop the journal from ending.
 TEST(TransferRecoveryTest, DiscardEndsTheJournalOfADestinationRemovedSince)
 {
-    TempTree tree;
-    test::ScopedEnv state("XDG_STATE_HOME", (tree / "state").native());
-    test::ScopedEnv data("XDG_DATA_HOME", (tree / "data").native());
+    OwnHomes homes;
+    TempTree& tree = homes.tree;
     const Path source = tree.file("src/f.txt", "data");
     const Path destination = tree.folder("dst");
     JobJournal journal(JournalKind::copy, destination);

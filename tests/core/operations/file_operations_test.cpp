@@ -61,6 +61,25 @@ std::error_code errorOf(F&& operation)
     return {};
 }
 
+// Runs `work` with files limited to 1 MiB, so that writing past it fails
+// with EFBIG (the signal it would raise is ignored meanwhile), as a full
+// disk does even for root. False when the limit could not be set.
+template <typename Work>
+bool withOneMiBFileLimit(Work work)
+{
+    struct rlimit old;
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0)
+        return false;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
+    const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    if (limited)
+        work();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return limited;
+}
+
 struct stat lstatOf(const Path& path)
 {
     struct stat st {};
@@ -494,22 +513,17 @@ TEST_F(FileOperationsTest, FailedCopyLeavesNothingUnderTheName)
     tree.file("dst/folder/old.txt", "old");
     tree.folder("empty");
 
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     Path failedAt;
-    try {
-        m_fs.copy(tree / "src/folder", tree / "empty");
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.code(), std::make_error_code(std::errc::file_too_large));
-        failedAt = error.path1();
-    }
-    const std::error_code replaceError = errorOf(
-        [&] { m_fs.copy(tree / "src/folder", tree / "dst", ConflictResolution::replace); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::error_code replaceError;
+    ASSERT_TRUE(withOneMiBFileLimit([&] {
+        try {
+            m_fs.copy(tree / "src/folder", tree / "empty");
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(std::errc::file_too_large));
+            failedAt = error.path1();
+        }
+        replaceError = errorOf([&] { m_fs.copy(tree / "src/folder", tree / "dst", ConflictResolution::replace); });
+    }));
 
     EXPECT_EQ(failedAt, tree / "empty/folder/big.bin");  // the name the user knows
     EXPECT_TRUE(m_fs.listDirectory(tree / "empty", true).empty());
@@ -538,17 +552,14 @@ TEST_F(FileOperationsTest, AFullDestinationFailsTheItemInsteadOfAskingPerEntry)
         return JobControl::EntryFailure::skip;
     };
 
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::error_code copyError = errorOf(
-        [&] { m_fs.copy(tree / "src/folder", tree / "empty", ConflictResolution::keepBoth, &control); });
-    const std::error_code replaceError = errorOf(
-        [&] { m_fs.copy(tree / "src/folder", tree / "dst", ConflictResolution::replace, &control); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::error_code copyError;
+    std::error_code replaceError;
+    ASSERT_TRUE(withOneMiBFileLimit([&] {
+        copyError = errorOf(
+            [&] { m_fs.copy(tree / "src/folder", tree / "empty", ConflictResolution::keepBoth, &control); });
+        replaceError = errorOf(
+            [&] { m_fs.copy(tree / "src/folder", tree / "dst", ConflictResolution::replace, &control); });
+    }));
 
     EXPECT_TRUE(asked.empty()) << asked.front();
     EXPECT_EQ(copyError, std::make_error_code(std::errc::file_too_large));
@@ -717,21 +728,16 @@ TEST_F(FileOperationsTest, CopyErrorsNameTheEntryByItsPathWithinTheItem)
     tree.file("src/project/docs/2019/f5", std::string(std::size_t(2) << 20, 'x'));
     tree.folder("dst/project");
 
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit small = {rlim_t(1) << 20, old.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<std::pair<Path, std::string>> failures;
-    for (const Path& folder : {tree / "empty", tree / "dst"}) {
-        try {
-            m_fs.copy(tree / "src/project", folder, ConflictResolution::keepBoth);
-        } catch (const fs::filesystem_error& error) {
-            failures.emplace_back(error.path1(), describeError(error).toStdString());
+    ASSERT_TRUE(withOneMiBFileLimit([&] {
+        for (const Path& folder : {tree / "empty", tree / "dst"}) {
+            try {
+                m_fs.copy(tree / "src/project", folder, ConflictResolution::keepBoth);
+            } catch (const fs::filesystem_error& error) {
+                failures.emplace_back(error.path1(), describeError(error).toStdString());
+            }
         }
-    }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    }));
 
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].first, tree / "empty/project/docs/2019/f5");  // the full path stays for the program

@@ -12,7 +12,7 @@
 
 #include "core/trash/trash.h"
 #include "core/trash/trash_contents.h"
-#include "support/scoped_env.h"
+#include "support/home_trash.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -31,13 +31,8 @@ const Trash::TrashedItem* find(const std::vector<Trash::TrashedItem>& items, con
 
 }  // namespace
 
-// The home trash lives in a temporary XDG_DATA_HOME, never the user's.
-class TrashContentsTest : public ::testing::Test {
+class TrashContentsTest : public test::HomeTrashTest {
 protected:
-    Path home() const { return m_data / "share/Trash"; }
-
-    TempTree m_data;
-    test::ScopedEnv m_env{"XDG_DATA_HOME", (m_data / "share").native()};
     TempTree m_tree;
 };
 

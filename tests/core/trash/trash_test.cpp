@@ -17,6 +17,7 @@
 #include "core/filesystem/file_system_service.h"
 #include "core/trash/trash.h"
 #include "core/trash/trash_contents.h"
+#include "support/home_trash.h"
 #include "support/other_file_system.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -83,14 +84,7 @@ std::size_t entryCount(const Path& trash)
 
 }  // namespace
 
-// The home trash lives in a temporary XDG_DATA_HOME, never the user's.
-class TrashTest : public ::testing::Test {
-protected:
-    Path home() const { return m_data / "share/Trash"; }
-
-    TempTree m_data;
-    test::ScopedEnv m_env{"XDG_DATA_HOME", (m_data / "share").native()};
-};
+class TrashTest : public test::HomeTrashTest {};
 
 TEST_F(TrashTest, TrashingCreatesTheHomeTrashAndWritesAnEntry)
 {

@@ -7,23 +7,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QSettings>
 #include <QSpinBox>
 
 #include "app/models/settings/app_settings.h"
 #include "app/views/settings/settings_window.h"
-#include "support/temp_tree.h"
+#include "support/temp_settings.h"
 #include "support/test_language.h"
 
 namespace corvane {
 
-using test::TempTree;
-
 namespace {
-struct Fixture {
-    TempTree dir;
-    QSettings store{QString::fromStdString((dir / "s.ini").native()), QSettings::IniFormat};
-    AppSettings settings{store};
+struct Fixture : test::TempSettings {
     test::TestLanguage language{settings};
     SettingsWindow window{&settings};
 };

@@ -17,18 +17,18 @@
 #include "app/views/shell/main_window.h"
 #include "support/blocking_mount.h"
 #include "support/temp_tree.h"
-#include "support/test_language.h"
+#include "support/window_parts.h"
 
 namespace corvane {
 
-using test::TempTree;
 using test::waitUntil;
 using Kind = LocationRequests::Kind;
 
 namespace {
 
-class LocationRequestsTest : public ::testing::Test {
+class LocationRequestsTest : public ::testing::Test, protected test::WindowParts {
 protected:
+    LocationRequestsTest() : WindowParts({"a/", "b/", "b/file.txt"}) {}
     void SetUp() override { window.show(); }
 
     std::vector<Path> folders() const
@@ -41,13 +41,6 @@ protected:
     PaneModel* pane() const { return workspace.panes().front(); }
     SheetHost* sheets() const { return window.leftPane()->sheetHost(); }
 
-    TempTree tree{"a/", "b/", "b/file.txt"};
-    QSettings store{QString::fromStdString((tree / "s.ini").native()), QSettings::IniFormat};
-    AppSettings settings{store};
-    test::TestLanguage language{settings};
-    WorkspaceModel workspace{false};
-    FavoritesStore favorites{store};
-    MainWindow window{&workspace, &settings, &favorites};
     LocationRequests requests{&window, &workspace};
 };
 

@@ -27,23 +27,15 @@
 #include "core/text/display_name.h"
 #include "support/blocking_mount.h"
 #include "support/temp_tree.h"
-#include "support/test_language.h"
+#include "support/window_parts.h"
 
 namespace corvane {
 
-using test::TempTree;
-
 namespace {
-// The window on its own preferences store, in English.
-class MainWindowTest : public ::testing::Test {
+// The window on its own preferences store and data folder, in English.
+class MainWindowTest : public ::testing::Test, protected test::WindowParts {
 protected:
-    TempTree settingsDir{"left/", "right/", "right/file.txt"};
-    QSettings store{QString::fromStdString((settingsDir / "s.ini").native()), QSettings::IniFormat};
-    AppSettings settings{store};
-    test::TestLanguage language{settings};
-    WorkspaceModel workspace{false};
-    FavoritesStore favorites{store};
-    MainWindow window{&workspace, &settings, &favorites};
+    MainWindowTest() : WindowParts({"left/", "right/", "right/file.txt"}) {}
 };
 }  // namespace
 
@@ -110,8 +102,8 @@ TEST_F(MainWindowTest, MenusFollowUndoStateSettingsAndLanguage)
 
 TEST_F(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
 {
-    workspace.panes()[0]->activeTab()->navigate(settingsDir / "left");
-    workspace.panes()[1]->activeTab()->navigate(settingsDir / "right");
+    workspace.panes()[0]->activeTab()->navigate(tree / "left");
+    workspace.panes()[1]->activeTab()->navigate(tree / "right");
     window.menus()->action(CommandId::focusRightPane)->trigger();
     EXPECT_EQ(workspace.activePane(), workspace.panes()[1]);
     EXPECT_EQ(window.activePaneView(), window.rightPane());
@@ -122,8 +114,8 @@ TEST_F(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
         << window.windowTitle().toStdString();
 
     window.menus()->action(CommandId::swapPanes)->trigger();
-    EXPECT_EQ(workspace.panes()[0]->activeTab()->currentDirectory(), settingsDir / "right");
-    EXPECT_EQ(workspace.panes()[1]->activeTab()->currentDirectory(), settingsDir / "left");
+    EXPECT_EQ(workspace.panes()[0]->activeTab()->currentDirectory(), tree / "right");
+    EXPECT_EQ(workspace.panes()[1]->activeTab()->currentDirectory(), tree / "left");
     EXPECT_TRUE(workspace.panes()[0]->activeTab()->history().canGoBack());
 }
 
@@ -131,7 +123,7 @@ TEST_F(MainWindowTest, PaneShortcutsMoveTheActivePaneAndTheTitleFollowsIt)
 // cap but narrower than the window shows whole.
 TEST_F(MainWindowTest, TheSummaryLineUsesTheWidthItHas)
 {
-    const Path folder = settingsDir.folder("summary-line-folder");
+    const Path folder = tree.folder("summary-line-folder");
     workspace.panes()[0]->activeTab()->navigate(folder);
     window.resize(1280, 760);
     window.show();
@@ -160,7 +152,7 @@ TEST_F(MainWindowTest, AFolderOnAStalledMountLeavesTheWindowWorking)
         GTEST_SKIP() << mount.skipReason();
     window.show();
     TabModel* tab = workspace.panes()[0]->activeTab();
-    tab->navigate(settingsDir / "left");
+    tab->navigate(tree / "left");
     ASSERT_TRUE(test::waitUntil([&] { return !tab->isLoading(); }));
     test::Heartbeat heartbeat;
 
@@ -178,11 +170,11 @@ TEST_F(MainWindowTest, AFolderOnAStalledMountLeavesTheWindowWorking)
 
     // The other pane keeps working, and so does Back.
     TabModel* right = workspace.panes()[1]->activeTab();
-    right->navigate(settingsDir / "right");
+    right->navigate(tree / "right");
     EXPECT_TRUE(test::waitUntil([&] { return !right->isLoading() && right->items().size() == 1; }));
     tab->goBack();
     EXPECT_TRUE(test::waitUntil([&] { return !tab->isLoading() && state->state() != ListState::loading; }));
-    EXPECT_EQ(tab->currentDirectory(), settingsDir / "left");
+    EXPECT_EQ(tab->currentDirectory(), tree / "left");
     EXPECT_FALSE(mount.guardFired()) << "the UI thread waited for the stalled mount";
     mount.unblock();
 }

@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QSettings>
-
 #include "app/models/settings/app_settings.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/shell/workspace_view.h"
-#include "support/temp_tree.h"
+#include "support/temp_settings.h"
 
 namespace corvane {
 
-using test::TempTree;
-
 namespace {
-struct Fixture {
-    TempTree dir;
-    QSettings store{QString::fromStdString((dir / "s.ini").native()), QSettings::IniFormat};
-    AppSettings settings{store};
+struct Fixture : test::TempSettings {
     WorkspaceModel workspace{false};
     QWidget* left = new QWidget;
     QWidget* right = new QWidget;

@@ -78,10 +78,9 @@ QString batchMessage(QStringList failures, const QStringList& leftOut, int tried
 }  // namespace
 
 struct ServerMounts::Native {
-    gio::Ref<GVolumeMonitor> monitor;
-    VolumeMonitorStart::Relay relay;  // the handlers' user data
+    VolumeMonitorStart::Subscription subscription;
 
-    static void changed(GVolumeMonitor*, GMount*, VolumeMonitorStart::Relay* relay) { relay->post(); }
+    GVolumeMonitor* monitor() const { return static_cast<GVolumeMonitor*>(subscription.monitor()); }
 };
 
 ServerMounts::ServerMounts(QSettings& defaults, QObject* parent)
@@ -96,19 +95,15 @@ ServerMounts::ServerMounts(QSettings& defaults, QObject* parent)
         m_defaults.setValue(recentKey, m_recent);
     runInBackground(this, [] { return VolumeMonitorStart::get(); },
                     [this](std::shared_ptr<void> monitor) {
-                        m_native->monitor = gio::Ref<GVolumeMonitor>::share(static_cast<GVolumeMonitor*>(monitor.get()));
-                        m_native->relay = {this, [this] { refresh(); }};
-                        for (const char* signal : {"mount-added", "mount-removed", "mount-changed"})
-                            g_signal_connect(m_native->monitor.get(), signal, G_CALLBACK(Native::changed),
-                                             &m_native->relay);
+                        m_native->subscription.start(std::move(monitor), this,
+                                                     {"mount-added", "mount-removed", "mount-changed"},
+                                                     [this] { refresh(); });
                         refresh();
                     });
 }
 
 ServerMounts::~ServerMounts()
 {
-    if (m_native->monitor)
-        g_signal_handlers_disconnect_by_data(m_native->monitor.get(), &m_native->relay);
     delete m_native;
 }
 
@@ -126,7 +121,7 @@ bool ServerMounts::gvfsAvailable()
 // may ask gvfsd over D-Bus.
 void ServerMounts::refresh()
 {
-    if (!m_native->monitor)
+    if (!m_native->monitor())
         return;
     struct Found {
         QString name;
@@ -134,7 +129,7 @@ void ServerMounts::refresh()
         gio::Ref<GFile> root;
     };
     auto found = std::make_shared<std::vector<Found>>();
-    GList* mounts = g_volume_monitor_get_mounts(m_native->monitor.get());
+    GList* mounts = g_volume_monitor_get_mounts(m_native->monitor());
     for (GList* item = mounts; item != nullptr; item = item->next) {
         auto* mount = static_cast<GMount*>(item->data);
         if (!isServerMount(mount))
@@ -316,10 +311,10 @@ void ServerMounts::resolve(const QString& uri, void* file, MountQuestions* quest
 
 void ServerMounts::unmount(const QString& uri)
 {
-    if (!m_native->monitor)
+    if (!m_native->monitor())
         return;
     GMount* found = nullptr;
-    GList* mounts = g_volume_monitor_get_mounts(m_native->monitor.get());
+    GList* mounts = g_volume_monitor_get_mounts(m_native->monitor());
     for (GList* item = mounts; item != nullptr; item = item->next) {
         auto* mount = static_cast<GMount*>(item->data);
         const gio::Ref<GFile> root = gio::Ref<GFile>::adopt(g_mount_get_root(mount));

@@ -63,51 +63,68 @@ Device deviceOf(GVolume* volume)
     return device;
 }
 
+enum class Removal { unmount, eject, safelyRemove };
+
+struct RemovalRequest {
+    QPointer<VolumeMonitor> self;
+    QString name;
+    QPointer<MountQuestions> questions;
+    Removal kind;
+
+    GMountOperation* operation() const { return static_cast<GMountOperation*>(questions->nativeOperation()); }
+};
+
 }  // namespace
 
 struct VolumeMonitor::Native {
-    gio::Ref<GVolumeMonitor> monitor;
-    VolumeMonitorStart::Relay relay;  // the handlers' user data
+    VolumeMonitorStart::Subscription subscription;
 
-    static void changed(GVolumeMonitor*, gpointer, VolumeMonitorStart::Relay* relay) { relay->post(); }
+    GVolumeMonitor* monitor() const { return static_cast<GVolumeMonitor*>(subscription.monitor()); }
 
     GVolume* find(const QString& id) const
     {
-        if (!monitor)
+        if (!monitor())
             return nullptr;
         GVolume* found = nullptr;
-        GList* volumes = g_volume_monitor_get_volumes(monitor.get());
+        GList* volumes = g_volume_monitor_get_volumes(monitor());
         for (GList* item = volumes; item != nullptr; item = item->next)
             if (found == nullptr && idOf(static_cast<GVolume*>(item->data)) == id)
                 found = static_cast<GVolume*>(g_object_ref(item->data));
         g_list_free_full(volumes, g_object_unref);
         return found;
     }
+
+    // A removal of `name` begins: its questions are shown first.
+    static RemovalRequest* request(VolumeMonitor* self, QString name, Removal kind)
+    {
+        auto* questions = new MountQuestions(self);
+        emit self->questionsStarted(questions);
+        return new RemovalRequest{self, std::move(name), questions, kind};
+    }
+    // GIO's answer to an unmount, an eject or a stop; `data` is the request.
+    static void removalEnded(GObject* source, GAsyncResult* result, gpointer data);
 };
 
 VolumeMonitor::VolumeMonitor(QObject* parent) : QObject(parent), m_native(new Native)
 {
     runInBackground(this, [] { return VolumeMonitorStart::get(); }, [this](std::shared_ptr<void> monitor) {
-        m_native->monitor = gio::Ref<GVolumeMonitor>::share(static_cast<GVolumeMonitor*>(monitor.get()));
-        m_native->relay = {this, [this] { refresh(); }};
-        for (const char* signal : {"volume-added", "volume-removed", "volume-changed", "mount-added", "mount-removed",
-                                   "mount-changed", "drive-disconnected", "drive-changed"})
-            g_signal_connect(m_native->monitor.get(), signal, G_CALLBACK(Native::changed), &m_native->relay);
+        m_native->subscription.start(std::move(monitor), this,
+                                     {"volume-added", "volume-removed", "volume-changed", "mount-added",
+                                      "mount-removed", "mount-changed", "drive-disconnected", "drive-changed"},
+                                     [this] { refresh(); });
         refresh();
     });
 }
 
 VolumeMonitor::~VolumeMonitor()
 {
-    if (m_native->monitor)
-        g_signal_handlers_disconnect_by_data(m_native->monitor.get(), &m_native->relay);
     delete m_native;
 }
 
 void VolumeMonitor::refresh()
 {
     std::vector<Device> devices;
-    GList* volumes = g_volume_monitor_get_volumes(m_native->monitor.get());
+    GList* volumes = g_volume_monitor_get_volumes(m_native->monitor());
     for (GList* item = volumes; item != nullptr; item = item->next)
         devices.push_back(deviceOf(static_cast<GVolume*>(item->data)));
     g_list_free_full(volumes, g_object_unref);
@@ -192,18 +209,7 @@ void VolumeMonitor::finishRemoval(const QString& name, MountQuestions* questions
     emit failed(busy || !programs.isEmpty() ? why : tr.format(L10nKey::errorUnmountFormat, name, why));
 }
 
-namespace {
-
-enum class Removal { unmount, eject, safelyRemove };
-
-struct RemovalRequest {
-    QPointer<VolumeMonitor> self;
-    QString name;
-    QPointer<MountQuestions> questions;
-    Removal kind;
-};
-
-void removalDone(GObject* source, GAsyncResult* result, gpointer data, const std::function<void(RemovalRequest&, bool, QString, bool)>& finish)
+void VolumeMonitor::Native::removalEnded(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<RemovalRequest> request(static_cast<RemovalRequest*>(data));
     gio::Error error;
@@ -222,10 +228,9 @@ void removalDone(GObject* source, GAsyncResult* result, gpointer data, const std
                                    && request->questions->busyPrograms().isEmpty());
     const bool busy = error.matches(G_IO_ERROR, G_IO_ERROR_BUSY)
                       || (request->questions && !request->questions->busyPrograms().isEmpty());
-    finish(*request, failed, error.message(), busy);
+    if (request->self)
+        request->self->finishRemoval(request->name, request->questions, failed, error.message(), busy);
 }
-
-}  // namespace
 
 void VolumeMonitor::unmount(const QString& id)
 {
@@ -235,18 +240,9 @@ void VolumeMonitor::unmount(const QString& id)
         g_object_unref(volume);
     if (mount == nullptr)
         return;
-    auto* questions = new MountQuestions(this);
-    emit questionsStarted(questions);
-    auto* request = new RemovalRequest{this, gio::takeString(g_mount_get_name(mount)), questions, Removal::unmount};
-    g_mount_unmount_with_operation(
-        mount, G_MOUNT_UNMOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            removalDone(source, result, data, [](RemovalRequest& r, bool failed, QString reason, bool busy) {
-                if (r.self)
-                    r.self->finishRemoval(r.name, r.questions, failed, reason, busy);
-            });
-        },
-        request);
+    RemovalRequest* request = Native::request(this, gio::takeString(g_mount_get_name(mount)), Removal::unmount);
+    g_mount_unmount_with_operation(mount, G_MOUNT_UNMOUNT_NONE, request->operation(), nullptr, &Native::removalEnded,
+                                   request);
     g_object_unref(mount);
 }
 
@@ -255,18 +251,9 @@ void VolumeMonitor::eject(const QString& id)
     GVolume* volume = m_native->find(id);
     if (volume == nullptr)
         return;
-    auto* questions = new MountQuestions(this);
-    emit questionsStarted(questions);
-    auto* request = new RemovalRequest{this, gio::takeString(g_volume_get_name(volume)), questions, Removal::eject};
-    g_volume_eject_with_operation(
-        volume, G_MOUNT_UNMOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            removalDone(source, result, data, [](RemovalRequest& r, bool failed, QString reason, bool busy) {
-                if (r.self)
-                    r.self->finishRemoval(r.name, r.questions, failed, reason, busy);
-            });
-        },
-        request);
+    RemovalRequest* request = Native::request(this, gio::takeString(g_volume_get_name(volume)), Removal::eject);
+    g_volume_eject_with_operation(volume, G_MOUNT_UNMOUNT_NONE, request->operation(), nullptr, &Native::removalEnded,
+                                  request);
     g_object_unref(volume);
 }
 
@@ -279,18 +266,8 @@ void VolumeMonitor::safelyRemove(const QString& id)
         g_object_unref(volume);
     if (drive == nullptr)
         return;
-    auto* questions = new MountQuestions(this);
-    emit questionsStarted(questions);
-    auto* request = new RemovalRequest{this, name, questions, Removal::safelyRemove};
-    g_drive_stop(
-        drive, G_MOUNT_UNMOUNT_NONE, static_cast<GMountOperation*>(questions->nativeOperation()), nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            removalDone(source, result, data, [](RemovalRequest& r, bool failed, QString reason, bool busy) {
-                if (r.self)
-                    r.self->finishRemoval(r.name, r.questions, failed, reason, busy);
-            });
-        },
-        request);
+    RemovalRequest* request = Native::request(this, name, Removal::safelyRemove);
+    g_drive_stop(drive, G_MOUNT_UNMOUNT_NONE, request->operation(), nullptr, &Native::removalEnded, request);
     g_object_unref(drive);
 }
 

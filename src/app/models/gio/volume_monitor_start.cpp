@@ -63,4 +63,28 @@ void Relay::post() const
         Qt::QueuedConnection);
 }
 
+namespace {
+
+void relayChange(GVolumeMonitor*, gpointer, Relay* relay)
+{
+    relay->post();
+}
+
+}  // namespace
+
+Subscription::~Subscription()
+{
+    if (m_monitor)
+        g_signal_handlers_disconnect_by_data(m_monitor.get(), &m_relay);
+}
+
+void Subscription::start(std::shared_ptr<void> monitor, QObject* receiver, std::initializer_list<const char*> names,
+                         std::function<void()> changed)
+{
+    m_monitor = std::move(monitor);
+    m_relay = {receiver, std::move(changed)};
+    for (const char* signal : names)
+        g_signal_connect(m_monitor.get(), signal, G_CALLBACK(relayChange), &m_relay);
+}
+
 }  // namespace corvane::VolumeMonitorStart

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <QObject>
@@ -25,6 +26,26 @@ struct Relay {
     QPointer<QObject> receiver;
     std::function<void()> notify;
     void post() const;
+};
+
+// One object's hold on the monitor get() made: handlers for the signals
+// `names` (each passing the monitor and one object) relay to `changed` on the
+// UI thread, and are disconnected when the subscription goes. UI thread only.
+class Subscription {
+public:
+    Subscription() = default;
+    ~Subscription();
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+
+    void start(std::shared_ptr<void> monitor, QObject* receiver, std::initializer_list<const char*> names,
+               std::function<void()> changed);
+    // The GVolumeMonitor, or null before start().
+    void* monitor() const { return m_monitor.get(); }
+
+private:
+    std::shared_ptr<void> m_monitor;
+    Relay m_relay;  // the handlers' user data
 };
 
 }  // namespace corvane::VolumeMonitorStart
