@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/jobs/thread_priority.h"
+#include "core/support/thread_priority.h"
 
 namespace corvane {
 

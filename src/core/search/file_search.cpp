@@ -10,9 +10,9 @@
 #include <new>
 #include <thread>
 
-#include "core/filesystem/handles.h"
-#include "core/jobs/thread_priority.h"
-#include "core/listing/tree_reader.h"
+#include "core/support/handles.h"
+#include "core/support/thread_priority.h"
+#include "core/filesystem/tree_reader.h"
 #include "core/search/content_file.h"
 
 namespace corvane {

@@ -21,7 +21,8 @@
 #include <QUuid>
 
 #include "core/filesystem/errors.h"
-#include "core/filesystem/handles.h"
+#include "core/filesystem/item_paths.h"
+#include "core/support/handles.h"
 #include "core/transfers/verify_copy.h"
 
 namespace corvane::ItemTransfer {
@@ -42,20 +43,12 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The folder holding `path` ("." for a bare name).
-Path parentOf(const Path& path)
-{
-    const Path parent = path.parent_path();
-    return parent.empty() ? Path(".") : parent;
-}
-
-constexpr std::string_view temporaryPrefix = ".cvcopy-";
 
 std::string temporaryName(const JobControl* control)
 {
     if (control && control->temporaryName)
         return control->temporaryName();
-    return std::string(temporaryPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    return std::string(copyTemporaryPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
 void tell(const JobControl* control, JobControl::Phase phase, const Path& path)
@@ -682,7 +675,7 @@ std::int64_t byteCountAt(int parentFd, const char* name)
 // flush, where fsync of each file would cost one per file.
 void makeDurable(const Path& item)
 {
-    FileDescriptor folder(::open(parentOf(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(containingFolder(item).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid() || ::syncfs(folder.get()) != 0)
         throwErrno("cannot write", item);
 }
@@ -692,39 +685,6 @@ void makeDurable(const Path& item)
 constexpr int maxPlacementAttempts = 1000;
 
 }  // namespace
-
-bool isTemporaryName(std::string_view name)
-{
-    return name.starts_with(temporaryPrefix);
-}
-
-std::optional<std::string> resolvedPath(const Path& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return std::nullopt;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-std::string shortenedStem(std::string_view stem, std::size_t room)
-{
-    if (stem.size() <= room)
-        return std::string(stem);
-    std::size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
-        --cut;
-    return std::string(stem.substr(0, cut));
-}
-
-Path withoutTrailingSlash(const Path& path)
-{
-    std::string s = path.native();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return Path(std::move(s));
-}
 
 void checkNotIntoItself(const Path& source, const Path& folder)
 {
@@ -750,34 +710,17 @@ void checkCancelled(const JobControl* control, const Path& item)
         control->checkpoint(item);
 }
 
-void renameNoReplace(const Path& from, const Path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno != EINVAL)
-        throwErrno("cannot move", from, to);
-    // File systems without RENAME_NOREPLACE: check, then rename. (A folder
-    // moved into itself also gives EINVAL, and rename() repeats it.)
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) {
-        errno = EEXIST;
-        throwErrno("cannot move", from, to);
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        throwErrno("cannot move", from, to);
-}
-
 namespace {
 
 // copyToTemporary, recording in `taken` (when given) what it copied.
 Path copyTaking(const Path& source, const Path& destination, const JobControl* control, TakenEntries* taken)
 {
     const Path src = withoutTrailingSlash(source);
-    const Path folder = parentOf(destination);
+    const Path folder = containingFolder(destination);
     checkNotIntoItself(src, folder);
 
     const std::string name = lastComponent(src);
-    FileDescriptor srcDir(::open(parentOf(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor srcDir(::open(containingFolder(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!srcDir.valid())
         throwErrno("cannot copy", src);
     struct stat st;
@@ -924,13 +867,13 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
               const FreeDestination& freeDestination, const MakeRoom& makeRoom)
 {
     const Path src = withoutTrailingSlash(source);
-    checkNotIntoItself(src, parentOf(destination));
+    checkNotIntoItself(src, containingFolder(destination));
     checkCancelled(control, src);
     // Within one file system the item is whole at once: the taken name is
     // freed right before the rename. Across file systems only once the copy
     // is complete, below.
     MakeRoom beforeCopyPlaced = makeRoom;
-    if (makeRoom && onSameDevice(src, parentOf(destination))) {
+    if (makeRoom && onSameDevice(src, containingFolder(destination))) {
         makeRoom();
         beforeCopyPlaced = {};
     }
@@ -964,7 +907,7 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
     tell(control, JobControl::Phase::durable, placed);
     tell(control, JobControl::Phase::removing, src);
     try {
-        FileDescriptor parent(::open(parentOf(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor parent(::open(containingFolder(src).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent.valid())
             throwErrno("cannot remove", src);
         removeTaken(parent.get(), lastComponent(src).c_str(), src, src, taken, control);
@@ -978,7 +921,7 @@ Path moveItem(const Path& source, const Path& destination, const JobControl* con
 void removeTree(const Path& path, Permissions permissions)
 {
     const Path item = withoutTrailingSlash(path);
-    FileDescriptor parent(::open(parentOf(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor parent(::open(containingFolder(item).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid())
         throwErrno("cannot remove", item);
     removeAt(parent.get(), lastComponent(item).c_str(), item, permissions);

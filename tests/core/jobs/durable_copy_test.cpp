@@ -15,7 +15,7 @@
 #include <fstream>
 #include <map>
 
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "support/temp_tree.h"
 
 #ifndef EXT4_IOC_SHUTDOWN

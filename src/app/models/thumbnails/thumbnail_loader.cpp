@@ -11,7 +11,7 @@
 
 #include "app/models/support/async.h"
 #include "app/models/thumbnails/thumbnail_store.h"
-#include "core/jobs/thread_priority.h"
+#include "core/support/thread_priority.h"
 #include "core/thumbnails/thumbnail_names.h"
 #include "core/watch/mount_table.h"
 

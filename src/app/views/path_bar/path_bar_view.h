@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "app/models/settings/localization.h"
-#include "core/paths/path_clipboard_service.h"
+#include "core/filesystem/path_clipboard_service.h"
 
 class QCompleter;
 class QHBoxLayout;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/filesystem/file_system_service.h"
-#include "core/listing/tree_reader.h"
+#include "core/filesystem/tree_reader.h"
 
 namespace corvane {
 
