@@ -268,7 +268,7 @@ private:
 }  // namespace
 
 void Archive::compress(const std::vector<Path>& items, const Path& archivePath,
-                                 const JobControl* progress)
+                       const JobControl* progress)
 {
     if (items.empty())
         return;

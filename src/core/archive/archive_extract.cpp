@@ -573,7 +573,7 @@ void forEachStreamEntry(const OpenArchive& file, const Path& archivePath, Visit 
 }  // namespace
 
 void Archive::unzip(const Path& archivePath, const Path& destination, const JobControl* progress,
-                              LegacyNameEncoding legacyNames)
+                    LegacyNameEncoding legacyNames)
 {
     const OpenArchive file(archivePath);
 
@@ -606,7 +606,7 @@ void Archive::unzip(const Path& archivePath, const Path& destination, const JobC
 }
 
 void Archive::extractStream(const Path& archivePath, const Path& destination,
-                                      const JobControl* progress)
+                            const JobControl* progress)
 {
     const OpenArchive file(archivePath);
     const std::string resolved = resolvedDestination(destination);
@@ -621,7 +621,7 @@ void Archive::extractStream(const Path& archivePath, const Path& destination,
 }
 
 Archive::ArchivedItem Archive::archivedItem(const Path& archivePath, const std::string& name,
-                                                                LegacyNameEncoding legacyNames)
+                                            LegacyNameEncoding legacyNames)
 {
     const OpenArchive file(archivePath);
     auto timePoint = [](std::int64_t seconds, long nanoseconds) {
@@ -671,7 +671,7 @@ Archive::ArchivedItem Archive::archivedItem(const Path& archivePath, const std::
 }
 
 std::vector<std::string> Archive::archiveTopLevelNames(const Path& archivePath, std::size_t limit,
-                                                                 LegacyNameEncoding legacyNames)
+                                                       LegacyNameEncoding legacyNames)
 {
     std::vector<std::string> names;
     // False once enough names are known.

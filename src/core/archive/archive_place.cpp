@@ -79,7 +79,7 @@ bool isTaken(const Path& path)
 }  // namespace
 
 Archive::ExtractionTarget Archive::extractionTarget(const Path& archive, const Path& folder,
-                                                                        LegacyNameEncoding legacyNames)
+                                                    LegacyNameEncoding legacyNames)
 {
     const std::vector<std::string> names = archiveTopLevelNames(archive, 2, legacyNames);
     ExtractionTarget target;
@@ -236,8 +236,8 @@ std::optional<Path> extractRecorded(const FileSystemService& fs, const Path& arc
 }  // namespace ArchivePlace
 
 std::optional<Path> Archive::extractArchive(const Path& archive, const Path& folder,
-                                                      ConflictResolution resolution, const JobControl* progress,
-                                                      LegacyNameEncoding legacyNames, Path* journalFile)
+                                            ConflictResolution resolution, const JobControl* progress,
+                                            LegacyNameEncoding legacyNames, Path* journalFile)
 {
     JobJournal journal(JournalKind::extract, folder);
     if (journalFile != nullptr)

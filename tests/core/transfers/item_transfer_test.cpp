@@ -1,3 +1,4 @@
+#include "core/transfers/item_transfer.h"
 #include "core/transfers/transfer_test_support.h"
 
 namespace corvane::transfer_test {
@@ -246,6 +247,29 @@ TEST_F(ItemTransferTest, CopyErrorsNameTheEntryByItsPathWithinTheItem)
     } catch (const fs::filesystem_error& error) {
         EXPECT_TRUE(describeError(error).startsWith(QString::fromUtf8("“missing”: "))) << describeError(error).toStdString();
     }
+}
+
+// A copy waits under a hidden temporary name beside its destination and
+// takes its name only when placed; a placement that finds the name taken
+// leaves no temporary behind, or takes the free name it is given.
+TEST_F(ItemTransferTest, ACopyWaitsUnderATemporaryNameUntilPlaced)
+{
+    TempTree tree;
+    tree.file("src/a.txt", "new");
+    tree.file("dst/a.txt", "old");
+
+    const Path first = ItemTransfer::copyToTemporary(tree / "src/a.txt", tree / "dst/a.txt", nullptr);
+    EXPECT_EQ(first.parent_path(), tree / "dst");
+    EXPECT_TRUE(ItemTransfer::isTemporaryName(first.filename().native())) << first;
+    EXPECT_EQ(readFile(first), "new");
+    EXPECT_EQ(errorOf([&] { ItemTransfer::placeTemporary(first, tree / "dst/a.txt"); }), fileExists);
+    EXPECT_EQ(snapshot(tree / "dst"), (std::map<std::string, std::string>{{"a.txt", "file:old"}}));
+
+    const Path second = ItemTransfer::copyToTemporary(tree / "src/a.txt", tree / "dst/a.txt", nullptr);
+    EXPECT_EQ(ItemTransfer::placeTemporary(second, tree / "dst/a.txt", [&] { return tree / "dst/b.txt"; }),
+              tree / "dst/b.txt");
+    EXPECT_EQ(snapshot(tree / "dst"),
+              (std::map<std::string, std::string>{{"a.txt", "file:old"}, {"b.txt", "file:new"}}));
 }
 
 }  // namespace corvane::transfer_test
