@@ -5,6 +5,7 @@
 #include "bench/commands.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/archive/archive.h"
 
 namespace corvane::bench {
 
@@ -14,7 +15,7 @@ int compressCommand(const Args& args)
         return fail("usage: corvane-bench compress ARCHIVE ITEM...");
     const std::vector<Path> items(args.begin() + 1, args.end());
     try {
-        FileSystemService().compress(items, args[0]);
+        Archive::compress(items, args[0]);
     } catch (const std::exception& e) {
         return fail(describeError(e).toStdString());
     }
@@ -26,7 +27,7 @@ int extractCommand(const Args& args)
     if (args.size() != 2)
         return fail("usage: corvane-bench extract ARCHIVE DESTDIR");
     try {
-        FileSystemService().unzip(args[0], args[1]);
+        Archive::unzip(args[0], args[1]);
     } catch (const std::exception& e) {
         return fail(describeError(e).toStdString());
     }

@@ -18,6 +18,7 @@
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/job_pool.h"
 #include "core/jobs/transfer_work.h"
+#include "core/jobs/file_transfers.h"
 
 namespace corvane::bench {
 
@@ -73,7 +74,7 @@ int pauseCommand(const Args& args)
         return fail("usage: corvane-bench pause SRC DESTDIR");
     const std::vector<Path> sources{Path(args[0])};
     const Path destination = args[1];
-    const std::int64_t total = FileSystemService().transferByteCount(sources);
+    const std::int64_t total = FileTransfers::byteCount(sources);
     std::mutex mutex;
     Clock::time_point lastWrite;
     // Every chunk's report comes right after the chunk is written.
@@ -85,7 +86,7 @@ int pauseCommand(const Args& args)
             std::lock_guard lock(mutex);
             lastWrite = Clock::now();
         };
-        return FileSystemService().copy(source, folder, resolution, &watched);
+        return FileTransfers::copy(source, folder, resolution, &watched);
     };
     auto job = std::make_shared<Job>(JobKind::copy, [&](Job& j) { runTransfer(j, sources, destination, step); },
                                      destination);

@@ -4,7 +4,7 @@
 // failure.
 #include "bench/commands.h"
 #include "core/filesystem/errors.h"
-#include "core/filesystem/file_system_service.h"
+#include "core/trash/trash.h"
 
 namespace corvane::bench {
 
@@ -12,11 +12,10 @@ int trashCommand(const Args& args)
 {
     if (args.empty())
         return fail("usage: corvane-bench trash PATH...");
-    const FileSystemService fs;
     Out out;
     for (const std::string& path : args) {
         try {
-            out << std::string_view(fs.moveToTrash(path).native()) << '\n';
+            out << std::string_view(Trash::moveToTrash(path).native()) << '\n';
         } catch (const std::exception& e) {
             out.flush();
             return fail(describeError(e).toStdString());

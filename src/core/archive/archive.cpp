@@ -10,6 +10,7 @@
 
 #include <QUuid>
 
+#include "core/archive/archive.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/filesystem/move_no_replace.h"
@@ -266,8 +267,8 @@ private:
 
 }  // namespace
 
-void FileSystemService::compress(const std::vector<Path>& items, const Path& archivePath,
-                                 const JobControl* progress) const
+void Archive::compress(const std::vector<Path>& items, const Path& archivePath,
+                       const JobControl* progress)
 {
     if (items.empty())
         return;
@@ -311,13 +312,13 @@ void FileSystemService::compress(const std::vector<Path>& items, const Path& arc
         throwErrno("cannot compress", archivePath);
 }
 
-Path FileSystemService::archiveDestination(const std::vector<Path>& items, const Path& folder) const
+Path Archive::archiveDestination(const std::vector<Path>& items, const Path& folder)
 {
     std::string base = "Archive";
     if (items.size() == 1) {
         base = splitExtension(lastComponent(items.front())).stem;
     }
-    return folder / uniqueDestinationName(base + ".zip", folder);
+    return folder / FileSystemService().uniqueDestinationName(base + ".zip", folder);
 }
 
 }  // namespace corvane

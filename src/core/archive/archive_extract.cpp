@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/archive/archive.h"
 #include "core/archive/archive_names.h"
 #include "core/archive/archive_support.h"
 #include "core/archive/zip_names.h"
@@ -591,8 +592,8 @@ void forEachStreamEntry(const OpenArchive& file, const Path& archivePath, Visit 
 
 }  // namespace
 
-void FileSystemService::unzip(const Path& archivePath, const Path& destination, const JobControl* progress,
-                              LegacyNameEncoding legacyNames) const
+void Archive::unzip(const Path& archivePath, const Path& destination, const JobControl* progress,
+                    LegacyNameEncoding legacyNames)
 {
     const OpenArchive file(archivePath);
 
@@ -619,8 +620,8 @@ void FileSystemService::unzip(const Path& archivePath, const Path& destination, 
     extractCleanly(writer, out, [&] { extractor.run(in.get(), out.get()); });
 }
 
-void FileSystemService::extractStream(const Path& archivePath, const Path& destination,
-                                      const JobControl* progress) const
+void Archive::extractStream(const Path& archivePath, const Path& destination,
+                            const JobControl* progress)
 {
     const OpenArchive file(archivePath);
     const std::string resolved = resolvedDestination(destination);
@@ -634,8 +635,8 @@ void FileSystemService::extractStream(const Path& archivePath, const Path& desti
     extractCleanly(writer, out, [&] { extractor.run(in.get(), out.get()); });
 }
 
-FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& archivePath, const std::string& name,
-                                                                LegacyNameEncoding legacyNames) const
+Archive::ArchivedItem Archive::archivedItem(const Path& archivePath, const std::string& name,
+                                            LegacyNameEncoding legacyNames)
 {
     const OpenArchive file(archivePath);
     auto timePoint = [](std::int64_t seconds, long nanoseconds) {
@@ -679,8 +680,8 @@ FileSystemService::ArchivedItem FileSystemService::archivedItem(const Path& arch
     return item;
 }
 
-std::vector<std::string> FileSystemService::archiveTopLevelNames(const Path& archivePath, std::size_t limit,
-                                                                 LegacyNameEncoding legacyNames) const
+std::vector<std::string> Archive::archiveTopLevelNames(const Path& archivePath, std::size_t limit,
+                                                       LegacyNameEncoding legacyNames)
 {
     std::vector<std::string> names;
     // False once enough names are known.

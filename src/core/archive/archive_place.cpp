@@ -5,11 +5,13 @@
 
 #include <cerrno>
 
+#include "core/archive/archive.h"
 #include "core/archive/archive_names.h"
 #include "core/archive/archive_place.h"
 #include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/move_no_replace.h"
+#include "core/trash/trash.h"
 
 namespace corvane {
 
@@ -76,8 +78,8 @@ bool isTaken(const Path& path)
 
 }  // namespace
 
-FileSystemService::ExtractionTarget FileSystemService::extractionTarget(const Path& archive, const Path& folder,
-                                                                        LegacyNameEncoding legacyNames) const
+Archive::ExtractionTarget Archive::extractionTarget(const Path& archive, const Path& folder,
+                                                    LegacyNameEncoding legacyNames)
 {
     const std::vector<std::string> names = archiveTopLevelNames(archive, 2, legacyNames);
     ExtractionTarget target;
@@ -86,7 +88,7 @@ FileSystemService::ExtractionTarget FileSystemService::extractionTarget(const Pa
         target.singleItem = true;
         target.taken = isTaken(folder / target.name);
     } else {
-        target.name = uniqueDestinationName(ArchiveNames::stem(lastComponent(archive)), folder);
+        target.name = FileSystemService().uniqueDestinationName(ArchiveNames::stem(lastComponent(archive)), folder);
     }
     return target;
 }
@@ -130,16 +132,16 @@ Path moveToFreeName(const FileSystemService& fs, const Path& from, const Path& f
 // Replace: the old item goes to the trash, and comes back if the new one
 // cannot take its place. The journal is flushed first, so that recovery
 // knows to look for it there.
-Path replaceWith(const FileSystemService& fs, const Path& item, const Path& target, JobJournal& journal)
+Path replaceWith(const Path& item, const Path& target, JobJournal& journal)
 {
     journal.replacing(0, target);
     journal.sync();
-    const Path trashed = fs.moveToTrash(target);
+    const Path trashed = Trash::moveToTrash(target);
     journal.replaced(0, trashed);
     recordPlacing(journal, item, target);
     if (const int error = moveNoReplace(item, target); error != 0) {
         try {
-            fs.restoreFromTrash(trashed, target);
+            Trash::restore(trashed, target);
         } catch (const std::exception&) {
         }
         errno = error;
@@ -173,7 +175,7 @@ std::optional<Path> place(const FileSystemService& fs, StagingFolder& staging, c
     const Path target = folder / name;
     if (!isTaken(target) || resolution != ConflictResolution::replace)
         return moveToFreeName(fs, item, folder, name, journal);
-    return replaceWith(fs, item, target, journal);
+    return replaceWith(item, target, journal);
 }
 
 }  // namespace
@@ -217,9 +219,9 @@ std::optional<Path> extractRecorded(const FileSystemService& fs, const Path& arc
     journal.resolution(0, journalResolution(resolution));
     StagingFolder staging(folder, journal);
     if (ArchiveNames::kindOf(lastComponent(archive)) == ArchiveNames::Kind::zip)
-        fs.unzip(archive, staging.path(), progress, legacyNames);
+        Archive::unzip(archive, staging.path(), progress, legacyNames);
     else
-        fs.extractStream(archive, staging.path(), progress);
+        Archive::extractStream(archive, staging.path(), progress);
     const std::optional<Path> placed = place(fs, staging, archive, folder, resolution, journal);
     if (placed) {
         if (const int error = syncFolder(folder); error != 0) {
@@ -233,9 +235,9 @@ std::optional<Path> extractRecorded(const FileSystemService& fs, const Path& arc
 
 }  // namespace ArchivePlace
 
-std::optional<Path> FileSystemService::extractArchive(const Path& archive, const Path& folder,
-                                                      ConflictResolution resolution, const JobControl* progress,
-                                                      LegacyNameEncoding legacyNames, Path* journalFile) const
+std::optional<Path> Archive::extractArchive(const Path& archive, const Path& folder,
+                                            ConflictResolution resolution, const JobControl* progress,
+                                            LegacyNameEncoding legacyNames, Path* journalFile)
 {
     JobJournal journal(JournalKind::extract, folder);
     if (journalFile != nullptr)
@@ -250,7 +252,7 @@ std::optional<Path> FileSystemService::extractArchive(const Path& archive, const
     journal.legacyNames(ArchivePlace::nameOf(legacyNames));
     try {
         const std::optional<Path> placed =
-            ArchivePlace::extractRecorded(*this, archive, folder, resolution, progress, legacyNames, journal);
+            ArchivePlace::extractRecorded(FileSystemService(), archive, folder, resolution, progress, legacyNames, journal);
         journal.ended(JournalEnd::finished);
         journal.sync();
         return placed;

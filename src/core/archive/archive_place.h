@@ -2,15 +2,16 @@
 
 #include <optional>
 
+#include "core/archive/archive.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/journal/job_journal.h"
 
 // Extracting an archive where the user expects its contents, with each step
-// in the job's journal. Internal to the core: FileSystemService::
+// in the job's journal. Internal to the core: Archive::
 // extractArchive and the recovery of an interrupted extraction share it.
 namespace corvane::ArchivePlace {
 
-// Extracts as FileSystemService::extractArchive describes, recording in
+// Extracts as Archive::extractArchive describes, recording in
 // `journal` (kind extract, for `folder`, the archive recorded as item 0):
 // the resolution; the hidden staging folder ".cvextract-<job id>-<n>"
 // before it is made; after the extracted data is flushed, the item placed

@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "core/filesystem/errors.h"
-#include "core/filesystem/handles.h"
-#include "core/jobs/spread.h"
+#include "core/support/handles.h"
+#include "core/support/spread.h"
 #include "core/listing/name_collation.h"
-#include "core/transfers/item_transfer.h"
+#include "core/filesystem/item_paths.h"
 
 namespace corvane {
 
@@ -94,7 +94,7 @@ std::shared_ptr<const Path> sharedFolder(const Path& folder, const std::vector<F
 // they are placed: no items of the user's, even with hidden items shown.
 bool isWorkInProgress(std::string_view name)
 {
-    return ItemTransfer::isTemporaryName(name) || name.starts_with(".cvextract-");
+    return isTemporaryName(name) || name.starts_with(".cvextract-");
 }
 
 // A listing's stats are shared between threads from about this many entries on.

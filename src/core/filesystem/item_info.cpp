@@ -9,7 +9,7 @@
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 
 namespace corvane {
 

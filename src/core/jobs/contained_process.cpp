@@ -14,7 +14,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 
 namespace corvane::ContainedProcess {
 

@@ -6,9 +6,10 @@
 
 #include "core/archive/archive_place.h"
 #include "core/filesystem/durable.h"
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "core/jobs/recovery.h"
 #include "core/trash/trash_contents.h"
+#include "core/trash/trash.h"
 
 namespace corvane {
 
@@ -80,7 +81,7 @@ void restoreReplaced(Job& job, const JournalRecord& record, const JournalItem& i
         return;
     }
     try {
-        FileSystemService().restoreFromTrash(*trashed, item.replacing);
+        Trash::restore(*trashed, item.replacing);
     } catch (const std::filesystem::filesystem_error& error) {
         skip(job, "cannot restore", item.replacing, error.code());
     }
@@ -92,7 +93,7 @@ void rollBack(Job& job, const JournalRecord& record, const JournalItem& item)
 {
     if (isSurelyPlaced(item)) {
         try {
-            FileSystemService().moveToTrash(item.placed);
+            Trash::moveToTrash(item.placed);
         } catch (const std::filesystem::filesystem_error& error) {
             skip(job, "cannot remove", item.placed, error.code());
         }

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/jobs/job_control.h"
+#include "core/filesystem/job_control.h"
 #include "core/listing/file_item.h"
 #include "core/transfers/transfer_types.h"
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "core/transfers/item_transfer.h"
 
 namespace corvane {

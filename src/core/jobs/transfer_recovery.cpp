@@ -11,7 +11,7 @@
 #include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "core/jobs/recovery.h"
 #include "core/jobs/transfer_work.h"
 #include "core/transfers/item_transfer.h"

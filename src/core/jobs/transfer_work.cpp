@@ -10,8 +10,10 @@
 #include "core/filesystem/durable.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "core/transfers/item_transfer.h"
+#include "core/jobs/file_transfers.h"
+#include "core/trash/trash.h"
 
 namespace corvane {
 
@@ -103,9 +105,8 @@ public:
         if (!m_step)
             m_step = [move = job.kind() == JobKind::move](const Path& source, const Path& destination,
                                                            ConflictResolution resolution, const JobControl& control) {
-                const FileSystemService fs;
-                return move ? fs.move(source, destination, resolution, &control)
-                            : fs.copy(source, destination, resolution, &control);
+                return move ? FileTransfers::move(source, destination, resolution, &control)
+                            : FileTransfers::copy(source, destination, resolution, &control);
             };
     }
 
@@ -375,7 +376,7 @@ std::optional<TransferRecord::Identity> identityOf(const Path& path)
 void restoreReplaced(TransferRecord& record, const JobControl* control)
 {
     try {
-        FileSystemService().restoreFromTrash(record.replaced, record.destination, control);
+        Trash::restore(record.replaced, record.destination, control);
     } catch (...) {
         record.replaced.clear();
         record.restored.reset();
@@ -396,7 +397,7 @@ void moveAgain(TransferRecord& record, const JobControl& control)
     const bool takesRestored = !record.replaced.empty() && record.restored
                                && identityOf(record.destination) == record.restored;
     if (takesRestored)
-        record.replaced = FileSystemService().moveToTrash(record.destination);
+        record.replaced = Trash::moveToTrash(record.destination);
     try {
         ItemTransfer::moveItem(record.source, record.destination, &control);
     } catch (...) {
@@ -445,9 +446,9 @@ void trashUnchangedCopies(Job& job, const std::vector<TransferRecord>& records)
         try {
             if (sideOf(record.destination).modificationDate != record.placedDate || !holdsName(record.destination))
                 throwError(make_error_code(Error::copyChangedSince), "changed since copied", record.destination);
-            FileSystemService().moveToTrash(record.destination);
+            Trash::moveToTrash(record.destination);
             if (!record.replaced.empty())
-                FileSystemService().restoreFromTrash(record.replaced, record.destination);
+                Trash::restore(record.replaced, record.destination);
         } catch (const std::exception&) {
             job.addSkipped({record.destination, std::current_exception()});
         }

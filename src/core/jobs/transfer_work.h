@@ -47,7 +47,7 @@ struct TransferRecord {
 // known also when the job is cancelled: a cancellation throws
 // operation_canceled after removing the item half-written.
 //
-// `step` moves one item; by default FileSystemService's copy or move with
+// `step` moves one item; by default FileTransfers' copy or move with
 // the resolution given. Tests put faults in here.
 using TransferStep = std::function<TransferOutcome(const Path& source, const Path& folder,
                                                    ConflictResolution resolution, const JobControl& control)>;

@@ -13,13 +13,12 @@
 #include <QMetaType>
 #include <QString>
 
+#include "core/support/time_point.h"
 #include "core/text/display_name.h"
 
 namespace corvane {
 
 using Path = std::filesystem::path;
-using Clock = std::chrono::system_clock;
-using TimePoint = Clock::time_point;
 
 // The last component of a path as raw bytes ("/" for the root).
 std::string lastComponent(const Path& path);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 
 namespace corvane {
 

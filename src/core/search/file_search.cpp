@@ -10,8 +10,8 @@
 #include <new>
 #include <thread>
 
-#include "core/filesystem/handles.h"
-#include "core/listing/tree_walk.h"
+#include "core/support/handles.h"
+#include "core/filesystem/tree_walk.h"
 #include "core/search/content_file.h"
 
 namespace corvane {

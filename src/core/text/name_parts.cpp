@@ -10,4 +10,14 @@ NameParts splitExtension(std::string_view name)
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
 }
 
+std::string shortenedStem(std::string_view stem, std::size_t room)
+{
+    if (stem.size() <= room)
+        return std::string(stem);
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(stem.substr(0, cut));
+}
+
 }  // namespace corvane

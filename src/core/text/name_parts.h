@@ -15,4 +15,8 @@ struct NameParts {
 };
 NameParts splitExtension(std::string_view name);
 
+// `stem` cut to at most `room` bytes at a character boundary, so that a
+// UTF-8 name stays readable after shortening.
+std::string shortenedStem(std::string_view stem, std::size_t room);
+
 }  // namespace corvane

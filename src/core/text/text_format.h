@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "core/listing/file_item.h"
+#include "core/support/time_point.h"
 
 namespace corvane {
 

@@ -8,28 +8,24 @@
 #include <vector>
 
 #include "core/listing/file_item.h"
+#include "core/filesystem/item_paths.h"
 #include "core/text/name_parts.h"
 #include "core/transfers/transfer_types.h"
 
-// The byte-level copy, move and removal that FileSystemService and Trash build
-// on. Internal to the core: callers outside it use FileSystemService. Every
+// The byte-level copy, move and removal that FileTransfers and Trash build
+// on. Internal to the core: callers outside it use FileTransfers. Every
 // function is synchronous, stateless and may run on any thread; failures throw
 // std::filesystem::filesystem_error.
 namespace corvane::ItemTransfer {
 
+// Name and path steps that the file system service shares, kept below it.
 using corvane::NameParts;
 using corvane::splitExtension;
-
-// `stem` cut to at most `room` bytes at a character boundary, so that a
-// UTF-8 name stays readable after shortening.
-std::string shortenedStem(std::string_view stem, std::size_t room);
-
-// `path` without trailing slashes ("/" stays "/"); the only form the
-// functions below take apart into folder and name.
-Path withoutTrailingSlash(const Path& path);
-
-// The path with every symbolic link resolved, or nothing when it cannot be.
-std::optional<std::string> resolvedPath(const Path& path);
+using corvane::shortenedStem;
+using corvane::withoutTrailingSlash;
+using corvane::resolvedPath;
+using corvane::renameNoReplace;
+using corvane::isTemporaryName;
 
 // Throws folderIntoItself when `source` is a folder (not a link to one) and
 // `folder` is that folder or lies below it, symbolic links resolved.
@@ -38,14 +34,6 @@ void checkNotIntoItself(const Path& source, const Path& folder);
 // Waits while the control's job is paused, then throws filesystem_error
 // with std::errc::operation_canceled, naming `item`, when it is cancelled.
 void checkCancelled(const JobControl* control, const Path& item);
-
-// rename() that fails with EEXIST instead of replacing what holds the name.
-void renameNoReplace(const Path& from, const Path& to);
-
-// Whether `name` is a temporary name that copyToTemporary gives a copy
-// until it is placed. Listings leave such names out: a half-made copy is no
-// item of the user's, and its size changes until it is renamed.
-bool isTemporaryName(std::string_view name);
 
 // Copies `source` into the folder of `destination` under a fresh hidden
 // temporary name (control->temporaryName(), or ".cvcopy-" and a UUID) and returns that path; errors name

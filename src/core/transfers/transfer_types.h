@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/jobs/job_control.h"
+#include "core/filesystem/job_control.h"
 #include "core/listing/file_item.h"
 
 namespace corvane {

@@ -19,7 +19,8 @@
 #include <utility>
 
 #include "core/filesystem/errors.h"
-#include "core/filesystem/handles.h"
+#include "core/filesystem/item_paths.h"
+#include "core/support/handles.h"
 #include "core/transfers/item_transfer.h"
 
 namespace corvane::ItemTransfer {
@@ -65,12 +66,6 @@ HashState newHashState()
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-Path parentOf(const Path& path)
-{
-    const Path parent = path.parent_path();
-    return parent.empty() ? Path(".") : parent;
 }
 
 // Reads `length` bytes at `offset` unless the file ends first; the count read.
@@ -469,10 +464,10 @@ public:
     // The top item, whose copy has a temporary name of its own.
     void verifyItem(const Path& source, const Path& copy)
     {
-        FileDescriptor sourceFolder(::open(parentOf(source).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor sourceFolder(::open(containingFolder(source).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!sourceFolder.valid())
             throwErrno("cannot read", source);
-        FileDescriptor copyFolder(::open(parentOf(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor copyFolder(::open(containingFolder(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!copyFolder.valid())
             throwErrno("cannot read", m_shown);
         const std::string sourceName = lastComponent(source);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/jobs/job_control.h"
+#include "core/filesystem/job_control.h"
 #include "core/listing/file_item.h"
 
 // Reading a finished copy back before it takes its name. Internal to the

@@ -65,7 +65,7 @@ std::optional<Path> originalLocation(const Path& trashedItem);
 // first) and removes its .trashinfo entry, so that no trash tool lists it any
 // more. Across file systems an item that cannot be removed from the trash is
 // not restored: its copy is removed and Error::trashRestoreSourceKept thrown,
-// naming `originalPath`. `control` as for FileSystemService::move.
+// naming `originalPath`. `control` as for FileTransfers::move.
 void restore(const Path& trashedItem, const Path& originalPath, const JobControl* control = nullptr);
 
 // The percent-encoding of the Path= key: every byte other than ASCII letters,

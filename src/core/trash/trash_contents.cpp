@@ -11,7 +11,7 @@
 #include <set>
 
 #include "core/filesystem/errors.h"
-#include "core/jobs/spread.h"
+#include "core/support/spread.h"
 #include "core/trash/trash.h"
 
 namespace corvane::Trash {

@@ -9,6 +9,7 @@
 #include "core/archive/archive_test_support.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/archive/archive.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -81,7 +82,7 @@ void writeStream(const Path& path, const std::vector<StreamEntry>& entries, Filt
 std::error_code extractCode(const Path& archive, const Path& folder,
                             ConflictResolution resolution = ConflictResolution::keepBoth)
 {
-    return codeOf([&] { FileSystemService().extractArchive(archive, folder, resolution); });
+    return codeOf([&] { Archive::extractArchive(archive, folder, resolution); });
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ TEST(ArchivePlaceTest, OneTopLevelItemIsPlacedAsItIsSeveralGoIntoAFolder)
         std::string archive;
         std::vector<std::string> entries;  // "name" or "name/" for a folder
         std::vector<std::string> before;   // the destination's items beforehand
-        FileSystemService::ExtractionTarget target;
+        Archive::ExtractionTarget target;
         std::vector<std::string> after;
     };
     const Case cases[] = {
@@ -150,9 +151,8 @@ TEST(ArchivePlaceTest, OneTopLevelItemIsPlacedAsItIsSeveralGoIntoAFolder)
                 entries.push_back({name.back() == '/' ? StreamEntry::folder : StreamEntry::file, name, name});
             writeStream(archive, entries);
         }
-        const FileSystemService service;
-        EXPECT_EQ(service.extractionTarget(archive, tree / "dest"), c.target);
-        const std::optional<Path> placed = service.extractArchive(archive, tree / "dest", ConflictResolution::skip);
+        EXPECT_EQ(Archive::extractionTarget(archive, tree / "dest"), c.target);
+        const std::optional<Path> placed = Archive::extractArchive(archive, tree / "dest", ConflictResolution::skip);
         EXPECT_EQ(placed, c.entries.empty() ? std::nullopt : std::optional<Path>(tree / "dest" / c.target.name));
         // Nothing else, and no hidden folder left behind.
         EXPECT_EQ(listTree(tree / "dest"), c.after);
@@ -178,10 +178,9 @@ TEST(ArchivePlaceTest, ATakenNameIsReplacedKeptOrSkippedAsAnswered)
         SCOPED_TRACE(int(c.resolution));
         TempTree tree({"dest/Docs/", "dest/Docs/old.txt"});
         writeZip(tree / "Docs.zip", {{ZipEntry::folder, "Docs/"}, {ZipEntry::file, "Docs/new.txt", "new"}});
-        const FileSystemService service;
-        EXPECT_EQ(service.extractionTarget(tree / "Docs.zip", tree / "dest"),
-                  (FileSystemService::ExtractionTarget{"Docs", true, true}));
-        const std::optional<Path> placed = service.extractArchive(tree / "Docs.zip", tree / "dest", c.resolution);
+        EXPECT_EQ(Archive::extractionTarget(tree / "Docs.zip", tree / "dest"),
+                  (Archive::ExtractionTarget{"Docs", true, true}));
+        const std::optional<Path> placed = Archive::extractArchive(tree / "Docs.zip", tree / "dest", c.resolution);
         EXPECT_EQ(placed, c.placed ? std::optional<Path>(tree / "dest" / *c.placed) : std::nullopt);
         EXPECT_EQ(listTree(tree / "dest"), c.after);
         const Path trashFiles = trashHome / "Trash/files";
@@ -209,7 +208,7 @@ TEST(ArchivePlaceTest, AFailureOrCancelLeavesNothingBehind)
             cancel = true;
     };
     EXPECT_EQ(codeOf([&] {
-                  FileSystemService().extractArchive(tree / "big.tar.gz", tree / "dest", ConflictResolution::keepBoth,
+                  Archive::extractArchive(tree / "big.tar.gz", tree / "dest", ConflictResolution::keepBoth,
                                                      &progress);
               }),
               std::errc::operation_canceled);
@@ -238,7 +237,7 @@ TEST(ArchivePlaceTest, TarAnd7zArchivesExtractWithFoldersLinksAndData)
                      {StreamEntry::file, "Pack/sub/big.bin", big},
                      {StreamEntry::link, "Pack/link", japanese}},
                     c.filter, c.sevenZip);
-        EXPECT_EQ(FileSystemService().extractArchive(tree / c.name, tree / "dest", ConflictResolution::skip),
+        EXPECT_EQ(Archive::extractArchive(tree / c.name, tree / "dest", ConflictResolution::skip),
                   std::optional<Path>(tree / "dest/Pack"));
         EXPECT_EQ(listTree(tree / "dest"), (std::vector<std::string>{"Pack/", "Pack/link", "Pack/sub/",
                                                                       "Pack/sub/big.bin", "Pack/" + japanese}));
@@ -349,12 +348,11 @@ TEST(ArchivePlaceTest, AnEntryBelowAFileFailsAsCorruptAndTheFileKeepsItsBytes)
 
         // Straight into the destination: whatever was written stays, the file
         // with its bytes.
-        const FileSystemService service;
         EXPECT_EQ(codeOf([&] {
                       if (c.format == Format::tar)
-                          service.extractStream(archive, tree / "dest");
+                          Archive::extractStream(archive, tree / "dest");
                       else
-                          service.unzip(archive, tree / "dest");
+                          Archive::unzip(archive, tree / "dest");
                   }),
                   corrupt);
         EXPECT_EQ(listTree(tree / "dest"), (std::vector<std::string>{"l"}));
@@ -378,7 +376,7 @@ namespace corvane {
 // and date, and the archive's date for a folder with no entry of its own.
 TEST(ArchivePlaceTest, TheArchivedItemIsDescribedByItsEntry)
 {
-    using Item = FileSystemService::ArchivedItem;
+    using Item = Archive::ArchivedItem;
     const auto stored = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000'000));
     const auto archived = std::chrono::system_clock::time_point(std::chrono::seconds(1'500'000'000));
     TempTree tree;
@@ -402,10 +400,10 @@ TEST(ArchivePlaceTest, TheArchivedItemIsDescribedByItsEntry)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive);
-        EXPECT_EQ(FileSystemService().archivedItem(tree / c.archive, c.name), c.expected);
+        EXPECT_EQ(Archive::archivedItem(tree / c.archive, c.name), c.expected);
     }
     // A zip entry's size comes from the central directory.
-    const Item top = FileSystemService().archivedItem(tree / "dos.zip", "top.txt");
+    const Item top = Archive::archivedItem(tree / "dos.zip", "top.txt");
     EXPECT_FALSE(top.isDirectory);
     EXPECT_EQ(top.size, 4);
 }

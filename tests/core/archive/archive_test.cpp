@@ -19,6 +19,7 @@
 #include "core/filesystem/file_system_service.h"
 #include "core/text/text_format.h"
 #include "core/archive/archive_test_support.h"
+#include "core/archive/archive.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -30,7 +31,7 @@ using namespace archive_test;
 TEST(ArchiveTest, CompressOfNothingCreatesNothing)
 {
     TempTree tree;
-    FileSystemService().compress({}, tree / "empty.zip");
+    Archive::compress({}, tree / "empty.zip");
     EXPECT_TRUE(fs::is_empty(tree.root()));
 }
 
@@ -41,7 +42,7 @@ TEST(ArchiveTest, EntriesAreNamedRelativeToTheItemsFolder)
     tree.file("src/b.txt", "beta");
     const Path zip = tree / "out/pair.zip";
     tree.folder("out");
-    FileSystemService().compress({tree / "src/a.txt", tree / "src/b.txt"}, zip);
+    Archive::compress({tree / "src/a.txt", tree / "src/b.txt"}, zip);
     EXPECT_EQ(storedNames(zip), (std::vector<StoredName>{{"a.txt", false}, {"b.txt", false}}));
     if (!haveTool("zipinfo"))
         GTEST_SKIP() << "zipinfo is not installed";
@@ -59,7 +60,7 @@ TEST(ArchiveTest, FoldersLinksAndNamesSurviveARoundTrip)
     tree.file("src/" + test::invalidUtf8Name(), "latin1");
     ::mkfifo((tree / "src/Docs/pipe").c_str(), 0644);  // left out, never read
     const Path zip = tree / "all.zip";
-    FileSystemService().compress({tree / "src/Docs", tree / ("src/" + cafe), tree / ("src/" + test::invalidUtf8Name())},
+    Archive::compress({tree / "src/Docs", tree / ("src/" + cafe), tree / ("src/" + test::invalidUtf8Name())},
                                  zip);
 
     // Valid UTF-8 names carry the flag; other bytes are stored unflagged, as they are.
@@ -70,7 +71,7 @@ TEST(ArchiveTest, FoldersLinksAndNamesSurviveARoundTrip)
     EXPECT_NE(std::find(names.begin(), names.end(), StoredName{cafe, true}), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), StoredName{test::invalidUtf8Name(), false}), names.end());
 
-    FileSystemService().unzip(zip, tree / "back");
+    Archive::unzip(zip, tree / "back");
     const std::vector<std::string> expected = {
         "Docs/", "Docs/deep/", "Docs/deep/" + japanese, "Docs/empty/", "Docs/link", "Docs/notes.txt", cafe,
         // Names made on Unix keep their bytes, UTF-8 or not.
@@ -93,11 +94,11 @@ TEST(ArchiveTest, CompressNeverReplacesAndLeavesNothingBehindOnFailure)
     TempTree tree;
     tree.file("a.txt", "a");
     tree.file("taken.zip", "precious");
-    EXPECT_EQ(codeOf([&] { FileSystemService().compress({tree / "a.txt"}, tree / "taken.zip"); }),
+    EXPECT_EQ(codeOf([&] { Archive::compress({tree / "a.txt"}, tree / "taken.zip"); }),
               std::errc::file_exists);
     EXPECT_EQ(readFile(tree / "taken.zip"), "precious");
 
-    EXPECT_EQ(codeOf([&] { FileSystemService().compress({tree / "a.txt", tree / "missing"}, tree / "out.zip"); }),
+    EXPECT_EQ(codeOf([&] { Archive::compress({tree / "a.txt", tree / "missing"}, tree / "out.zip"); }),
               std::errc::no_such_file_or_directory);
     EXPECT_EQ(listTree(tree.root()), (std::vector<std::string>{"a.txt", "taken.zip"}));
 }
@@ -114,7 +115,7 @@ TEST(ArchiveTest, CompressReportsProgressAndCanBeCancelled)
         done.push_back(d);
         total = t;
     };
-    FileSystemService().compress({tree / "big.bin", tree / "small.txt"}, tree / "ok.zip", &progress);
+    Archive::compress({tree / "big.bin", tree / "small.txt"}, tree / "ok.zip", &progress);
     EXPECT_EQ(total, (3 << 20) + 1);
     ASSERT_GE(done.size(), 3u);  // between chunks of the large file
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
@@ -123,7 +124,7 @@ TEST(ArchiveTest, CompressReportsProgressAndCanBeCancelled)
     std::atomic<bool> cancel = false;
     progress.cancel = &cancel;
     progress.report = [&](std::int64_t, std::int64_t) { cancel = true; };
-    EXPECT_EQ(codeOf([&] { FileSystemService().compress({tree / "big.bin"}, tree / "cancelled.zip", &progress); }),
+    EXPECT_EQ(codeOf([&] { Archive::compress({tree / "big.bin"}, tree / "cancelled.zip", &progress); }),
               std::errc::operation_canceled);
     // Neither the archive nor its temporary file remains.
     EXPECT_EQ(listTree(tree.root()), (std::vector<std::string>{"big.bin", "ok.zip", "small.txt"}));
@@ -132,7 +133,6 @@ TEST(ArchiveTest, CompressReportsProgressAndCanBeCancelled)
 TEST(ArchiveTest, ArchiveDestinationNaming)
 {
     TempTree tree({"photo.jpg", "Docs/", ".profile", "archive.tar.gz"});
-    const FileSystemService fs;
     struct Case {
         std::vector<Path> items;
         std::string expected;
@@ -146,13 +146,13 @@ TEST(ArchiveTest, ArchiveDestinationNaming)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(fs.archiveDestination(c.items, tree.root()), tree / c.expected);
+        EXPECT_EQ(Archive::archiveDestination(c.items, tree.root()), tree / c.expected);
     }
     const std::vector<Path> three = {tree / "photo.jpg", tree / "Docs", tree / ".profile"};
-    fs.compress(three, fs.archiveDestination(three, tree.root()));
-    EXPECT_EQ(fs.archiveDestination(three, tree.root()), tree / "Archive copy.zip");
-    fs.compress(three, fs.archiveDestination(three, tree.root()));
-    EXPECT_EQ(fs.archiveDestination(three, tree.root()), tree / "Archive copy 2.zip");
+    Archive::compress(three, Archive::archiveDestination(three, tree.root()));
+    EXPECT_EQ(Archive::archiveDestination(three, tree.root()), tree / "Archive copy.zip");
+    Archive::compress(three, Archive::archiveDestination(three, tree.root()));
+    EXPECT_EQ(Archive::archiveDestination(three, tree.root()), tree / "Archive copy 2.zip");
 }
 
 // ---- Extracting ----
@@ -162,12 +162,12 @@ TEST(ArchiveTest, ExtractOfWhatIsNotAZipFailsAsCorrupt)
     TempTree tree;
     tree.file("fake.zip", "this is plain text, not an archive");
     const std::error_code corrupt = Error::fileReadCorruptFile;
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "fake.zip", tree / "out"); }), corrupt);
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "missing.zip", tree / "out"); }),
+    EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "fake.zip", tree / "out"); }), corrupt);
+    EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "missing.zip", tree / "out"); }),
               std::errc::no_such_file_or_directory);
     // A zip cut off before its central directory.
     tree.file("cut.zip", std::string("PK\x03\x04", 4) + std::string(40, '\0'));
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "cut.zip", tree / "out"); }), corrupt);
+    EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "cut.zip", tree / "out"); }), corrupt);
 }
 
 TEST(ArchiveTest, ArchivesMadeByZipExtractWithNamesIntact)
@@ -180,7 +180,7 @@ TEST(ArchiveTest, ArchivesMadeByZipExtractWithNamesIntact)
     run("cd " + shellQuoted(tree / "src") + " && zip -r -q ../made.zip Fotos " + shellQuoted(cafe));
     // Stored unflagged, as UTF-8, by zip on Linux.
     EXPECT_FALSE(storedNames(tree / "made.zip").at(0).utf8Flag);
-    FileSystemService().unzip(tree / "made.zip", tree / "out");
+    Archive::unzip(tree / "made.zip", tree / "out");
     EXPECT_EQ(listTree(tree / "out"), (std::vector<std::string>{"Fotos/", "Fotos/" + japanese, cafe}));
     EXPECT_EQ(readFile(tree / ("out/Fotos/" + japanese)), "nihon");
 }
@@ -192,7 +192,7 @@ TEST(ArchiveTest, ExtractNeverReplacesAnExistingItem)
                               {ZipEntry::file, "Docs/old.txt", "from archive"}});
     tree.file("out/Docs/old.txt", "precious");
     try {
-        FileSystemService().unzip(tree / "a.zip", tree / "out");
+        Archive::unzip(tree / "a.zip", tree / "out");
         FAIL() << "no error";
     } catch (const fs::filesystem_error& e) {
         EXPECT_EQ(e.code(), std::errc::file_exists);
@@ -235,7 +235,7 @@ TEST(ArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
         SCOPED_TRACE(c.label);
         TempTree tree({"dest/", "outside/"});
         writeZip(tree / "evil.zip", pointingOutside(c.entries, tree / "outside"));
-        const std::error_code code = codeOf([&] { FileSystemService().unzip(tree / "evil.zip", tree / "dest"); });
+        const std::error_code code = codeOf([&] { Archive::unzip(tree / "evil.zip", tree / "dest"); });
         EXPECT_EQ(code, c.error);
         EXPECT_TRUE(fs::is_empty(tree / "outside"));
         std::vector<std::string> top;
@@ -259,7 +259,7 @@ TEST(ArchiveTest, ExtractReportsProgressAndACancelLeavesNoPartialFile)
         lastDone = d;
         lastTotal = t;
     };
-    FileSystemService().unzip(tree / "big.zip", tree / "whole", &progress);
+    Archive::unzip(tree / "big.zip", tree / "whole", &progress);
     EXPECT_EQ(readFile(tree / "whole/big.bin"), big);
     EXPECT_EQ(lastTotal, static_cast<std::int64_t>(fs::file_size(tree / "big.zip")));
     EXPECT_GT(lastDone, 0);
@@ -270,7 +270,7 @@ TEST(ArchiveTest, ExtractReportsProgressAndACancelLeavesNoPartialFile)
         if (d > (1 << 20))
             cancel = true;
     };
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "big.zip", tree / "part", &progress); }),
+    EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "big.zip", tree / "part", &progress); }),
               std::errc::operation_canceled);
     EXPECT_EQ(listTree(tree / "part"), (std::vector<std::string>{"first.txt"}));
 }
@@ -287,7 +287,7 @@ TEST(ArchiveTest, AFullDiskStopsTheExtractionAndRemovesThePartialFile)
                                 {ZipEntry::file, "last.txt", "last"}});
     tree.folder("out");
     openToAll(tree);
-    const ChildOutcome outcome = inChild([&] { FileSystemService().unzip(tree / "big.zip", tree / "out"); }, 8 << 20);
+    const ChildOutcome outcome = inChild([&] { Archive::unzip(tree / "big.zip", tree / "out"); }, 8 << 20);
     // The write's own error, naming the entry; the cut-off file is gone.
     EXPECT_EQ(outcome, (ChildOutcome{codeName(std::make_error_code(std::errc::file_too_large)),
                                      fs::canonical(tree / "out").native() + "/big.bin"}));
@@ -316,7 +316,7 @@ TEST(ArchiveTest, DamagedEntriesFailAsCorruptAndLeaveNoFile)
         TempTree tree;
         writeBytes(tree / "damaged.zip", c.zip);
         try {
-            FileSystemService().unzip(tree / "damaged.zip", tree / "out");
+            Archive::unzip(tree / "damaged.zip", tree / "out");
             ADD_FAILURE() << "extracted";
         } catch (const fs::filesystem_error& e) {
             EXPECT_EQ(e.code(), std::error_code(Error::fileReadCorruptFile));
@@ -343,7 +343,7 @@ TEST(ArchiveTest, AnyFlippedDataByteEitherFailsOrChangesNothing)
         mutated[at] = static_cast<char>(mutated[at] ^ (1 << (rng() % 8)));
         writeBytes(tree / "mutated.zip", mutated);
         const Path out = tree / ("out" + std::to_string(i));
-        if (codeOf([&] { FileSystemService().unzip(tree / "mutated.zip", out); })) {
+        if (codeOf([&] { Archive::unzip(tree / "mutated.zip", out); })) {
             ++failures;
             continue;
         }
@@ -369,7 +369,7 @@ TEST(ArchiveTest, AnArchiveWithoutItsCentralDirectoryIsRefused)
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
         writeBytes(tree / "cut.zip", bytes);
-        EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "cut.zip", tree / "out"); }),
+        EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "cut.zip", tree / "out"); }),
                   std::error_code(Error::fileReadCorruptFile));
         EXPECT_FALSE(fs::exists(tree / "out/notes.txt"));
         EXPECT_FALSE(fs::is_symlink(tree / "out/link"));
@@ -384,8 +384,8 @@ TEST(ArchiveTest, NamesSurviveOurOwnRoundTripByteForByte)
     const std::vector<std::string> names = {"back\\slash", "bad\xff", "caf\xe9", "lone\xc3", nfc, nfd};
     for (const std::string& name : names)
         tree.file("src/Names/" + name, name);
-    FileSystemService().compress({tree / "src/Names"}, tree / "names.zip");
-    FileSystemService().unzip(tree / "names.zip", tree / "back");
+    Archive::compress({tree / "src/Names"}, tree / "names.zip");
+    Archive::unzip(tree / "names.zip", tree / "back");
     EXPECT_EQ(listTree(tree / "back/Names"), listTree(tree / "src/Names"));
     for (const std::string& name : names)
         EXPECT_EQ(readFile(tree / "back/Names" / name), name);
@@ -429,14 +429,14 @@ TEST(ArchiveTest, NamesFromOtherHostsAreDecodedByTheirHost)
         SCOPED_TRACE(c.label);
         TempTree tree;
         writeBytes(tree / "names.zip", rawZip({c.entry}));
-        FileSystemService().unzip(tree / "names.zip", tree / "out", nullptr, c.legacy);
+        Archive::unzip(tree / "names.zip", tree / "out", nullptr, c.legacy);
         EXPECT_EQ(readFile(tree / "out" / c.expected), "x");
     }
 
     // A DOS name climbing out through backslashes is refused like any other.
     TempTree tree({"out/"});
     writeBytes(tree / "evil.zip", rawZip({{"..\\evil", "x", 0}}));
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "evil.zip", tree / "out"); }),
+    EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "evil.zip", tree / "out"); }),
               std::error_code(Error::fileReadCorruptFile));
     EXPECT_FALSE(fs::exists(tree / "evil"));
 }
@@ -464,7 +464,7 @@ TEST(ArchiveTest, EncryptedArchivesAreRefusedAsEncrypted)
         archive_entry_free(entry);
         archive_write_close(a);
         archive_write_free(a);
-        EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "locked.zip", tree / "out"); }),
+        EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "locked.zip", tree / "out"); }),
                   std::error_code(Error::archiveEncrypted));
         EXPECT_FALSE(fs::exists(tree / "out/secret.txt"));
     }
@@ -486,25 +486,24 @@ TEST(ArchiveTest, FailuresNameTheOperatingSystemsReasonAndPath)
     ::chmod((tree / "src/Closed").c_str(), 0);
     ::chmod((tree / "private.zip").c_str(), 0);
     const std::string denied = codeName(std::make_error_code(std::errc::permission_denied));
-    const FileSystemService service;
     struct Case {
         const char* label;
         std::function<void()> work;
         ChildOutcome expected;
     };
     const Case cases[] = {
-        {"extract into a read-only folder", [&] { service.unzip(tree / "ok.zip", tree / "readonly"); },
+        {"extract into a read-only folder", [&] { Archive::unzip(tree / "ok.zip", tree / "readonly"); },
          {denied, (tree / "readonly/a.txt").native()}},
-        {"extract below a file", [&] { service.unzip(tree / "ok.zip", tree / "plain/out"); },
+        {"extract below a file", [&] { Archive::unzip(tree / "ok.zip", tree / "plain/out"); },
          {codeName(std::make_error_code(std::errc::not_a_directory)), (tree / "plain/out").native()}},
-        {"extract an unreadable archive", [&] { service.unzip(tree / "private.zip", tree / "out"); },
+        {"extract an unreadable archive", [&] { Archive::unzip(tree / "private.zip", tree / "out"); },
          {denied, (tree / "private.zip").native()}},
-        {"compress into a read-only folder", [&] { service.compress({tree / "src/a.txt"}, tree / "readonly/a.zip"); },
+        {"compress into a read-only folder", [&] { Archive::compress({tree / "src/a.txt"}, tree / "readonly/a.zip"); },
          {denied, (tree / "readonly/a.zip").native()}},
         {"compress an unreadable file",
-         [&] { service.compress({tree / "src/a.txt", tree / "src/locked.txt"}, tree / "a.zip"); },
+         [&] { Archive::compress({tree / "src/a.txt", tree / "src/locked.txt"}, tree / "a.zip"); },
          {denied, (tree / "src/locked.txt").native()}},
-        {"compress an unreadable folder", [&] { service.compress({tree / "src/Closed"}, tree / "b.zip"); },
+        {"compress an unreadable folder", [&] { Archive::compress({tree / "src/Closed"}, tree / "b.zip"); },
          {denied, (tree / "src/Closed").native()}},
     };
     for (const Case& c : cases) {
@@ -525,7 +524,7 @@ TEST(ArchiveTest, OverlappingEntriesAreRefused)
     entries[2].sharesDataOf = 0;
     entries[2].data = entries[0].data;
     writeBytes(tree / "bomb.zip", rawZip(entries));
-    EXPECT_EQ(codeOf([&] { FileSystemService().unzip(tree / "bomb.zip", tree / "out"); }),
+    EXPECT_EQ(codeOf([&] { Archive::unzip(tree / "bomb.zip", tree / "out"); }),
               std::error_code(Error::fileReadCorruptFile));
     EXPECT_FALSE(fs::exists(tree / "out/a.bin"));
 }
@@ -542,7 +541,7 @@ TEST(ArchiveTest, ContentsLargerThanTheFreeSpaceAreRefusedBeforeWriting)
                                           {"one.bin", "x", 3, false, each, true},
                                           {"two.bin", "y", 3, false, each, true}}));
     try {
-        FileSystemService().unzip(tree / "bomb.zip", tree / "out");
+        Archive::unzip(tree / "bomb.zip", tree / "out");
         FAIL() << "extracted";
     } catch (const NotEnoughSpaceError& e) {
         EXPECT_EQ(e.code(), std::error_code(Error::notEnoughSpace));

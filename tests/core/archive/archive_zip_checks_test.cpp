@@ -4,6 +4,7 @@
 #include "core/archive/archive_test_support.h"
 #include "core/filesystem/errors.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/archive/archive.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -35,7 +36,7 @@ Outcome unzipBytes(const std::string& zip)
     writeBytes(tree / "in.zip", zip);
     Outcome outcome;
     try {
-        FileSystemService().unzip(tree / "in.zip", tree / "out");
+        Archive::unzip(tree / "in.zip", tree / "out");
     } catch (const fs::filesystem_error& e) {
         outcome.code = e.code();
         outcome.failedName = e.path1().filename().native();
@@ -218,7 +219,7 @@ TEST(ArchiveZipChecksTest, DeclaredSizesAddingUpPast64BitsAreNotTooSmall)
                                           {"one.bin", "x", 3, false, huge, true},
                                           {"two.bin", "y", 3, false, huge, true}}));
     try {
-        FileSystemService().unzip(tree / "bomb.zip", tree / "out");
+        Archive::unzip(tree / "bomb.zip", tree / "out");
         FAIL() << "extracted";
     } catch (const NotEnoughSpaceError& e) {
         EXPECT_EQ(e.needed(), UINT64_MAX);

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <map>
 
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "support/run_program.h"
 #include "support/temp_tree.h"
 

@@ -7,6 +7,8 @@
 #include "core/archive/archive_test_support.h"
 #include "core/filesystem/durable.h"
 #include "core/jobs/recovery.h"
+#include "core/archive/archive.h"
+#include "core/trash/trash.h"
 #include "support/killed_child.h"
 #include "support/scoped_env.h"
 
@@ -140,7 +142,7 @@ TEST_P(ExtractionKilledTest, ResumeRollBackAndDiscardLeaveNoStagingAndNothingTwi
 {
     const KillPoint point = GetParam();
     if (test::isKilledChild()) {
-        FileSystemService().extractArchive(std::getenv("CORVANE_TEST_ARCHIVE"), std::getenv("CORVANE_TEST_FOLDER"),
+        Archive::extractArchive(std::getenv("CORVANE_TEST_ARCHIVE"), std::getenv("CORVANE_TEST_FOLDER"),
                                            point.replace ? ConflictResolution::replace : ConflictResolution::keepBoth);
         return;
     }
@@ -273,7 +275,7 @@ TEST(ExtractionRecoveryTest, ResumeDecodesNamesAsTheJobDid)
     writeBytes(archive, rawZip({{nihon, "x", 0}}));
     const Path dest = tree.folder("dest");
     Path journalFile;
-    FileSystemService().extractArchive(archive, tree.folder("first"), ConflictResolution::keepBoth, nullptr,
+    Archive::extractArchive(archive, tree.folder("first"), ConflictResolution::keepBoth, nullptr,
                                        LegacyNameEncoding::cp932, &journalFile);
     EXPECT_EQ(Journal::read(journalFile).legacyNames, "cp932");
 
@@ -341,7 +343,7 @@ TEST(ExtractionRecoveryTest, RollBackRestoresOnlyTheItemTheReplaceTrashed)
         tree.file(std::string("dest/") + c.trashedFrom + "/old.txt", "old");
         JobJournal journal = startedJournal(tree, tree / "a.zip", dest, JournalResolution::replace);
         journal.replacing(0, dest / "pack");
-        const Path inTrash = FileSystemService().moveToTrash(dest / c.trashedFrom);
+        const Path inTrash = Trash::moveToTrash(dest / c.trashedFrom);
         if (c.before) {
             const Path info = tree / "data/Trash/info" / (lastComponent(inTrash) + ".trashinfo");
             const std::string text = readFile(info);

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/jobs/job_pool.h"
-#include "core/jobs/thread_priority.h"
+#include "core/support/thread_priority.h"
 #include "core/jobs/transfer_work.h"
 #include "support/other_file_system.h"
 #include "support/temp_tree.h"

@@ -12,6 +12,7 @@
 #include "core/jobs/job.h"
 #include "core/jobs/job_pool.h"
 #include "core/jobs/transfer_work.h"
+#include "core/jobs/file_transfers.h"
 
 namespace corvane::test {
 
@@ -53,7 +54,7 @@ inline TransferStep copyWatchingChunks(std::function<void(std::int64_t)> onChunk
             control.reportProgress(done, total);
             onChunk(done);
         };
-        return FileSystemService().copy(source, folder, resolution, &watched);
+        return FileTransfers::copy(source, folder, resolution, &watched);
     };
 }
 

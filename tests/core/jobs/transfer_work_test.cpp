@@ -13,6 +13,7 @@
 #include "support/temp_tree.h"
 #include "support/without_permission_override.h"
 #include "core/jobs/job_test_support.h"
+#include "core/jobs/file_transfers.h"
 
 namespace corvane {
 
@@ -63,7 +64,7 @@ struct FaultyCopy {
                                  const JobControl& control) -> TransferOutcome {
             if (locked->count(source.filename().native()))
                 throw fs::filesystem_error("cannot open", source, std::make_error_code(std::errc::permission_denied));
-            return FileSystemService().copy(source, folder, resolution, &control);
+            return FileTransfers::copy(source, folder, resolution, &control);
         };
     }
 };
@@ -258,7 +259,7 @@ TEST(TransferWorkTest, AMoveAcrossFileSystemsLeavesWhatChangedMeanwhileAtTheSour
                             std::ofstream(tree / "src/docs/big.bin", std::ios::app) << std::string(1 << 20, 'g');
                             std::ofstream(tree / "src/docs/new.txt") << "new";
                         };
-                        return FileSystemService().move(source, folder, resolution, &watched);
+                        return FileTransfers::move(source, folder, resolution, &watched);
                     });
     });
     const Job::Snapshot end = test::runToEnd(job);
@@ -360,7 +361,7 @@ TEST(TransferWorkTest, RedoOfAReplacingMoveTrashesOnlyTheItemUndoRestored)
         test::ScopedEnv trashHome("XDG_DATA_HOME", data.root().native());
         const Path source = tree.file("src/a", "new a");
         tree.file("dst/a", "old a");
-        const TransferOutcome outcome = FileSystemService().move(source, tree / "dst", ConflictResolution::replace);
+        const TransferOutcome outcome = FileTransfers::move(source, tree / "dst", ConflictResolution::replace);
         ASSERT_FALSE(outcome.replaced().empty());
         std::vector<TransferRecord> records{{source, outcome.url(), {}, outcome.replaced()}};
         if (c.emptyTrashBeforeUndo)

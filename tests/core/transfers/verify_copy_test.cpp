@@ -16,6 +16,7 @@
 #include "core/jobs/transfer_work.h"
 #include "core/transfers/item_transfer.h"
 #include "core/transfers/verify_copy.h"
+#include "core/jobs/file_transfers.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -96,7 +97,7 @@ TEST(VerifyCopyTest, AVerifiedCopyOfEveryKindOfEntryPasses)
     for (const char* name : {"item", "sparse alone", "empty alone", "link alone"}) {
         SCOPED_TRACE(name);
         const TransferOutcome outcome =
-            FileSystemService().copy(tree / "src" / name, tree / "dst", ConflictResolution::skip, &control);
+            FileTransfers::copy(tree / "src" / name, tree / "dst", ConflictResolution::skip, &control);
         EXPECT_EQ(outcome.url(), tree / "dst" / name);
     }
     EXPECT_EQ(treeOf(tree / "dst"),

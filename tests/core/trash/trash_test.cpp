@@ -627,7 +627,7 @@ TEST_F(TrashTest, OtherTrashToolsListAndRestoreOurItems)
         GTEST_SKIP() << "trash-cli is not installed";
     TempTree tree;
     const Path item = tree.file("some folder/we ird%name.txt", "x");
-    const Path trashed = FileSystemService().moveToTrash(item);
+    const Path trashed = Trash::moveToTrash(item);
 
     const std::string line = " " + item.native() + "\n";
     EXPECT_NE(outputOf("trash-list").find(line), std::string::npos) << outputOf("trash-list");

@@ -15,6 +15,7 @@
 #include "core/filesystem/errors.h"
 #include "core/text/text_format.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/trash/trash.h"
 
 namespace corvane {
 
@@ -147,7 +148,7 @@ void NewItemController::finish(bool folder, const Path& url)
     if (m_undo) {
         m_undo->registerUndoOnly([url] {
             try {
-                FileSystemService().moveToTrash(url);
+                Trash::moveToTrash(url);
             } catch (const std::exception&) {
             }
         });

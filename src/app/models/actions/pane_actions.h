@@ -11,7 +11,7 @@
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/job.h"
 #include "core/listing/file_item.h"
-#include "core/paths/path_clipboard_service.h"
+#include "core/filesystem/path_clipboard_service.h"
 #include "core/jobs/transfer_work.h"
 #include "core/transfers/transfer_types.h"
 
@@ -221,7 +221,7 @@ public:
     void compress(const FileItemList& items, TabModel* tab);
     // Extract is offered for one archive that ArchiveNames recognises.
     static bool canExtract(const FileItemList& items);
-    // Extracts into the tab's folder (see FileSystemService::extractArchive).
+    // Extracts into the tab's folder (see Archive::extractArchive).
     // When the archive's single top-level item would take a used name,
     // nothing is written: pendingTransfer asks first with the copy question,
     // the archived item against the one holding the name.

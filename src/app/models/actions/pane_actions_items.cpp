@@ -23,6 +23,9 @@
 #include "core/text/text_format.h"
 #include "core/paths/path_formatter.h"
 #include "core/text/name_parts.h"
+#include "core/jobs/file_transfers.h"
+#include "core/archive/archive.h"
+#include "core/trash/trash.h"
 
 namespace corvane {
 
@@ -45,7 +48,7 @@ void quietly(F f)
 ConflictQuestion extractionQuestion(const FileSystemService& fs, const Path& archive, const Path& destination,
                                     const std::string& name, LegacyNameEncoding legacy)
 {
-    const FileSystemService::ArchivedItem stored = fs.archivedItem(archive, name, legacy);
+    const Archive::ArchivedItem stored = Archive::archivedItem(archive, name, legacy);
     ConflictQuestion question;
     question.source = {archive / name, stored.isDirectory, stored.size, stored.modified};
     question.existing.url = destination / name;
@@ -177,7 +180,7 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
             Outcome outcome;
             for (const Path& url : urls) {
                 try {
-                    outcome.trashed.emplace_back(url, fs.moveToTrash(url));
+                    outcome.trashed.emplace_back(url, Trash::moveToTrash(url));
                 } catch (...) {
                     outcome.failure = std::current_exception();
                     break;
@@ -193,9 +196,8 @@ void PaneActions::trash(const FileItemList& items, TabModel* tab)
                 // Restoring also removes the trash entries, so other trash
                 // tools do not list items that are back in place.
                 m_workspace->undo()->registerUndoOnly([trashed = std::move(outcome.trashed)] {
-                    const FileSystemService fs;
                     for (const auto& [original, inTrash] : trashed)
-                        quietly([&] { fs.restoreFromTrash(inTrash, original); });
+                        quietly([&] { Trash::restore(inTrash, original); });
                 });
             }
             if (guard && done && next)
@@ -289,16 +291,15 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
     if (items.empty())
         return;
     auto created = std::make_shared<std::vector<Path>>();
-    const FileSystemService fs = m_fs;
     const std::vector<Path> urls = urlsOf(items);
     runJob(
         JobKind::copy,
-        [fs, urls, created](Job& job) {
-            job.setTotals(int(urls.size()), fs.transferByteCount(urls));
+        [urls, created](Job& job) {
+            job.setTotals(int(urls.size()), FileTransfers::byteCount(urls));
             for (const Path& url : urls) {
                 job.checkpoint(url);
                 const JobControl control = job.control(job.bytesDone());
-                created->push_back(fs.duplicate(url, &control));
+                created->push_back(FileTransfers::duplicate(url, &control));
                 job.itemDone();
             }
         },
@@ -307,9 +308,8 @@ void PaneActions::duplicate(const FileItemList& items, TabModel* tab)
             if (!error && !created->empty()) {
                 const std::vector<Path> copies = *created;
                 m_workspace->undo()->registerUndoOnly([copies] {
-                    const FileSystemService fs;
                     for (const Path& copy : copies)
-                        quietly([&] { fs.moveToTrash(copy); });
+                        quietly([&] { Trash::moveToTrash(copy); });
                 });
             }
             reload(error);
@@ -321,14 +321,13 @@ void PaneActions::compress(const FileItemList& items, TabModel* tab)
     if (items.empty() || tab == nullptr)
         return;
     const std::vector<Path> urls = urlsOf(items);
-    const FileSystemService fs = m_fs;
     runJob(
         JobKind::compress,
-        [fs, urls, folder = tab->currentDirectory()](Job& job) {
+        [urls, folder = tab->currentDirectory()](Job& job) {
             // Finding a free name looks at the folder: done here, off the UI thread.
-            const Path archive = fs.archiveDestination(urls, folder);
+            const Path archive = Archive::archiveDestination(urls, folder);
             const JobControl control = job.control(0);
-            fs.compress(urls, archive, &control);
+            Archive::compress(urls, archive, &control);
         },
         urls, tab->currentDirectory(),
         reloadWhenDone(tab));
@@ -354,14 +353,14 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
     runJob(
         JobKind::extract,
         [fs, source, destination, legacy, question](Job& job) {
-            const FileSystemService::ExtractionTarget target = fs.extractionTarget(source, destination, legacy);
+            const Archive::ExtractionTarget target = Archive::extractionTarget(source, destination, legacy);
             if (target.taken) {
                 *question = extractionQuestion(fs, source, destination, target.name, legacy);
                 return;
             }
             const JobControl control = job.control(0);
             Path journal;
-            fs.extractArchive(source, destination, ConflictResolution::keepBoth, &control, legacy, &journal);
+            Archive::extractArchive(source, destination, ConflictResolution::keepBoth, &control, legacy, &journal);
             job.setJournalFile(journal);
         },
         {source}, destination,
@@ -375,15 +374,14 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
 
 void PaneActions::performExtraction(const FileItem& archive, const Path& destination, ConflictResolution resolution)
 {
-    const FileSystemService fs = m_fs;
     const Path source = archive.url();
     const LegacyNameEncoding legacy = legacyNamesFor(m_settings);
     runJob(
         JobKind::extract,
-        [fs, source, destination, legacy, resolution](Job& job) {
+        [source, destination, legacy, resolution](Job& job) {
             const JobControl control = job.control(0);
             Path journal;
-            fs.extractArchive(source, destination, resolution, &control, legacy, &journal);
+            Archive::extractArchive(source, destination, resolution, &control, legacy, &journal);
             job.setJournalFile(journal);
         },
         {source}, destination,

@@ -4,7 +4,7 @@
 
 #include "app/models/support/async.h"
 #include "core/filesystem/file_system_service.h"
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 
 namespace corvane {
 

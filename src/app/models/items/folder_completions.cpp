@@ -4,7 +4,7 @@
 
 #include "app/models/support/async.h"
 #include "core/filesystem/file_system_service.h"
-#include "core/paths/path_clipboard_service.h"
+#include "core/filesystem/path_clipboard_service.h"
 #include "core/text/display_name.h"
 
 namespace corvane {

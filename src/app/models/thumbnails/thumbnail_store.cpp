@@ -15,7 +15,7 @@
 #include <QImageWriter>
 
 #include "app/models/thumbnails/png_text.h"
-#include "core/filesystem/handles.h"
+#include "core/support/handles.h"
 #include "core/filesystem/private_folder.h"
 
 namespace corvane::ThumbnailStore {

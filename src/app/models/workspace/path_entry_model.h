@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 
-#include "core/paths/path_clipboard_service.h"
+#include "core/filesystem/path_clipboard_service.h"
 
 namespace corvane {
 

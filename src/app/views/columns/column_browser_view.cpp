@@ -30,7 +30,7 @@
 #include "app/views/columns/column_widget.h"
 #include "core/paths/file_uri.h"
 #include "core/text/display_name.h"
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 #include "core/text/text_format.h"
 
 namespace corvane {

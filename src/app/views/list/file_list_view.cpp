@@ -29,7 +29,7 @@
 #include "app/views/list/grid_thumbnail_feed.h"
 #include "app/views/list/filter_bar.h"
 #include "app/views/list/list_state_view.h"
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 
 namespace corvane {
 

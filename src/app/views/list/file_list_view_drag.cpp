@@ -10,7 +10,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/list/file_icon_delegate.h"
 #include "core/paths/file_uri.h"
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 
 namespace corvane {
 

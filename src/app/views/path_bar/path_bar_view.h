@@ -6,6 +6,7 @@
 
 #include "app/models/settings/localization.h"
 #include "app/models/workspace/path_entry_model.h"
+#include "core/filesystem/path_clipboard_service.h"
 
 class QCompleter;
 class QHBoxLayout;

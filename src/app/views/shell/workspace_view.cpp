@@ -9,7 +9,7 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/workspace/workspace_model.h"
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "core/listing/tree_walk.h"
+#include "core/filesystem/tree_walk.h"
 
 #include <algorithm>
 #include <new>

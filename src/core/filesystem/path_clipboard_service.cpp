@@ -1,4 +1,4 @@
-#include "core/paths/path_clipboard_service.h"
+#include "core/filesystem/path_clipboard_service.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "core/jobs/spread.h"
+#include "core/support/spread.h"
 
 namespace corvane {
 

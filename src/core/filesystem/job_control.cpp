@@ -1,4 +1,4 @@
-#include "core/jobs/job_control.h"
+#include "core/filesystem/job_control.h"
 
 #include "core/filesystem/errors.h"
 

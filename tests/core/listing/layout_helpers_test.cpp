@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/filesystem/file_system_service.h"
-#include "core/listing/tree_walk.h"
+#include "core/filesystem/tree_walk.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/paths/path_clipboard_service.h"
+#include "core/filesystem/path_clipboard_service.h"
 #include "core/paths/path_formatter.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"

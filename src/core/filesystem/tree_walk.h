@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/listing/tree_reader.h"
+#include "core/filesystem/tree_reader.h"
 #include "core/support/work_pool.h"
 
 namespace corvane::walk {

@@ -1,4 +1,4 @@
-#include "core/text/layout_helpers.h"
+#include "core/listing/layout_helpers.h"
 
 #include <algorithm>
 

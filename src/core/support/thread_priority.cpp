@@ -1,4 +1,4 @@
-#include "core/jobs/thread_priority.h"
+#include "core/support/thread_priority.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
