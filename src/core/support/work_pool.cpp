@@ -1,10 +1,14 @@
 #include "core/support/work_pool.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <new>
+#include <system_error>
 
 namespace corvane {
 
@@ -47,8 +51,32 @@ WorkPool::~WorkPool()
 
 WorkPool& WorkPool::shared()
 {
-    static WorkPool* pool = new WorkPool;
+    static WorkPool* pool = [] {
+        auto* made = new WorkPool;
+        // A child of fork() has none of the pool's threads: the pool is kept
+        // unlocked across the fork, and the child starts afresh.
+        ::pthread_atfork([] { shared().m_mutex.lock(); }, [] { shared().m_mutex.unlock(); },
+                         [] { shared().forgetAfterFork(); });
+        return made;
+    }();
     return *pool;
+}
+
+void WorkPool::forgetAfterFork()
+{
+    // Only the forking thread lives on; what the others were waiting on is
+    // made anew, and what the pool held for them is left alone (their
+    // tasks' state belongs to threads the child does not have).
+    new (&m_mutex) std::mutex;
+    new (&m_wake) std::condition_variable;
+    new (&m_ended) std::condition_variable;
+    for (std::unique_ptr<Worker>& worker : m_workers)
+        static_cast<void>(worker.release());
+    m_workers.clear();
+    new std::deque<Entry>(std::move(m_queue));
+    m_queue.clear();
+    std::fill(std::begin(m_running), std::end(m_running), 0);
+    std::fill(std::begin(m_threadsAt), std::end(m_threadsAt), 0);
 }
 
 int WorkPool::limit(Priority priority) const
@@ -130,9 +158,8 @@ bool WorkPool::tryStart(Task task, Priority priority)
         if (spareThreads(priority) <= 0) {
             // A new thread inherits its maker's nice: it must be able to take the task.
             const bool makerFits = threadNice() - m_baseNice <= niceSteps(priority);
-            if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads))
+            if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads) || !addThread())
                 return false;
-            addThread();
         }
         insert(Entry{std::move(task), priority, CancelToken(), true});
     }
@@ -140,15 +167,22 @@ bool WorkPool::tryStart(Task task, Priority priority)
     return true;
 }
 
-void WorkPool::addThread()
+bool WorkPool::addThread()
 {
     auto worker = std::make_unique<Worker>();
     Worker* self = worker.get();
     // Counted as idle at once, so that the next submit does not start another.
     self->idle = true;
+    m_workers.reserve(m_workers.size() + 1);
+    try {
+        worker->thread = std::thread([this, self] { work(self); });
+    } catch (const std::system_error&) {
+        // The system has no more threads to give: those there are do the work.
+        return false;
+    }
     ++m_threadsAt[index(self->level)];
-    worker->thread = std::thread([this, self] { work(self); });
     m_workers.push_back(std::move(worker));
+    return true;
 }
 
 void WorkPool::lowerTo(Worker& self, Priority priority)
@@ -180,10 +214,15 @@ void WorkPool::work(Worker* self)
         m_wake.wait(lock, [&] {
             return m_stopping || self->setupEpoch != m_setupEpoch || (next = nextFor(*self)) != m_queue.end();
         });
-        if (m_stopping)
-            break;
-        if (self->setupEpoch != m_setupEpoch)
+        if (m_stopping) {
+            // Helpers already started are run even now: their callers wait
+            // for them.
+            next = std::find_if(m_queue.begin(), m_queue.end(), [](const Entry& e) { return e.immediate; });
+            if (next == m_queue.end())
+                break;
+        } else if (self->setupEpoch != m_setupEpoch) {
             continue;
+        }
         Entry entry = std::move(*next);
         m_queue.erase(next);
         if (entry.cancel.isCancelled()) {
@@ -247,7 +286,11 @@ void WorkPool::shutdown(std::chrono::milliseconds patience)
     {
         std::unique_lock lock(m_mutex);
         m_stopping = true;
-        dropped.swap(m_queue);
+        // What tryStart took is as good as running: it stays for the threads.
+        const auto helpers = std::stable_partition(m_queue.begin(), m_queue.end(),
+                                                   [](const Entry& entry) { return entry.immediate; });
+        std::move(helpers, m_queue.end(), std::back_inserter(dropped));
+        m_queue.erase(helpers, m_queue.end());
         for (Entry& entry : dropped)
             entry.cancel.cancel();
         m_wake.notify_all();

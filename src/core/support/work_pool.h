@@ -75,9 +75,10 @@ public:
     // that no task ever waits for a thread held by the task waiting for it.
     bool tryStart(Task task, Priority priority = Priority::interactive);
 
-    // Drops what is queued, waits up to `patience` for what runs, and joins
-    // the threads that ended. A task stuck on a dead disk past the patience
-    // keeps its thread; the process is ending anyway. No task is taken after.
+    // Drops what is queued, waits up to `patience` for what runs (helpers
+    // tryStart accepted included), and joins the threads that ended. A task
+    // stuck on a dead disk past the patience keeps its thread; the process is
+    // ending anyway. No task is taken after.
     void shutdown(std::chrono::milliseconds patience = std::chrono::milliseconds::max());
 
     // Tasks queued or running now (for tests and diagnostics).
@@ -115,7 +116,10 @@ private:
     // Idle threads that could take `priority`, less the tasks queued for them.
     int spareThreads(Priority priority) const;
     void insert(Entry entry);
-    void addThread();
+    // False when the system refuses another thread.
+    bool addThread();
+    // In the child of a fork: forgets the threads only the parent has.
+    void forgetAfterFork();
     int limit(Priority priority) const;
     void lowerTo(Worker& self, Priority priority);
     // Runs the thread setup on `self` when it has not yet; the lock is held.
