@@ -70,6 +70,9 @@ void WorkPool::forgetAfterFork()
     new (&m_mutex) std::mutex;
     new (&m_wake) std::condition_variable;
     new (&m_ended) std::condition_variable;
+    new (&m_makeWanted) std::condition_variable;
+    new (&m_maker) std::thread;
+    m_unmade.clear();
     for (std::unique_ptr<Worker>& worker : m_workers)
         static_cast<void>(worker.release());
     m_workers.clear();
@@ -139,7 +142,7 @@ void WorkPool::submit(Task task, Priority priority, CancelToken cancel)
         insert(Entry{std::move(task), priority, std::move(cancel)});
         if (spareThreads(priority) < 0 && m_running[index(priority)] < limit(priority)
             && static_cast<int>(m_workers.size()) < std::max(1, m_limits.threads))
-            addThread();
+            addThread(priority);
     }
     m_wake.notify_all();
 }
@@ -158,7 +161,7 @@ bool WorkPool::tryStart(Task task, Priority priority)
         if (spareThreads(priority) <= 0) {
             // A new thread inherits its maker's nice: it must be able to take the task.
             const bool makerFits = threadNice() - m_baseNice <= niceSteps(priority);
-            if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads) || !addThread())
+            if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads) || !addThread(priority))
                 return false;
         }
         insert(Entry{std::move(task), priority, CancelToken(), true});
@@ -167,13 +170,30 @@ bool WorkPool::tryStart(Task task, Priority priority)
     return true;
 }
 
-bool WorkPool::addThread()
+bool WorkPool::addThread(Priority priority)
 {
+    const int nice = threadNice() - m_baseNice;
+    const bool makerFits = nice <= niceSteps(priority);
+    if (nice <= 0 && !m_maker.joinable() && !m_stopping) {
+        try {
+            m_maker = std::thread([this] { makeThreads(); });
+        } catch (const std::system_error&) {
+        }
+    }
     auto worker = std::make_unique<Worker>();
     Worker* self = worker.get();
     // Counted as idle at once, so that the next submit does not start another.
     self->idle = true;
     m_workers.reserve(m_workers.size() + 1);
+    if (!makerFits && m_maker.joinable()) {
+        // Made by this niced thread, it would start niced as much, unable
+        // to take the work it is made for.
+        m_unmade.push_back(self);
+        ++m_threadsAt[index(self->level)];
+        m_workers.push_back(std::move(worker));
+        m_makeWanted.notify_one();
+        return true;
+    }
     try {
         worker->thread = std::thread([this, self] { work(self); });
     } catch (const std::system_error&) {
@@ -183,6 +203,26 @@ bool WorkPool::addThread()
     ++m_threadsAt[index(self->level)];
     m_workers.push_back(std::move(worker));
     return true;
+}
+
+void WorkPool::makeThreads()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_makeWanted.wait(lock, [this] { return m_stopping || !m_unmade.empty(); });
+        if (m_unmade.empty())
+            return;
+        Worker* self = m_unmade.back();
+        m_unmade.pop_back();
+        try {
+            self->thread = std::thread([this, self] { work(self); });
+        } catch (const std::system_error&) {
+            // The work it was made for waits for another thread.
+            --m_threadsAt[index(self->level)];
+            std::erase_if(m_workers, [self](const std::unique_ptr<Worker>& worker) { return worker.get() == self; });
+            m_ended.notify_all();
+        }
+    }
 }
 
 void WorkPool::lowerTo(Worker& self, Priority priority)
@@ -286,6 +326,7 @@ void WorkPool::shutdown(std::chrono::milliseconds patience)
     {
         std::unique_lock lock(m_mutex);
         m_stopping = true;
+        m_makeWanted.notify_all();
         // What tryStart took is as good as running: it stays for the threads.
         const auto helpers = std::stable_partition(m_queue.begin(), m_queue.end(),
                                                    [](const Entry& entry) { return entry.immediate; });
@@ -313,6 +354,8 @@ void WorkPool::shutdown(std::chrono::milliseconds patience)
         }
     }
     dropped.clear();
+    if (m_maker.joinable())
+        m_maker.join();
     for (const std::unique_ptr<Worker>& worker : workers)
         worker->thread.join();
 }

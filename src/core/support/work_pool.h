@@ -116,10 +116,12 @@ private:
     // Idle threads that could take `priority`, less the tasks queued for them.
     int spareThreads(Priority priority) const;
     void insert(Entry entry);
-    // False when the system refuses another thread.
-    bool addThread();
+    // A thread for `priority`; false when the system refuses one.
+    bool addThread(Priority priority);
     // In the child of a fork: forgets the threads only the parent has.
     void forgetAfterFork();
+    // The maker's thread: starts the threads in m_unmade.
+    void makeThreads();
     int limit(Priority priority) const;
     void lowerTo(Worker& self, Priority priority);
     // Runs the thread setup on `self` when it has not yet; the lock is held.
@@ -137,6 +139,11 @@ private:
     std::function<void()> m_setup;
     int m_setupEpoch = 0;
     bool m_stopping = false;
+    // Starts the threads a niced thread asks for, at the pool's own nice:
+    // a thread starts with its maker's nice, and cannot raise it back.
+    std::thread m_maker;
+    std::condition_variable m_makeWanted;
+    std::vector<Worker*> m_unmade;  // counted among m_workers, no thread yet
 };
 
 // Tasks submitted through a group can be waited for together: an owner

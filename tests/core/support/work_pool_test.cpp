@@ -202,6 +202,17 @@ TEST(WorkPoolTest, ShutdownStillRunsAcceptedHelpers)
     EXPECT_FALSE(queuedRan);
 }
 
+// Urgent work submitted from background work runs: a thread made by a niced
+// one would start niced as much, unable to take it, and nice cannot be
+// raised back.
+TEST(WorkPoolTest, UrgentWorkSubmittedFromBackgroundWorkRuns)
+{
+    WorkPool pool(WorkPool::Limits{4, 4, 4, 8});
+    Gate ran;
+    pool.submit([&] { pool.submit([&] { ran.open(); }); }, Priority::background);
+    ran.wait();
+}
+
 // A child of fork() has none of the parent's pool threads, and may be
 // refused new ones: a helper it asks for either runs or is refused (the
 // caller then works itself), never left waiting for a thread only the
