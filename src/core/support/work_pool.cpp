@@ -161,7 +161,9 @@ bool WorkPool::tryStart(Task task, Priority priority)
         if (spareThreads(priority) <= 0) {
             // A new thread inherits its maker's nice: it must be able to take the task.
             const bool makerFits = threadNice() - m_baseNice <= niceSteps(priority);
-            if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads) || !addThread(priority))
+            if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads))
+                return false;
+            if (!addThread(priority))
                 return false;
         }
         insert(Entry{std::move(task), priority, CancelToken(), true});

@@ -66,7 +66,9 @@ public:
     static WorkPool& shared();
 
     // Queues `task`; it is dropped without running when `cancel` is
-    // cancelled before it starts, or when the pool shuts down first.
+    // cancelled before it starts, or when the pool shuts down first. A task
+    // catches what it throws: an exception leaving it ends the process, as
+    // on any thread.
     void submit(Task task, Priority priority = Priority::interactive, CancelToken cancel = {});
 
     // Starts `task` at once on a free thread (or a new one) ahead of
