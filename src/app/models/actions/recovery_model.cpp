@@ -131,7 +131,7 @@ WorkPool& leftoverPool()
 {
     static WorkPool& pool = []() -> WorkPool& {
         WorkPool::Limits limits;
-        limits.background = 8;
+        limits.interactive = 8;
         limits.threads = 8;
         return makeSeparatePool(limits, std::chrono::milliseconds(0));
     }();
@@ -257,7 +257,7 @@ void RecoveryModel::lookForLeftovers(const Found& found)
             postToUi(self, [folder, leftovers = std::move(leftovers)](RecoveryModel* model) mutable {
                 model->offerLeftovers(folder, std::move(leftovers));
             });
-        }, Priority::background);
+        });
 }
 
 void RecoveryModel::offerLeftovers(Path folder, std::vector<Path> leftovers)

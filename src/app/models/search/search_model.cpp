@@ -22,7 +22,7 @@ WorkPool& searchPool()
 {
     static WorkPool& pool = []() -> WorkPool& {
         WorkPool::Limits limits;
-        limits.background = SearchModel::searchThreads;
+        limits.interactive = SearchModel::searchThreads;
         limits.threads = SearchModel::searchThreads;
         return makeSeparatePool(limits, std::chrono::milliseconds(3000));
     }();
@@ -214,7 +214,7 @@ void SearchModel::start()
                              [delivery, generation](SearchModel* model) { model->receive(generation, *delivery); });
                 },
                 pacing);
-        }, Priority::background);
+        });
     }
     emit stateChanged();
 }
