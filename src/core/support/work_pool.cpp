@@ -1,10 +1,14 @@
 #include "core/support/work_pool.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <new>
+#include <system_error>
 
 namespace corvane {
 
@@ -47,8 +51,35 @@ WorkPool::~WorkPool()
 
 WorkPool& WorkPool::shared()
 {
-    static WorkPool* pool = new WorkPool;
+    static WorkPool* pool = [] {
+        auto* made = new WorkPool;
+        // A child of fork() has none of the pool's threads: the pool is kept
+        // unlocked across the fork, and the child starts afresh.
+        ::pthread_atfork([] { shared().m_mutex.lock(); }, [] { shared().m_mutex.unlock(); },
+                         [] { shared().forgetAfterFork(); });
+        return made;
+    }();
     return *pool;
+}
+
+void WorkPool::forgetAfterFork()
+{
+    // Only the forking thread lives on; what the others were waiting on is
+    // made anew, and what the pool held for them is left alone (their
+    // tasks' state belongs to threads the child does not have).
+    new (&m_mutex) std::mutex;
+    new (&m_wake) std::condition_variable;
+    new (&m_ended) std::condition_variable;
+    new (&m_makeWanted) std::condition_variable;
+    new (&m_maker) std::thread;
+    m_unmade.clear();
+    for (std::unique_ptr<Worker>& worker : m_workers)
+        static_cast<void>(worker.release());
+    m_workers.clear();
+    new std::deque<Entry>(std::move(m_queue));
+    m_queue.clear();
+    std::fill(std::begin(m_running), std::end(m_running), 0);
+    std::fill(std::begin(m_threadsAt), std::end(m_threadsAt), 0);
 }
 
 int WorkPool::limit(Priority priority) const
@@ -111,7 +142,7 @@ void WorkPool::submit(Task task, Priority priority, CancelToken cancel)
         insert(Entry{std::move(task), priority, std::move(cancel)});
         if (spareThreads(priority) < 0 && m_running[index(priority)] < limit(priority)
             && static_cast<int>(m_workers.size()) < std::max(1, m_limits.threads))
-            addThread();
+            addThread(priority);
     }
     m_wake.notify_all();
 }
@@ -132,7 +163,8 @@ bool WorkPool::tryStart(Task task, Priority priority)
             const bool makerFits = threadNice() - m_baseNice <= niceSteps(priority);
             if (!makerFits || static_cast<int>(m_workers.size()) >= std::max(1, m_limits.threads))
                 return false;
-            addThread();
+            if (!addThread(priority))
+                return false;
         }
         insert(Entry{std::move(task), priority, CancelToken(), true});
     }
@@ -140,15 +172,59 @@ bool WorkPool::tryStart(Task task, Priority priority)
     return true;
 }
 
-void WorkPool::addThread()
+bool WorkPool::addThread(Priority priority)
 {
+    const int nice = threadNice() - m_baseNice;
+    const bool makerFits = nice <= niceSteps(priority);
+    if (nice <= 0 && !m_maker.joinable() && !m_stopping) {
+        try {
+            m_maker = std::thread([this] { makeThreads(); });
+        } catch (const std::system_error&) {
+        }
+    }
     auto worker = std::make_unique<Worker>();
     Worker* self = worker.get();
     // Counted as idle at once, so that the next submit does not start another.
     self->idle = true;
+    m_workers.reserve(m_workers.size() + 1);
+    if (!makerFits && m_maker.joinable()) {
+        // Made by this niced thread, it would start niced as much, unable
+        // to take the work it is made for.
+        m_unmade.push_back(self);
+        ++m_threadsAt[index(self->level)];
+        m_workers.push_back(std::move(worker));
+        m_makeWanted.notify_one();
+        return true;
+    }
+    try {
+        worker->thread = std::thread([this, self] { work(self); });
+    } catch (const std::system_error&) {
+        // The system has no more threads to give: those there are do the work.
+        return false;
+    }
     ++m_threadsAt[index(self->level)];
-    worker->thread = std::thread([this, self] { work(self); });
     m_workers.push_back(std::move(worker));
+    return true;
+}
+
+void WorkPool::makeThreads()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_makeWanted.wait(lock, [this] { return m_stopping || !m_unmade.empty(); });
+        if (m_unmade.empty())
+            return;
+        Worker* self = m_unmade.back();
+        m_unmade.pop_back();
+        try {
+            self->thread = std::thread([this, self] { work(self); });
+        } catch (const std::system_error&) {
+            // The work it was made for waits for another thread.
+            --m_threadsAt[index(self->level)];
+            std::erase_if(m_workers, [self](const std::unique_ptr<Worker>& worker) { return worker.get() == self; });
+            m_ended.notify_all();
+        }
+    }
 }
 
 void WorkPool::lowerTo(Worker& self, Priority priority)
@@ -180,10 +256,15 @@ void WorkPool::work(Worker* self)
         m_wake.wait(lock, [&] {
             return m_stopping || self->setupEpoch != m_setupEpoch || (next = nextFor(*self)) != m_queue.end();
         });
-        if (m_stopping)
-            break;
-        if (self->setupEpoch != m_setupEpoch)
+        if (m_stopping) {
+            // Helpers already started are run even now: their callers wait
+            // for them.
+            next = std::find_if(m_queue.begin(), m_queue.end(), [](const Entry& e) { return e.immediate; });
+            if (next == m_queue.end())
+                break;
+        } else if (self->setupEpoch != m_setupEpoch) {
             continue;
+        }
         Entry entry = std::move(*next);
         m_queue.erase(next);
         if (entry.cancel.isCancelled()) {
@@ -247,7 +328,12 @@ void WorkPool::shutdown(std::chrono::milliseconds patience)
     {
         std::unique_lock lock(m_mutex);
         m_stopping = true;
-        dropped.swap(m_queue);
+        m_makeWanted.notify_all();
+        // What tryStart took is as good as running: it stays for the threads.
+        const auto helpers = std::stable_partition(m_queue.begin(), m_queue.end(),
+                                                   [](const Entry& entry) { return entry.immediate; });
+        std::move(helpers, m_queue.end(), std::back_inserter(dropped));
+        m_queue.erase(helpers, m_queue.end());
         for (Entry& entry : dropped)
             entry.cancel.cancel();
         m_wake.notify_all();
@@ -270,6 +356,8 @@ void WorkPool::shutdown(std::chrono::milliseconds patience)
         }
     }
     dropped.clear();
+    if (m_maker.joinable())
+        m_maker.join();
     for (const std::unique_ptr<Worker>& worker : workers)
         worker->thread.join();
 }

@@ -66,7 +66,9 @@ public:
     static WorkPool& shared();
 
     // Queues `task`; it is dropped without running when `cancel` is
-    // cancelled before it starts, or when the pool shuts down first.
+    // cancelled before it starts, or when the pool shuts down first. A task
+    // catches what it throws: an exception leaving it ends the process, as
+    // on any thread.
     void submit(Task task, Priority priority = Priority::interactive, CancelToken cancel = {});
 
     // Starts `task` at once on a free thread (or a new one) ahead of
@@ -75,9 +77,10 @@ public:
     // that no task ever waits for a thread held by the task waiting for it.
     bool tryStart(Task task, Priority priority = Priority::interactive);
 
-    // Drops what is queued, waits up to `patience` for what runs, and joins
-    // the threads that ended. A task stuck on a dead disk past the patience
-    // keeps its thread; the process is ending anyway. No task is taken after.
+    // Drops what is queued, waits up to `patience` for what runs (helpers
+    // tryStart accepted included), and joins the threads that ended. A task
+    // stuck on a dead disk past the patience keeps its thread; the process is
+    // ending anyway. No task is taken after.
     void shutdown(std::chrono::milliseconds patience = std::chrono::milliseconds::max());
 
     // Tasks queued or running now (for tests and diagnostics).
@@ -115,7 +118,12 @@ private:
     // Idle threads that could take `priority`, less the tasks queued for them.
     int spareThreads(Priority priority) const;
     void insert(Entry entry);
-    void addThread();
+    // A thread for `priority`; false when the system refuses one.
+    bool addThread(Priority priority);
+    // In the child of a fork: forgets the threads only the parent has.
+    void forgetAfterFork();
+    // The maker's thread: starts the threads in m_unmade.
+    void makeThreads();
     int limit(Priority priority) const;
     void lowerTo(Worker& self, Priority priority);
     // Runs the thread setup on `self` when it has not yet; the lock is held.
@@ -133,6 +141,11 @@ private:
     std::function<void()> m_setup;
     int m_setupEpoch = 0;
     bool m_stopping = false;
+    // Starts the threads a niced thread asks for, at the pool's own nice:
+    // a thread starts with its maker's nice, and cannot raise it back.
+    std::thread m_maker;
+    std::condition_variable m_makeWanted;
+    std::vector<Worker*> m_unmade;  // counted among m_workers, no thread yet
 };
 
 // Tasks submitted through a group can be waited for together: an owner

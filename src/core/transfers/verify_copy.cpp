@@ -9,18 +9,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "core/filesystem/errors.h"
 #include "core/filesystem/item_paths.h"
 #include "core/support/handles.h"
+#include "core/support/work_pool.h"
 #include "core/transfers/item_transfer.h"
 
 namespace corvane::ItemTransfer {
@@ -169,16 +171,16 @@ private:
     bool m_direct = true;
 };
 
-// Reads a copy chunk by chunk on a thread of its own, a few chunks ahead,
-// so that the disk reads the next chunks while the caller compares the last
-// one.
+// Reads a copy chunk by chunk on a pool thread, a few chunks ahead, so that
+// the disk reads the next chunks while the caller compares the last one.
+// With no thread free the caller reads each chunk itself when it needs it.
 class ReadAhead {
 public:
     ReadAhead(CopyReader& reader, off_t length) : m_reader(reader), m_length(length)
     {
         for (Buffer& buffer : m_buffers)
             buffer = alignedBuffer();
-        m_thread = std::thread([this] { run(); });
+        m_inline = !m_work.tryStart([this] { run(); }, Priority::jobs);
     }
     ~ReadAhead()
     {
@@ -187,7 +189,7 @@ public:
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+        m_work.wait();
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -196,6 +198,11 @@ public:
     // The chunk stays valid until the next call.
     std::pair<const char*, ssize_t> next()
     {
+        if (m_inline) {
+            const ssize_t n = m_at < m_length ? m_reader.read(m_buffers[0].get(), m_at, m_length) : 0;
+            m_at += n;
+            return {m_buffers[0].get(), n};
+        }
         std::unique_lock lock(m_mutex);
         if (m_holding) {
             m_holding = false;
@@ -258,38 +265,50 @@ private:
     bool m_stop = false;
     bool m_ended = false;
     std::exception_ptr m_error;
-    std::thread m_thread;
+    bool m_inline = false;
+    off_t m_at = 0;  // read so far, when reading inline
+    WorkGroup m_work;  // last: its task uses the members above
 };
 
-// Hashes the first `length` bytes of a source file on a thread of its own,
-// after starting the copy's write-out there: the source comes from the page
-// cache the copy filled while the copy waits for the disk, so neither waits
-// for the other.
+// Hashes the first `length` bytes of a source file on a pool thread, after
+// starting the copy's write-out there: the source comes from the page cache
+// the copy filled while the copy waits for the disk, so neither waits for the
+// other. With no thread free the caller hashes it in finish().
 class SourceHasher {
 public:
     SourceHasher(int in, off_t length, char* buffer, XXH3_state_t* hash, const CopyReader& copy)
-        : m_copy(copy.writeOutDescriptor()),
-          m_thread([=, this](std::stop_token stop) { run(stop, in, length, buffer, hash); })
+        : m_copy(copy.writeOutDescriptor()), m_run([=, this] { run(in, length, buffer, hash); })
     {
+        if (m_work.tryStart(m_run, Priority::jobs))
+            m_run = nullptr;
     }
+    ~SourceHasher()
+    {
+        m_stop = true;
+        m_work.wait();
+    }
+    SourceHasher(const SourceHasher&) = delete;
+    SourceHasher& operator=(const SourceHasher&) = delete;
 
     // True when the source held `length` bytes, all hashed; rethrows a
     // failure to read.
     bool finish()
     {
-        m_thread.join();
+        if (m_run)
+            m_run();
+        m_work.wait();
         if (m_error)
             std::rethrow_exception(m_error);
         return m_whole;
     }
 
 private:
-    void run(const std::stop_token& stop, int in, off_t length, char* buffer, XXH3_state_t* hash)
+    void run(int in, off_t length, char* buffer, XXH3_state_t* hash)
     {
         try {
             if (m_copy.valid())
                 ::sync_file_range(m_copy.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-            for (off_t at = 0; at < length && !stop.stop_requested();) {
+            for (off_t at = 0; at < length && !m_stop;) {
                 const std::size_t n = std::min<std::size_t>(chunkSize, std::size_t(length - at));
                 const ssize_t m = readFully(in, buffer, n, at);
                 if (m < 0)
@@ -311,7 +330,9 @@ private:
     FileDescriptor m_copy;
     bool m_whole = false;
     std::exception_ptr m_error;
-    std::jthread m_thread;  // last: it uses the members above
+    std::atomic<bool> m_stop{false};
+    std::function<void()> m_run;  // still to run here, when no thread took it
+    WorkGroup m_work;  // last: its task uses the members above
 };
 
 // One file of the copy to compare with its source, in folders open on the
@@ -576,18 +597,19 @@ private:
             }
         };
         {
-            // Joined however this block is left, so a helper never outlives
-            // what it works on; a thread that cannot be started only means
-            // fewer reads at once.
-            std::vector<std::jthread> helpers;
-            helpers.reserve(parallelFiles);
-            try {
-                for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t)
-                    helpers.emplace_back([&] {
+            // Waited for however this block is left, so a helper never
+            // outlives what it works on; no thread free only means fewer
+            // reads at once.
+            WorkGroup helpers;
+            for (std::size_t t = 1; t < std::min(parallelFiles, files.size()); ++t) {
+                const bool started = helpers.tryStart(
+                    [&] {
                         FileComparer comparer(m_control, false);
                         work(comparer);
-                    });
-            } catch (const std::system_error&) {
+                    },
+                    Priority::jobs);
+                if (!started)
+                    break;
             }
             work(m_comparer);
         }

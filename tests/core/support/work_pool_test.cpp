@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -174,6 +179,92 @@ TEST(WorkPoolTest, BackgroundWorkCannotTakeEveryThread)
     release.open();
     group.wait();
     EXPECT_EQ(backgroundStarted.load(), 6);
+}
+
+// A helper tryStart accepted is run even when the pool goes before a thread
+// took it: its caller is waiting for it (a tree walk's consumer for its
+// reader), and would wait for ever.
+TEST(WorkPoolTest, ShutdownStillRunsAcceptedHelpers)
+{
+    WorkPool pool(WorkPool::Limits{4, 4, 4, 1});
+    CancelToken going;  // cancelled by the pool as it drops queued work
+    // Holds the pool's new thread before its first task until the pool goes.
+    pool.setThreadSetup([&] {
+        while (!going.isCancelled())
+            std::this_thread::yield();
+    });
+    std::atomic<bool> helperRan{false};
+    std::atomic<bool> queuedRan{false};
+    ASSERT_TRUE(pool.tryStart([&] { helperRan = true; }));
+    pool.submit([&] { queuedRan = true; }, Priority::interactive, going);
+    pool.shutdown();
+    EXPECT_TRUE(helperRan);
+    EXPECT_FALSE(queuedRan);
+}
+
+// Urgent work submitted from background work runs: a thread made by a niced
+// one would start niced as much, unable to take it, and nice cannot be
+// raised back.
+TEST(WorkPoolTest, UrgentWorkSubmittedFromBackgroundWorkRuns)
+{
+    WorkPool pool(WorkPool::Limits{4, 4, 4, 8});
+    Gate ran;
+    pool.submit([&] { pool.submit([&] { ran.open(); }); }, Priority::background);
+    ran.wait();
+}
+
+// A child of fork() has none of the parent's pool threads, and may be
+// refused new ones: a helper it asks for either runs or is refused (the
+// caller then works itself), never left waiting for a thread only the
+// parent has, and a refused thread is no exception.
+TEST(WorkPoolTest, AForkedChildStartsAfreshAndCopesWithoutThreads)
+{
+    Gate warmed;
+    ASSERT_TRUE(WorkPool::shared().tryStart([&] { warmed.open(); }));
+    warmed.wait();
+    WorkPool::shared().waitForIdle();  // the parent's thread now waits for work
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<bool> helped{false};
+        bool started = false;
+        {
+            WorkGroup group;
+            started = group.tryStart([&] { helped = true; });
+        }
+        if (started != helped)
+            ::_exit(3);
+        // Room for about one more thread stack, then none.
+        std::size_t pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%zu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(12) << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        int code = 4;  // never refused
+        try {
+            Gate release;  // outlives the pool, whose tasks wait on it
+            WorkPool pool(WorkPool::Limits{48, 8, 8, 48});
+            for (int i = 0; i < 40; ++i) {
+                if (!pool.tryStart([&] { release.wait(); })) {
+                    code = 0;
+                    break;
+                }
+            }
+            release.open();
+        } catch (...) {
+            code = 1;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a refused thread threw; 2: no limit; 3: a helper never ran";
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <latch>
 #include <set>
 #include <variant>
 
@@ -14,6 +15,7 @@
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/job_test_support.h"
 #include "core/jobs/transfer_work.h"
+#include "core/support/work_pool.h"
 #include "core/transfers/item_transfer.h"
 #include "core/transfers/verify_copy.h"
 #include "core/jobs/file_transfers.h"
@@ -270,6 +272,44 @@ TEST(VerifyCopyTest, AFolderIsComparedEvenWhenThreadsRunShort)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_NE(WEXITSTATUS(status), 2) << "the limit could not be set";
+}
+
+// With every thread the pool gives copies busy, the caller compares alone:
+// a large file read back chunk by chunk and its source hashed after it,
+// small files one after another. A good copy passes and a damaged one is
+// still found.
+TEST(VerifyCopyTest, ACopyIsComparedWhenThePoolHasNoThreadFree)
+{
+    TempTree tree;
+    const std::int64_t large = (std::int64_t(17) << 20) + 7;
+    for (const char* root : {"src", "dst/.cvcopy-folder"}) {
+        test::writeVariedFile(tree / root / "large", large);
+        for (int i = 0; i < 4; ++i)
+            tree.file(std::string(root) + "/small" + std::to_string(i), "small " + std::to_string(i));
+    }
+    const int jobSlots = WorkPool::Limits{}.jobs;
+    std::latch started(jobSlots);
+    std::latch release(1);
+    WorkGroup busy(WorkPool::shared());
+    for (int i = 0; i < jobSlots; ++i)
+        busy.submit([&] {
+            started.count_down();
+            release.wait();
+        }, Priority::jobs);
+    started.wait();
+
+    const auto verify = [&] {
+        ItemTransfer::verifyCopy(tree / "src", tree / "dst/.cvcopy-folder", tree / "dst/src", nullptr);
+    };
+    EXPECT_NO_THROW(verify());
+    flipFirstByte(tree / "dst/.cvcopy-folder/large");
+    try {
+        verify();
+        ADD_FAILURE() << "the damaged copy passed";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code(), make_error_code(Error::copyDiffers));
+    }
+    release.count_down();
 }
 
 // Turned on while the job runs (the transfers panel's choice), verifying

@@ -10,7 +10,6 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QStringList>
 
 #include "app/models/actions/transfer_undo.h"
@@ -128,14 +127,15 @@ QString refusedNotice(const std::vector<Journal::Refused>& refused, const Locali
 // mount that stopped answering holds a thread of this pool and not one of
 // the shared background pool. The pool is never destroyed: a look stuck on
 // such a mount must not hold up the exit.
-QThreadPool& leftoverPool()
+WorkPool& leftoverPool()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(8);
-        return made;
+    static WorkPool& pool = []() -> WorkPool& {
+        WorkPool::Limits limits;
+        limits.interactive = 8;
+        limits.threads = 8;
+        return makeSeparatePool(limits, std::chrono::milliseconds(0));
     }();
-    return *pool;
+    return pool;
 }
 
 std::int64_t wallClockNs()
@@ -251,7 +251,7 @@ void RecoveryModel::lookForLeftovers(const Found& found)
             folders.insert(record.destination);
     QPointer<RecoveryModel> self(this);
     for (const Path& folder : folders)
-        leftoverPool().start([self, folder, claimed] {
+        leftoverPool().submit([self, folder, claimed] {
             std::vector<Path> leftovers = orphanTemporaries(folder, claimed);
             std::sort(leftovers.begin(), leftovers.end());
             postToUi(self, [folder, leftovers = std::move(leftovers)](RecoveryModel* model) mutable {

@@ -6,9 +6,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <QThread>
-#include <QThreadPool>
-
 #include "app/models/support/async.h"
 #include "app/models/workspace/tab_model.h"
 
@@ -16,25 +13,20 @@ namespace corvane {
 
 namespace {
 
-// Searches run in a pool of their own, apart from the background pool that
+// Searches run in a pool of their own, apart from the shared pool that
 // lists folders: a search holds its thread for as long as it runs, and
 // however many are started (each change of the options starts one), they
 // must never leave a folder waiting to be listed. Bounded, so that searches
 // stuck on an unanswering disk queue the next ones rather than pile up.
-QThreadPool& searchPool()
+WorkPool& searchPool()
 {
-    // Never destroyed, but drained when the application object goes, as
-    // the background pool is.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(SearchModel::searchThreads);
-        qAddPostRoutine([] {
-            searchPool().clear();
-            searchPool().waitForDone(3000);
-        });
-        return p;
+    static WorkPool& pool = []() -> WorkPool& {
+        WorkPool::Limits limits;
+        limits.interactive = SearchModel::searchThreads;
+        limits.threads = SearchModel::searchThreads;
+        return makeSeparatePool(limits, std::chrono::milliseconds(3000));
     }();
-    return *pool;
+    return pool;
 }
 
 }  // namespace
@@ -211,7 +203,7 @@ void SearchModel::start()
         m_running = true;
         m_cancel = std::make_shared<std::atomic<bool>>(false);
         QPointer<SearchModel> self(this);
-        searchPool().start([self, search, root = m_root, cancel = m_cancel, generation] {
+        searchPool().submit([self, search, root = m_root, cancel = m_cancel, generation] {
             FileSearch::Pacing pacing;
             pacing.priority = FileSearch::Pacing::Priority::background;
             search->run(

@@ -1,6 +1,7 @@
 #include "app/models/support/async.h"
 
 #include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -18,6 +19,33 @@ void startInBackground(WorkPool::Task task, Priority priority, CancelToken cance
             qAddPostRoutine([] { WorkPool::shared().shutdown(std::chrono::milliseconds(3000)); });
     });
     WorkPool::shared().submit(std::move(task), priority, std::move(cancel));
+}
+
+namespace {
+
+struct SeparatePool {
+    WorkPool* pool;
+    std::chrono::milliseconds patience;
+};
+
+std::mutex separateMutex;
+std::vector<SeparatePool> separatePools;
+
+}  // namespace
+
+WorkPool& makeSeparatePool(WorkPool::Limits limits, std::chrono::milliseconds patience)
+{
+    auto* pool = new WorkPool(limits);
+    std::lock_guard lock(separateMutex);
+    // One routine for all: a post routine is a plain function.
+    if (separatePools.empty() && QCoreApplication::instance() != nullptr)
+        qAddPostRoutine([] {
+            std::lock_guard lock(separateMutex);
+            for (const SeparatePool& separate : separatePools)
+                separate.pool->shutdown(separate.patience);
+        });
+    separatePools.push_back(SeparatePool{pool, patience});
+    return *pool;
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -18,6 +19,14 @@ namespace corvane {
 // simpler with runInBackground. Installs, on first use, the shutdown of the
 // pool when the application object goes.
 void startInBackground(WorkPool::Task task, Priority priority = Priority::interactive, CancelToken cancel = {});
+
+// A work pool apart from the shared one, for work that may hold its threads
+// for long (a search, a look into a mount that stopped answering): however
+// much of it is stuck, it never holds up the shared pool's listings and
+// copies. Never destroyed; when the application object goes, what is queued
+// is dropped and what runs is waited for up to `patience`. Keep it in a
+// function-local static.
+WorkPool& makeSeparatePool(WorkPool::Limits limits, std::chrono::milliseconds patience);
 
 // Queues `f` on the UI thread from any thread; it runs only while `receiver`
 // still exists. The QPointer is created by the caller on the UI thread. The
