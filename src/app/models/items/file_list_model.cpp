@@ -23,8 +23,7 @@ std::string_view nameKey(const FileItem* item)
 FileListModel::FileListModel(TabModel* tab, QObject* parent) : QAbstractTableModel(parent), m_tab(tab)
 {
     connect(tab, &TabModel::itemsChanged, this, &FileListModel::refresh);
-    connect(tab, &TabModel::sortOrderChanged, this, &FileListModel::refresh);
-    connect(tab, &TabModel::filterQueryChanged, this, &FileListModel::refresh);
+    connect(tab, &TabModel::visibleOrderChanged, this, &FileListModel::refresh);
     m_snapshot = tab->itemsSnapshot();
     m_folder = tab->listedDirectory();
     for (std::uint32_t index : *tab->visibleOrder())

@@ -1,4 +1,4 @@
-#include "app/models/items/item_filter.h"
+#include "app/models/listing/item_filter.h"
 
 #include "core/text/text_format.h"
 
