@@ -67,6 +67,20 @@ bool matches(const FileItem& item, const QString& foldedNeedle)
     return fold(plainName(item.name)).contains(foldedNeedle);
 }
 
+std::shared_ptr<const ItemOrder> narrow(const FileItemList& items, const std::shared_ptr<const ItemOrder>& shown,
+                                        const std::shared_ptr<const ItemOrder>& previous,
+                                        const QString& previousNeedle, const QString& foldedNeedle)
+{
+    if (foldedNeedle.isEmpty())
+        return shown;
+    const bool narrows = previous && !previousNeedle.isEmpty() && foldedNeedle.contains(previousNeedle);
+    ItemOrder found;
+    for (std::uint32_t index : narrows ? *previous : *shown)
+        if (matches(items[index], foldedNeedle))
+            found.push_back(index);
+    return std::make_shared<const ItemOrder>(std::move(found));
+}
+
 FileItemList apply(const FileItemList& items, const QString& query)
 {
     const QString foldedNeedle = needle(query);

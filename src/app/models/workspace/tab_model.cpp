@@ -45,24 +45,6 @@ std::vector<std::size_t> listedSelection(const FileItemList& items, const ItemIn
     return positions;
 }
 
-// The positions of `sorted` whose item's name holds `needle`. Typing
-// narrows the filter: a needle that contains the previous one only needs to
-// look at the previous matches (`previous`, for `previousNeedle`).
-std::shared_ptr<const ItemOrder> filteredOrder(const FileItemList& items, const std::shared_ptr<const ItemOrder>& sorted,
-                                               const std::shared_ptr<const ItemOrder>& previous,
-                                               const QString& previousNeedle, const QString& needle)
-{
-    if (needle.isEmpty())
-        return sorted;
-    const bool narrows = previous && !previousNeedle.isEmpty() && needle.contains(previousNeedle);
-    const ItemOrder& candidates = narrows ? *previous : *sorted;
-    ItemOrder found;
-    for (std::uint32_t index : candidates)
-        if (ItemFilter::matches(items[index], needle))
-            found.push_back(index);
-    return std::make_shared<const ItemOrder>(std::move(found));
-}
-
 // The entry of `folder` that `inner` lies in (or is), when `inner` lies
 // strictly below `folder`.
 std::optional<Path> childToward(const Path& folder, const Path& inner)
@@ -168,7 +150,7 @@ std::shared_ptr<const ItemOrder> TabModel::visibleOrder() const
     const QString needle = ItemFilter::needle(m_filterQuery);
     if (m_visible && needle == m_visibleNeedle)
         return m_visible;
-    m_visible = filteredOrder(*m_items, m_sorted, m_visible, m_visibleNeedle, needle);
+    m_visible = ItemFilter::narrow(*m_items, m_sorted, m_visible, m_visibleNeedle, needle);
     m_visibleNeedle = needle;
     return m_visible;
 }
@@ -193,7 +175,7 @@ void TabModel::reorderInBackground(Reorder what, bool selectFirst)
             if (!sorted)
                 sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*items, sortOrder));
             Order order{sorted, nullptr, needle};
-            order.visible = filteredOrder(*items, sorted, visible, visibleNeedle, needle);
+            order.visible = ItemFilter::narrow(*items, sorted, visible, visibleNeedle, needle);
             return order;
         },
         [this, generation, items = m_items, selectFirst](Order order) {
@@ -401,7 +383,8 @@ void TabModel::open(const Path& folder)
     } else {
         reload();
     }
-    releaseInBackground(std::move(previous));
+    // `previous`, when it was the last holder, is released here, on the UI
+    // thread: the listing frees its items on the pool itself.
 }
 
 // A first folder that may be missing: checked off the UI thread, and the
