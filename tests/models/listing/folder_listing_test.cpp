@@ -122,4 +122,53 @@ TEST(FolderListingTest, AWorkspaceFromASessionListsOnlyItsFolders)
     EXPECT_EQ(names(panes[1]->tabs()[0]->items()), std::vector<std::string>{"r"});
 }
 
+// In a large folder a new order or filter is worked out off the UI thread:
+// the old order shows until the new one is in, keystrokes typed meanwhile
+// leave only the newest to be shown, and the current choice survives.
+TEST(FolderListingTest, ALargeFolderIsSortedAndFilteredOffTheUiThread)
+{
+    TempTree tree;
+    test::makeFiles(tree.root(), 20000);
+    tree.fileOfSize("zz-big", 1000);
+    TabModel tab(tree.root(), false);
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading() && tab.items().size() == 20001; }));
+    const Path chosen = tab.visibleItems()[5].url();
+    tab.setSelection({chosen});
+    QSignalSpy orders(&tab, &TabModel::visibleOrderChanged);
+
+    const FileItemList before = tab.visibleItems();
+    const SortOrder bySize{SortComparator{SortComparator::Key::size, SortDirection::reverse}};
+    tab.setSortOrder(bySize);
+    EXPECT_EQ(tab.sortOrder(), bySize);
+    EXPECT_EQ(tab.visibleItems(), before) << "sorted on the UI thread";
+    ASSERT_TRUE(orders.wait());
+    EXPECT_EQ(tab.visibleItems(), ItemSorter::sort(tab.items(), bySize));
+
+    orders.clear();
+    tab.setFilterQuery("1");
+    tab.setFilterQuery("12");
+    tab.setFilterQuery("123");
+    ASSERT_TRUE(waitUntil([&] { return !orders.isEmpty(); }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(orders.count(), 1) << "an order already stale was shown";
+    const auto matching = [&](const SortOrder& order, const std::string& needle) {
+        std::vector<std::string> found;
+        for (const FileItem& item : ItemSorter::sort(tab.items(), order))
+            if (item.name.find(needle) != std::string::npos)
+                found.push_back(item.name);
+        return found;
+    };
+    EXPECT_EQ(names(tab.visibleItems()), matching(bySize, "123"));
+    // The chosen item is hidden: the filter's first row is chosen instead.
+    ASSERT_FALSE(tab.visibleItems().empty());
+    EXPECT_EQ(tab.selection(), UrlSet{tab.visibleItems().front().url()});
+
+    // A sort asked for while a filter is worked out is not lost to it.
+    orders.clear();
+    tab.setSortOrder(defaultSortOrder());
+    tab.setFilterQuery("12");
+    ASSERT_TRUE(orders.wait());
+    EXPECT_EQ(names(tab.visibleItems()), matching(defaultSortOrder(), "12"));
+}
+
 }  // namespace corvane

@@ -198,7 +198,8 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
 
     int firstChanged = -1;
     int lastChanged = -1;
-    for (int j = 0; j < newCount; ++j) {
+    // A sort or a filter change shows the same records: none changed.
+    for (int j = 0; j < newCount && snapshot != m_snapshot; ++j) {
         if (!isNew[j] && !sameRecord(*m_rows[j], *next[j])) {
             firstChanged = firstChanged < 0 ? j : firstChanged;
             lastChanged = j;

@@ -161,7 +161,12 @@ std::shared_ptr<const ItemOrder> TabModel::visibleOrder() const
 void TabModel::reorderInBackground(Reorder what, bool selectFirst)
 {
     const std::uint64_t generation = ++m_orderGeneration;
+    *m_newestOrder = generation;
     m_orderPending = true;
+    // A filter typed while a new sort order is still worked out sorts too.
+    m_sortPending = m_sortPending || what == Reorder::sort;
+    if (m_sortPending)
+        what = Reorder::sort;
     struct Order {
         std::shared_ptr<const ItemOrder> sorted;
         std::shared_ptr<const ItemOrder> visible;
@@ -171,7 +176,9 @@ void TabModel::reorderInBackground(Reorder what, bool selectFirst)
         this,
         [items = m_items, sortOrder = m_sortOrder, sorted = what == Reorder::sort ? nullptr : m_sorted,
          visible = what == Reorder::sort ? nullptr : m_visible, visibleNeedle = m_visibleNeedle,
-         needle = ItemFilter::needle(m_filterQuery)]() mutable {
+         needle = ItemFilter::needle(m_filterQuery), newest = m_newestOrder, generation]() mutable {
+            if (*newest != generation)
+                return Order{};  // a newer order is asked for: keystrokes queue up behind a slow one
             if (!sorted)
                 sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*items, sortOrder));
             Order order{sorted, nullptr, needle};
@@ -179,9 +186,10 @@ void TabModel::reorderInBackground(Reorder what, bool selectFirst)
             return order;
         },
         [this, generation, items = m_items, selectFirst](Order order) {
-            if (generation != m_orderGeneration || items != m_items)
+            if (generation != m_orderGeneration || items != m_items || !order.visible)
                 return;
             m_orderPending = false;
+            m_sortPending = false;
             m_sorted = std::move(order.sorted);
             m_visible = std::move(order.visible);
             m_visibleNeedle = std::move(order.needle);
@@ -302,7 +310,7 @@ void TabModel::setSortOrder(SortOrder order)
         return;
     }
     ++m_orderGeneration;
-    m_orderPending = false;
+    m_orderPending = m_sortPending = false;
     m_sorted.reset();
     m_visible.reset();
     emit visibleOrderChanged();
@@ -341,9 +349,7 @@ void TabModel::reload()
         m_listing->reload();
 }
 
-// Shows `folder` through its shared listing: one another tab already holds
-// is shown at once when complete, and every folder opened is listed again
-// (joining a listing still running), as a navigation always looks afresh.
+// Shows `folder` through its shared listing, once listed.
 void TabModel::open(const Path& folder)
 {
     ++m_fallbackGeneration;
@@ -369,14 +375,9 @@ void TabModel::open(const Path& folder)
             emit reloadCountChanged();
         }),
     };
-    // A complete listing another tab keeps up to date by its watch is shown
-    // as it is; any other is listed (again), or joined while it runs.
-    const bool current = listing->isListed() && !listing->isLoading() && !listing->loadError() && !listing->isPolled();
-    if (current) {
-        ++m_reloadCount;
-        emit reloadCountChanged();
-        listingLoaded();
-    } else if (listing->isLoading()) {
+    // A navigation always looks afresh: the listing is listed again, or
+    // joined while a listing of it runs (two panes opening one folder).
+    if (listing->isLoading()) {
         ++m_reloadCount;
         emit reloadCountChanged();
         setLoading(true);
@@ -430,7 +431,7 @@ void TabModel::show(std::shared_ptr<const FileItemList> items, std::shared_ptr<c
     std::swap(m_index, index);
     m_listedDirectory = m_history.current();
     ++m_orderGeneration;  // an order worked out for the items replaced
-    m_orderPending = false;
+    m_orderPending = m_sortPending = false;
     m_sorted = std::move(sorted);
     m_visible.reset();
     emit itemsChanged();  // the adapters move to the new listing here

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -228,7 +229,10 @@ private:
     // A new order or filter is being worked out on the pool: visibleOrder()
     // gives the one shown until it is in. The generation drops stale ones.
     bool m_orderPending = false;
+    bool m_sortPending = false;  // of those, a new sort order
     std::uint64_t m_orderGeneration = 0;
+    // The newest generation, read by the pool to skip work already stale.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_newestOrder = std::make_shared<std::atomic<std::uint64_t>>(0);
     UrlSet m_selection;
     bool m_firstRowsOnly = false;
     bool m_showsEarlier = false;
