@@ -1,4 +1,4 @@
-// corvane-ui-stall [DIR] [arrivals|columns|palette|search|trash]
+// corvane-ui-stall [DIR] [arrivals|columns|palette|search|trash|sortfilter [FOLDER]]
 // Drives the column browser and the fuzzy finder palette offscreen while a
 // 2 ms timer measures how long the UI event loop ever waits:
 //  - columns: a tab in column view on a folder of 100,000 files, from the
@@ -16,6 +16,10 @@
 //    the moment it is opened until its first rows, all its rows and their
 //    sizes are in, then while one more file is trashed by another thread
 //    until its row is in.
+//  - sortfilter: a list showing a folder of 1,000,000 files (FOLDER when
+//    given, left in place), with a current row in the middle: re-sorting by
+//    size, then five filter keystrokes 150 ms apart; whether the current row
+//    stayed on its item.
 // Fixtures are created in DIR (default: the temporary folder) and removed.
 #include <time.h>
 #include <unistd.h>
@@ -71,7 +75,8 @@ struct ShownFolder {
         : store(QString::fromStdString((work / "settings.ini").native()), QSettings::IniFormat), settings(store),
           workspace(false), pane(workspace.panes()[0]), actions(&workspace, pane, &settings)
     {
-        makeEmptyFiles(folder, count, "entry");
+        if (count > 0)
+            makeEmptyFiles(folder, count, "entry");
         tab = pane->addTab(folder, false);
         pane->setActiveTabID(tab->id());
         tab->setViewMode(mode);
@@ -183,6 +188,66 @@ void arrivalsRun(const Path& work)
                                           [](const FileItem& item) { return item.name.starts_with("renamed"); })
                             == 1000;
                  });
+}
+
+// The folder of `argv[3]`, or one of a million files made in `work`.
+Path sortFilterFolder;
+
+void sortFilterRun(const Path& work)
+{
+    const bool own = sortFilterFolder.empty();
+    const Path folder = own ? work / "million" : sortFilterFolder;
+    if (own) {
+        fs::create_directories(folder);
+        for (int i = 0; i < 1000000; ++i)
+            std::ofstream(folder / ((i % 3 == 0 ? "File" : "file") + std::to_string(i) + ".txt")) << std::string(i % 97, 'x');
+    }
+    ShownFolder shown(work, folder, 0, ViewMode::list);
+    spinUntil([&] { return !shown.tab->isLoading() && !shown.tab->showsFirstRowsOnly(); }, 120000);
+    TabModel* tab = shown.tab;
+    FileListView view(&shown.actions);
+    view.resize(1200, 700);
+    view.setTab(tab);
+    view.show();
+    spinFor(1000);
+    QAbstractItemView* list = view.itemView();
+    const QModelIndex middle = list->model()->index(500000 % std::max(1, list->model()->rowCount()), 0);
+    const QString currentName = middle.data().toString();
+    list->setCurrentIndex(middle);
+    spinFor(300);
+
+    StallMeter meter;
+    bool ordered = false;
+    QObject::connect(tab, &TabModel::visibleOrderChanged, [&] { ordered = true; });
+    meter.reset();
+    const auto begin = SteadyClock::now();
+    list->model()->sort(1, Qt::DescendingOrder);
+    spinUntil([&] { return ordered; }, 30000);
+    const double sortMs = msSince(begin);
+    spinFor(300);
+    std::printf("sortfilter: re-sort of %d rows by size shown in %.0f ms; longest UI stall %.1f ms (%.1f ms computing); "
+                "current row still on its item: %s\n",
+                list->model()->rowCount(), sortMs, meter.max(), meter.maxCpu(),
+                list->currentIndex().data().toString() == currentName ? "yes" : "no");
+
+    double worst = 0;
+    double worstCpu = 0;
+    const QString typed = QStringLiteral("file1");
+    for (int n = 1; n <= typed.size(); ++n) {
+        meter.reset();
+        tab->setFilterQuery(typed.left(n));
+        spinFor(150);
+        if (meter.max() > worst) {
+            worst = meter.max();
+            worstCpu = meter.maxCpu();
+        }
+    }
+    spinFor(1000);
+    std::printf("sortfilter: five filter keystrokes, 150 ms apart, leaving %d rows; longest UI stall %.1f ms "
+                "(%.1f ms computing)\n",
+                list->model()->rowCount(), worst, worstCpu);
+    if (own)
+        fs::remove_all(folder);
 }
 
 void typeAndMeasure(FuzzyFinderPalette& palette, StallMeter& meter, const QString& text, const char* phase)
@@ -378,9 +443,12 @@ int main(int argc, char** argv)
     const std::string only = argc > 2 ? argv[2] : "";
     const std::pair<const char*, void (*)(const Path&)> parts[] = {
         {"arrivals", arrivalsRun}, {"columns", columnsRun}, {"palette", paletteRun}, {"search", searchRun},
-        {"trash", trashRun}};
+        {"trash", trashRun}, {"sortfilter", sortFilterRun}};
+    if (only == "sortfilter" && argc > 3)
+        sortFilterFolder = argv[3];
+    // The million-file part runs only when named: making its folder takes minutes.
     for (const auto& [name, run] : parts)
-        if (only.empty() || only == name)
+        if ((only.empty() && std::string(name) != "sortfilter") || only == name)
             run(work);
     fs::remove_all(work);
     return 0;

@@ -28,7 +28,7 @@
 #include "app/models/support/icon_cache.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
-#include "app/models/workspace/session_store.h"
+#include "app/models/session/session_store.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/startup_trace.h"
 #include "app/trace.h"
@@ -196,8 +196,12 @@ int main(int argc, char** argv)
 
     // Created in this order and kept for the whole run; nothing is saved at
     // exit because settings and bookmarks are written on every change.
-    corvane::WorkspaceModel workspace(false);
     const std::unique_ptr<QSettings> preferences = corvane::userPreferences();
+    // The tabs the user had open at the last quit come back, opened straight
+    // away (no default folder is listed first); locations given on the
+    // command line open in addition to them.
+    const std::optional<corvane::SessionState> session = corvane::SessionStore::load(*preferences);
+    corvane::WorkspaceModel workspace(false, session.value_or(corvane::SessionState{}));
     corvane::AppSettings settings(*preferences);
     corvane::FavoritesStore favorites(*preferences);
     corvane::ServerMounts servers(*preferences);
@@ -207,11 +211,6 @@ int main(int argc, char** argv)
     // Lives as long as the windows: their widgets read every text from it.
     corvane::LocalizationProvider localization(settings);
 
-    // The tabs the user had open at the last quit come back; locations given
-    // on the command line open in addition to them.
-    const std::optional<corvane::SessionState> session = corvane::SessionStore::load(*preferences);
-    if (session)
-        corvane::SessionStore::restore(workspace, *session);
     corvane::MainWindow window(&workspace, &settings, &favorites);
     if (session && !session->windowGeometry.isEmpty())
         window.restoreGeometry(session->windowGeometry);

@@ -238,10 +238,9 @@ TEST(FileListModelTest, WatchedChangesApplyAsDeltasEqualToAFreshListing)
             rows.emplace_back(item.name, item.isDirectory, item.size);
         return rows;
     };
+    // Listed apart from the tab: another tab on the folder would share its listing.
     const auto fresh = [&] {
-        TabModel oracle(tree.root(), false);
-        waitUntil([&] { return !oracle.isLoading(); });
-        return shown(oracle.visibleItems());
+        return shown(ItemSorter::sort(FileSystemService().listDirectory(tree.root(), false), defaultSortOrder()));
     };
     const auto rows = [&] {
         FileItemList items;

@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "app/models/items/item_filter.h"
+#include "app/models/listing/item_filter.h"
 #include "app/models/workspace/tab_model.h"
 #include "support/temp_tree.h"
 

@@ -23,8 +23,7 @@ std::string_view nameKey(const FileItem* item)
 FileListModel::FileListModel(TabModel* tab, QObject* parent) : QAbstractTableModel(parent), m_tab(tab)
 {
     connect(tab, &TabModel::itemsChanged, this, &FileListModel::refresh);
-    connect(tab, &TabModel::sortOrderChanged, this, &FileListModel::refresh);
-    connect(tab, &TabModel::filterQueryChanged, this, &FileListModel::refresh);
+    connect(tab, &TabModel::visibleOrderChanged, this, &FileListModel::refresh);
     m_snapshot = tab->itemsSnapshot();
     m_folder = tab->listedDirectory();
     for (std::uint32_t index : *tab->visibleOrder())
@@ -199,7 +198,8 @@ void FileListModel::update(std::shared_ptr<const FileItemList> snapshot, Rows ne
 
     int firstChanged = -1;
     int lastChanged = -1;
-    for (int j = 0; j < newCount; ++j) {
+    // A sort or a filter change shows the same records: none changed.
+    for (int j = 0; j < newCount && snapshot != m_snapshot; ++j) {
         if (!isNew[j] && !sameRecord(*m_rows[j], *next[j])) {
             firstChanged = firstChanged < 0 ? j : firstChanged;
             lastChanged = j;

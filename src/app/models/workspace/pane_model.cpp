@@ -13,6 +13,29 @@ PaneModel::PaneModel(const Path& url, bool showHidden, QObject* parent, Path fal
     m_activeTabID = tab->id();
 }
 
+PaneModel::PaneModel(const SessionState::Pane& stored, bool showHidden, QObject* parent) : QObject(parent)
+{
+    Q_ASSERT(!stored.tabs.empty());
+    openTabs(stored, showHidden);
+}
+
+void PaneModel::openTabs(const SessionState::Pane& stored, bool showHidden)
+{
+    // A folder gone since the last quit opens its nearest existing parent.
+    std::vector<Path> folders;
+    std::vector<Path> parents;
+    for (const SessionState::Tab& tab : stored.tabs) {
+        folders.push_back(tab.folder);
+        parents.push_back(tab.folder.parent_path());
+    }
+    const std::vector<TabModel*> opened = addTabs(folders, showHidden, parents);
+    for (std::size_t t = 0; t < opened.size(); ++t)
+        opened[t]->setViewMode(stored.tabs[t].viewMode);
+    if (!opened.empty())
+        setActiveTabID(opened[std::clamp<std::size_t>(static_cast<std::size_t>(std::max(stored.activeTab, 0)), 0,
+                                                      opened.size() - 1)]->id());
+}
+
 TabModel* PaneModel::activeTab() const
 {
     const auto it = std::find_if(m_tabs.begin(), m_tabs.end(),

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include "app/models/workspace/session_state.h"
 #include "core/listing/file_item.h"
 
 namespace corvane {
@@ -22,6 +23,8 @@ public:
     // Starts with one tab on `url`, which starts loading at once; with a
     // `fallback`, that tab opens there when `url` is no folder (see TabModel).
     PaneModel(const Path& url, bool showHidden, QObject* parent = nullptr, Path fallback = {});
+    // Starts with the stored tabs (see openTabs); `stored` holds at least one.
+    PaneModel(const SessionState::Pane& stored, bool showHidden, QObject* parent = nullptr);
 
     const QUuid& id() const { return m_id; }
     // In strip order, left to right; never empty.
@@ -40,6 +43,9 @@ public:
     // `fallbacks`, when given, holds one per URL (see TabModel's fallback).
     std::vector<TabModel*> addTabs(const std::vector<Path>& urls, bool showHidden,
                                    const std::vector<Path>& fallbacks = {});
+    // Appends the stored tabs with their view modes and activates the stored
+    // one; a tab whose folder is gone opens its nearest existing parent.
+    void openTabs(const SessionState::Pane& stored, bool showHidden);
     // Removes the tab; when it was active, its left neighbour (or the new first
     // tab) becomes active. Ignored for the last tab and for an unknown id. The
     // removed tab is deleted on the next turn of the event loop, so a view may

@@ -10,7 +10,7 @@
 #include "app/models/gio/gvfs_paths.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/support/async.h"
-#include "app/models/items/item_filter.h"
+#include "app/models/listing/item_filter.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/workspace/pane_model.h"
 #include "core/filesystem/errors.h"
@@ -45,35 +45,6 @@ std::vector<std::size_t> listedSelection(const FileItemList& items, const ItemIn
     return positions;
 }
 
-std::shared_ptr<const ItemIndex> indexOf(const FileItemList& items)
-{
-    return std::make_shared<const ItemIndex>(items);
-}
-
-template <typename Listing>
-void compare(Listing& listing, const std::shared_ptr<const FileItemList>& shown)
-{
-    listing.comparedWith = shown;
-    listing.sameAsCompared = sameListing(*shown, *listing.items);
-}
-
-// What the UI thread would otherwise do itself on the first look at a new
-// listing, done on the pool with it: its index and its display order.
-template <typename Listing>
-void indexAndSort(Listing& listing, const SortOrder& sortOrder)
-{
-    listing.index = indexOf(*listing.items);
-    listing.sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*listing.items, sortOrder));
-    listing.sortedBy = sortOrder;
-}
-
-// Whether the tab's order is the order listings come in (folders first, then
-// by name): only then are a listing's first records the tab's first rows.
-bool showsListingOrder(const SortOrder& order)
-{
-    return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
-}
-
 // The entry of `folder` that `inner` lies in (or is), when `inner` lies
 // strictly below `folder`.
 std::optional<Path> childToward(const Path& folder, const Path& inner)
@@ -90,63 +61,27 @@ std::optional<Path> childToward(const Path& folder, const Path& inner)
     return folder / *i;
 }
 
-std::chrono::milliseconds& remoteTimeoutSetting()
-{
-    static std::chrono::milliseconds timeout{8000};
-    return timeout;
-}
-
-QString remoteFailure(const Path& folder, const QString& reason)
-{
-    return currentLocalization().format(L10nKey::errorItemFormat, displayName(lastComponent(folder)), reason);
-}
-
 }  // namespace
 
-std::chrono::milliseconds TabModel::remoteTimeout() { return remoteTimeoutSetting(); }
-
-void TabModel::setRemoteTimeout(std::chrono::milliseconds timeout) { remoteTimeoutSetting() = timeout; }
-
-// What one load hands back to the UI thread.
-struct TabModel::Listing {
-    // Built and indexed on the pool; the index points into these items.
-    std::shared_ptr<const FileItemList> items;
-    std::shared_ptr<const ItemIndex> index;
-    // The items in `sortedBy` order, sorted on the pool too.
-    std::shared_ptr<const ItemOrder> sorted;
-    SortOrder sortedBy;
-    // From an update: the listing it was made from, and where each of that
-    // listing's positions went.
-    std::shared_ptr<const FileItemList> remapFrom;
-    std::shared_ptr<const std::vector<std::int32_t>> remap;
-    // The listing shown when the work began, and whether these items equal
-    // it: compared on the pool, as a record-by-record comparison of a large
-    // folder is not for the UI thread.
-    std::shared_ptr<const FileItemList> comparedWith;
-    bool sameAsCompared = false;
-    std::optional<QString> error;
-    Path folder;  // the folder listed: the fallback when the asked one was missing
-    std::shared_ptr<DirectoryWatcher> watcher;  // with Watch::renew only
-    // Only the first rows of a large folder, shown while the rest is read.
-    bool firstRowsOnly = false;
-};
-
 TabModel::TabModel(const Path& url, bool showHidden, QObject* parent, Path fallback)
-    : QObject(parent), m_history(url), m_showHidden(showHidden), m_fallback(std::move(fallback))
+    : QObject(parent), m_history(url), m_showHidden(showHidden)
 {
     // Connected first, so every other receiver already reads the new selection.
     connect(this, &TabModel::selectionChanged, this, [this] {
         m_selected.reset();
         m_totalsFrom.reset();
     });
-    m_pollTimer.setInterval(pollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, &TabModel::poll);
-    m_remoteTimer.setSingleShot(true);
-    connect(&m_remoteTimer, &QTimer::timeout, this, &TabModel::remoteTimedOut);
-    load(Watch::renew);
+    if (!fallback.empty() && !GvfsPaths::locate(url))
+        openFallback(fallback);
+    else
+        open(url);
 }
 
-TabModel::~TabModel() = default;
+TabModel::~TabModel()
+{
+    if (m_listing)
+        m_listing->detach(this);
+}
 
 std::shared_ptr<const FileItemList> TabModel::selectedSnapshot() const
 {
@@ -206,6 +141,8 @@ FileItemList TabModel::visibleItems() const
 
 std::shared_ptr<const ItemOrder> TabModel::visibleOrder() const
 {
+    if (m_orderPending && m_visible)
+        return m_visible;
     if (!m_sorted) {
         m_sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*m_items, m_sortOrder));
         m_visible.reset();
@@ -213,21 +150,53 @@ std::shared_ptr<const ItemOrder> TabModel::visibleOrder() const
     const QString needle = ItemFilter::needle(m_filterQuery);
     if (m_visible && needle == m_visibleNeedle)
         return m_visible;
-    if (needle.isEmpty()) {
-        m_visible = m_sorted;
-    } else {
-        // Typing narrows the filter: a needle that contains the previous one
-        // only needs to look at the previous matches.
-        const bool narrows = m_visible && !m_visibleNeedle.isEmpty() && needle.contains(m_visibleNeedle);
-        const ItemOrder& candidates = narrows ? *m_visible : *m_sorted;
-        ItemOrder found;
-        for (std::uint32_t index : candidates)
-            if (ItemFilter::matches((*m_items)[index], needle))
-                found.push_back(index);
-        m_visible = std::make_shared<const ItemOrder>(std::move(found));
-    }
+    m_visible = ItemFilter::narrow(*m_items, m_sorted, m_visible, m_visibleNeedle, needle);
     m_visibleNeedle = needle;
     return m_visible;
+}
+
+// A large folder's new order or filter, worked out on the pool from the
+// items shown now; taken in only while those are still the items shown and
+// no newer order was asked for, then shown in one step.
+void TabModel::reorderInBackground(Reorder what, bool selectFirst)
+{
+    const std::uint64_t generation = ++m_orderGeneration;
+    *m_newestOrder = generation;
+    m_orderPending = true;
+    // A filter typed while a new sort order is still worked out sorts too.
+    m_sortPending = m_sortPending || what == Reorder::sort;
+    if (m_sortPending)
+        what = Reorder::sort;
+    struct Order {
+        std::shared_ptr<const ItemOrder> sorted;
+        std::shared_ptr<const ItemOrder> visible;
+        QString needle;
+    };
+    runInBackground(
+        this,
+        [items = m_items, sortOrder = m_sortOrder, sorted = what == Reorder::sort ? nullptr : m_sorted,
+         visible = what == Reorder::sort ? nullptr : m_visible, visibleNeedle = m_visibleNeedle,
+         needle = ItemFilter::needle(m_filterQuery), newest = m_newestOrder, generation]() mutable {
+            if (*newest != generation)
+                return Order{};  // a newer order is asked for: keystrokes queue up behind a slow one
+            if (!sorted)
+                sorted = std::make_shared<const ItemOrder>(ItemSorter::order(*items, sortOrder));
+            Order order{sorted, nullptr, needle};
+            order.visible = ItemFilter::narrow(*items, sorted, visible, visibleNeedle, needle);
+            return order;
+        },
+        [this, generation, items = m_items, selectFirst](Order order) {
+            if (generation != m_orderGeneration || items != m_items || !order.visible)
+                return;
+            m_orderPending = false;
+            m_sortPending = false;
+            m_sorted = std::move(order.sorted);
+            m_visible = std::move(order.visible);
+            m_visibleNeedle = std::move(order.needle);
+            if (selectFirst && m_selection.empty() && !m_visible->empty())
+                setSelection({(*m_items)[m_visible->front()].url()});
+            emit visibleOrderChanged();
+        });
 }
 
 Path TabModel::newItemDirectory() const
@@ -282,12 +251,22 @@ void TabModel::setFilterQuery(const QString& query)
     dropFilteredOut(selection);
     // A filter that leaves rows puts the keyboard on the first of them, so
     // Return opens it at once.
-    if (selection.empty() && !query.isEmpty()) {
+    const bool selectFirst = selection.empty() && !query.isEmpty();
+    if (m_items->size() >= orderInBackgroundFrom) {
+        setSelection(std::move(selection));
+        emit filterQueryChanged();
+        reorderInBackground(Reorder::filter, selectFirst);
+        return;
+    }
+    if (selectFirst) {
         const std::shared_ptr<const ItemOrder> visible = visibleOrder();
         if (!visible->empty())
             selection.insert((*m_items)[visible->front()].url());
     }
     setSelection(std::move(selection));  // before views hear of the new rows
+    ++m_orderGeneration;
+    m_orderPending = false;
+    emit visibleOrderChanged();
     emit filterQueryChanged();
 }
 
@@ -323,8 +302,18 @@ void TabModel::setSortOrder(SortOrder order)
     if (m_sortOrder == order)
         return;
     m_sortOrder = std::move(order);
+    if (m_listing)
+        m_listing->setOrderOf(this, m_sortOrder);
+    if (m_items->size() >= orderInBackgroundFrom) {
+        emit sortOrderChanged();
+        reorderInBackground(Reorder::sort, false);
+        return;
+    }
+    ++m_orderGeneration;
+    m_orderPending = m_sortPending = false;
     m_sorted.reset();
     m_visible.reset();
+    emit visibleOrderChanged();
     emit sortOrderChanged();
 }
 
@@ -340,7 +329,10 @@ void TabModel::setViewMode(ViewMode mode)
 void TabModel::setShowHidden(bool show)
 {
     assignIfChanged(this, m_showHidden, show, &TabModel::showHiddenChanged);
-    reload();
+    if (m_listing && m_listing->showHidden() != show)
+        open(m_history.current());
+    else
+        reload();
 }
 
 void TabModel::setLoading(bool loading)
@@ -350,277 +342,120 @@ void TabModel::setLoading(bool loading)
 
 void TabModel::reload()
 {
-    load(Watch::keep);
-}
-
-void TabModel::load(Watch watch)
-{
     ++m_reloadCount;
     emit reloadCountChanged();
-    const Path url = m_history.current();
-    const bool showHidden = m_showHidden;
-    if (watch == Watch::keep && m_isLoading && m_loadShowsHidden == showHidden) {
-        m_reloadQueued = true;  // the running load is of this folder: follow it
-        return;
-    }
-    m_reloadQueued = false;
-    m_loadShowsHidden = showHidden;
-    const std::uint64_t generation = ++m_loadGeneration;
-    const std::uint64_t watchGeneration = watch == Watch::renew ? ++m_watchGeneration : 0;
-    setLoading(true);
-    m_remoteTimer.stop();
-    m_remoteListing.reset();
-    if (const auto remote = GvfsPaths::locate(url)) {
-        // Neither inotify nor the FUSE folder: GIO lists it, the timer polls it.
-        if (watch == Watch::renew) {
-            m_remote = true;
-            m_pollTimer.start();
-        }
-        loadRemote(*remote, url, showHidden, generation);
-        return;
-    }
+    // While a missing first folder is being replaced, its listing follows.
+    if (m_listing)
+        m_listing->reload();
+}
 
+// Shows `folder` through its shared listing, once listed.
+void TabModel::open(const Path& folder)
+{
+    ++m_fallbackGeneration;
+    std::shared_ptr<FolderListing> previous = std::move(m_listing);
+    for (const QMetaObject::Connection& connection : m_listingConnections)
+        disconnect(connection);
+    m_listingConnections.clear();
+    if (previous)
+        previous->detach(this);
+    m_listing = FolderListing::of(folder, m_showHidden);
+    FolderListing* listing = m_listing.get();
     QPointer<TabModel> self(this);
-    auto onChange = [self](DirectoryChange change) {
-        postToUi(self, [change = std::move(change)](TabModel* tab) mutable { tab->changed(std::move(change)); });
+    listing->attach(this, m_sortOrder, [self] {
+        const auto* pane = self ? qobject_cast<const PaneModel*>(self->parent()) : nullptr;
+        return pane == nullptr || pane->activeTab() == self;
+    });
+    m_listingConnections = {
+        connect(listing, &FolderListing::itemsChanged, this, &TabModel::showListing),
+        connect(listing, &FolderListing::loaded, this, &TabModel::listingLoaded),
+        connect(listing, &FolderListing::isLoadingChanged, this, [this] { setLoading(m_listing->isLoading()); }),
+        connect(listing, &FolderListing::looked, this, [this] {
+            ++m_reloadCount;
+            emit reloadCountChanged();
+        }),
     };
-    // A large folder opened anew shows its first rows while the rest is
-    // looked at, when they are the rows the tab's order puts first.
-    const bool early = m_listedDirectory != url && showsListingOrder(m_sortOrder);
+    // A navigation always looks afresh: the listing is listed again, or
+    // joined while a listing of it runs (two panes opening one folder).
+    if (listing->isLoading()) {
+        ++m_reloadCount;
+        emit reloadCountChanged();
+        setLoading(true);
+    } else {
+        reload();
+    }
+    // `previous`, when it was the last holder, is released here, on the UI
+    // thread: the listing frees its items on the pool itself.
+}
+
+// A first folder that may be missing: checked off the UI thread, and the
+// nearest existing folder at or above `fallback` opened in its place.
+void TabModel::openFallback(const Path& fallback)
+{
+    const std::uint64_t generation = ++m_fallbackGeneration;
+    setLoading(true);
     runInBackground(
         this,
-        [url, showHidden, watch, fallback = m_fallback, onChange, sortOrder = m_sortOrder, shown = m_items, early,
-         self, generation]() -> Listing {
-            Listing listing;
-            listing.folder = url;
+        [url = m_history.current(), fallback] {
             const FileSystemService fs;
-            if (!fallback.empty() && fs.itemKind(url) != FileSystemService::ItemKind::directory)
-                listing.folder = fs.nearestExistingFolder(fallback);
-            // Watching first, so that no change made while listing is missed.
-            if (watch == Watch::renew) {
-                listing.watcher = std::make_shared<DirectoryWatcher>(std::chrono::milliseconds(150));
-                listing.watcher->start(listing.folder, onChange);
-            }
-            std::shared_ptr<const FileItemList> firstRows;
-            FileSystemService::FirstRows onFirstRows;
-            if (early)
-                onFirstRows = [&](FileItemList first) {
-                    auto rows = std::make_shared<Listing>();
-                    rows->folder = listing.folder;
-                    rows->firstRowsOnly = true;
-                    rows->items = firstRows = std::make_shared<const FileItemList>(std::move(first));
-                    indexAndSort(*rows, sortOrder);
-                    postToUi(self, [generation, rows](TabModel* tab) { tab->publish(generation, std::move(*rows)); });
-                };
-            FileItemList items;
-            try {
-                items = fs.listDirectory(listing.folder, showHidden, onFirstRows);
-            } catch (const std::exception& e) {
-                listing.error = localizedErrorMessage(e);
-            }
-            listing.items = std::make_shared<const FileItemList>(std::move(items));
-            indexAndSort(listing, sortOrder);
-            if (firstRows) {
-                // The rows shown early stay where they are, the rest follow.
-                auto remap = std::make_shared<std::vector<std::int32_t>>(firstRows->size(), -1);
-                for (std::size_t i = 0; i < firstRows->size(); ++i)
-                    (*remap)[i] = static_cast<std::int32_t>(listing.index->findName(*listing.items, (*firstRows)[i].name));
-                listing.remapFrom = std::move(firstRows);
-                listing.remap = std::move(remap);
-            }
-            compare(listing, shown);
-            return listing;
+            return fs.itemKind(url) == FileSystemService::ItemKind::directory ? url
+                                                                               : fs.nearestExistingFolder(fallback);
         },
-        [this, generation, watchGeneration](Listing listing) {
-            adoptWatcher(watchGeneration, std::move(listing.watcher));
-            publish(generation, std::move(listing));
+        [this, generation](const Path& folder) {
+            if (generation != m_fallbackGeneration)
+                return;  // navigated since
+            if (folder != m_history.current()) {
+                m_history = NavigationHistory(folder);
+                emit historyChanged();
+            }
+            open(folder);
         });
 }
 
-void TabModel::loadRemote(const RemoteLocation& location, const Path& url, bool showHidden, std::uint64_t generation)
+// The listing's items changed: a new listing, its first rows or an update.
+void TabModel::showListing()
 {
-    m_fallback.clear();
-    m_remoteTimer.start(remoteTimeout());
-    // The listing is owned by this tab and cannot call back after it goes.
-    auto done = [this, url, generation, sortOrder = m_sortOrder, shown = m_items](std::optional<FileItemList> items,
-                                                                                  QString error) {
-        m_remoteTimer.stop();
-        runInBackground(
-            this,
-            [url, sortOrder, shown, items = std::move(items), error = std::move(error)]() mutable -> Listing {
-                Listing listing;
-                listing.folder = url;
-                if (!items)
-                    listing.error = remoteFailure(url, error);
-                listing.items = std::make_shared<const FileItemList>(items ? std::move(*items) : FileItemList());
-                indexAndSort(listing, sortOrder);
-                compare(listing, shown);
-                return listing;
-            },
-            [this, generation](Listing listing) { publish(generation, std::move(listing)); });
-    };
-    m_remoteListing = std::make_unique<GioListing>(location, url, showHidden, std::move(done));
-}
-
-// A server that stopped answering: the tab says so, and the listing, still
-// waiting, is cancelled. Retry lists again.
-void TabModel::remoteTimedOut()
-{
-    m_remoteListing.reset();
-    Listing listing;
-    listing.folder = m_history.current();
-    listing.error = remoteFailure(listing.folder, currentLocalization().text(L10nKey::errorServerNotAnswering));
-    listing.items = std::make_shared<const FileItemList>();
-    listing.index = std::make_shared<const ItemIndex>();
-    publish(m_loadGeneration, std::move(listing));
-}
-
-void TabModel::adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher)
-{
-    if (!watcher || watchGeneration != m_watchGeneration)
-        return;  // a navigation since has its own
-    m_watcher = std::move(watcher);
-    if (m_watcher->isRemote())
-        m_pollTimer.start();
-    else
-        m_pollTimer.stop();
-}
-
-void TabModel::poll()
-{
-    const auto* pane = qobject_cast<const PaneModel*>(parent());
-    const bool shown = pane == nullptr || pane->activeTab() == this;
-    // A server that stopped answering is tried again by Retry, not every few seconds.
-    if (m_remote && m_loadError)
-        return;
-    if (isPolled() && shown && !m_isLoading)
-        reload();
-}
-
-// A change the watcher could name: only those entries are looked at again,
-// on the pool, and the listing is updated from them. One it could not name
-// (events lost, the folder replaced) lists the whole folder again, as does
-// any change while a load runs (the load queues another).
-void TabModel::changed(DirectoryChange change)
-{
-    if (change.relist || m_isLoading || m_loadError || m_listedDirectory != m_history.current()) {
-        reload();
-        return;
-    }
-    m_changedNames.insert(std::make_move_iterator(change.names.begin()), std::make_move_iterator(change.names.end()));
-    // Those who follow the tab's folder without a watch of their own (the
-    // column view's columns) look again whenever the tab does.
-    ++m_reloadCount;
-    emit reloadCountChanged();
-    if (!m_updating && !m_changedNames.empty())
-        update();
-}
-
-void TabModel::update()
-{
-    std::vector<std::string> names(m_changedNames.begin(), m_changedNames.end());
-    m_changedNames.clear();
-    m_updating = true;
-    // A load started meanwhile read the folder after these changes, so it
-    // supersedes this update (publish drops it by the generation).
-    const std::uint64_t generation = m_loadGeneration;
-    runInBackground(
-        this,
-        [folder = m_listedDirectory, items = m_items, showHidden = m_showHidden, names = std::move(names),
-         sortOrder = m_sortOrder]() -> Listing {
-            Listing listing;
-            listing.folder = folder;
-            FileItemList updated;
-            try {
-                updated = FileSystemService().updateListing(folder, *items, names, showHidden);
-            } catch (const std::exception& e) {
-                listing.error = localizedErrorMessage(e);
-                return listing;
-            }
-            listing.items = std::make_shared<const FileItemList>(std::move(updated));
-            indexAndSort(listing, sortOrder);
-            auto remap = std::make_shared<std::vector<std::int32_t>>(items->size(), -1);
-            // Both listings are of one folder, so a record keeps its name.
-            for (std::size_t i = 0; i < items->size(); ++i)
-                (*remap)[i] = static_cast<std::int32_t>(listing.index->findName(*listing.items, (*items)[i].name));
-            listing.remapFrom = items;
-            listing.remap = std::move(remap);
-            compare(listing, items);
-            return listing;
-        },
-        [this, generation](Listing listing) {
-            m_updating = false;
-            if (generation != m_loadGeneration) {
-                m_changedNames.clear();
-                publish(generation, std::move(listing));  // only releases it
-                return;
-            }
-            if (listing.error) {
-                reload();  // a failure is reported by a full load
-                return;
-            }
-            publish(generation, std::move(listing));
-            if (!m_changedNames.empty() && !m_isLoading)
-                update();
-        });
-}
-
-void TabModel::publish(std::uint64_t generation, Listing listing)
-{
-    if (generation != m_loadGeneration || (listing.firstRowsOnly && listing.folder != m_history.current())) {
-        releaseInBackground(std::move(listing.index));  // superseded
-        releaseInBackground(std::move(listing.items));
-        return;
-    }
-    if (listing.firstRowsOnly) {
-        // Shown while the load goes on; the complete listing follows.
-        m_listedDirectory = m_history.current();
-        m_firstRowsOnly = true;
-        show(listing);
-        releaseInBackground(std::move(listing.index));
-        releaseInBackground(std::move(listing.items));
-        return;
-    }
-    if (listing.folder != m_history.current()) {
-        // A missing first folder: the tab opens on the fallback instead.
-        m_history = NavigationHistory(listing.folder);
-        emit historyChanged();
-    }
-    m_fallback.clear();
-    m_firstRowsOnly = false;
-    m_listedDirectory = m_history.current();  // only the newest load, of the folder shown, gets here
-    const bool same =
-        listing.comparedWith == m_items ? listing.sameAsCompared : sameListing(*m_items, *listing.items);
-    // Only `listing.items` may keep the old listing alive now, so that it is
-    // freed on the pool, not here.
-    listing.comparedWith.reset();
-    if (!same)
-        show(listing);
-    releaseInBackground(std::move(listing.index));  // the unused ones
-    releaseInBackground(std::move(listing.items));
-    m_showsEarlier = false;
-    if (!listing.error)
-        rememberListing();
-    assignIfChanged(this, m_loadError, std::move(listing.error), &TabModel::loadErrorChanged);
-    setLoading(false);
-    revealPending();
-    if (m_reloadQueued)
-        load(Watch::keep);
-}
-
-// Makes the listing's items the tab's; the listing is left holding the ones
-// they replace.
-void TabModel::show(Listing& listing)
-{
-    const bool fromCurrent = listing.remapFrom && listing.remapFrom == m_items;
+    const FolderListing& listing = *m_listing;
+    const bool fromCurrent = listing.positionsFrom(m_items) != nullptr;
+    m_remap = fromCurrent ? listing.positionsFrom(m_items) : nullptr;
     m_remapFrom = fromCurrent ? m_items : nullptr;
-    m_remap = fromCurrent ? std::move(listing.remap) : nullptr;
-    listing.remapFrom.reset();
-    std::swap(m_items, listing.items);
-    std::swap(m_index, listing.index);
-    m_sorted = listing.sortedBy == m_sortOrder ? std::move(listing.sorted) : nullptr;
+    m_firstRowsOnly = listing.showsFirstRowsOnly();
+    show(listing.items(), listing.index(), listing.sortedFor(m_sortOrder));
+}
+
+// Makes `items` the ones shown; the earlier ones are freed on the pool.
+void TabModel::show(std::shared_ptr<const FileItemList> items, std::shared_ptr<const ItemIndex> index,
+                    std::shared_ptr<const ItemOrder> sorted)
+{
+    std::swap(m_items, items);
+    std::swap(m_index, index);
+    m_listedDirectory = m_history.current();
+    ++m_orderGeneration;  // an order worked out for the items replaced
+    m_orderPending = m_sortPending = false;
+    m_sorted = std::move(sorted);
     m_visible.reset();
     emit itemsChanged();  // the adapters move to the new listing here
+    releaseInBackground(std::move(index));
+    releaseInBackground(std::move(items));
+}
+
+void TabModel::listingLoaded()
+{
+    const FolderListing& listing = *m_listing;
+    // An earlier listing, or another folder's, still shown.
+    if (m_items != listing.items() || m_listedDirectory != m_history.current()) {
+        m_remap.reset();
+        m_remapFrom.reset();
+        m_firstRowsOnly = false;
+        show(listing.items(), listing.index(), listing.sortedFor(m_sortOrder));
+    }
+    m_firstRowsOnly = false;
+    m_showsEarlier = false;
+    if (!listing.loadError())
+        rememberListing();
+    assignIfChanged(this, m_loadError, listing.loadError(), &TabModel::loadErrorChanged);
+    setLoading(false);
+    revealPending();
 }
 
 void TabModel::revealPending()
@@ -655,6 +490,8 @@ void TabModel::reveal(const std::vector<Path>& items)
         return;
     navigate(items.front().parent_path());
     m_pendingReveal = items;
+    if (!m_isLoading)  // a folder another tab keeps listed is shown at once
+        revealPending();
 }
 
 void TabModel::goBack()
@@ -684,15 +521,13 @@ void TabModel::afterNavigation(const Path& from, Arrival arrival)
     setSelection({});
     setFilterQuery(QString());
     setFilterActive(false);
-    m_fallback.clear();
-    // The old folder's watch ends now; the new one comes with the listing.
-    m_watcher.reset();
-    m_pollTimer.stop();
-    m_remote = false;
     m_showsEarlier = false;
     if (arrival == Arrival::fromHistory && m_history.current() != from)
         showEarlierListing();
-    load(Watch::renew);
+    if (m_listing && m_listing->folder() == m_history.current() && !m_showsEarlier)
+        reload();
+    else
+        open(m_history.current());
 }
 
 void TabModel::showEarlierListing()
@@ -702,16 +537,12 @@ void TabModel::showEarlierListing()
                                     [&](const EarlierListing& earlier) { return earlier.folder == folder; });
     if (found == m_earlier.rend())
         return;
-    Listing listing;
-    listing.items = found->items;
-    listing.index = found->index;
-    m_listedDirectory = folder;
-    m_firstRowsOnly = false;
     m_showsEarlier = true;
     assignIfChanged(this, m_loadError, std::optional<QString>(), &TabModel::loadErrorChanged);
-    show(listing);
-    releaseInBackground(std::move(listing.index));
-    releaseInBackground(std::move(listing.items));
+    m_remap.reset();
+    m_remapFrom.reset();
+    m_firstRowsOnly = false;
+    show(found->items, found->index, nullptr);
     revealPending();
 }
 

@@ -1,42 +1,35 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUuid>
 
-#include "app/models/gio/gio_listing.h"
-#include "app/models/items/item_sorter.h"
+#include "app/models/listing/folder_listing.h"
+#include "app/models/listing/item_sorter.h"
 #include "core/listing/file_item.h"
-#include "core/listing/name_index.h"
 #include "core/paths/navigation_history.h"
-#include "core/watch/directory_watcher.h"
 
 namespace corvane {
 
 enum class PathBarMode { breadcrumb, text };
 
 using UrlSet = std::set<Path>;
-// Where each URL of a listing sits in it, by the URL's bytes (views into the
-// listing's own items).
-using ItemIndex = NameIndex;
 
-// The state of one tab: its folder and history, the folder's listing, the
-// selection, presentation, filter and sort order. Lives on the UI thread and is
-// only touched there. Listing runs on the background pool; only the most
-// recently started load publishes. The folder is watched and reloaded when it
-// changes on disk; a folder on a network or FUSE mount, which inotify cannot
-// follow, is listed again every few seconds instead while its tab is the
-// active one of its pane. Nothing here touches the file system on the UI
-// thread: the watch is set up with the listing, on the pool, so a folder
+// The state of one tab: its folder and history, the selection, presentation,
+// filter and sort order over the folder's listing. The listing itself (read,
+// watched or polled, updated) is the folder's FolderListing, shared with every
+// other tab showing the same folder; this tab shows its items in its own
+// order and filter. A polled folder is listed again while a tab showing it is
+// the active one of its pane. Lives on the UI thread and is only touched
+// there; nothing here touches the file system on the UI thread, so a folder
 // whose server stopped answering leaves the tab loading, not the window
 // frozen. Every setter notifies only when the value changes.
 class TabModel : public QObject {
@@ -140,13 +133,16 @@ public:
     void reload();
     // Whether the folder is on a mount that is re-listed instead of watched;
     // known once the first listing after a navigation is in.
-    bool isPolled() const { return m_remote || (m_watcher && m_watcher->isRemote()); }
-    static constexpr std::chrono::milliseconds pollInterval{4000};
+    bool isPolled() const { return m_listing && m_listing->isPolled(); }
+    static constexpr std::chrono::milliseconds pollInterval = FolderListing::pollInterval;
     // How long a listing of a server's folder (under a GVfs mount, listed
     // through GIO) may take before the tab shows the server as not
     // answering; Retry (reload) tries again.
-    static std::chrono::milliseconds remoteTimeout();
-    static void setRemoteTimeout(std::chrono::milliseconds timeout);  // for tests
+    static std::chrono::milliseconds remoteTimeout() { return FolderListing::remoteTimeout(); }
+    static void setRemoteTimeout(std::chrono::milliseconds timeout) { FolderListing::setRemoteTimeout(timeout); }
+    // The shared listing of the folder shown; null while a missing first
+    // folder is being replaced by its fallback.
+    const std::shared_ptr<FolderListing>& listing() const { return m_listing; }
     // Each also clears the selection and filter and reloads, even when the
     // history did not change. Going up or back out of a folder reveals, once
     // listed, the entry of the new folder that leads to the one left.
@@ -179,10 +175,13 @@ signals:
     void isLoadingChanged();
     void reloadCountChanged();
     void revealed(const Path& item);
+    // visibleOrder() changed: after the items, the sort order or the filter
+    // query. In a large folder a new order or filter is worked out on the
+    // pool, and this follows once it is in (sortOrderChanged and
+    // filterQueryChanged come at once, the old order showing meanwhile).
+    void visibleOrderChanged();
 
 private:
-    struct Listing;
-    enum class Watch { keep, renew };
     enum class Arrival { anew, fromHistory };
     // A complete listing of a folder this tab showed, kept for Back and Forward.
     struct EarlierListing {
@@ -191,24 +190,31 @@ private:
         std::shared_ptr<const ItemIndex> index;
     };
 
+    void open(const Path& folder);
+    void openFallback(const Path& url);
     void afterNavigation(const Path& from, Arrival arrival);
     void rememberListing();
     void showEarlierListing();
     void dropFilteredOut(UrlSet& selection) const;
-    void load(Watch watch);
-    void loadRemote(const RemoteLocation& location, const Path& url, bool showHidden, std::uint64_t generation);
-    void remoteTimedOut();
     void setLoading(bool loading);
-    void publish(std::uint64_t generation, Listing listing);
-    void show(Listing& listing);
-    void adoptWatcher(std::uint64_t watchGeneration, std::shared_ptr<DirectoryWatcher> watcher);
-    void poll();
-    void changed(DirectoryChange change);
-    void update();
+    void showListing();
+    void show(std::shared_ptr<const FileItemList> items, std::shared_ptr<const ItemIndex> index,
+              std::shared_ptr<const ItemOrder> sorted);
+    void listingLoaded();
     void revealPending();
+    enum class Reorder { sort, filter };
+    void reorderInBackground(Reorder what, bool selectFirst);
+
+    // From this many items on, a new order or filter is worked out on the
+    // pool: sorting a million records takes a fifth of a second.
+    static constexpr std::size_t orderInBackgroundFrom = 20'000;
 
     const QUuid m_id = QUuid::createUuid();
     NavigationHistory m_history;
+    std::shared_ptr<FolderListing> m_listing;
+    std::vector<QMetaObject::Connection> m_listingConnections;
+    // What this tab shows: its listing's items, or an earlier listing of the
+    // folder while it is listed again.
     std::shared_ptr<const FileItemList> m_items = std::make_shared<const FileItemList>();
     std::shared_ptr<const ItemIndex> m_index = std::make_shared<const ItemIndex>();  // of m_items
     // positionsFrom() for the listing m_items was made from by an update.
@@ -220,6 +226,13 @@ private:
     mutable std::shared_ptr<const ItemOrder> m_sorted;
     mutable std::shared_ptr<const ItemOrder> m_visible;
     mutable QString m_visibleNeedle;
+    // A new order or filter is being worked out on the pool: visibleOrder()
+    // gives the one shown until it is in. The generation drops stale ones.
+    bool m_orderPending = false;
+    bool m_sortPending = false;  // of those, a new sort order
+    std::uint64_t m_orderGeneration = 0;
+    // The newest generation, read by the pool to skip work already stale.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_newestOrder = std::make_shared<std::atomic<std::uint64_t>>(0);
     UrlSet m_selection;
     bool m_firstRowsOnly = false;
     bool m_showsEarlier = false;
@@ -242,21 +255,7 @@ private:
     bool m_showHidden = false;
     bool m_isLoading = false;
     int m_reloadCount = 0;
-    // Made on the pool with the first listing after each navigation.
-    std::shared_ptr<DirectoryWatcher> m_watcher;
-    std::uint64_t m_watchGeneration = 0;  // the newest navigation; older watchers are dropped
-    std::uint64_t m_loadGeneration = 0;   // the newest load; older results are dropped
-    bool m_loadShowsHidden = false;       // what the newest load lists
-    bool m_reloadQueued = false;          // reload() came while that load was running
-    bool m_updating = false;              // changed entries are being looked at on the pool
-    std::set<std::string> m_changedNames; // reported while an update ran: the next update's
-    Path m_fallback;                      // until the first navigation
-    QTimer m_pollTimer;
-    // A folder under a GVfs mount: listed through GIO, never watched, given
-    // up on after remoteTimeout().
-    bool m_remote = false;
-    std::unique_ptr<GioListing> m_remoteListing;
-    QTimer m_remoteTimer;
+    std::uint64_t m_fallbackGeneration = 0;  // a fallback check still out; a navigation drops it
 };
 
 }  // namespace corvane

@@ -15,16 +15,23 @@
 
 namespace corvane {
 
-WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent)
+WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent) : WorkspaceModel(showHidden, SessionState{}, parent) {}
+
+WorkspaceModel::WorkspaceModel(bool showHidden, const SessionState& session, QObject* parent)
     : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
       m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this)), m_jobs(new JobsModel(this))
 {
     const Path home = standardPlace(SidebarLabel::home);
-    auto* left = new PaneModel(home, showHidden, this);
-    // Minimal desktops often have no Documents folder.
-    auto* right = new PaneModel(standardPlace(SidebarLabel::documents), showHidden, this, home);
-    m_panes = {left, right};
-    m_activePaneID = left->id();
+    for (std::size_t p = 0; p < 2; ++p) {
+        if (p < session.panes.size() && !session.panes[p].tabs.empty())
+            m_panes.push_back(new PaneModel(session.panes[p], showHidden, this));
+        else if (p == 0)
+            m_panes.push_back(new PaneModel(home, showHidden, this));
+        else  // minimal desktops often have no Documents folder
+            m_panes.push_back(new PaneModel(standardPlace(SidebarLabel::documents), showHidden, this, home));
+    }
+    const bool storedPane = session.activePane >= 0 && static_cast<std::size_t>(session.activePane) < session.panes.size();
+    m_activePaneID = m_panes[storedPane ? static_cast<std::size_t>(session.activePane) : 0]->id();
 }
 
 PaneModel* WorkspaceModel::activePane() const

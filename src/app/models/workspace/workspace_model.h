@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include "app/models/workspace/session_state.h"
 #include "app/models/workspace/sidebar_item.h"
 #include "core/listing/file_item.h"
 
@@ -42,6 +43,9 @@ public:
     // or on the home folder when there is no Documents folder (judged with the
     // first listing, off the UI thread); the left pane is active.
     explicit WorkspaceModel(bool showHidden, QObject* parent = nullptr);
+    // The panes open straight on a stored session's tabs (a pane the session
+    // leaves out opens as above), so that a start lists only what it shows.
+    WorkspaceModel(bool showHidden, const SessionState& session, QObject* parent = nullptr);
 
     // Always two, left first; the window hiding a pane does not remove it.
     const std::vector<PaneModel*>& panes() const { return m_panes; }

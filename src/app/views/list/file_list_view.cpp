@@ -386,7 +386,8 @@ void FileListView::bindTab()
         m_filterBar->setText(m_tab ? m_tab->filterQuery() : QString());
         updateState();
     });
-    for (auto signal : {&TabModel::itemsChanged, &TabModel::loadErrorChanged, &TabModel::isLoadingChanged})
+    for (auto signal : {&TabModel::itemsChanged, &TabModel::visibleOrderChanged, &TabModel::loadErrorChanged,
+                        &TabModel::isLoadingChanged})
         c << connect(tab, signal, this, &FileListView::updateState);
     c << connect(tab, &QObject::destroyed, this, [this] { setTab(nullptr); });
     c << connect(tab, &TabModel::viewModeChanged, this, &FileListView::showViewMode);

@@ -57,7 +57,7 @@ void StatusBarView::setTab(TabModel* tab)
             if (m_tab && !m_tab->isLoading())
                 requestCapacity();
         });
-        for (auto signal : {&TabModel::selectionChanged, &TabModel::filterQueryChanged, &TabModel::isLoadingChanged})
+        for (auto signal : {&TabModel::selectionChanged, &TabModel::visibleOrderChanged, &TabModel::isLoadingChanged})
             connect(tab, signal, m_tabContext, [this] { updateLeading(); });
         connect(tab, &TabModel::historyChanged, m_tabContext, [this] {
             updateLeading();

@@ -1,4 +1,4 @@
-#include "app/models/workspace/session_store.h"
+#include "app/models/session/session_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -180,21 +180,10 @@ void SessionStore::restore(WorkspaceModel& workspace, const SessionState& state)
     const auto& panes = workspace.panes();
     for (std::size_t p = 0; p < std::min(panes.size(), state.panes.size()); ++p) {
         PaneModel* pane = panes[p];
-        const SessionState::Pane& stored = state.panes[p];
         const std::vector<TabModel*> previous = pane->tabs();
-        // A folder gone since the last quit opens its nearest existing parent.
-        std::vector<Path> folders;
-        std::vector<Path> parents;
-        for (const SessionState::Tab& tab : stored.tabs) {
-            folders.push_back(tab.folder);
-            parents.push_back(tab.folder.parent_path());
-        }
-        const std::vector<TabModel*> restored = pane->addTabs(folders, workspace.showHidden(), parents);
-        for (std::size_t t = 0; t < restored.size(); ++t)
-            restored[t]->setViewMode(stored.tabs[t].viewMode);
+        pane->openTabs(state.panes[p], workspace.showHidden());
         for (TabModel* old : previous)
             pane->closeTab(old->id());
-        pane->setActiveTabID(restored[static_cast<std::size_t>(stored.activeTab)]->id());
     }
     if (state.activePane >= 0 && static_cast<std::size_t>(state.activePane) < panes.size())
         workspace.setActivePaneID(panes[static_cast<std::size_t>(state.activePane)]->id());

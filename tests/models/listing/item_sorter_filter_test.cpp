@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/models/items/item_filter.h"
-#include "app/models/items/item_sorter.h"
+#include "app/models/listing/item_filter.h"
+#include "app/models/listing/item_sorter.h"
 #include "support/temp_tree.h"
 
 namespace corvane {

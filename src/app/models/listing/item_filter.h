@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
+#include "app/models/listing/item_sorter.h"
 #include "core/listing/file_item.h"
 
 namespace corvane::ItemFilter {
@@ -15,6 +18,14 @@ FileItemList apply(const FileItemList& items, const QString& query);
 QString needle(const QString& query);
 // Whether the item's name contains `foldedNeedle` (a needle() result).
 bool matches(const FileItem& item, const QString& foldedNeedle);
+
+// The positions of `shown` (an order of `items`) whose item matches
+// `foldedNeedle`; `shown` itself for an empty needle. Typing narrows a
+// filter: a needle that contains `previousNeedle` only looks at `previous`,
+// its matches. Any thread.
+std::shared_ptr<const ItemOrder> narrow(const FileItemList& items, const std::shared_ptr<const ItemOrder>& shown,
+                                        const std::shared_ptr<const ItemOrder>& previous,
+                                        const QString& previousNeedle, const QString& foldedNeedle);
 
 // Case- and diacritic-insensitive form used for containment: NFKD, combining
 // marks dropped, case-folded.

@@ -1,4 +1,4 @@
-#include "app/models/items/item_sorter.h"
+#include "app/models/listing/item_sorter.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "app/models/items/item_filter.h"
+#include "app/models/listing/item_filter.h"
 
 #include "core/text/text_format.h"
 
@@ -65,6 +65,20 @@ bool matches(const FileItem& item, const QString& foldedNeedle)
     if (isAscii(item.name))
         return asciiContains(item.name, foldedNeedle);
     return fold(plainName(item.name)).contains(foldedNeedle);
+}
+
+std::shared_ptr<const ItemOrder> narrow(const FileItemList& items, const std::shared_ptr<const ItemOrder>& shown,
+                                        const std::shared_ptr<const ItemOrder>& previous,
+                                        const QString& previousNeedle, const QString& foldedNeedle)
+{
+    if (foldedNeedle.isEmpty())
+        return shown;
+    const bool narrows = previous && !previousNeedle.isEmpty() && foldedNeedle.contains(previousNeedle);
+    ItemOrder found;
+    for (std::uint32_t index : narrows ? *previous : *shown)
+        if (matches(items[index], foldedNeedle))
+            found.push_back(index);
+    return std::make_shared<const ItemOrder>(std::move(found));
 }
 
 FileItemList apply(const FileItemList& items, const QString& query)

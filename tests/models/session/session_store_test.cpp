@@ -6,7 +6,7 @@
 
 #include "app/models/workspace/pane_model.h"
 #include "app/models/search/search_model.h"
-#include "app/models/workspace/session_store.h"
+#include "app/models/session/session_store.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "core/filesystem/file_system_service.h"

@@ -5,34 +5,13 @@
 
 #include <QByteArray>
 
-#include "core/listing/file_item.h"
+#include "app/models/workspace/session_state.h"
 
 class QSettings;
 
 namespace corvane {
 
 class WorkspaceModel;
-
-// The workspace as it was at quit, so the next start opens where the user
-// left off: each pane's tabs (folder and view mode), the active tab of each
-// pane, the active pane and the window's geometry. The divider and the right
-// pane's visibility are settings of their own and are not repeated here.
-struct SessionState {
-    struct Tab {
-        Path folder;
-        ViewMode viewMode = ViewMode::list;
-        bool operator==(const Tab&) const = default;
-    };
-    struct Pane {
-        std::vector<Tab> tabs;  // never empty once loaded
-        int activeTab = 0;      // an index into tabs
-        bool operator==(const Pane&) const = default;
-    };
-    std::vector<Pane> panes;  // left first; at most two
-    int activePane = 0;
-    QByteArray windowGeometry;  // opaque, from QWidget::saveGeometry
-    bool operator==(const SessionState&) const = default;
-};
 
 namespace SessionStore {
 
@@ -55,7 +34,9 @@ std::optional<SessionState> load(QSettings& store);
 // Replaces each pane's tabs with the stored ones (a pane the state leaves
 // out keeps its tabs) and activates the stored tab and pane. Restored tabs
 // start listing at once; one whose folder is gone opens its nearest existing
-// parent instead (checked with the listing, off the UI thread). UI thread only.
+// parent instead (checked off the UI thread). UI thread only. At start-up the
+// workspace is made from the state instead (WorkspaceModel's constructor), so
+// that no default folder is listed first.
 void restore(WorkspaceModel& workspace, const SessionState& state);
 
 }  // namespace SessionStore
