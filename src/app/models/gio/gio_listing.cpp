@@ -2,6 +2,7 @@
 #include "app/models/gio/gio_listing.h"
 
 #include "app/models/gio/gvfs_paths.h"
+#include "app/models/settings/error_messages.h"
 
 namespace corvane {
 
@@ -43,6 +44,13 @@ struct GioListing::State {
         return std::move(*holder);
     }
 
+    // What the user reads: the folder and why it could not be listed.
+    static QString failure(const Holder& state, const gio::Error& error)
+    {
+        const Localization loc = messageLocalization();
+        return loc.format(L10nKey::errorItemFormat, itemNameForMessage(*state->folder), gio::reason(error, loc));
+    }
+
     // Ends the chain: reports once, unless cancelled.
     static void finish(const Holder& state, std::optional<FileItemList> items, QString error)
     {
@@ -57,7 +65,7 @@ struct GioListing::State {
         state->enumerator =
             gio::Ref<GFileEnumerator>::adopt(g_file_enumerate_children_finish(G_FILE(source), result, error.out()));
         if (!state->enumerator) {
-            finish(state, std::nullopt, error.message());
+            finish(state, std::nullopt, failure(state, error));
             return;
         }
         next(state);
@@ -75,7 +83,7 @@ struct GioListing::State {
         gio::Error error;
         GList* infos = g_file_enumerator_next_files_finish(G_FILE_ENUMERATOR(source), result, error.out());
         if (error) {
-            finish(state, std::nullopt, error.message());
+            finish(state, std::nullopt, failure(state, error));
             return;
         }
         if (infos == nullptr) {

@@ -162,7 +162,8 @@ void VolumeMonitor::open(const QString& id, QObject* context, std::function<void
             if (error) {
                 if (!error.matches(G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED))
                     emit request->self->failed(
-                        currentLocalization().format(L10nKey::errorMountVolumeFormat, request->name, error.message()));
+                        currentLocalization().format(L10nKey::errorMountVolumeFormat, request->name,
+                                                     gio::reason(error, currentLocalization())));
                 return;
             }
             GMount* mount = g_volume_get_mount(G_VOLUME(source));
@@ -222,7 +223,7 @@ void removalDone(GObject* source, GAsyncResult* result, gpointer data, const std
                                    && request->questions->busyPrograms().isEmpty());
     const bool busy = error.matches(G_IO_ERROR, G_IO_ERROR_BUSY)
                       || (request->questions && !request->questions->busyPrograms().isEmpty());
-    finish(*request, failed, error.message(), busy);
+    finish(*request, failed, gio::reason(error, currentLocalization()), busy);
 }
 
 }  // namespace
