@@ -44,12 +44,8 @@ struct GioListing::State {
         return std::move(*holder);
     }
 
-    // What the user reads: the folder and why it could not be listed.
-    static QString failure(const Holder& state, const gio::Error& error)
-    {
-        const Localization loc = messageLocalization();
-        return loc.format(L10nKey::errorItemFormat, itemNameForMessage(*state->folder), gio::reason(error, loc));
-    }
+    // Why the folder could not be listed; the tab names the folder.
+    static QString failure(const gio::Error& error) { return gio::reason(error, messageLocalization()); }
 
     // Ends the chain: reports once, unless cancelled.
     static void finish(const Holder& state, std::optional<FileItemList> items, QString error)
@@ -65,7 +61,7 @@ struct GioListing::State {
         state->enumerator =
             gio::Ref<GFileEnumerator>::adopt(g_file_enumerate_children_finish(G_FILE(source), result, error.out()));
         if (!state->enumerator) {
-            finish(state, std::nullopt, failure(state, error));
+            finish(state, std::nullopt, failure(error));
             return;
         }
         next(state);
@@ -83,7 +79,7 @@ struct GioListing::State {
         gio::Error error;
         GList* infos = g_file_enumerator_next_files_finish(G_FILE_ENUMERATOR(source), result, error.out());
         if (error) {
-            finish(state, std::nullopt, failure(state, error));
+            finish(state, std::nullopt, failure(error));
             return;
         }
         if (infos == nullptr) {
