@@ -8,6 +8,7 @@
 
 #include "app/models/actions/pane_actions.h"
 #include "app/models/gio/app_registry.h"
+#include "app/models/settings/error_messages.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -124,7 +125,19 @@ TEST_F(AppRegistryTest, DefaultFirstAndLaunchesAsTheEntrySays)
     // The registry hands a local file to a %U entry as its path, one start.
     EXPECT_EQ(apps.recorded("corvane-uris", 1), (std::vector<std::string>{plain.native(), "--"}));
 
-    EXPECT_NE(AppRegistry::launch("corvane-missing.desktop", {plain}), std::nullopt);
+    EXPECT_EQ(AppRegistry::launch("corvane-missing.desktop", {plain}),
+              QStringLiteral("no application “corvane-missing.desktop” is installed"));
+}
+
+// What the registry reports is in the user's language, as every message is.
+TEST(AppRegistryTextTest, FailuresSpeakTheMessagesLanguage)
+{
+    setMessageLocalization(Localization::japanese());
+    EXPECT_EQ(AppRegistry::launch("corvane-missing.desktop", {"/tmp/x"}),
+              QStringLiteral("アプリケーション「corvane-missing.desktop」はインストールされていません"));
+    EXPECT_EQ(AppRegistry::setDefault("corvane-missing.desktop", QStringLiteral("text/plain")),
+              QStringLiteral("アプリケーション「corvane-missing.desktop」はインストールされていません"));
+    resetMessageLocalization();
 }
 
 TEST_F(AppRegistryTest, SettingTheDefaultIsWhatTheDesktopReads)

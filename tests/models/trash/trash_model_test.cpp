@@ -162,6 +162,8 @@ TEST(TrashModelTextTest, FailuresNameTheItemAsShownAndWhereItCameFrom)
          "「report.txt」: " + localizedReason(eacces, ja) + "（元の場所: /home/u/docs）"},
         {"from the root", atRoot, fsError(atRoot.location, eacces), en,
          "“report.2.txt”: " + denied + " (Original location: /)"},
+        {"a failure naming no path", item, fsError(Path(), eacces), en,
+         "“report.txt”: " + denied + " (Original location: /home/u/docs)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

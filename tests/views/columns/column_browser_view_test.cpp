@@ -364,7 +364,7 @@ TEST(ColumnBrowserViewTest, TheMapKeysAreConsumedAndOthersAreNot)
 {
     Columns c;
     for (int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown,
-                    Qt::Key_Left, Qt::Key_Right, Qt::Key_Return})
+                    Qt::Key_Left, Qt::Key_Right})
         EXPECT_TRUE(c.key(key)) << key;
     EXPECT_FALSE(c.key(Qt::Key_Space)) << "Space is the preview command's key";
     EXPECT_FALSE(c.key(Qt::Key_Down, Qt::NoModifier, true)) << "auto-repeat is left to others";
@@ -375,6 +375,10 @@ TEST(ColumnBrowserViewTest, TheMapKeysAreConsumedAndOthersAreNot)
 TEST(ColumnBrowserViewTest, ReturnOpensFoldersInTheTabAndFilesWithTheirApplication)
 {
     Columns c;
+    // Return is a shortcut of the browser: it needs the keyboard.
+    QApplication::setActiveWindow(c.view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.view.get()));
+    c.view->setFocus();
     c.select("a", 0);
     c.select("a/z.txt", 1);
     EXPECT_TRUE(c.key(Qt::Key_Return));

@@ -43,8 +43,10 @@ void wentToParent(ListViewFixture& f)
     EXPECT_EQ(f.tab()->currentDirectory(), f.tree.root().parent_path());
 }
 
-// The list's own keys are navigation only; every other key belongs to the
-// pane's command actions (see the command key tests) and is left unhandled.
+// Return and Backspace are the list's own key commands (`handled`: one of
+// them ran); navigation is the table's, and every other key belongs to the
+// pane's command actions (see the command key tests), which this list alone
+// does not have.
 std::vector<KeyCase> keyCases()
 {
     return {
@@ -227,7 +229,9 @@ TEST_F(FileListCommandTest, ClosingTheShownTabLeavesTheViewEmptyAndSafe)
     ASSERT_TRUE(closed.isNull());
     EXPECT_EQ(view.tab(), nullptr);
     EXPECT_EQ(view.listModel(), nullptr);
-    EXPECT_FALSE(view.handleKeyPress(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier)));
+    EXPECT_FALSE(view.canGoToParent());
+    EXPECT_FALSE(view.hasCurrentItem());
+    EXPECT_FALSE(press(Qt::Key_Backspace));
     view.setTab(pane->activeTab());
     ASSERT_TRUE(loaded());
     EXPECT_EQ(view.listModel()->rowCount(), int(tab()->items().size()));

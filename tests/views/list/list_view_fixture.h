@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -16,6 +17,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "app/views/commands/command_actions.h"
 #include "app/views/list/file_list_view.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -87,10 +89,19 @@ public:
         ASSERT_TRUE(index.isValid()) << name;
         QTest::mouseClick(table()->viewport(), button, mods, table()->visualRect(index).center());
     }
+    // Presses the key in the table; true when one of the list's own key
+    // commands (Return, Backspace) ran.
     bool press(int key, Qt::KeyboardModifiers mods = {})
     {
-        const QKeyEvent event(QEvent::KeyPress, key, mods);
-        return view.handleKeyPress(event);
+        bool ran = false;
+        std::vector<QMetaObject::Connection> watches;
+        for (const CommandId id : {CommandId::activateItem, CommandId::goToParentFolder})
+            watches.push_back(QObject::connect(view.keyCommands()->action(id), &QAction::triggered, [&] { ran = true; }));
+        table()->setFocus();
+        QTest::keyClick(table(), Qt::Key(key), mods);
+        for (const QMetaObject::Connection& watch : watches)
+            QObject::disconnect(watch);
+        return ran;
     }
 
     TempTree tree{"alpha/", "alpha/inner.txt", "beta/", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt"};

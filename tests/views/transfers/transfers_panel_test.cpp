@@ -53,7 +53,7 @@ TEST_F(TransfersPanelTest, ARunningJobShowsItsProgressAndPausesResumesAndCancels
     panel.show();
     const std::uint64_t job = startEndlessCopy();
     ASSERT_NE(row(job), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return row(job)->status->text().startsWith(QStringLiteral("1 GB of 4 GB")); }))
+    ASSERT_TRUE(waitUntil([&] { return row(job)->status->text().startsWith(QStringLiteral("Transferring 0 / 2 · 1 GB of 4 GB")); }))
         << row(job)->status->text().toStdString();
     EXPECT_EQ(row(job)->title->text(), QStringLiteral("Copying 2 items to “dst”"));
     EXPECT_EQ(row(job)->bar->value(), 250);

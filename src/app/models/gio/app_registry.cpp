@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/models/gio/app_registry.h"
+#include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
 #include "core/paths/file_uri.h"
 
@@ -123,7 +124,7 @@ std::optional<QString> launch(const QString& appId, const std::vector<Path>& ite
 {
     const gio::Ref<GAppInfo> info = find(appId);
     if (!info)
-        return QStringLiteral("no application “%1” is installed").arg(appId);
+        return messageLocalization().format(L10nKey::reasonNoApplicationFormat, appId);
     // URIs carry each name's exact bytes; the registry turns them back into
     // paths for entries that take files (%f, %F).
     std::vector<QByteArray> uris;
@@ -137,7 +138,7 @@ std::optional<QString> launch(const QString& appId, const std::vector<Path>& ite
     const bool started = g_app_info_launch_uris(info.get(), list, nullptr, error.out());
     g_list_free(list);
     if (!started)
-        return error ? error.message() : QStringLiteral("it did not start");
+        return error ? gio::reason(error, messageLocalization()) : messageLocalization().text(L10nKey::reasonDidNotStart);
     return std::nullopt;
 }
 
@@ -145,10 +146,10 @@ std::optional<QString> setDefault(const QString& appId, const QString& type)
 {
     const gio::Ref<GAppInfo> info = find(appId);
     if (!info)
-        return QStringLiteral("no application “%1” is installed").arg(appId);
+        return messageLocalization().format(L10nKey::reasonNoApplicationFormat, appId);
     gio::Error error;
     if (!g_app_info_set_as_default_for_type(info.get(), type.toUtf8().constData(), error.out()))
-        return error.message();
+        return gio::reason(error, messageLocalization());
     return std::nullopt;
 }
 

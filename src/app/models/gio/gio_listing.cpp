@@ -2,6 +2,7 @@
 #include "app/models/gio/gio_listing.h"
 
 #include "app/models/gio/gvfs_paths.h"
+#include "app/models/settings/error_messages.h"
 
 namespace corvane {
 
@@ -43,6 +44,9 @@ struct GioListing::State {
         return std::move(*holder);
     }
 
+    // Why the folder could not be listed; the tab names the folder.
+    static QString failure(const gio::Error& error) { return gio::reason(error, messageLocalization()); }
+
     // Ends the chain: reports once, unless cancelled.
     static void finish(const Holder& state, std::optional<FileItemList> items, QString error)
     {
@@ -57,7 +61,7 @@ struct GioListing::State {
         state->enumerator =
             gio::Ref<GFileEnumerator>::adopt(g_file_enumerate_children_finish(G_FILE(source), result, error.out()));
         if (!state->enumerator) {
-            finish(state, std::nullopt, error.message());
+            finish(state, std::nullopt, failure(error));
             return;
         }
         next(state);
@@ -75,7 +79,7 @@ struct GioListing::State {
         gio::Error error;
         GList* infos = g_file_enumerator_next_files_finish(G_FILE_ENUMERATOR(source), result, error.out());
         if (error) {
-            finish(state, std::nullopt, error.message());
+            finish(state, std::nullopt, failure(error));
             return;
         }
         if (infos == nullptr) {

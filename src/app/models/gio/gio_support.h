@@ -15,7 +15,10 @@
 
 #include <QString>
 #include <memory>
+#include <system_error>
 #include <utility>
+
+#include "app/models/settings/localization.h"
 
 namespace corvane::gio {
 
@@ -67,6 +70,16 @@ public:
 private:
     GError* error_ = nullptr;
 };
+
+// The operating system's twin of a GIO error (G_IO_ERROR_NOT_FOUND is
+// ENOENT), so that it reads as the same failure does elsewhere; empty where
+// GIO's code has none.
+std::error_code systemCodeOf(const Error& error);
+
+// Why a GIO call failed, for a message in `loc`'s language: through
+// localizedReason where the error has a system twin, otherwise as GLib words
+// it (GLib translates its own messages).
+QString reason(const Error& error, const Localization& loc);
 
 // Takes a string GLib allocated ("transfer full") and frees it.
 QString takeString(char* text);

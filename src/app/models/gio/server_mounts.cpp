@@ -36,7 +36,7 @@ QByteArray encodedUri(const QString& text)
 
 QString reason(const gio::Error& error)
 {
-    return error.message();
+    return gio::reason(error, currentLocalization());
 }
 
 // Enough lines to see what went wrong without the message growing with the

@@ -179,7 +179,8 @@ void VolumeMonitor::open(const QString& id, QObject* context, std::function<void
             if (error) {
                 if (!error.matches(G_IO_ERROR, G_IO_ERROR_FAILED_HANDLED))
                     emit request->self->failed(
-                        currentLocalization().format(L10nKey::errorMountVolumeFormat, request->name, error.message()));
+                        currentLocalization().format(L10nKey::errorMountVolumeFormat, request->name,
+                                                     gio::reason(error, currentLocalization())));
                 return;
             }
             GMount* mount = g_volume_get_mount(G_VOLUME(source));
@@ -229,7 +230,7 @@ void VolumeMonitor::Native::removalEnded(GObject* source, GAsyncResult* result, 
     const bool busy = error.matches(G_IO_ERROR, G_IO_ERROR_BUSY)
                       || (request->questions && !request->questions->busyPrograms().isEmpty());
     if (request->self)
-        request->self->finishRemoval(request->name, request->questions, failed, error.message(), busy);
+        request->self->finishRemoval(request->name, request->questions, failed, gio::reason(error, currentLocalization()), busy);
 }
 
 void VolumeMonitor::unmount(const QString& id)

@@ -152,6 +152,11 @@ QString localizedErrorMessage(Error code, const Path& item, const Localization& 
 
 QString localizedErrorMessage(const std::exception& error, const Localization& loc)
 {
+    return localizedErrorMessage(error, loc, [](const Path& path) { return path; });
+}
+
+QString localizedErrorMessage(const std::exception& error, const Localization& loc, const ShownPath& shown)
+{
     const auto* fsError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
     if (fsError == nullptr) {
         if (const auto* systemError = dynamic_cast<const std::system_error*>(&error))
@@ -160,7 +165,7 @@ QString localizedErrorMessage(const std::exception& error, const Localization& l
     }
     const std::error_code code = fsError->code();
     if (const auto* space = dynamic_cast<const NotEnoughSpaceError*>(fsError)) {
-        return loc.format(L10nKey::errorNotEnoughSpaceSizesFormat, itemNameForMessage(space->path1()),
+        return loc.format(L10nKey::errorNotEnoughSpaceSizesFormat, itemNameForMessage(shown(space->path1())),
                           formatFileSize(static_cast<std::int64_t>(space->needed())),
                           formatFileSize(static_cast<std::int64_t>(space->available())));
     }
@@ -168,11 +173,13 @@ QString localizedErrorMessage(const std::exception& error, const Localization& l
     if (const auto* entry = dynamic_cast<const ItemEntryError*>(fsError); entry && code.category() != corvaneCategory())
         return loc.format(L10nKey::errorItemFormat, displayPath(entry->shownPath()), localizedReason(code, loc));
     if (code.category() == corvaneCategory())
-        return localizedErrorMessage(static_cast<Error>(code.value()), fsError->path1(), loc, fsError->path2());
+        return localizedErrorMessage(static_cast<Error>(code.value()), shown(fsError->path1()), loc,
+                                     fsError->path2().empty() ? Path() : shown(fsError->path2()));
     const QString reason = localizedReason(code, loc);
     // Of a rename or move onto a taken name, the item that exists is the
     // destination: that is the name the user must change.
-    const Path& named = code == std::errc::file_exists && !fsError->path2().empty() ? fsError->path2() : fsError->path1();
+    const Path& failed = code == std::errc::file_exists && !fsError->path2().empty() ? fsError->path2() : fsError->path1();
+    const Path named = shown(failed);
     if (named.empty())
         return reason;
     return loc.format(L10nKey::errorItemFormat, itemNameForMessage(named), reason);

@@ -16,6 +16,7 @@
 // is thread-safe: listings and transfers fail on worker threads.
 
 #include <exception>
+#include <functional>
 #include <system_error>
 
 #include <QString>
@@ -33,6 +34,11 @@ void resetMessageLocalization();
 
 QString localizedErrorMessage(const std::exception& error, const Localization& loc);
 QString localizedErrorMessage(const std::exception& error);
+// How a message names a path the failure carries, where the path is not what
+// the user knows the item by (the trash names an item by the name it had
+// before it was trashed, not by its place in the trash's storage).
+using ShownPath = std::function<Path(const Path&)>;
+QString localizedErrorMessage(const std::exception& error, const Localization& loc, const ShownPath& shown);
 // The same for a failure carried across threads; empty for none, or for one
 // that is not a std::exception.
 QString localizedErrorMessage(const std::exception_ptr& error);

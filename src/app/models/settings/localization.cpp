@@ -162,6 +162,9 @@ constexpr Entry entries[] = {
     ENTRY(reasonFileTooLarge, "File too large", "ファイルが大きすぎます")
     ENTRY(reasonCancelled, "Operation canceled", "操作はキャンセルされました")
     ENTRY(reasonCrossDevice, "Invalid cross-device link", "別のデバイスへのリンクはできません")
+    ENTRY(reasonNoApplicationFormat, "no application “%1” is installed",
+          "アプリケーション「%1」はインストールされていません")
+    ENTRY(reasonDidNotStart, "it did not start", "起動しませんでした")
     // (end of section)
     // --- pane, list, path bar and status bar
     ENTRY(goBack, "Back", "戻る")

@@ -179,6 +179,8 @@ enum class L10nKey {
     reasonFileTooLarge,
     reasonCancelled,
     reasonCrossDevice,
+    reasonNoApplicationFormat,
+    reasonDidNotStart,
     // (end of section)
     // --- pane, list, path bar and status bar
     goBack,

@@ -259,17 +259,11 @@ QString TrashModel::shownLocation(const Item& item)
 
 QString TrashModel::failureMessage(const Item& item, const std::exception& error, const Localization& loc)
 {
-    QString message;
-    const auto* fsError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
-    if (fsError && fsError->code().category() == corvaneCategory()) {
-        message = localizedErrorMessage(static_cast<Error>(fsError->code().value()), failingPath(item, fsError->path1()),
-                                        loc, fsError->path2());
-    } else if (fsError) {
-        message = loc.format(L10nKey::errorItemFormat, itemNameForMessage(failingPath(item, fsError->path1())),
-                             localizedReason(fsError->code(), loc));
-    } else {
-        message = localizedErrorMessage(error, loc);
-    }
+    // Paths inside the trash's storage read as the item's own name; a failure
+    // that names no path is about the item itself.
+    const QString message = localizedErrorMessage(error, loc, [&item](const Path& path) {
+        return path.empty() ? Path(shownNameBytes(item)) : failingPath(item, path);
+    });
     return loc.format(L10nKey::trashErrorLocationFormat, message, shownLocation(item));
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/models/items/column_browser_model.h"
 #include "app/models/settings/localization.h"
+#include "app/views/commands/command_table.h"
 #include "app/views/support/type_ahead.h"
 
 class QLabel;
@@ -20,6 +21,7 @@ class QScrollArea;
 namespace corvane {
 
 class ColumnWidget;
+class CommandActions;
 class CutMarks;
 class PaneActions;
 class TabModel;
@@ -38,17 +40,18 @@ class TabModel;
 //
 // Keys, while the browser has the focus (auto-repeat ignored): Up/Down, Home/
 // End and the Page keys move the selection in the active column (Shift
-// extends), Left/Right change the active column (scrolled into view), Return
-// opens, and typing a name selects the first row it starts in the active
-// column. Every other key is a command of the pane's command actions, which act on the active
-// column's selection and the deepest folder. UI thread only.
+// extends), Left/Right change the active column (scrolled into view), and
+// typing a name selects the first row it starts in the active column. Return
+// (open the active column's selection) is the browser's own command, on the
+// browser; every other key is a command of the pane's command actions, which
+// act on the active column's selection and the deepest folder. UI thread only.
 //
 // For accessibility tools, each column's list reports the column's selection
 // as its rows' SELECTED state and the row the keys act on as FOCUSED, and a
 // move of that row while the browser has the focus is announced as a focus
 // change, as the list view does. They follow the model at the next event-loop
 // turn.
-class ColumnBrowserView : public QWidget {
+class ColumnBrowserView : public QWidget, public PageActions {
     Q_OBJECT
 public:
     static constexpr int columnWidth = 240;
@@ -80,6 +83,12 @@ public:
     // otherwise the column's whole selection. Records them as the workspace's
     // dragging URLs. The caller owns the result.
     QMimeData* dragData(int column, int row);
+    // The browser's own key commands (Return).
+    CommandActions* keyCommands() const { return m_keys; }
+
+    // Return opens the active column's first selected item.
+    bool hasCurrentItem() const override;
+    void activateCurrentItem() override;
 
 public slots:
     // Selects `url` alone in the first column once that column has loaded
@@ -121,6 +130,7 @@ private:
     void keepLastColumnInView();
     void tryReveal();
     bool handleKey(const QKeyEvent& event);
+    CommandContext keyContext();
     void selectByName(const QString& typed);
     bool isMapKey(const QKeyEvent& event) const;
     void moveSelection(int column, int delta, bool extend);
@@ -146,6 +156,7 @@ private:
     bool m_skipNextReload = false;  // the reload that follows a navigation
     std::function<void(const Path&)> m_openFile;
     CutMarks* m_cutMarks;  // shared by the columns' rows
+    CommandActions* m_keys = nullptr;
 
     QScrollArea* m_scroll;
     QWidget* m_stripContent;

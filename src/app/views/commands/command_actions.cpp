@@ -49,6 +49,7 @@ CommandActions::CommandActions(ShortcutScope scope, ContextSource context, QObje
         auto* action = new QAction(CommandTable::iconFor(command), QString(), this);
         action->setShortcuts(command.shortcuts);
         action->setShortcutContext(shortcutContext);
+        action->setAutoRepeat(command.autoRepeat);
         action->setCheckable(static_cast<bool>(command.checked));
         action->setData(static_cast<int>(command.id));
         connect(action, &QAction::triggered, this, [this, id = command.id] { run(id); });

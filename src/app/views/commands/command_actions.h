@@ -24,7 +24,9 @@ namespace corvane {
 // Window commands are window shortcuts. Item commands are shortcuts of the
 // widgets they are attached to and their children: each pane has its own set,
 // on its own item views, so a key acts in the pane whose view has the focus,
-// and text fields elsewhere keep their editing keys. UI thread only.
+// and text fields elsewhere keep their editing keys. View commands are
+// shortcuts of one page's item widgets in the same way, one set per page.
+// UI thread only.
 class CommandActions : public QObject {
     Q_OBJECT
 public:

@@ -188,6 +188,19 @@ Command numberedTabCommand(CommandId id, int number)
     return command;
 }
 
+// A key of the page's own (Return, Backspace); a held Return opens once.
+Command pageCommand(CommandId id, L10nKey text, QList<QKeySequence> shortcuts,
+                    std::function<bool(const PageActions&)> present, std::function<void(PageActions&)> run,
+                    bool autoRepeat)
+{
+    Command command{id, text, std::move(shortcuts), "",
+                    [present](const Context& c) { return c.page != nullptr && present(*c.page); },
+                    [run](const Context& c) { run(*c.page); }};
+    command.scope = ShortcutScope::view;
+    command.autoRepeat = autoRepeat;
+    return command;
+}
+
 // Built once; the order matches CommandId, which command() relies on.
 const std::vector<Command>& table()
 {
@@ -416,6 +429,14 @@ const std::vector<Command>& table()
         {CommandId::connectToServer, L10nKey::connectToServer, {}, "network-server",
          [](const Context& c) { return c.shell != nullptr && c.workspace != nullptr && c.workspace->servers() != nullptr; },
          [](const Context& c) { c.shell->connectToServer(); }, {}, {}, {}, ShortcutScope::window},
+        pageCommand(CommandId::activateItem, L10nKey::openItem,
+                    keys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                          QKeySequence(Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::SHIFT | Qt::Key_Enter)}),
+                    [](const PageActions& page) { return page.hasCurrentItem(); },
+                    [](PageActions& page) { page.activateCurrentItem(); }, false),
+        pageCommand(CommandId::goToParentFolder, L10nKey::goUp, keys({QKeySequence(Qt::Key_Backspace)}),
+                    [](const PageActions& page) { return page.canGoToParent(); },
+                    [](PageActions& page) { page.goToParent(); }, true),
     };
     return commands;
 }

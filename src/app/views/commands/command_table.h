@@ -44,6 +44,23 @@ public:
     virtual void openPalette() = 0;
     virtual void openSearch(const Path& root) = 0;
 };
+// What one page of a pane (the list, the columns, the search results) does
+// for its own keys, which the view-scope commands call: each page builds
+// those commands on its own item widgets, with itself as the context's page.
+class PageActions {
+public:
+    virtual ~PageActions() = default;
+    // Whether the page has an item for Return: the list's one selected row,
+    // a selection in the active column, the search's current result.
+    virtual bool hasCurrentItem() const = 0;
+    // Return: the list and the columns open the item (a folder in the tab),
+    // the search shows the result in its folder.
+    virtual void activateCurrentItem() = 0;
+    // Backspace: the folder above the one shown, where the page has that key.
+    virtual bool canGoToParent() const { return false; }
+    virtual void goToParent() {}
+};
+
 class PaneModel;
 class TabModel;
 class WorkspaceModel;
@@ -131,6 +148,9 @@ enum class CommandId {
     largerIcons,
     smallerIcons,
     connectToServer,
+    // A page's own keys (see PageActions).
+    activateItem,
+    goToParentFolder,
 };
 
 // Which menu a context menu is for.
@@ -138,8 +158,10 @@ enum class MenuTarget { items, emptyArea };
 
 // Where a command's shortcuts apply. Item commands use plain keys (Space,
 // Delete, F2) that text fields need, so they belong to the item views only:
-// their actions are one set per pane, on that pane's item views.
-enum class ShortcutScope { window, itemView };
+// their actions are one set per pane, on that pane's item views. View
+// commands (Return, Backspace) mean something different on each page: each
+// page has its own set, on its own item widgets, acting on that page.
+enum class ShortcutScope { window, itemView, view };
 
 // Which of the pane's pages the command acts in.
 enum class PaneContent { none, list, columns, trash, search };
@@ -158,6 +180,7 @@ struct CommandContext {
     ShellActions* shell = nullptr;  // only the main window's menus and keys set it
     PaneViewActions* view = nullptr;  // the pane's view, for the commands on its widgets
     PaneContent content = PaneContent::none;
+    PageActions* page = nullptr;  // the page whose own keys these are; view commands only
 };
 
 struct Command {
@@ -179,6 +202,8 @@ struct Command {
     ShortcutScope scope = ShortcutScope::itemView;
     // Fills %1 of the text where it has one (the number of a tab).
     int textNumber = 0;
+    // Whether a held key runs the command again and again.
+    bool autoRepeat = true;
 };
 
 namespace CommandTable {

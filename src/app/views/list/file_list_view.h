@@ -8,16 +8,17 @@
 
 #include "app/models/settings/localization.h"
 #include "app/models/workspace/tab_model.h"
+#include "app/views/commands/command_table.h"
 
 class QAbstractItemView;
 class QItemSelection;
-class QKeyEvent;
 class QMimeData;
 class QModelIndex;
 class QTableView;
 
 namespace corvane {
 
+class CommandActions;
 class CutMarks;
 class FileGrid;
 class FileIconDelegate;
@@ -35,16 +36,17 @@ class PaneActions;
 // icons and thumbnails (the tab's view mode), with its filter bar and its
 // empty, loading and error states. Table and grid share the model and the
 // selection model; the one shown takes the input. Clicks, drags and the
-// navigation keys (arrows, Home/End, Page keys, type-ahead, Return to open and
-// Backspace for the parent folder) act on the tab; every other key is a
-// command of the pane's command actions, which sit on the table.
+// navigation keys (arrows, Home/End, Page keys, type-ahead) act on the tab.
+// Return (open the one selected row) and Backspace (the parent folder) are
+// the list's own commands, on its table and grid; every other key is a
+// command of the pane's command actions, which sit there too.
 //
 // The tab's selection is the only selection: the table's selection model
 // mirrors it and writes back only what the user changed there (keyboard
 // movement, type-ahead), so a reload never loses or prunes it. The view keeps
 // only the anchor of shift-click ranges and the current row's path.
 // UI thread only; `actions` must outlive the view.
-class FileListView : public QWidget {
+class FileListView : public QWidget, public PageActions {
     Q_OBJECT
 public:
     explicit FileListView(PaneActions* actions, QWidget* parent = nullptr);
@@ -76,13 +78,19 @@ public:
     FileListModel* listModel() const { return m_model; }
     FileIconDelegate* iconDelegate() const { return m_delegate; }
     const std::optional<Path>& anchor() const { return m_anchor; }
-    // Return (open the one selected row) and Backspace (the parent folder);
-    // false when the key is left to the table.
-    bool handleKeyPress(const QKeyEvent& event);
+    // The list's own key commands (Return, Backspace).
+    CommandActions* keyCommands() const { return m_keys; }
     // The click rules for the row of `url` with the given modifiers.
     void selectItem(const Path& url, Qt::KeyboardModifiers modifiers);
     // The drag payload for a drag started on `url`.
     QMimeData* dragData(const Path& url) const;
+
+    // Return opens the one selected row, where it is listed; Backspace goes
+    // to the parent folder.
+    bool hasCurrentItem() const override;
+    void activateCurrentItem() override;
+    bool canGoToParent() const override;
+    void goToParent() override;
 
 signals:
     void activated();
@@ -110,9 +118,8 @@ private:
     void unbindTab();
     void makeActive();
     void openItem(const FileItem& item);
-    void openSelection();
-    void goToParent();
     void closeFilter();
+    CommandContext keyContext();
     void pressRow(const QModelIndex& index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void startDrag(const QModelIndex& index);
     Qt::DropAction dropAction(const QMimeData* mime, Qt::DropActions offered, Qt::KeyboardModifiers modifiers) const;
@@ -129,6 +136,7 @@ private:
     void placeStateView();
 
     PaneActions* m_actions;
+    CommandActions* m_keys = nullptr;
     QPointer<TabModel> m_tab;
     IconCache* m_icons;
     FilterBar* m_filterBar;

@@ -13,12 +13,12 @@
 namespace corvane {
 
 // What the list's item views (the table and the icon grid) hand to their
-// owner, which keeps the one selection in the tab. Mouse selection, Return
-// and Backspace, drags and drops go to the hooks; keyboard movement and
-// type-ahead stay the view's own, and the owner learns of them through
-// isHandlingUserInput(). Every other key is left to the command actions on
-// the view (its shortcuts), and unhandled: the view's own copy of an item's
-// text or Tab between cells never runs.
+// owner, which keeps the one selection in the tab. Mouse selection, drags
+// and drops go to the hooks; keyboard movement and type-ahead stay the
+// view's own, and the owner learns of them through isHandlingUserInput().
+// Every other key (Return and Backspace among them) is left to the command
+// actions on the view (its shortcuts), and unhandled: the view's own copy of
+// an item's text or Tab between cells never runs.
 template <typename View>
 class HookedItemView : public View {
 public:
@@ -31,8 +31,6 @@ public:
         this->setDropIndicatorShown(false);
     }
 
-    // Runs the key's navigation; returns true when the key was handled.
-    std::function<bool(const QKeyEvent&)> keyHook;
     // A press on an item (invalid index: the empty area), before the view's
     // own handling of it.
     std::function<void(const QModelIndex&, Qt::MouseButton, Qt::KeyboardModifiers)> pressHook;
@@ -57,10 +55,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (keyHook && keyHook(*event)) {
-            event->accept();
-            return;
-        }
         if (!isNavigationKey(*event)) {
             event->ignore();
             return;

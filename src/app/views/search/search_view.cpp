@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +17,7 @@
 #include "app/models/search/search_item_model.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/settings/localization_provider.h"
+#include "app/views/commands/command_actions.h"
 #include "app/views/search/flow_layout.h"
 #include "core/text/display_name.h"
 #include "core/text/text_format.h"
@@ -185,7 +185,8 @@ void SearchView::buildTable()
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setItemDelegateForColumn(SearchItemModel::LineColumn, new LineDelegate(m_table));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->installEventFilter(this);
+    m_keys = new CommandActions(ShortcutScope::view, [this] { return keyContext(); }, this);
+    m_keys->attachTo(m_table);
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit contextMenuRequested(m_table->viewport()->mapToGlobal(pos)); });
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -323,17 +324,23 @@ const FileItem* SearchView::currentItem() const
     return m_model != nullptr ? m_model->item(m_table->currentIndex().row()) : nullptr;
 }
 
-bool SearchView::eventFilter(QObject* watched, QEvent* event)
+bool SearchView::hasCurrentItem() const
 {
-    if (watched == m_table && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            if (const FileItem* item = currentItem())
-                emit revealRequested(item->url());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return currentItem() != nullptr;
+}
+
+void SearchView::activateCurrentItem()
+{
+    if (const FileItem* item = currentItem())
+        emit revealRequested(item->url());
+}
+
+CommandContext SearchView::keyContext()
+{
+    CommandContext context;
+    context.loc = currentLocalization();
+    context.page = this;
+    return context;
 }
 
 void SearchView::changeEvent(QEvent* event)

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/models/search/search_model.h"
+#include "app/views/commands/command_table.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,15 +16,17 @@ class QTableView;
 
 namespace corvane {
 
+class CommandActions;
 class SearchItemModel;
 
 // A tab's file search as a place: the search bar (name pattern, contained
 // text, their options and filters, Stop, the progress and what could not be
 // searched) over the results table. Edits go to the SearchModel, which
 // restarts the search after a pause; Return in a field starts it at once.
-// In the table Return reveals the current result in its folder and a double
-// click opens it. UI thread only; the model belongs to the tab.
-class SearchView : public QWidget {
+// In the table Return (the view's own command) reveals the current result in
+// its folder and a double click opens it. UI thread only; the model belongs
+// to the tab.
+class SearchView : public QWidget, public PageActions {
     Q_OBJECT
 public:
     explicit SearchView(QWidget* parent = nullptr);
@@ -42,6 +45,12 @@ public:
     QLabel* failuresLabel() const { return m_failures; }
     // Focuses the name field with its text selected.
     void focusSearchBar();
+    // The view's own key commands (Return in the table).
+    CommandActions* keyCommands() const { return m_keys; }
+
+    // Return reveals the current result.
+    bool hasCurrentItem() const override;
+    void activateCurrentItem() override;
 
 signals:
     void revealRequested(const Path& item);
@@ -50,7 +59,6 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildBar();
@@ -61,9 +69,11 @@ private:
     void syncSelection();
     void relabel();
     const FileItem* currentItem() const;
+    CommandContext keyContext();
 
     QPointer<SearchModel> m_search;
     SearchItemModel* m_model = nullptr;
+    CommandActions* m_keys = nullptr;
     QList<QMetaObject::Connection> m_connections;
     QComboBox* m_nameKind;
     QLineEdit* m_name;

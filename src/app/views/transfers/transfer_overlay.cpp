@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/jobs/job_presentation.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/settings/error_messages.h"
@@ -139,26 +140,11 @@ void TransferOverlay::updateRow(Row& row)
         p.itemsTotal = int(entry->sources.size());
         p.currentItem = entry->sources.front();
     }
-    // Byte progress where the job has measured its total, so one large file
-    // does not sit at "0 of 2" for minutes; otherwise items.
-    if (p.bytesTotal > 0) {
-        row.bar->setRange(0, 1000);
-        row.bar->setValue(static_cast<int>(std::min<std::int64_t>(1000, p.bytesDone * 1000 / p.bytesTotal)));
-    } else if (p.itemsTotal <= 1) {
-        row.bar->setRange(0, 0);  // one piece of work of unknown size: busy
-    } else {
-        row.bar->setRange(0, p.itemsTotal);
-        row.bar->setValue(p.itemsDone);
-    }
-    // One item is told by its bytes alone, where they are known.
     const Localization loc = currentLocalization();
-    const QString bytes = p.bytesTotal > 0 ? loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone),
-                                                        formatFileSize(p.bytesTotal))
-                                           : QString();
-    QString text = p.itemsTotal <= 1 && !bytes.isEmpty()
-        ? bytes : loc.format(L10nKey::transferProgressFormat, p.itemsDone, std::max(1, p.itemsTotal));
-    if (p.itemsTotal > 1 && !bytes.isEmpty())
-        text += QStringLiteral(" · ") + bytes;
+    const JobPresentation shown = presentJob(p, loc);
+    row.bar->setRange(0, shown.busy ? 0 : 1000);
+    row.bar->setValue(shown.permille());
+    QString text = shown.text;
     if (!p.currentItem.empty())
         text = loc.format(L10nKey::quotedNameFormat, itemNameForMessage(p.currentItem)) + QStringLiteral(" · ") + text;
     row.label->setText(text);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/models/jobs/job_presentation.h"
 #include "app/models/jobs/jobs_model.h"
 #include "app/models/actions/recovery_model.h"
 #include "app/models/settings/error_messages.h"
@@ -223,9 +224,7 @@ QString TransfersPanel::statusFor(std::uint64_t job) const
     case JobState::running:
         break;
     }
-    QString text = p.bytesTotal > 0 ? m_loc.format(L10nKey::transferBytesFormat, formatFileSize(p.bytesDone),
-                                                   formatFileSize(p.bytesTotal))
-                                    : m_loc.format(L10nKey::transferProgressFormat, p.itemsDone, p.itemsTotal);
+    QString text = presentJob(p, m_loc).text;
     if (p.bytesPerSecond > 0 && p.remaining)
         text += QStringLiteral(" · ")
                 + m_loc.format(L10nKey::jobSpeedFormat, formatFileSize(std::int64_t(p.bytesPerSecond)),
@@ -244,18 +243,13 @@ void TransfersPanel::updateRow(Row& row)
     if (entry == nullptr)
         return;
     const Job::Snapshot& s = entry->snapshot;
-    const JobProgress& p = s.progress;
     const bool over = isOver(s.state);
     row.title->setText(titleFor(row.job));
     row.status->setText(statusFor(row.job));
     row.bar->setVisible(!over);
-    if (p.bytesTotal > 0) {
-        row.bar->setRange(0, 1000);
-        row.bar->setValue(int(std::min<std::int64_t>(1000, p.bytesDone * 1000 / p.bytesTotal)));
-    } else {
-        row.bar->setRange(0, std::max(1, p.itemsTotal));
-        row.bar->setValue(p.itemsDone);
-    }
+    const JobPresentation shown = presentJob(s.progress, m_loc);
+    row.bar->setRange(0, shown.busy ? 0 : 1000);
+    row.bar->setValue(shown.permille());
     QStringList skipped;
     for (const SkippedItem& item : s.skipped)
         skipped << localizedErrorMessage(item.error);

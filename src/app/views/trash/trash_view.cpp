@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/models/jobs/job_presentation.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/settings/theme.h"
@@ -245,12 +246,13 @@ void TrashView::updateState()
     m_progress->setVisible(running);
     m_cancel->setVisible(running);
     if (running) {
-        const auto& progress = *m_trash->progress();
-        m_progress->setRange(0, std::max(progress.itemsTotal, 1));
-        m_progress->setValue(progress.itemsDone);
         const L10nKey format = m_trash->operation() == TrashModel::Operation::erase ? L10nKey::deletingProgressFormat
                                                                                     : L10nKey::restoringProgressFormat;
-        m_progress->setFormat(tr.format(format, progress.itemsDone, progress.itemsTotal));
+        const JobPresentation shown = presentJob(*m_trash->progress(), tr, format);
+        m_progress->setRange(0, shown.busy ? 0 : 1000);
+        m_progress->setValue(shown.permille());
+        m_progress->setFormat(shown.text);
+        m_progress->setAccessibleName(shown.text);
     }
 }
 
