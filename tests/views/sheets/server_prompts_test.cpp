@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "app/models/gio/server_mounts.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/views/path_bar/path_bar_view.h"
 #include "app/views/sheets/mount_prompts.h"
+#include "app/views/sheets/question_presenter.h"
 #include "app/views/sheets/server_prompts.h"
 #include "support/gvfs_session.h"
 #include "support/temp_tree.h"
@@ -39,21 +41,23 @@ TEST(ServerPromptsTest, TheHostKeyQuestionIsOurDialogAndTheFolderOpensUnderItsAd
     ServerMounts mounts(settings);
     QWidget window;
     window.show();
-    ServerPrompts prompts(&mounts, &window);
+    QuestionBoard questions;
+    QuestionPresenter presenter(&questions, &window);
+    ServerPrompts prompts(&mounts, &questions, &window);
     test::TempTree tree({"shared/", "shared/file.txt"});
     TabModel tab(tree.root(), false);
     PathBarView pathBar(&window);
     pathBar.setTab(&tab);
 
     prompts.openUri(QString::fromStdString(server.uri(tree.root() / "shared")), &tab);
-    ASSERT_TRUE(waitForGvfs([&] { return qobject_cast<QuestionPrompt*>(prompts.openPrompt()) != nullptr; }));
-    auto* question = qobject_cast<QuestionPrompt*>(prompts.openPrompt());
+    ASSERT_TRUE(waitForGvfs([&] { return qobject_cast<QuestionPrompt*>(presenter.openSheet()) != nullptr; }));
+    auto* question = qobject_cast<QuestionPrompt*>(presenter.openSheet());
     ASSERT_EQ(question->choiceButtons().size(), 2);
     question->choiceButtons()[0]->click();  // log in anyway
 
     ASSERT_TRUE(waitForGvfs([&] { return tab.currentDirectory() != tree.root() && !tab.isLoading(); }))
         << "the prompt left open: "
-        << (prompts.openPrompt() ? prompts.openPrompt()->findChildren<QLabel*>().value(1)->text().toStdString() : "");
+        << (presenter.openSheet() ? presenter.openSheet()->findChildren<QLabel*>().value(1)->text().toStdString() : "");
     ASSERT_EQ(tab.items().size(), 1u);
     EXPECT_EQ(tab.items()[0].name, "file.txt");
     tab.setPathBarMode(PathBarMode::text);

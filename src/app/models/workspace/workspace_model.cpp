@@ -1,5 +1,6 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/questions/question_board.h"
 
 #include <algorithm>
 
@@ -17,7 +18,8 @@ namespace corvane {
 
 WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent)
     : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
-      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this)), m_jobs(new JobsModel(this))
+      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this)), m_jobs(new JobsModel(this)),
+      m_questions(new QuestionBoard(this))
 {
     const Path home = standardPlace(SidebarLabel::home);
     auto* left = new PaneModel(home, showHidden, this);

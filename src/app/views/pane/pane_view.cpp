@@ -14,6 +14,7 @@
 
 #include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/pane_actions.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
@@ -34,7 +35,6 @@
 #include "app/models/search/search_model.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/path_bar/path_bar_view.h"
-#include "app/views/sheets/error_alert.h"
 #include "app/views/sheets/new_item_sheet.h"
 #include "app/views/sheets/sheet_host.h"
 
@@ -378,21 +378,18 @@ void PaneView::showNewItemSheet(bool folder)
 void PaneView::showError()
 {
     // A new message replaces the open alert rather than changing its text.
-    if (m_errorAlert) {
-        ErrorAlert* old = m_errorAlert;
-        m_errorAlert = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
+    QuestionBoard* questions = m_workspace->questions();
+    questions->withdraw(std::exchange(m_errorQuestion, 0));
     const auto& message = m_newItems->errorMessage();
     if (!message)
         return;
-    m_errorAlert = new ErrorAlert(*message, this);
-    connect(m_errorAlert, &QDialog::finished, m_newItems, [this, alert = m_errorAlert] {
-        if (alert == m_errorAlert)
-            m_newItems->setErrorMessage(std::nullopt);
+    Question alert;
+    alert.kind = QuestionKind::alert;
+    alert.message = *message;
+    m_errorQuestion = questions->ask(alert, m_newItems, [this](const QuestionAnswer&) {
+        m_errorQuestion = 0;
+        m_newItems->setErrorMessage(std::nullopt);
     });
-    m_errorAlert->open();
 }
 
 void PaneView::paintEvent(QPaintEvent*)

@@ -3,45 +3,46 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/views/sheets/connect_server_sheet.h"
 #include "core/listing/file_item.h"
 
 class QWidget;
 
 namespace corvane {
 
-class ConnectServerSheet;
 class MountQuestions;
+class QuestionBoard;
 class ServerMounts;
 class TabModel;
 class VolumeMonitor;
 
-// The window's one presenter for servers and drives: it opens Connect to
-// Server, shows the questions GIO asks while mounting (password, host key,
-// ...) as our own dialogs and answers them, and shows failures in an error
-// alert. Every dialog is opened window-modal and answered when it closes,
-// never through a nested event loop. UI thread only.
+// Servers and drives for the window: it opens Connect to Server, and passes
+// the questions GIO asks while mounting (password, host key, ...) and the
+// failures to the window's questions, whose presenter shows them. UI thread
+// only.
 class ServerPrompts : public QObject {
     Q_OBJECT
 public:
-    ServerPrompts(ServerMounts* servers, QWidget* window);
+    ServerPrompts(ServerMounts* servers, QuestionBoard* questions, QWidget* window);
 
     // Opens Connect to Server; the address chosen opens in `tab`.
     void connectToServer(TabModel* tab);
     // Connects when needed and navigates `tab` to the URI's folder.
     void openUri(const QString& uri, TabModel* tab);
 
-    // Shows the drives' questions and failures too.
+    // Passes the drives' questions and failures on too.
     void follow(VolumeMonitor* devices);
 
-    QWidget* openPrompt() const;  // the prompt shown now, if any (tests read it)
+    ConnectServerSheet* connectSheet() const { return m_connect; }
 
 private:
     void ask(MountQuestions* questions);
     void showError(const QString& message);
 
     ServerMounts* m_servers;
+    QuestionBoard* m_questions;
     QWidget* m_window;
-    QPointer<QWidget> m_prompt;
+    QPointer<ConnectServerSheet> m_connect;
 };
 
 }  // namespace corvane

@@ -22,8 +22,8 @@ class TabModel;
 class SheetHost : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { error, rename, trash, bulkRename, info, preview, conflict, jobError, appChooser, pattern, launch };
-    static constexpr int kindCount = 11;
+    enum class Kind { rename, trash, bulkRename, info, preview, appChooser, pattern, launch };
+    static constexpr int kindCount = 8;
 
     SheetHost(PaneActions* actions, QWidget* window, QObject* parent = nullptr);
     ~SheetHost() override;

@@ -18,6 +18,7 @@
 #include "app/models/settings/theme.h"
 #include "app/models/support/async.h"
 #include "app/models/trash/trash_model.h"
+#include "app/views/sheets/question_presenter.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/summaries.h"
 #include "app/models/workspace/undo_coordinator.h"
@@ -80,12 +81,13 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
 {
     setMinimumSize(900, 500);
     resize(1280, 760);
+    m_questions = new QuestionPresenter(workspace->questions(), this);
     m_left = new PaneView(workspace, workspace->panes()[0], settings);
     m_right = new PaneView(workspace, workspace->panes()[1], settings);
     m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
     m_sidebar = new SidebarView(workspace, favorites, settings);
     if (workspace->servers()) {
-        m_serverPrompts = new ServerPrompts(workspace->servers(), this);
+        m_serverPrompts = new ServerPrompts(workspace->servers(), workspace->questions(), this);
         m_sidebar->setServers(workspace->servers(), m_serverPrompts);
         if (workspace->devices()) {
             m_sidebar->setDevices(workspace->devices());
@@ -97,7 +99,7 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
                     m_serverPrompts->openUri(uri, tab);
             });
     }
-    m_trash = new TrashModel(this, workspace->jobs());
+    m_trash = new TrashModel(this, workspace->jobs(), workspace->questions());
     m_sidebar->setTrash(m_trash);
     m_left->setTrash(m_trash);
     m_right->setTrash(m_trash);
