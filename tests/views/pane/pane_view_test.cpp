@@ -33,8 +33,8 @@
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/pane/tab_strip.h"
 #include "app/views/path_bar/path_bar_view.h"
-#include "app/views/sheets/error_alert.h"
-#include "app/views/sheets/new_item_sheet.h"
+#include "app/views/sheets/common/error_alert.h"
+#include "app/views/sheets/items/new_item_sheet.h"
 #include "app/views/sheets/question_presenter.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/transfers/transfer_overlay.h"
@@ -711,6 +711,31 @@ TEST_F(PaneViewTest, F2OnSeveralItemsOpensTheBulkRename)
                 EXPECT_EQ(left->actions()->renameBatch()->items.size(), 2u);
             }
         }
+    }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// Whatever reaches a pane, a click (even on a part that takes no focus) or
+// the focus arriving in it, makes it the active one.
+TEST_F(PaneViewTest, AClickOrTheFocusAnywhereInAPaneMakesItActive)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QUuid leftID = workspace.panes()[0]->id();
+    const QUuid rightID = workspace.panes()[1]->id();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a click on the status bar", [&] { QTest::mouseClick(left->statusBar(), Qt::LeftButton); }},
+        {"the focus into the item view", [&] { left->focusContent(); }},
+    };
+    for (const auto& [name, reach] : ways) {
+        SCOPED_TRACE(name);
+        right->focusContent();
+        workspace.setActivePaneID(rightID);
+        ASSERT_EQ(workspace.activePaneID(), rightID);
+        reach();
+        EXPECT_TRUE(waitUntil([&] { return workspace.activePaneID() == leftID; }));
     }
 }
 

@@ -19,8 +19,8 @@
 
 #include "app/models/settings/app_settings.h"
 #include "app/models/questions/question_board.h"
-#include "app/views/sheets/confirmation_sheet.h"
-#include "app/views/sheets/conflict_prompt.h"
+#include "app/views/sheets/common/confirmation_sheet.h"
+#include "app/views/sheets/transfers/conflict_prompt.h"
 #include "app/views/sheets/question_presenter.h"
 #include "app/views/trash/trash_view.h"
 #include "core/text/text_format.h"

@@ -143,6 +143,9 @@ public:
     // there (what it already placed stays). Once it ends the tabs reload and
     // undo learns how to reverse what it placed.
     void requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation);
+    // The same for items known only by their paths (a paste, a drop): the
+    // job learns what each is, off the UI thread.
+    void requestTransfer(const std::vector<Path>& sources, const Path& destination, TransferOperation operation);
     // Cancels the newest running job of this pane (or the given one); the
     // file being copied stops part-way and is removed.
     void cancelTransfer(std::uint64_t jobId = 0);

@@ -35,9 +35,14 @@ std::optional<QString> failureOf(const Job::Snapshot& end)
 
 void PaneActions::requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation)
 {
-    if (items.empty())
+    requestTransfer(urlsOf(items), destination, operation);
+}
+
+void PaneActions::requestTransfer(const std::vector<Path>& sources, const Path& destination,
+                                  TransferOperation operation)
+{
+    if (sources.empty())
         return;
-    const std::vector<Path> sources = urlsOf(items);
     auto records = std::make_shared<std::vector<TransferRecord>>();
     const JobKind kind = operation == TransferOperation::move ? JobKind::move : JobKind::copy;
     QPointer<PaneActions> self(this);
@@ -170,7 +175,7 @@ void PaneActions::paste(const Path& directory)
     if (!source || source->urls.empty())
         return;
     const bool cut = source->operation == ClipboardOperation::move;
-    requestTransfer(fileItems(source->urls), directory, cut ? TransferOperation::move : TransferOperation::copy);
+    requestTransfer(source->urls, directory, cut ? TransferOperation::move : TransferOperation::copy);
     if (cut) {
         m_workspace->clearCutAfterPaste();
         // The cut mark on the system clipboard would make the next paste move
@@ -220,11 +225,10 @@ void PaneActions::handleDropIntoFolder(const std::vector<Path>& urls, const File
 void PaneActions::dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
                            Qt::DropAction action)
 {
-    const FileItemList items = fileItems(resolveDropSources(urls));
     const Path standardDestination = standardizedPath(destination);
-    FileItemList remaining;
-    for (const FileItem& item : items) {
-        const Path standardItem = standardizedPath(item.url());
+    std::vector<Path> remaining;
+    for (const Path& item : resolveDropSources(urls)) {
+        const Path standardItem = standardizedPath(item);
         if (standardItem.parent_path() == standardDestination)
             continue;  // already there
         if (excluded != nullptr && standardItem == standardizedPath(*excluded))

@@ -4,11 +4,11 @@
 #include <QWidget>
 
 #include "app/models/questions/question_board.h"
-#include "app/views/sheets/confirmation_sheet.h"
-#include "app/views/sheets/conflict_prompt.h"
-#include "app/views/sheets/error_alert.h"
-#include "app/views/sheets/job_error_prompt.h"
-#include "app/views/sheets/mount_prompts.h"
+#include "app/views/sheets/common/confirmation_sheet.h"
+#include "app/views/sheets/transfers/conflict_prompt.h"
+#include "app/views/sheets/common/error_alert.h"
+#include "app/views/sheets/transfers/job_error_prompt.h"
+#include "app/views/sheets/servers/mount_prompts.h"
 
 namespace corvane {
 

@@ -1,15 +1,17 @@
 #include "app/views/sheets/sheet_host.h"
 
+#include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/pane_actions.h"
 #include "app/models/workspace/pane_model.h"
-#include "app/views/sheets/app_chooser.h"
-#include "app/views/sheets/bulk_rename_sheet.h"
-#include "app/views/sheets/info_sheet.h"
-#include "app/views/sheets/launch_confirmation.h"
-#include "app/views/sheets/pattern_sheet.h"
-#include "app/views/sheets/preview_sheet.h"
-#include "app/views/sheets/rename_sheet.h"
-#include "app/views/sheets/trash_confirmation.h"
+#include "app/views/sheets/opening/app_chooser.h"
+#include "app/views/sheets/items/bulk_rename_sheet.h"
+#include "app/views/sheets/items/info_sheet.h"
+#include "app/views/sheets/items/new_item_sheet.h"
+#include "app/views/sheets/opening/launch_confirmation.h"
+#include "app/views/sheets/items/pattern_sheet.h"
+#include "app/views/sheets/items/preview_sheet.h"
+#include "app/views/sheets/items/rename_sheet.h"
+#include "app/views/sheets/items/trash_confirmation.h"
 
 namespace corvane {
 
@@ -50,6 +52,24 @@ SheetHost::~SheetHost()
 Sheet* SheetHost::sheet(Kind kind) const
 {
     return m_slots[static_cast<int>(kind)].sheet;
+}
+
+void SheetHost::setNewItems(NewItemController* newItems)
+{
+    m_newItems = newItems;
+    connect(m_actions, &PaneActions::newFolderRequested, newItems, [newItems] { newItems->setNewFolderPresented(true); });
+    connect(m_actions, &PaneActions::newFileRequested, newItems, [newItems] { newItems->setNewFilePresented(true); });
+    connect(newItems, &NewItemController::newFolderPresentedChanged, this, [this] { showNewItemSheet(true); });
+    connect(newItems, &NewItemController::newFilePresentedChanged, this, [this] { showNewItemSheet(false); });
+}
+
+void SheetHost::showNewItemSheet(bool folder)
+{
+    NewItemSheet*& sheet = folder ? m_newFolderSheet : m_newFileSheet;
+    const bool presented = folder ? m_newItems->newFolderPresented() : m_newItems->newFilePresented();
+    if (sheet || !presented)
+        return;  // an existing sheet follows the controller by itself
+    sheet = new NewItemSheet(m_newItems, folder ? NewItemSheet::Kind::folder : NewItemSheet::Kind::file, m_window);
 }
 
 TabModel* SheetHost::tab() const
