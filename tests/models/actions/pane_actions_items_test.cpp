@@ -15,6 +15,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
+#include "support/questions.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -291,7 +292,7 @@ TEST_F(PaneActionsItemsTest, ExtractPlacesTheContentsAndReportsFailures)
     // One top-level item as it is; several in a folder named after the archive.
     EXPECT_EQ(listTree(tree / "out"),
               (std::vector<std::string>{"Archive/", "Archive/a.txt", "Archive/b.txt", "Docs/", "Docs/x"}));
-    EXPECT_FALSE(actions.pendingTransfer().has_value());
+    EXPECT_TRUE(workspace.questions()->pending().empty());
 
     tree.file("work/fake.zip", "not a zip");
     actions.extract(FileItem{tree / "work/fake.zip", "fake.zip", false, 0, {}, false}, tab());
@@ -322,14 +323,15 @@ TEST_F(PaneActionsItemsTest, ExtractOntoATakenNameAsksFirst)
         actions.extract(archive, tab());
         ASSERT_TRUE(idle());
         // Asked before anything was written.
-        ASSERT_TRUE(actions.pendingTransfer().has_value());
-        EXPECT_EQ(actions.pendingTransfer()->operation, TransferOperation::extract);
-        EXPECT_EQ(actions.pendingTransfer()->items, FileItemList{archive});
-        EXPECT_EQ(actions.pendingTransfer()->destinationURL, tree / "dest");
+        const auto asked = test::openQuestion(*workspace.questions(), QuestionKind::conflict);
+        ASSERT_TRUE(asked.has_value());
+        ASSERT_TRUE(asked->conflict.has_value());
+        EXPECT_EQ(asked->jobId, 0u) << "no job waits: nothing runs until the answer";
+        EXPECT_EQ(asked->conflict->existing.url, tree / "dest/Docs");
         EXPECT_EQ(listTree(tree / "dest"), (std::vector<std::string>{"Docs/", "Docs/x"}));
-        actions.resolvePendingTransfer(c.answer);
+        test::answerConflict(*workspace.questions(), c.answer);
         ASSERT_TRUE(idle());
-        EXPECT_FALSE(actions.pendingTransfer().has_value());
+        EXPECT_TRUE(workspace.questions()->pending().empty());
         EXPECT_EQ(listTree(tree / "dest"), c.after);
         EXPECT_EQ(test::readFile(tree / "dest/Docs/x"), "taken");
     }

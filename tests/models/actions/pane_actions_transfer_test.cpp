@@ -15,6 +15,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "support/questions.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -45,7 +46,9 @@ protected:
         return out;
     }
     bool idle() { return waitUntil([&] { return actions.transfers().empty(); }); }
-    bool asked() { return waitUntil([&] { return actions.pendingTransfer().has_value(); }); }
+    bool asked() { return waitUntil([&] { return conflictAsked(); }); }
+    bool conflictAsked() const { return test::openQuestion(*workspace.questions(), QuestionKind::conflict).has_value(); }
+    void answer(ConflictResolution resolution) { test::answerConflict(*workspace.questions(), resolution); }
     const JobsModel::Entry* entry(std::uint64_t id) { return workspace.jobs()->find(id); }
     // left/big: 256 MiB of real data, so that no file system shortcut finishes
     // a copy of it at once; listed in the left pane when this returns.
@@ -72,7 +75,7 @@ TEST_F(PaneActionsTransferTest, WithoutCollisionsItStartsAtOnceAndReloadsBothPan
 {
     const int leftLoads = left()->reloadCount(), rightLoads = right()->reloadCount();
     actions.requestTransfer(leftItems({"a", "b", "c"}), tree / "right", TransferOperation::copy);
-    EXPECT_FALSE(actions.pendingTransfer().has_value());
+    EXPECT_FALSE(conflictAsked());
     EXPECT_TRUE(actions.transferProgress().has_value());
     ASSERT_EQ(actions.transfers().size(), 1u);
     EXPECT_EQ(entry(actions.transfers().front())->job->kind(), JobKind::copy);
@@ -100,18 +103,16 @@ TEST_F(PaneActionsTransferTest, ACollisionIsAskedWhenMetWithBothVersions)
         tree.file("left/b", "new");
         actions.requestTransfer(leftItems({"a", "b"}), tree / "right", TransferOperation::copy);
         ASSERT_TRUE(asked());
-        const PendingTransfer pending = *actions.pendingTransfer();
-        ASSERT_EQ(pending.items.size(), 1u);
-        EXPECT_EQ(pending.items.front().url(), tree / "left" / "b");
-        ASSERT_TRUE(pending.question.has_value());
-        EXPECT_EQ(pending.question->source.url, tree / "left" / "b");
-        EXPECT_EQ(pending.question->existing.url, tree / "right" / "b");
-        EXPECT_EQ(pending.question->clashesLeft, 1);
+        const Question pending = *test::openQuestion(*workspace.questions(), QuestionKind::conflict);
+        ASSERT_TRUE(pending.conflict.has_value());
+        EXPECT_EQ(pending.conflict->source.url, tree / "left" / "b");
+        EXPECT_EQ(pending.conflict->existing.url, tree / "right" / "b");
+        EXPECT_EQ(pending.conflict->clashesLeft, 1);
         // Three bytes each, but not the same three.
-        EXPECT_EQ(pending.question->identical, std::optional<bool>(false));
+        EXPECT_EQ(pending.conflict->identical, std::optional<bool>(false));
         EXPECT_EQ(entry(pending.jobId)->snapshot.state, JobState::asking);
-        actions.resolvePendingTransfer(c.answer);
-        EXPECT_FALSE(actions.pendingTransfer().has_value());
+        answer(c.answer);
+        EXPECT_FALSE(conflictAsked());
         ASSERT_TRUE(idle());
         EXPECT_TRUE(fs::exists(tree / "right" / "a"));
         EXPECT_EQ(test::readFile(tree / "right" / "b"), c.expectedB);
@@ -137,12 +138,13 @@ TEST_F(PaneActionsTransferTest, AFailedItemAsksAndTheAnswerDecidesTheRest)
         items.push_back(FileItem{tree / "left" / "vanished", "vanished", false, 0, TimePoint{}, false});
         items.push_back(leftItems({"c"})[0]);
         actions.requestTransfer(items, tree / "right", TransferOperation::copy);
-        ASSERT_TRUE(waitUntil([&] { return actions.pendingJobError().has_value(); }));
-        EXPECT_TRUE(actions.pendingJobError()->message.contains("vanished"));
+        const auto failed = [&] { return test::openQuestion(*workspace.questions(), QuestionKind::itemError); };
+        ASSERT_TRUE(waitUntil([&] { return failed().has_value(); }));
+        EXPECT_TRUE(failed()->message.contains("vanished"));
         if (c.fixFirst)
             tree.file("left/vanished", "back");
-        const std::uint64_t job = actions.pendingJobError()->jobId;
-        actions.answerJobError(c.answer);
+        const std::uint64_t job = failed()->jobId;
+        test::answerItemError(*workspace.questions(), c.answer);
         ASSERT_TRUE(idle());
         std::set<std::string> copied;
         for (const auto& e : fs::directory_iterator(tree / "right"))
@@ -213,7 +215,7 @@ TEST_F(PaneActionsTransferTest, TwoPastesOfOneNameQueueAndTheSecondAsks)
     actions.paste(tree / "right");
     actions.paste(tree / "right");
     ASSERT_TRUE(asked());
-    actions.resolvePendingTransfer(ConflictResolution::keepBoth);
+    answer(ConflictResolution::keepBoth);
     ASSERT_TRUE(idle());
     EXPECT_FALSE(actions.errorMessage().has_value()) << actions.errorMessage()->toStdString();
     std::set<std::string> names;
@@ -288,7 +290,7 @@ TEST_F(PaneActionsTransferTest, UndoOfAReplacingTransferPutsTheReplacedItemBack)
         ASSERT_TRUE(waitUntil([&] { return !left()->isLoading() && leftItems({"b"}).size() == 1; }));
         actions.requestTransfer(leftItems({"b"}), tree / "right", operation);
         ASSERT_TRUE(asked());
-        actions.resolvePendingTransfer(ConflictResolution::replace);
+        answer(ConflictResolution::replace);
         ASSERT_TRUE(idle());
         ASSERT_EQ(test::readFile(tree / "right" / "b"), "new");
         ASSERT_EQ(trashed(), std::vector<std::string>{"old"});
@@ -318,7 +320,7 @@ TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
     actions.paste(tree / "right");
     // The second paste collides with the first copy and asks.
     ASSERT_TRUE(asked());
-    actions.resolvePendingTransfer(ConflictResolution::keepBoth);
+    answer(ConflictResolution::keepBoth);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(fs::exists(tree / "right" / "a copy"));
     EXPECT_TRUE(workspace.clipboard().has_value());
@@ -331,7 +333,7 @@ TEST_F(PaneActionsTransferTest, PasteAfterCutMovesOnceAndAfterCopyRepeats)
     EXPECT_FALSE(workspace.clipboard().has_value());
     actions.paste(tree / "right");  // nothing left to paste
     EXPECT_TRUE(actions.transfers().empty());
-    EXPECT_FALSE(actions.pendingTransfer().has_value());
+    EXPECT_FALSE(conflictAsked());
     EXPECT_FALSE(actions.errorMessage().has_value());
 }
 
@@ -349,7 +351,7 @@ TEST_F(PaneActionsTransferTest, DropsCarryTheDraggedSelectionAndSkipTheirOwnFold
     const FileItem dir = leftItems({"dir"})[0];
     actions.handleDropIntoFolder({dir.url()}, dir, left(), Qt::MoveAction);
     EXPECT_TRUE(actions.transfers().empty());
-    EXPECT_FALSE(actions.pendingTransfer().has_value());
+    EXPECT_FALSE(conflictAsked());
 
     // From another program: exactly the dropped items, moved.
     actions.handleDropIntoFolder({tree / "left" / "c"}, dir, left(), Qt::MoveAction);

@@ -14,6 +14,7 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/workspace_model.h"
+#include "support/questions.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
 
@@ -167,10 +168,11 @@ TEST(ErrorMessagesTest, CommandsReportInTheChosenLanguage)
     settings.setLanguage(AppLanguage::japanese);
 
     actions.requestTransfer(actions.fileItems({tree / "dir"}), tree / "dir" / "sub", TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return actions.pendingJobError().has_value(); }));
-    EXPECT_EQ(actions.pendingJobError()->message,
+    const auto failed = [&] { return test::openQuestion(*workspace.questions(), QuestionKind::itemError); };
+    ASSERT_TRUE(waitUntil([&] { return failed().has_value(); }));
+    EXPECT_EQ(failed()->message,
               QString::fromUtf8("「dir」を、それ自身やその中のフォルダにコピーまたは移動することはできません。"));
-    actions.answerJobError(ErrorAnswer::cancel);
+    test::answerItemError(*workspace.questions(), ErrorAnswer::cancel);
 
     newItems.setNewFolderName(QStringLiteral(".."));
     newItems.createFolder();

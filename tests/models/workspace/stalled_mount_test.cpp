@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/pane_actions.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/trash/trash_model.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -91,10 +94,20 @@ TEST(StalledMountTest, ItemCommandsThereLeaveTheWindowWorking)
     newItems.setNewFolderName(QStringLiteral("made"));
     newItems.createFolder();
     workspace.undo()->undo();
+    // A restore looks at the taken names on its job's thread; any question
+    // it asks is answered Skip.
     bool answered = false;
+    TrashModel trash(nullptr, workspace.jobs(), workspace.questions());
+    QObject::connect(workspace.questions(), &QuestionBoard::asked, &trash, [&](const Question& question) {
+        QuestionAnswer skip;
+        skip.conflict = ConflictAnswer{ConflictResolution::skip, true};
+        QTimer::singleShot(0, &trash, [&, id = question.id, skip] { workspace.questions()->answer(id, skip); });
+    });
+    QObject::connect(&trash, &TrashModel::finished, [&] { answered = true; });
     TrashModel::Item trashed;
     trashed.originalPath = mount.root() / "note.txt";
-    TrashModel::findConflicts(&workspace, {trashed}, [&](auto, auto) { answered = true; });
+    trashed.location = mount.root() / "not-in-a-trash";
+    trash.restoreAsking({trashed});
     EXPECT_TRUE(actions.commandsRunning());
     EXPECT_TRUE(newItems.isCreating());
     EXPECT_TRUE(workspace.undo()->isRunning());

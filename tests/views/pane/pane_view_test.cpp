@@ -33,8 +33,9 @@
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/pane/tab_strip.h"
 #include "app/views/path_bar/path_bar_view.h"
-#include "app/views/sheets/error_alert.h"
-#include "app/views/sheets/new_item_sheet.h"
+#include "app/views/sheets/common/error_alert.h"
+#include "app/views/sheets/items/new_item_sheet.h"
+#include "app/views/sheets/question_presenter.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/transfers/transfer_overlay.h"
 #include "core/trash/trash.h"
@@ -83,15 +84,22 @@ protected:
     test::TestLanguage language;
     WorkspaceModel workspace;
     QWidget window;
+    QuestionPresenter presenter{workspace.questions(), &window};
     PaneView* left;
     PaneView* right;
 };
 
-// Every text the pane's own alert shows, one per line.
-QString alertText(const PaneView* pane)
+// The alert open for the window's questions; null when none.
+ErrorAlert* openAlert(const QuestionPresenter& presenter)
+{
+    return qobject_cast<ErrorAlert*>(presenter.openSheet());
+}
+
+// Every text the open alert shows, one per line.
+QString alertText(const QuestionPresenter& presenter)
 {
     QStringList texts;
-    for (const QLabel* label : pane->errorAlert()->findChildren<QLabel*>())
+    for (const QLabel* label : openAlert(presenter)->findChildren<QLabel*>())
         texts << label->text();
     return texts.join('\n');
 }
@@ -449,13 +457,12 @@ TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
     QTest::keyClick(left->newFolderSheet()->nameField(), Qt::Key_Return);
 
     // "deep" exists: the alert names the failure, the sheet closes, the name stays.
-    ASSERT_TRUE(waitUntil([&] { return left->errorAlert() != nullptr; }));
-    EXPECT_TRUE(left->errorAlert()->isVisible());
-    EXPECT_TRUE(alertText(left).contains("deep")) << alertText(left).toStdString();
-    EXPECT_EQ(left->errorAlert()->windowTitle(), "Error");
+    ASSERT_TRUE(waitUntil([&] { return openAlert(presenter) != nullptr; }));
+    EXPECT_TRUE(alertText(presenter).contains("deep")) << alertText(presenter).toStdString();
+    EXPECT_EQ(openAlert(presenter)->windowTitle(), "Error");
     EXPECT_FALSE(left->newFolderSheet()->isVisible());
     EXPECT_EQ(left->newItems()->newFolderName(), "deep");
-    left->errorAlert()->okButton()->click();
+    openAlert(presenter)->okButton()->click();
     EXPECT_FALSE(left->newItems()->errorMessage().has_value());
 
     // The header button reopens the sheet with the kept name; a free name creates.
@@ -477,10 +484,14 @@ TEST_F(PaneViewTest, NewItemSheetsOpenOnRequestAndFailuresShowInTheAlert)
 
 TEST_F(PaneViewTest, ActionControllerDialogsOpenFromTheirState)
 {
+    left->actions()->setPreview(PreviewItem{QUuid::createUuid(), tree / "home/docs/a.txt"});
+    ASSERT_NE(left->sheetHost()->sheet(SheetHost::Kind::preview), nullptr);
+    EXPECT_EQ(right->sheetHost()->sheet(SheetHost::Kind::preview), nullptr);
+    left->actions()->setPreview(std::nullopt);
+    // A failure is the window's one alert, whichever pane had it.
     left->actions()->setErrorMessage(QStringLiteral("“a.txt” could not be moved: permission denied"));
-    ASSERT_NE(left->sheetHost()->sheet(SheetHost::Kind::error), nullptr);
-    EXPECT_EQ(right->sheetHost()->sheet(SheetHost::Kind::error), nullptr);
-    EXPECT_EQ(left->errorAlert(), nullptr) << "the pane's own alert is for new items only";
+    ASSERT_NE(openAlert(presenter), nullptr);
+    EXPECT_EQ(alertText(presenter).count("could not be moved"), 1);
 }
 
 TEST_F(PaneViewTest, TerminalFailureIsShownInThePaneAlert)
@@ -494,7 +505,7 @@ TEST_F(PaneViewTest, TerminalFailureIsShownInThePaneAlert)
     leftTab()->navigate(tree / "home/docs");
     left->header()->terminalButton()->click();
     EXPECT_EQ(asked, std::vector<Path>{tree / "home/docs"});
-    ASSERT_NE(left->sheetHost()->sheet(SheetHost::Kind::error), nullptr);
+    ASSERT_NE(openAlert(presenter), nullptr);
     EXPECT_EQ(left->actions()->errorMessage(), answer);
     left->actions()->setErrorMessage(std::nullopt);
 
@@ -700,6 +711,31 @@ TEST_F(PaneViewTest, F2OnSeveralItemsOpensTheBulkRename)
                 EXPECT_EQ(left->actions()->renameBatch()->items.size(), 2u);
             }
         }
+    }
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// Whatever reaches a pane, a click (even on a part that takes no focus) or
+// the focus arriving in it, makes it the active one.
+TEST_F(PaneViewTest, AClickOrTheFocusAnywhereInAPaneMakesItActive)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QUuid leftID = workspace.panes()[0]->id();
+    const QUuid rightID = workspace.panes()[1]->id();
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a click on the status bar", [&] { QTest::mouseClick(left->statusBar(), Qt::LeftButton); }},
+        {"the focus into the item view", [&] { left->focusContent(); }},
+    };
+    for (const auto& [name, reach] : ways) {
+        SCOPED_TRACE(name);
+        right->focusContent();
+        workspace.setActivePaneID(rightID);
+        ASSERT_EQ(workspace.activePaneID(), rightID);
+        reach();
+        EXPECT_TRUE(waitUntil([&] { return workspace.activePaneID() == leftID; }));
     }
 }
 

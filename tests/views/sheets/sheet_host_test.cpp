@@ -13,22 +13,24 @@
 #include <QTest>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/jobs/jobs_model.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/settings/app_settings.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "app/views/sheets/app_chooser.h"
-#include "app/views/sheets/bulk_rename_sheet.h"
-#include "app/views/sheets/conflict_prompt.h"
-#include "app/views/sheets/error_alert.h"
-#include "app/views/sheets/info_sheet.h"
-#include "app/views/sheets/job_error_prompt.h"
-#include "app/views/sheets/launch_confirmation.h"
-#include "app/views/sheets/pattern_sheet.h"
-#include "app/views/sheets/preview_sheet.h"
-#include "app/views/sheets/rename_sheet.h"
+#include "app/views/sheets/opening/app_chooser.h"
+#include "app/views/sheets/items/bulk_rename_sheet.h"
+#include "app/views/sheets/transfers/conflict_prompt.h"
+#include "app/views/sheets/common/error_alert.h"
+#include "app/views/sheets/items/info_sheet.h"
+#include "app/views/sheets/opening/launch_confirmation.h"
+#include "app/views/sheets/items/pattern_sheet.h"
+#include "app/views/sheets/items/preview_sheet.h"
+#include "app/views/sheets/question_presenter.h"
+#include "app/views/sheets/items/rename_sheet.h"
 #include "app/views/sheets/sheet_host.h"
-#include "app/views/sheets/trash_confirmation.h"
+#include "app/views/sheets/items/trash_confirmation.h"
 #include "core/text/text_format.h"
 #include "support/scoped_env.h"
 #include "support/temp_tree.h"
@@ -65,20 +67,11 @@ protected:
     void present(Kind kind)
     {
         switch (kind) {
-        case Kind::error: actions.setErrorMessage(QStringLiteral("“a.txt” couldn't be moved.")); break;
         case Kind::rename: actions.startRename(item("a.txt")); break;
         case Kind::trash: actions.setPendingTrash(FileItemList{item("a.txt"), item("b.txt")}); break;
         case Kind::bulkRename: actions.startBulkRename({item("a.txt"), item("b.txt")}); break;
         case Kind::info: actions.setInfoTarget(InfoTarget{QUuid::createUuid(), tree / "work/a.txt"}); break;
         case Kind::preview: actions.setPreview(PreviewItem{QUuid::createUuid(), tree / "work/a.txt"}); break;
-        case Kind::conflict:
-            actions.setPendingTransfer(PendingTransfer{QUuid::createUuid(), {item("a.txt")}, tree / "dest",
-                                                       TransferOperation::copy, 0, std::nullopt});
-            break;
-        case Kind::jobError:
-            actions.setPendingJobError(
-                PendingJobError{QUuid::createUuid(), 0, QStringLiteral("“a.txt”: Permission denied")});
-            break;
         case Kind::appChooser:
             actions.setAppChoice(AppChoice{QUuid::createUuid(), {item("a.txt")}, QStringLiteral("text/plain")});
             break;
@@ -92,19 +85,28 @@ protected:
     bool isPresent(Kind kind)
     {
         switch (kind) {
-        case Kind::error: return actions.errorMessage().has_value();
         case Kind::rename: return actions.renameTarget().has_value();
         case Kind::trash: return actions.pendingTrash().has_value();
         case Kind::bulkRename: return actions.renameBatch().has_value();
         case Kind::info: return actions.infoTarget().has_value();
         case Kind::preview: return actions.preview().has_value();
-        case Kind::conflict: return actions.pendingTransfer().has_value();
-        case Kind::jobError: return actions.pendingJobError().has_value();
         case Kind::appChooser: return actions.appChoice().has_value();
         case Kind::pattern: return actions.patternRequest().has_value();
         case Kind::launch: return actions.pendingLaunch().has_value();
         }
         return false;
+    }
+    // The window's question sheets.
+    ConflictPrompt* conflict() const { return qobject_cast<ConflictPrompt*>(presenter.openSheet()); }
+    ErrorAlert* alert() const { return qobject_cast<ErrorAlert*>(presenter.openSheet()); }
+    bool asking() const { return !workspace.questions()->pending().empty(); }
+    // A conflict question of this pane with nothing behind it.
+    std::uint64_t askConflict()
+    {
+        Question question;
+        question.kind = QuestionKind::conflict;
+        question.conflict = ConflictQuestion{};
+        return workspace.questions()->ask(question, &actions, {});
     }
     // Replaces the field's text the way a user does, so the edit reaches the controller.
     static void type(RenameSheet* sheet, const QString& text)
@@ -117,14 +119,11 @@ protected:
     static QPushButton* cancelButton(Kind kind, Sheet* sheet)
     {
         switch (kind) {
-        case Kind::error: return static_cast<ErrorAlert*>(sheet)->okButton();
         case Kind::rename: return static_cast<RenameSheet*>(sheet)->cancelButton();
         case Kind::trash: return static_cast<TrashConfirmation*>(sheet)->cancelButton();
         case Kind::bulkRename: return static_cast<BulkRenameSheet*>(sheet)->cancelButton();
         case Kind::info: return static_cast<InfoSheet*>(sheet)->closeButton();
         case Kind::preview: return static_cast<PreviewSheet*>(sheet)->closeButton();
-        case Kind::conflict: return static_cast<ConflictPrompt*>(sheet)->skipButton();
-        case Kind::jobError: return static_cast<JobErrorPrompt*>(sheet)->button(ErrorAnswer::skip);
         case Kind::appChooser: return static_cast<AppChooser*>(sheet)->cancelButton();
         case Kind::pattern: return static_cast<PatternSheet*>(sheet)->cancelButton();
         case Kind::launch: return static_cast<LaunchConfirmation*>(sheet)->cancelButton();
@@ -143,13 +142,13 @@ protected:
     PaneActions actions{&workspace, workspace.panes()[0], &settings};
     QWidget window;
     SheetHost host{&actions, &window};
+    QuestionPresenter presenter{workspace.questions(), &window};
 };
 
 TEST_F(SheetHostTest, EachDialogOpensOnItsPropertyAndClearsItHoweverClosed)
 {
-    const Kind kinds[] = {Kind::error, Kind::rename,  Kind::trash,   Kind::bulkRename,
-                          Kind::info,  Kind::preview, Kind::conflict, Kind::jobError, Kind::pattern,
-                          Kind::launch};
+    const Kind kinds[] = {Kind::rename, Kind::trash, Kind::bulkRename, Kind::info,
+                          Kind::preview, Kind::pattern, Kind::launch};
     enum class Way { cancelButton, escape, windowClose, reject };
     const std::pair<Way, const char*> ways[] = {{Way::cancelButton, "cancel button"},
                                                 {Way::escape, "Escape"},
@@ -174,23 +173,42 @@ TEST_F(SheetHostTest, EachDialogOpensOnItsPropertyAndClearsItHoweverClosed)
             }
             EXPECT_FALSE(isPresent(kind));
             EXPECT_EQ(host.sheet(kind), nullptr);
-            // The conflict answers may start a transfer; let it end.
-            ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
-            actions.setErrorMessage(std::nullopt);
         }
+    }
+    // The controller's failure is an alert on the window's questions, and
+    // however it closes the message is cleared.
+    for (const auto& [way, wayName] : ways) {
+        SCOPED_TRACE(wayName);
+        actions.setErrorMessage(QStringLiteral("“a.txt” couldn't be moved."));
+        ErrorAlert* sheet = alert();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->parentWidget(), &window);
+        switch (way) {
+        case Way::cancelButton: sheet->okButton()->click(); break;
+        case Way::escape: QTest::keyClick(sheet, Qt::Key_Escape); break;
+        case Way::windowClose: sheet->close(); break;
+        case Way::reject: sheet->reject(); break;
+        }
+        EXPECT_FALSE(actions.errorMessage().has_value());
+        EXPECT_FALSE(asking());
     }
 }
 
 TEST_F(SheetHostTest, ControllerClearingThePropertyClosesTheDialogWithoutActing)
 {
-    present(Kind::conflict);
-    QPointer<Sheet> sheet = host.sheet(Kind::conflict);
-    ASSERT_TRUE(sheet);
-    actions.dismissPendingTransfer();
-    EXPECT_EQ(host.sheet(Kind::conflict), nullptr);
+    // The job asking is cancelled from the panel: its question goes unanswered.
+    actions.requestTransfer({item("a.txt"), item("b.txt")}, tree / "dest", TransferOperation::copy);
+    ASSERT_TRUE(waitUntil([&] { return conflict() != nullptr; }));
+    QPointer<Sheet> sheet = conflict();
+    ASSERT_EQ(actions.transfers().size(), 1u);
+    workspace.jobs()->cancel(actions.transfers().front());
+    ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
+    EXPECT_EQ(conflict(), nullptr);
+    EXPECT_FALSE(asking());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sheet.isNull());
-    EXPECT_TRUE(actions.transfers().empty()) << "closing from the model must not answer Skip";
+    EXPECT_FALSE(fs::exists(tree / "dest/b.txt")) << "closing from the model must not answer Skip";
 
     // A new identity replaces the open dialog.
     present(Kind::preview);
@@ -213,16 +231,16 @@ TEST_F(SheetHostTest, ConflictEscapeSkipsButCancelOrWindowCloseTransfersNothing)
                                                          }};
     for (const auto& stop : stops) {
         actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
-        ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
-        stop(static_cast<ConflictPrompt*>(host.sheet(Kind::conflict)));
-        EXPECT_FALSE(actions.pendingTransfer());
+        ASSERT_TRUE(waitUntil([&] { return conflict() != nullptr; }));
+        stop(conflict());
+        EXPECT_FALSE(asking());
         ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
         EXPECT_FALSE(fs::exists(tree / "dest/b.txt"));
     }
 
     actions.requestTransfer(items, tree / "dest", TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
-    QTest::keyClick(host.sheet(Kind::conflict), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return conflict() != nullptr; }));
+    QTest::keyClick(conflict(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return fs::exists(tree / "dest/b.txt") && actions.transfers().empty(); }));
     EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "") << "the colliding item is left alone";
     EXPECT_FALSE(fs::exists(tree / "dest/a copy.txt"));
@@ -234,8 +252,8 @@ TEST_F(SheetHostTest, ConflictButtonsInOrderWithTheirAnswers)
     std::ofstream(tree / "dest/a.txt") << "old";
     std::ofstream(tree / "work/a.txt") << "new";
     actions.requestTransfer({item("a.txt")}, tree / "dest", TransferOperation::copy);
-    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
-    auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
+    ASSERT_TRUE(waitUntil([&] { return conflict() != nullptr; }));
+    auto* prompt = conflict();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->replaceButton()->text(), QStringLiteral("Replace"));
     // Both versions are shown; one clash leaves nothing to apply to all.
@@ -246,7 +264,7 @@ TEST_F(SheetHostTest, ConflictButtonsInOrderWithTheirAnswers)
     EXPECT_LT(prompt->replaceButton()->x(), prompt->keepBothButton()->x());
     EXPECT_LT(prompt->keepBothButton()->x(), prompt->skipButton()->x());
     prompt->keepBothButton()->click();
-    EXPECT_FALSE(actions.pendingTransfer());
+    EXPECT_FALSE(asking());
     ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty(); }));
     EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "old");
     EXPECT_EQ(test::readFile(tree / "dest/a copy.txt"), "new");
@@ -270,8 +288,8 @@ TEST_F(SheetHostTest, ExtractingOntoATakenNameAsksTheCopyQuestionWithBothVersion
     ASSERT_TRUE(waitUntil([&] { return !tab()->isLoading(); }));
 
     actions.extract(archive, tab());
-    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
-    auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
+    ASSERT_TRUE(waitUntil([&] { return conflict() != nullptr; }));
+    auto* prompt = conflict();
     QStringList texts;
     for (const QLabel* label : prompt->findChildren<QLabel*>())
         texts << label->text();
@@ -282,14 +300,14 @@ TEST_F(SheetHostTest, ExtractingOntoATakenNameAsksTheCopyQuestionWithBothVersion
     EXPECT_FALSE(prompt->applyToAllBox()->isVisibleTo(prompt));
     ASSERT_TRUE(prompt->cancelButton()->isVisibleTo(prompt));
     prompt->cancelButton()->click();
-    EXPECT_FALSE(actions.pendingTransfer());
+    EXPECT_FALSE(asking());
     EXPECT_TRUE(actions.transfers().empty());
     EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "taken");
     EXPECT_FALSE(fs::exists(tree / "dest/a copy.txt"));
 
     actions.extract(archive, tab());
-    ASSERT_TRUE(waitUntil([&] { return host.sheet(Kind::conflict) != nullptr; }));
-    static_cast<ConflictPrompt*>(host.sheet(Kind::conflict))->keepBothButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return conflict() != nullptr; }));
+    conflict()->keepBothButton()->click();
     ASSERT_TRUE(waitUntil([&] { return actions.transfers().empty() && fs::exists(tree / "dest/a copy.txt"); }));
     EXPECT_EQ(test::readFile(tree / "dest/a.txt"), "taken");
     EXPECT_EQ(test::readFile(tree / "dest/a copy.txt"), "new");
@@ -331,10 +349,10 @@ TEST_F(SheetHostTest, RenameSheetRulesAndOutcomes)
     type(sheet, QStringLiteral("b.txt"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return actions.errorMessage().has_value(); }));
-    EXPECT_NE(host.sheet(Kind::error), nullptr);
+    ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(host.sheet(Kind::rename), sheet);
     EXPECT_EQ(test::readFile(tree / "work/b.txt"), "");
-    host.sheet(Kind::error)->reject();
+    alert()->reject();
 
     type(sheet, QStringLiteral("renamed.txt"));
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);
@@ -492,7 +510,6 @@ TEST_F(SheetHostTest, FocusLandsInTheFirstField)
     const Case cases[] = {
         {Kind::rename, [](Sheet* s) -> QWidget* { return static_cast<RenameSheet*>(s)->nameField(); }},
         {Kind::bulkRename, [](Sheet* s) -> QWidget* { return static_cast<BulkRenameSheet*>(s)->findField(); }},
-        {Kind::conflict, [](Sheet* s) -> QWidget* { return static_cast<ConflictPrompt*>(s)->skipButton(); }},
         {Kind::appChooser, [](Sheet* s) -> QWidget* { return static_cast<AppChooser*>(s)->filterField(); }},
     };
     for (const Case& c : cases) {
@@ -503,26 +520,30 @@ TEST_F(SheetHostTest, FocusLandsInTheFirstField)
         EXPECT_EQ(sheet->focusWidget(), c.first(sheet));
         sheet->reject();
     }
+    askConflict();
+    ASSERT_NE(conflict(), nullptr);
+    EXPECT_EQ(conflict()->focusWidget(), conflict()->skipButton());
+    conflict()->reject();
 }
 
 TEST_F(SheetHostTest, OpenDialogsFollowALanguageSwitch)
 {
-    present(Kind::conflict);
-    auto* prompt = static_cast<ConflictPrompt*>(host.sheet(Kind::conflict));
+    const std::uint64_t asked = askConflict();
+    auto* prompt = conflict();
     ASSERT_NE(prompt, nullptr);
     language.set(AppLanguage::japanese);
     EXPECT_EQ(prompt->skipButton()->text(), Localization::japanese().text(L10nKey::skip));
     EXPECT_EQ(prompt->skipButton()->accessibleName(), Localization::japanese().text(L10nKey::skip));
-    actions.dismissPendingTransfer();
-    present(Kind::error);
-    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
+    workspace.questions()->withdraw(asked);
+    actions.setErrorMessage(QStringLiteral("“a.txt” couldn't be moved."));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->windowTitle(), QStringLiteral("エラー"));
 
     language.set(AppLanguage::english);
-    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(alert()->windowTitle(), QStringLiteral("Error"));
     language.set(AppLanguage::japanese);
-    EXPECT_EQ(host.sheet(Kind::error)->windowTitle(), QStringLiteral("エラー"));
-    EXPECT_EQ(static_cast<ErrorAlert*>(host.sheet(Kind::error))->okButton()->accessibleName(),
-              Localization::japanese().text(L10nKey::ok));
+    EXPECT_EQ(alert()->windowTitle(), QStringLiteral("エラー"));
+    EXPECT_EQ(alert()->okButton()->accessibleName(), Localization::japanese().text(L10nKey::ok));
 }
 
 }  // namespace corvane

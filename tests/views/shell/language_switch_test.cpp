@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include "app/models/actions/pane_actions.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/settings/favorites_store.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
@@ -200,8 +201,9 @@ protected:
         actions->startBulkRename(items);
         actions->setInfoTarget(InfoTarget{QUuid::createUuid(), tree / "home/alpha.txt"});
         actions->setPreview(PreviewItem{QUuid::createUuid(), tree / "home/alpha.txt"});
-        actions->setPendingTransfer(PendingTransfer{QUuid::createUuid(), {items.front()}, tree / "dest",
-                                                    TransferOperation::copy, 0, std::nullopt});
+        Question conflict;
+        conflict.kind = QuestionKind::conflict;
+        workspace.questions()->ask(conflict, actions, {});
         actions->requestNewFolder();
         actions->requestNewFile();
         left()->activeTab()->setFilterActive(true);

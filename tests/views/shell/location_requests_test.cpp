@@ -11,7 +11,9 @@
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_view.h"
-#include "app/views/sheets/sheet.h"
+#include "app/views/sheets/common/error_alert.h"
+#include "app/views/sheets/question_presenter.h"
+#include "app/views/sheets/common/sheet.h"
 #include "app/views/sheets/sheet_host.h"
 #include "app/views/shell/location_requests.h"
 #include "app/views/shell/main_window.h"
@@ -40,6 +42,8 @@ protected:
     }
     PaneModel* pane() const { return workspace.panes().front(); }
     SheetHost* sheets() const { return window.leftPane()->sheetHost(); }
+    // The alert open on the window's questions; null when none.
+    Sheet* alert() const { return qobject_cast<ErrorAlert*>(window.questions()->openSheet()); }
 
     LocationRequests requests{&window, &workspace};
 };
@@ -51,7 +55,7 @@ protected:
 TEST_F(LocationRequestsTest, RequestsWaitUntilTheOpenDialogCloses)
 {
     window.leftPane()->actions()->setErrorMessage(QStringLiteral("Something failed"));
-    Sheet* alert = sheets()->sheet(SheetHost::Kind::error);
+    Sheet* alert = this->alert();
     ASSERT_NE(alert, nullptr);
     const Path home = pane()->activeTab()->currentDirectory();
 
@@ -107,8 +111,8 @@ TEST_F(LocationRequestsTest, WhatARequestLeavesOutIsSaidInTheLanguageShown)
         ASSERT_TRUE(waitUntil([&] { return window.leftPane()->actions()->errorMessage().has_value(); }));
         EXPECT_EQ(pane()->tabs().size(), 1 + OpenLocations::maxNewTabs);
         EXPECT_EQ(*window.leftPane()->actions()->errorMessage(), c.expected);
-        ASSERT_NE(sheets()->sheet(SheetHost::Kind::error), nullptr);
-        sheets()->sheet(SheetHost::Kind::error)->reject();
+        ASSERT_NE(alert(), nullptr);
+        alert()->reject();
         EXPECT_FALSE(window.leftPane()->actions()->errorMessage().has_value());
     }
 }

@@ -16,6 +16,7 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/transfers/transfer_overlay.h"
 #include "support/scoped_env.h"
+#include "support/questions.h"
 #include "support/temp_tree.h"
 #include "support/test_language.h"
 
@@ -144,7 +145,7 @@ TEST_F(TransferOverlayTest, ShowsEachTransferAndCancelStopsIt)
     actions.requestTransfer(two, tree / "right1", TransferOperation::copy);
     actions.requestTransfer(two, tree / "right2", TransferOperation::copy);
     ASSERT_TRUE(waitUntil([&] { return overlay.visibleRowCount() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return actions.pendingTransfer().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return test::openQuestion(*workspace.questions(), QuestionKind::conflict).has_value(); }));
     ASSERT_EQ(actions.transfers().size(), 2u);
 
     EXPECT_TRUE(overlay.isVisible());

@@ -8,9 +8,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -18,7 +18,10 @@
 #include <QTableView>
 
 #include "app/models/settings/app_settings.h"
-#include "app/views/sheets/conflict_prompt.h"
+#include "app/models/questions/question_board.h"
+#include "app/views/sheets/common/confirmation_sheet.h"
+#include "app/views/sheets/transfers/conflict_prompt.h"
+#include "app/views/sheets/question_presenter.h"
 #include "app/views/trash/trash_view.h"
 #include "core/text/text_format.h"
 #include "core/trash/trash.h"
@@ -35,29 +38,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the view's questions without dialogs, recording what was asked.
-class AnsweringTrashView : public TrashView {
-public:
-    using TrashView::TrashView;
+// Answers the trash's questions without dialogs, recording what was asked.
+struct Answerer {
+    explicit Answerer(QuestionBoard& board) : board(board)
+    {
+        QObject::connect(&board, &QuestionBoard::asked, &board, [this](const Question& question) {
+            // Answered on the next turn, as a sheet would be.
+            QTimer::singleShot(0, &this->board, [this, question] { answer(question); });
+        });
+    }
+    void answer(const Question& question)
+    {
+        QuestionAnswer given;
+        switch (question.kind) {
+        case QuestionKind::confirmation:
+            deleteQuestions << question.message;
+            given.accepted = confirm;
+            break;
+        case QuestionKind::conflict:
+            ++conflictQuestions;
+            if (conflictAnswer)
+                given.conflict = ConflictAnswer{*conflictAnswer, true};
+            break;
+        case QuestionKind::alert:
+            errors << question.message;
+            break;
+        default:
+            break;
+        }
+        board.answer(question.id, given);
+    }
+
+    QuestionBoard& board;
     bool confirm = false;
     std::optional<ConflictResolution> conflictAnswer;
-    std::vector<std::pair<int, std::int64_t>> deleteQuestions;
+    QStringList deleteQuestions;
     int conflictQuestions = 0;
     QStringList errors;
-
-protected:
-    void confirmDelete(int count, std::int64_t bytes, DeleteAnswered answered) override
-    {
-        deleteQuestions.emplace_back(count, bytes);
-        answered(confirm);
-    }
-    void askConflict(const ConflictQuestion&, ConflictAnswered answered) override
-    {
-        ++conflictQuestions;
-        answered(conflictAnswer ? std::optional(ConflictAnswer{*conflictAnswer, true}) : std::nullopt);
-    }
-    void showError(const QString& message) override { errors << message; }
 };
+
+QString deleteQuestion(int count, std::int64_t bytes)
+{
+    return count == 1 ? QStringLiteral("Permanently delete 1 item (%1)?").arg(formatFileSize(bytes))
+                      : QStringLiteral("Permanently delete %1 items (%2)?").arg(count).arg(formatFileSize(bytes));
+}
 
 ConflictPrompt* openConflictPrompt()
 {
@@ -68,11 +92,11 @@ ConflictPrompt* openConflictPrompt()
     return nullptr;
 }
 
-QMessageBox* openMessageBox()
+ConfirmationSheet* openConfirmation()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
+        if (auto* sheet = qobject_cast<ConfirmationSheet*>(widget); sheet && sheet->isVisible())
+            return sheet;
     }
     return nullptr;
 }
@@ -81,7 +105,7 @@ QMessageBox* openMessageBox()
 
 class TrashViewTest : public ::testing::Test {
 protected:
-    void selectAll() { view.table()->selectAll(); }
+    void selectAll() { place.table()->selectAll(); }
     bool settled() { return waitUntil([&] { return !trash.isLoading(); }); }
 
     TempTree m_data;
@@ -90,8 +114,18 @@ protected:
     QSettings store{QString::fromStdString((m_data / "s.ini").native()), QSettings::IniFormat};
     AppSettings settings{store};
     test::TestLanguage language{settings};
-    TrashModel trash;
-    AnsweringTrashView view{&trash};
+    QuestionBoard questions;
+    TrashModel trash{nullptr, nullptr, &questions};
+    Answerer view{questions};  // answers in place of the sheets
+    TrashView place{&trash};
+};
+
+// The real sheets, over the same questions.
+class TrashSheetsTest : public TrashViewTest {
+protected:
+    TrashSheetsTest() { QObject::disconnect(&questions, &QuestionBoard::asked, &questions, nullptr); }
+    QWidget window;
+    QuestionPresenter presenter{&questions, &window};
 };
 
 TEST_F(TrashViewTest, RestoreAsksOnceForTakenNamesAndDismissingRestoresNothing)
@@ -100,16 +134,21 @@ TEST_F(TrashViewTest, RestoreAsksOnceForTakenNamesAndDismissingRestoresNothing)
     Trash::moveToTrash(tree.file("keep/b.txt", "trashed b"));
     tree.file("keep/a.txt", "current a");
     ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
-    EXPECT_EQ(view.table()->model()->rowCount(), 2);
+    EXPECT_EQ(place.table()->model()->rowCount(), 2);
 
+    // The taken name is a question of the restore's own job, asked while it runs.
+    std::vector<bool> askedWhileRunning;
+    QObject::connect(&questions, &QuestionBoard::asked, &trash,
+                     [&] { askedWhileRunning.push_back(trash.progress().has_value()); });
     selectAll();
-    view.restoreSelection();  // dismissed: nothing happens
-    ASSERT_TRUE(waitUntil([&] { return view.conflictQuestions == 1; }));
+    place.restoreSelection();  // dismissed: nothing happens
+    ASSERT_TRUE(waitUntil([&] { return view.conflictQuestions == 1 && !trash.progress(); }));
+    EXPECT_EQ(askedWhileRunning, std::vector<bool>{true});
     EXPECT_FALSE(fs::exists(tree / "keep/b.txt"));
 
     view.conflictAnswer = ConflictResolution::keepBoth;
     QSignalSpy finished(&trash, &TrashModel::finished);
-    view.restoreSelection();
+    place.restoreSelection();
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(view.conflictQuestions, 2);
     EXPECT_EQ(readFile(tree / "keep/a.txt"), "current a");
@@ -123,19 +162,19 @@ TEST_F(TrashViewTest, DeletingAsksWithCountAndSizeAndFiltersNarrowTheList)
     Trash::moveToTrash(tree.file("keep/photo.jpg", "1234567890"));
     ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2; }));
 
-    view.filterField()->setText("REP");
-    EXPECT_EQ(view.table()->model()->rowCount(), 1);
-    view.filterField()->clear();
+    place.filterField()->setText("REP");
+    EXPECT_EQ(place.table()->model()->rowCount(), 1);
+    place.filterField()->clear();
 
-    view.emptyTrash();  // not confirmed
-    ASSERT_EQ(view.deleteQuestions.size(), 1u);
-    EXPECT_EQ(view.deleteQuestions[0], (std::pair<int, std::int64_t>{2, 15}));
+    place.emptyTrash();  // not confirmed
+    ASSERT_TRUE(waitUntil([&] { return view.deleteQuestions.size() == 1 && questions.pending().empty(); }));
+    EXPECT_EQ(view.deleteQuestions[0], deleteQuestion(2, 15));
     EXPECT_EQ(trash.items().size(), 2u);
 
     view.confirm = true;
-    view.emptyTrash();
+    place.emptyTrash();
     ASSERT_TRUE(waitUntil([&] { return trash.isEmpty() && !trash.progress(); }));
-    EXPECT_FALSE(view.emptyButton()->isEnabled());
+    EXPECT_FALSE(place.emptyButton()->isEnabled());
     EXPECT_TRUE(view.errors.isEmpty());
 }
 
@@ -145,13 +184,13 @@ TEST_F(TrashViewTest, DeletingWaitsUntilTheSizesOfTrashedFoldersAreKnown)
 {
     ASSERT_TRUE(settled());
     std::optional<std::pair<bool, bool>> enabledWhilePending;
-    QObject::connect(&trash, &TrashModel::itemsChanged, &view, [&] {
+    QObject::connect(&trash, &TrashModel::itemsChanged, &place, [&] {
         if (trash.sizesKnown() || trash.items().empty() || enabledWhilePending)
             return;
         selectAll();
-        enabledWhilePending = std::pair(view.deleteButton()->isEnabled(), view.emptyButton()->isEnabled());
-        view.deleteSelection();
-        view.emptyTrash();
+        enabledWhilePending = std::pair(place.deleteButton()->isEnabled(), place.emptyButton()->isEnabled());
+        place.deleteSelection();
+        place.emptyTrash();
     });
     tree.file("keep/album/a.jpg", "1234567890");
     Trash::moveToTrash(tree / "keep/album");
@@ -161,17 +200,17 @@ TEST_F(TrashViewTest, DeletingWaitsUntilTheSizesOfTrashedFoldersAreKnown)
     EXPECT_TRUE(view.deleteQuestions.empty());
 
     selectAll();
-    EXPECT_TRUE(view.deleteButton()->isEnabled());
-    EXPECT_TRUE(view.emptyButton()->isEnabled());
-    view.deleteSelection();
-    ASSERT_EQ(view.deleteQuestions.size(), 1u);
-    EXPECT_EQ(view.deleteQuestions[0], (std::pair<int, std::int64_t>{1, 10}));
+    EXPECT_TRUE(place.deleteButton()->isEnabled());
+    EXPECT_TRUE(place.emptyButton()->isEnabled());
+    place.deleteSelection();
+    ASSERT_TRUE(waitUntil([&] { return view.deleteQuestions.size() == 1; }));
+    EXPECT_EQ(view.deleteQuestions[0], deleteQuestion(1, 10));
 }
 
 // The questions as the user reads them: the real dialogs, answered as they open.
-TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
+TEST_F(TrashSheetsTest, RealQuestionsSayHowManyOrWhichItem)
 {
-    TrashView real{&trash};
+    TrashView& real = place;
     Trash::moveToTrash(tree.file("keep/a.txt", "12345"));
     Trash::moveToTrash(tree.file("keep/b.txt", "1234567890"));
     tree.file("keep/a.txt", "current a");
@@ -186,23 +225,20 @@ TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
                 real.table()->selectionModel()->select(rows->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     };
-    // Reads the next message box that opens and presses `button` in it.
+    // Reads the next confirmation that opens and presses `button` in it.
     const auto answer = [](const QString& button) {
         auto text = std::make_shared<QString>();
         auto* poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, [poll, text, button] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (!box || !box->isVisible())
-                    continue;
-                *text = box->text();
-                for (QAbstractButton* candidate : box->buttons()) {
-                    if (candidate->text() == button)
-                        candidate->click();
-                }
-                poll->deleteLater();
+            ConfirmationSheet* sheet = openConfirmation();
+            if (sheet == nullptr)
                 return;
+            *text = sheet->messageLabel()->text();
+            for (QPushButton* candidate : {sheet->confirmButton(), sheet->cancelButton()}) {
+                if (candidate->text() == button)
+                    candidate->click();
             }
+            poll->deleteLater();
         });
         poll->start(10);
         return text;
@@ -235,10 +271,10 @@ TEST_F(TrashViewTest, RealQuestionsSayHowManyOrWhichItem)
 // Restoring onto taken names asks the copy question, read here in the real
 // dialog: which item, both versions, Cancel, and "apply to all" as a choice
 // while more names clash.
-TEST_F(TrashViewTest, RealRestoreQuestionShowsBothVersionsOneItemAtATime)
+TEST_F(TrashSheetsTest, RealRestoreQuestionShowsBothVersionsOneItemAtATime)
 {
     ASSERT_TRUE(settled());
-    TrashView real{&trash};
+    TrashView& real = place;
     const auto trashedDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'600'000'000));
     const auto currentDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
     for (const auto& [name, trashed] : {std::pair{"a.txt", "12345"}, std::pair{"b.txt", "1234567890"}}) {
@@ -273,7 +309,7 @@ TEST_F(TrashViewTest, RealRestoreQuestionShowsBothVersionsOneItemAtATime)
     ASSERT_TRUE(openPrompt()->cancelButton()->isVisibleTo(openPrompt()));
     openPrompt()->cancelButton()->click();
     EXPECT_TRUE(waitUntil([&] { return openPrompt() == nullptr; }));
-    EXPECT_FALSE(trash.progress());
+    ASSERT_TRUE(waitUntil([&] { return !trash.progress(); })) << "the restore's job stops at Cancel";
     EXPECT_EQ(trash.items().size(), 2u) << "cancelled: nothing is restored";
 
     // Unticked, "apply to all" asks again about the next name.
@@ -312,32 +348,33 @@ TEST_F(TrashViewTest, RealRestoreQuestionShowsBothVersionsOneItemAtATime)
 
 // The questions leave the window running: the call that asks returns at
 // once, and the answer acts when it comes.
-TEST_F(TrashViewTest, TheDeleteQuestionIsAnsweredWhenTheUserAnswers)
+TEST_F(TrashSheetsTest, TheDeleteQuestionIsAnsweredWhenTheUserAnswers)
 {
-    TrashView real{&trash};
+    TrashView& real = place;
     Trash::moveToTrash(tree.file("keep/a.txt", "12345"));
     Trash::moveToTrash(tree.file("keep/b.txt", "1234567890"));
     ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 2 && trash.sizesKnown(); }));
     for (const char* button : {"Cancel", "Delete Permanently"}) {
         SCOPED_TRACE(button);
         real.emptyTrash();
-        QMessageBox* box = openMessageBox();
-        ASSERT_NE(box, nullptr) << "the question is open after the call returned";
+        ConfirmationSheet* sheet = openConfirmation();
+        ASSERT_NE(sheet, nullptr) << "the question is open after the call returned";
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_EQ(trash.items().size(), 2u);
-        for (QAbstractButton* candidate : box->buttons())
+        for (QPushButton* candidate : {sheet->confirmButton(), sheet->cancelButton()})
             if (candidate->text() == QLatin1String(button))
                 candidate->click();
-        ASSERT_TRUE(waitUntil([&] { return openMessageBox() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return openConfirmation() == nullptr; }));
     }
     ASSERT_TRUE(waitUntil([&] { return trash.isEmpty() && !trash.progress(); }));
 }
 
 // Escape skips the name asked about, and the others too only when "apply to
 // all" is ticked.
-TEST_F(TrashViewTest, EscapeOnTheRestoreQuestionSkipsOnlyThatNameWhenNotAppliedToAll)
+TEST_F(TrashSheetsTest, EscapeOnTheRestoreQuestionSkipsOnlyThatNameWhenNotAppliedToAll)
 {
     ASSERT_TRUE(settled());
-    TrashView real{&trash};
+    TrashView& real = place;
     for (const char* name : {"keep/a.txt", "keep/b.txt"}) {
         Trash::moveToTrash(tree.file(name, "trashed"));
         tree.file(name, "current");
@@ -346,12 +383,15 @@ TEST_F(TrashViewTest, EscapeOnTheRestoreQuestionSkipsOnlyThatNameWhenNotAppliedT
     real.table()->selectAll();
     real.restoreSelection();
     ASSERT_TRUE(waitUntil([&] { return openConflictPrompt() != nullptr; }));
-    ConflictPrompt* first = openConflictPrompt();
+    QPointer<ConflictPrompt> first = openConflictPrompt();
     first->applyToAllBox()->setChecked(false);
     QTest::keyClick(first, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return openConflictPrompt() != first; }));
-    ConflictPrompt* second = openConflictPrompt();
-    ASSERT_NE(second, nullptr) << "the other name is asked about";
+    // The job asks again when it meets the other name.
+    ConflictPrompt* second = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        second = openConflictPrompt();
+        return second != nullptr && (first.isNull() || second != first.data());
+    })) << "the other name is asked about";
     second->keepBothButton()->click();
     ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 1 && !trash.progress(); }));
     EXPECT_EQ(openConflictPrompt(), nullptr);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "app/models/questions/question_board.h"
 #include "app/models/support/observable.h"
 
 #include "app/models/trash/trash_model.h"
@@ -19,8 +20,9 @@
 
 namespace corvane {
 
-NewItemController::NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent)
-    : QObject(parent), m_pane(pane), m_undo(undo)
+NewItemController::NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent,
+                                     QuestionBoard* questions)
+    : QObject(parent), m_pane(pane), m_undo(undo), m_questions(questions)
 {
 }
 
@@ -61,7 +63,23 @@ void NewItemController::setNewFileName(const QString& value)
 
 void NewItemController::setErrorMessage(std::optional<QString> value)
 {
-    assignIfChanged(this, m_errorMessage, std::move(value), &NewItemController::errorMessageChanged);
+    if (m_errorMessage == value)
+        return;
+    m_errorMessage = std::move(value);
+    if (m_questions != nullptr) {
+        // A new message replaces the open alert rather than changing its text.
+        m_questions->withdraw(std::exchange(m_errorQuestion, 0));
+        if (m_errorMessage) {
+            Question alert;
+            alert.kind = QuestionKind::alert;
+            alert.message = *m_errorMessage;
+            m_errorQuestion = m_questions->ask(alert, this, [this](const QuestionAnswer&) {
+                m_errorQuestion = 0;
+                setErrorMessage(std::nullopt);
+            });
+        }
+    }
+    emit errorMessageChanged();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -11,13 +12,16 @@
 namespace corvane {
 
 class PaneModel;
+class QuestionBoard;
 class TabModel;
 class UndoCoordinator;
 
 // The new-folder and new-file commands of one pane: the state of their sheets
 // and the creation itself, in the active tab's new-item folder (the focused
 // column's folder in the column view). Failures go to this controller's own
-// errorMessage. A new item becomes the selection. UI thread only.
+// errorMessage, shown as an alert on `questions` (the window's) when given,
+// until the user dismisses it. A new item becomes the selection. UI thread
+// only.
 class NewItemController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool newFolderPresented READ newFolderPresented WRITE setNewFolderPresented NOTIFY newFolderPresentedChanged)
@@ -26,7 +30,8 @@ class NewItemController : public QObject {
     Q_PROPERTY(QString newFileName READ newFileName WRITE setNewFileName NOTIFY newFileNameChanged)
 
 public:
-    NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent = nullptr);
+    NewItemController(PaneModel* pane, UndoCoordinator* undo, QObject* parent = nullptr,
+                      QuestionBoard* questions = nullptr);
 
     bool newFolderPresented() const { return m_newFolderPresented; }
     QString newFolderName() const { return m_newFolderName; }
@@ -75,6 +80,8 @@ private:
 
     PaneModel* m_pane;
     UndoCoordinator* m_undo;
+    QuestionBoard* m_questions;
+    std::uint64_t m_errorQuestion = 0;
     bool m_newFolderPresented = false;
     QString m_newFolderName;
     bool m_newFilePresented = false;

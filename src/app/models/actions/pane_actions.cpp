@@ -3,6 +3,7 @@
 
 #include "app/models/actions/system_handoff.h"
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
@@ -29,17 +30,21 @@ void PaneActions::setRenameTarget(std::optional<FileItem> value)
 
 void PaneActions::setErrorMessage(std::optional<QString> value)
 {
-    assignIfChanged(this, m_errorMessage, std::move(value), &PaneActions::errorMessageChanged);
-}
-
-void PaneActions::setPendingTransfer(std::optional<PendingTransfer> value)
-{
-    assignIfChanged(this, m_pendingTransfer, std::move(value), &PaneActions::pendingTransferChanged);
-}
-
-void PaneActions::setPendingJobError(std::optional<PendingJobError> value)
-{
-    assignIfChanged(this, m_pendingJobError, std::move(value), &PaneActions::pendingJobErrorChanged);
+    if (m_errorMessage == value)
+        return;
+    // A new message replaces the open alert rather than changing its text.
+    m_workspace->questions()->withdraw(std::exchange(m_errorQuestion, 0));
+    m_errorMessage = std::move(value);
+    if (m_errorMessage) {
+        Question alert;
+        alert.kind = QuestionKind::alert;
+        alert.message = *m_errorMessage;
+        m_errorQuestion = m_workspace->questions()->ask(alert, this, [this](const QuestionAnswer&) {
+            m_errorQuestion = 0;
+            setErrorMessage(std::nullopt);
+        });
+    }
+    emit errorMessageChanged();
 }
 
 void PaneActions::setPreview(std::optional<PreviewItem> value)

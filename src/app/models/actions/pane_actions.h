@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QUuid>
 
 #include "app/models/items/pattern_selection.h"
+#include "app/models/questions/question.h"
 #include "core/filesystem/file_system_service.h"
 #include "core/jobs/job.h"
 #include "core/listing/file_item.h"
@@ -54,28 +56,6 @@ struct PatternRequest {
     bool operator==(const PatternRequest&) const = default;
 };
 
-// A transfer waiting for the user's answer to the name-conflict question:
-// a running copy or move that met a taken name (jobId and question set), or
-// an extraction asking before it starts (jobId 0, question set).
-struct PendingTransfer {
-    QUuid id = QUuid::createUuid();
-    FileItemList items;
-    Path destinationURL;
-    TransferOperation operation = TransferOperation::copy;
-    std::uint64_t jobId = 0;
-    std::optional<ConflictQuestion> question;
-    bool operator==(const PendingTransfer&) const = default;
-};
-
-// A running job of the pane that failed on one item and waits to hear
-// whether to retry, skip, skip all or cancel.
-struct PendingJobError {
-    QUuid id = QUuid::createUuid();
-    std::uint64_t jobId = 0;
-    QString message;  // names the item and the reason
-    bool operator==(const PendingJobError&) const = default;
-};
-
 // Files waiting for the user to choose the application that opens them.
 struct AppChoice {
     QUuid id = QUuid::createUuid();
@@ -116,13 +96,13 @@ public:
 
     const std::optional<FileItem>& renameTarget() const { return m_renameTarget; }
     const QString& renameText() const { return m_renameText; }
+    // The last failure, shown as an alert on the window's questions until
+    // the user dismisses it (which clears it).
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    const std::optional<PendingTransfer>& pendingTransfer() const { return m_pendingTransfer; }
     const std::optional<PreviewItem>& preview() const { return m_preview; }
     const std::optional<RenameBatch>& renameBatch() const { return m_renameBatch; }
     const std::optional<InfoTarget>& infoTarget() const { return m_infoTarget; }
     const std::optional<FileItemList>& pendingTrash() const { return m_pendingTrash; }
-    const std::optional<PendingJobError>& pendingJobError() const { return m_pendingJobError; }
     const std::optional<AppChoice>& appChoice() const { return m_appChoice; }
     const std::optional<PendingLaunch>& pendingLaunch() const { return m_pendingLaunch; }
     const std::optional<PatternRequest>& patternRequest() const { return m_patternRequest; }
@@ -134,8 +114,6 @@ public:
     void setRenameTarget(std::optional<FileItem> target);
     void setRenameText(const QString& text);
     void setErrorMessage(std::optional<QString> message);
-    void setPendingTransfer(std::optional<PendingTransfer> pending);
-    void setPendingJobError(std::optional<PendingJobError> pending);
     void setPreview(std::optional<PreviewItem> preview);
     void setRenameBatch(std::optional<RenameBatch> batch);
     void setInfoTarget(std::optional<InfoTarget> target);
@@ -159,18 +137,15 @@ public:
 
     // --- Transfers.
     // Starts a copy or move job at once; a name already taken at the
-    // destination is asked about when the job meets it (pendingTransfer),
-    // and a failed item through pendingJobError. Once it ends the tabs
-    // reload and undo learns how to reverse what it placed.
+    // destination is asked about when the job meets it, and a failed item
+    // too, on the window's questions (the job's id in Question::jobId). A
+    // conflict question answered without a conflict answer stops the job
+    // there (what it already placed stays). Once it ends the tabs reload and
+    // undo learns how to reverse what it placed.
     void requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation);
-    // The answer to the conflict question (skip is also the cancel answer);
-    // with `applyToAll` it stands for the job's later clashes too.
-    void resolvePendingTransfer(ConflictResolution resolution, bool applyToAll = true);
-    // The question closed without an answer: the job stops there (what it
-    // already placed stays), an extraction writes nothing.
-    void dismissPendingTransfer();
-    // The answer to pendingJobError.
-    void answerJobError(ErrorAnswer answer);
+    // The same for items known only by their paths (a paste, a drop): the
+    // job learns what each is, off the UI thread.
+    void requestTransfer(const std::vector<Path>& sources, const Path& destination, TransferOperation operation);
     // Cancels the newest running job of this pane (or the given one); the
     // file being copied stops part-way and is removed.
     void cancelTransfer(std::uint64_t jobId = 0);
@@ -223,8 +198,9 @@ public:
     static bool canExtract(const FileItemList& items);
     // Extracts into the tab's folder (see Archive::extractArchive).
     // When the archive's single top-level item would take a used name,
-    // nothing is written: pendingTransfer asks first with the copy question,
-    // the archived item against the one holding the name.
+    // nothing is written: the copy question is asked first, the archived
+    // item against the one holding the name; without an answer nothing is
+    // extracted.
     void extract(const FileItem& archive, TabModel* tab);
     // Shows each item selected in its own folder, in this pane: a tab already
     // showing that folder, else a new one (for items found elsewhere, such as
@@ -259,7 +235,6 @@ signals:
     void renameTargetChanged();
     void renameTextChanged();
     void errorMessageChanged();
-    void pendingTransferChanged();
     void appChoiceChanged();
     void pendingLaunchChanged();
     void previewChanged();
@@ -267,7 +242,6 @@ signals:
     void infoTargetChanged();
     void pendingTrashChanged();
     void transferProgressChanged();
-    void pendingJobErrorChanged();
     void patternRequestChanged();
     void transfersChanged();
     void newFolderRequested();
@@ -278,6 +252,7 @@ private:
                   Qt::DropAction action);
     void updateTransfers();
     void showQuestion(std::uint64_t jobId, QObject* owner);
+    void withdrawStaleQuestions();
     void transferEnded(TransferOperation operation, const std::vector<TransferRecord>& records,
                        const Job::Snapshot& end, const Path& journal);
     void reloadActiveTabs();
@@ -295,12 +270,13 @@ private:
     std::optional<FileItem> m_renameTarget;
     QString m_renameText;
     std::optional<QString> m_errorMessage;
-    std::optional<PendingTransfer> m_pendingTransfer;
+    std::uint64_t m_errorQuestion = 0;
+    // Open questions of this pane's running jobs: job id -> question id.
+    std::map<std::uint64_t, std::uint64_t> m_jobQuestions;
     std::optional<PreviewItem> m_preview;
     std::optional<RenameBatch> m_renameBatch;
     std::optional<InfoTarget> m_infoTarget;
     std::optional<FileItemList> m_pendingTrash;
-    std::optional<PendingJobError> m_pendingJobError;
     std::optional<AppChoice> m_appChoice;
     std::optional<PendingLaunch> m_pendingLaunch;
     std::optional<PatternRequest> m_patternRequest;

@@ -12,6 +12,7 @@
 #include "app/models/settings/app_settings.h"
 #include "app/models/actions/pane_actions.h"
 #include "app/models/actions/transfer_undo.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/workspace/pasteboard.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/undo_coordinator.h"
@@ -365,9 +366,15 @@ void PaneActions::extract(const FileItem& archive, TabModel* tab)
         },
         {source}, destination,
         [this, question, archive, destination, reload = reloadWhenDone(tab)](const std::optional<QString>& error) {
-            if (!error && *question)
-                setPendingTransfer(PendingTransfer{QUuid::createUuid(), {archive}, destination,
-                                                   TransferOperation::extract, 0, *question});
+            if (!error && *question) {
+                Question asked;
+                asked.kind = QuestionKind::conflict;
+                asked.conflict = **question;
+                m_workspace->questions()->ask(asked, this, [this, archive, destination](const QuestionAnswer& answer) {
+                    if (answer.conflict)
+                        performExtraction(archive, destination, answer.conflict->resolution);
+                });
+            }
             reload(error);
         });
 }

@@ -7,6 +7,7 @@
 #include "app/models/actions/pane_actions.h"
 #include "app/models/actions/transfer_undo.h"
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/workspace/undo_coordinator.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/pasteboard.h"
@@ -34,9 +35,14 @@ std::optional<QString> failureOf(const Job::Snapshot& end)
 
 void PaneActions::requestTransfer(const FileItemList& items, const Path& destination, TransferOperation operation)
 {
-    if (items.empty())
+    requestTransfer(urlsOf(items), destination, operation);
+}
+
+void PaneActions::requestTransfer(const std::vector<Path>& sources, const Path& destination,
+                                  TransferOperation operation)
+{
+    if (sources.empty())
         return;
-    const std::vector<Path> sources = urlsOf(items);
     auto records = std::make_shared<std::vector<TransferRecord>>();
     const JobKind kind = operation == TransferOperation::move ? JobKind::move : JobKind::copy;
     QPointer<PaneActions> self(this);
@@ -69,41 +75,46 @@ void PaneActions::showQuestion(std::uint64_t jobId, QObject* owner)
     const JobsModel::Entry* entry = m_workspace->jobs()->find(jobId);
     if (owner != this || entry == nullptr)
         return;
+    Question question;
+    question.jobId = jobId;
     if (const auto* conflict = std::get_if<ConflictQuestion>(&entry->snapshot.question)) {
-        const auto operation = entry->job->kind() == JobKind::move ? TransferOperation::move : TransferOperation::copy;
-        setPendingTransfer(PendingTransfer{QUuid::createUuid(), fileItems({conflict->source.url}), entry->destination,
-                                           operation, jobId, *conflict});
+        question.kind = QuestionKind::conflict;
+        question.conflict = *conflict;
     } else if (const auto* error = std::get_if<ErrorQuestion>(&entry->snapshot.question)) {
-        setPendingJobError(PendingJobError{QUuid::createUuid(), jobId, localizedErrorMessage(error->error)});
+        question.kind = QuestionKind::itemError;
+        question.message = localizedErrorMessage(error->error);
+    } else {
+        return;
     }
+    m_workspace->questions()->withdraw(m_jobQuestions[jobId]);
+    m_jobQuestions[jobId] = m_workspace->questions()->ask(question, this, [this, jobId](const QuestionAnswer& answer) {
+        m_jobQuestions.erase(jobId);
+        JobsModel* jobs = m_workspace->jobs();
+        const JobsModel::Entry* entry = jobs->find(jobId);
+        if (entry == nullptr)
+            return;
+        if (std::holds_alternative<ErrorQuestion>(entry->snapshot.question))
+            jobs->answer(jobId, answer.error);
+        else if (answer.conflict)
+            jobs->answer(jobId, *answer.conflict);
+        else
+            jobs->cancel(jobId);
+    });
 }
 
-void PaneActions::resolvePendingTransfer(ConflictResolution resolution, bool applyToAll)
+// A question whose job stopped asking (cancelled from the panel) closes.
+void PaneActions::withdrawStaleQuestions()
 {
-    if (!m_pendingTransfer)
-        return;
-    const PendingTransfer pending = *m_pendingTransfer;
-    if (pending.jobId == 0 && pending.operation == TransferOperation::extract)
-        performExtraction(pending.items.front(), pending.destinationURL, resolution);
-    else
-        m_workspace->jobs()->answer(pending.jobId, ConflictAnswer{resolution, applyToAll});
-    setPendingTransfer(std::nullopt);
-}
-
-void PaneActions::dismissPendingTransfer()
-{
-    if (m_pendingTransfer && m_pendingTransfer->jobId != 0)
-        m_workspace->jobs()->cancel(m_pendingTransfer->jobId);
-    setPendingTransfer(std::nullopt);
-}
-
-void PaneActions::answerJobError(ErrorAnswer answer)
-{
-    if (!m_pendingJobError)
-        return;
-    const std::uint64_t jobId = m_pendingJobError->jobId;
-    setPendingJobError(std::nullopt);
-    m_workspace->jobs()->answer(jobId, answer);
+    for (auto it = m_jobQuestions.begin(); it != m_jobQuestions.end();) {
+        const JobsModel::Entry* entry = m_workspace->jobs()->find(it->first);
+        if (entry != nullptr && entry->snapshot.state == JobState::asking) {
+            ++it;
+            continue;
+        }
+        const std::uint64_t question = it->second;
+        it = m_jobQuestions.erase(it);
+        m_workspace->questions()->withdraw(question);
+    }
 }
 
 void PaneActions::cancelTransfer(std::uint64_t jobId)
@@ -124,15 +135,7 @@ void PaneActions::updateTransfers()
         live.push_back(entry.job->id());
         progress = entry.snapshot.progress;
     }
-    // A question whose job stopped asking (cancelled from the panel) closes.
-    auto stillAsking = [this](std::uint64_t jobId) {
-        const JobsModel::Entry* entry = m_workspace->jobs()->find(jobId);
-        return entry != nullptr && entry->snapshot.state == JobState::asking;
-    };
-    if (m_pendingTransfer && m_pendingTransfer->jobId != 0 && !stillAsking(m_pendingTransfer->jobId))
-        setPendingTransfer(std::nullopt);
-    if (m_pendingJobError && !stillAsking(m_pendingJobError->jobId))
-        setPendingJobError(std::nullopt);
+    withdrawStaleQuestions();
     if (live != m_transfers) {
         m_transfers = std::move(live);
         emit transfersChanged();
@@ -172,7 +175,7 @@ void PaneActions::paste(const Path& directory)
     if (!source || source->urls.empty())
         return;
     const bool cut = source->operation == ClipboardOperation::move;
-    requestTransfer(fileItems(source->urls), directory, cut ? TransferOperation::move : TransferOperation::copy);
+    requestTransfer(source->urls, directory, cut ? TransferOperation::move : TransferOperation::copy);
     if (cut) {
         m_workspace->clearCutAfterPaste();
         // The cut mark on the system clipboard would make the next paste move
@@ -222,11 +225,10 @@ void PaneActions::handleDropIntoFolder(const std::vector<Path>& urls, const File
 void PaneActions::dropInto(const std::vector<Path>& urls, const Path& destination, const Path* excluded,
                            Qt::DropAction action)
 {
-    const FileItemList items = fileItems(resolveDropSources(urls));
     const Path standardDestination = standardizedPath(destination);
-    FileItemList remaining;
-    for (const FileItem& item : items) {
-        const Path standardItem = standardizedPath(item.url());
+    std::vector<Path> remaining;
+    for (const Path& item : resolveDropSources(urls)) {
+        const Path standardItem = standardizedPath(item);
         if (standardItem.parent_path() == standardDestination)
             continue;  // already there
         if (excluded != nullptr && standardItem == standardizedPath(*excluded))

@@ -2,6 +2,9 @@
 #include "app/models/gio/mount_questions.h"
 
 #include <QFile>
+#include <QPointer>
+
+#include "app/models/questions/question_board.h"
 
 namespace corvane {
 
@@ -133,6 +136,45 @@ void MountQuestions::answerChoice(int choice)
 void MountQuestions::decline()
 {
     m_native->reply(G_MOUNT_OPERATION_ABORTED);
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+void MountQuestions::askThrough(QuestionBoard* board)
+{
+    const QPointer<QuestionBoard> target(board);
+    connect(this, &MountQuestions::passwordAsked, this, [this, target](const PasswordRequest& request) {
+        if (!target)
+            return decline();
+        Question question;
+        question.kind = QuestionKind::password;
+        question.message = request.message;
+        question.password = request;
+        target->ask(question, this, [this](const QuestionAnswer& answer) {
+            if (!answer.accepted)
+                decline();
+            else if (answer.anonymous)
+                answerAnonymously();
+            else
+                answerPassword(answer.user, answer.domain, answer.secret, answer.remember);
+        });
+    });
+    connect(this, &MountQuestions::questionAsked, this, [this, target](const QString& message, const QStringList& choices) {
+        if (!target)
+            return decline();
+        Question question;
+        question.kind = QuestionKind::choice;
+        question.message = message;
+        question.choices = choices;
+        target->ask(question, this, [this](const QuestionAnswer& answer) {
+            if (answer.accepted && answer.choice >= 0)
+                answerChoice(answer.choice);
+            else
+                decline();
+        });
+    });
 }
 
 }  // namespace corvane

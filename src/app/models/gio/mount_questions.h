@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/models/questions/question.h"
+
 namespace corvane {
+
+class QuestionBoard;
 
 // The questions GIO asks while it mounts or unmounts something (a password,
 // a host key to accept, which programs hold a busy drive), as Qt signals. A
@@ -14,18 +18,8 @@ namespace corvane {
 class MountQuestions : public QObject {
     Q_OBJECT
 public:
-    enum class Remember { never, session, permanently };
-
-    struct PasswordRequest {
-        QString message;        // GIO's own text, naming the server
-        QString user;           // proposed user name
-        QString domain;         // proposed domain
-        bool needsUser = false;
-        bool needsDomain = false;
-        bool needsPassword = true;
-        bool anonymousAllowed = false;
-        bool canRemember = false;  // whether a keyring can keep the password
-    };
+    using Remember = RememberPassword;
+    using PasswordRequest = PasswordQuestion;
 
     explicit MountQuestions(QObject* parent = nullptr);
     ~MountQuestions() override;
@@ -37,6 +31,10 @@ public:
     void answerAnonymously();
     void answerChoice(int choice);
     void decline();
+
+    // Asks this operation's questions through `board` from now on, answering
+    // with what the user gives; the questions are withdrawn when it goes.
+    void askThrough(QuestionBoard* board);
 
     // Programs GIO named as holding the volume busy, by name, when it told.
     const QStringList& busyPrograms() const { return m_busyPrograms; }

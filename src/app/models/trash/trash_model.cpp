@@ -9,9 +9,11 @@
 #include <QPointer>
 
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/questions/question_board.h"
 #include "app/models/settings/error_messages.h"
 #include "app/models/support/async.h"
 #include "core/filesystem/file_system_service.h"
+#include "core/text/text_format.h"
 #include "core/jobs/transfer_work.h"
 #include "core/trash/trash.h"
 #include "core/watch/directory_watcher.h"
@@ -56,10 +58,12 @@ Path failingPath(const TrashModel::Item& item, const Path& path)
 
 }  // namespace
 
-TrashModel::TrashModel(QObject* parent, JobsModel* jobs)
-    : QObject(parent), m_jobs(jobs != nullptr ? jobs : new JobsModel(this))
+TrashModel::TrashModel(QObject* parent, JobsModel* jobs, QuestionBoard* questions)
+    : QObject(parent), m_jobs(jobs != nullptr ? jobs : new JobsModel(this)),
+      m_questions(questions != nullptr ? questions : new QuestionBoard(this))
 {
     connect(m_jobs, &JobsModel::entryChanged, this, &TrashModel::jobProgressed);
+    connect(m_jobs, &JobsModel::questionAsked, this, &TrashModel::askUser);
     reload();
 }
 
@@ -199,26 +203,6 @@ TrashModel::Watchers TrashModel::startWatchers(QPointer<TrashModel> self, const 
     return watchers;
 }
 
-void TrashModel::findConflicts(QObject* receiver, std::vector<Item> items,
-                               std::function<void(std::vector<Item>, std::vector<ConflictQuestion>)> answer)
-{
-    struct Found {
-        std::vector<Item> items;
-        std::vector<ConflictQuestion> taken;
-    };
-    runInBackground(
-        receiver,
-        [items = std::move(items)]() mutable {
-            const std::vector<Item> clashing = conflicts(items);
-            std::vector<ConflictQuestion> taken;
-            for (std::size_t i = 0; i < clashing.size(); ++i)
-                taken.push_back(describeConflict(clashing[i].location, clashing[i].originalPath,
-                                                 int(clashing.size() - i)));
-            return Found{std::move(items), std::move(taken)};
-        },
-        [answer = std::move(answer)](Found found) { answer(std::move(found.items), std::move(found.taken)); });
-}
-
 std::vector<TrashModel::Item> TrashModel::conflicts(const std::vector<Item>& items)
 {
     std::vector<Item> taken_;
@@ -272,14 +256,69 @@ void TrashModel::restore(std::vector<Item> items, ConflictResolution resolution)
     run(Operation::restore, std::move(items), [resolution](const Item& item, const std::atomic<bool>*) { restoreItem(item, resolution); });
 }
 
-void TrashModel::restore(std::vector<Item> items, std::map<Path, ConflictResolution> answers,
-                         ConflictResolution otherwise)
+void TrashModel::restoreAsking(std::vector<Item> items)
 {
+    auto answers = std::make_shared<std::map<Path, ConflictResolution>>();
+    const auto ask = [answers, items](Job& job) {
+        const std::vector<Item> clashing = conflicts(items);
+        for (std::size_t next = 0; next < clashing.size();) {
+            const ConflictAnswer answer = job.ask(
+                describeConflict(clashing[next].location, clashing[next].originalPath, int(clashing.size() - next)));
+            // A cancelled question stops the job here, before anything moved.
+            job.checkpoint(clashing[next].location);
+            const std::size_t last = answer.applyToAll ? clashing.size() : next + 1;
+            for (; next < last; ++next)
+                (*answers)[clashing[next].location] = answer.resolution;
+        }
+    };
     run(Operation::restore, std::move(items),
-        [answers = std::move(answers), otherwise](const Item& item, const std::atomic<bool>*) {
-            const auto answer = answers.find(item.location);
-            restoreItem(item, answer != answers.end() ? answer->second : otherwise);
-        });
+        [answers](const Item& item, const std::atomic<bool>*) {
+            const auto answer = answers->find(item.location);
+            restoreItem(item, answer != answers->end() ? answer->second : ConflictResolution::skip);
+        },
+        ask);
+}
+
+void TrashModel::confirmErase(std::vector<Item> items)
+{
+    const auto unknown = [](const Item& item) { return !item.sizeKnown; };
+    if (items.empty() || std::any_of(items.begin(), items.end(), unknown))
+        return;
+    std::int64_t bytes = 0;
+    for (const Item& item : items)
+        bytes += item.size;
+    const Localization tr = messageLocalization();
+    const QString size = formatFileSize(bytes);
+    Question question;
+    question.kind = QuestionKind::confirmation;
+    question.title = tr.text(L10nKey::deletePermanently);
+    question.message = items.size() == 1 ? tr.format(L10nKey::deleteConfirmOneFormat, size)
+                                         : tr.format(L10nKey::deleteConfirmFormat, int(items.size()), size);
+    question.detail = tr.text(L10nKey::deleteCannotUndo);
+    question.confirmText = tr.text(L10nKey::deletePermanently);
+    m_questions->ask(question, this, [this, items = std::move(items)](const QuestionAnswer& answer) mutable {
+        if (answer.accepted)
+            erase(std::move(items));
+    });
+}
+
+void TrashModel::askUser(std::uint64_t jobId, QObject* owner)
+{
+    const JobsModel::Entry* entry = m_jobs->find(jobId);
+    if (owner != this || entry == nullptr)
+        return;
+    const auto* conflict = std::get_if<ConflictQuestion>(&entry->snapshot.question);
+    if (conflict == nullptr)
+        return;
+    Question question;
+    question.kind = QuestionKind::conflict;
+    question.conflict = *conflict;
+    m_questions->ask(question, this, [this, jobId](const QuestionAnswer& answer) {
+        if (answer.conflict)
+            m_jobs->answer(jobId, *answer.conflict);
+        else
+            m_jobs->cancel(jobId);
+    });
 }
 
 void TrashModel::erase(std::vector<Item> items)
@@ -287,7 +326,7 @@ void TrashModel::erase(std::vector<Item> items)
     run(Operation::erase, std::move(items), [](const Item& item, const std::atomic<bool>* cancel) { Trash::erase(item, cancel); });
 }
 
-void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
+void TrashModel::run(Operation operation, std::vector<Item> items, Work work, std::function<void(Job&)> before)
 {
     if (m_jobId != 0 || items.empty())
         return;
@@ -298,8 +337,10 @@ void TrashModel::run(Operation operation, std::vector<Item> items, Work work)
         shown.push_back(item.location);
     // Every item is tried; failures are gathered and reported together.
     auto failures = std::make_shared<QStringList>();
-    auto body = [items = std::move(items), work, failures](Job& job) {
+    auto body = [items = std::move(items), work, before, failures](Job& job) {
         job.setTotals(int(items.size()), 0);
+        if (before)
+            before(job);
         for (const Item& item : items) {
             job.checkpoint(item.location);
             try {
@@ -345,6 +386,10 @@ void TrashModel::jobEnded(const Job::Snapshot& end, QStringList messages)
     if (!messages.isEmpty()) {
         m_errorMessage = messages.join(QLatin1Char('\n'));
         emit errorMessageChanged();
+        Question alert;
+        alert.kind = QuestionKind::alert;
+        alert.message = *m_errorMessage;
+        m_questions->ask(alert, this, {});
     }
     emit finished();
     reload();

@@ -20,6 +20,7 @@ namespace corvane {
 
 class DirectoryWatcher;
 class JobsModel;
+class QuestionBoard;
 
 // The trash as a place: what the user's trash folders hold, kept up to date
 // by watching them, with restoring and deleting for good. Listing, restoring
@@ -31,8 +32,10 @@ public:
     using Item = Trash::TrashedItem;
 
     // Restores and deletions run as jobs of `jobs` (the window's, so that its
-    // panel shows them), or of a model of its own when none is given.
-    explicit TrashModel(QObject* parent = nullptr, JobsModel* jobs = nullptr);
+    // panel shows them), and ask the user through `questions` (the window's,
+    // so that its presenter shows them); each is a model of its own when
+    // none is given.
+    explicit TrashModel(QObject* parent = nullptr, JobsModel* jobs = nullptr, QuestionBoard* questions = nullptr);
     ~TrashModel() override;
 
     using Items = std::shared_ptr<const std::vector<Item>>;
@@ -47,7 +50,9 @@ public:
     // Whether every item's size is known, folders too.
     bool sizesKnown() const { return !m_sizesPending; }
     bool isEmpty() const { return m_items->empty(); }
-    // The failure of the last restore or delete, naming the items; cleared by the next.
+    QuestionBoard* questions() const { return m_questions; }
+    // The failure of the last restore or delete, naming the items; cleared by
+    // the next. It is also shown as an alert.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // Progress of the running restore or delete; absent when none runs.
     const std::optional<JobProgress>& progress() const { return m_progress; }
@@ -61,23 +66,24 @@ public:
     // that history, the path bar and reloads treat it as a real folder.
     static Path placeLocation();
 
-    // The question for each item whose original location is taken now, in
-    // the items' order, learnt on the pool: an original location may lie on
-    // a stalled mount. Each asks about the trashed item (its source side)
-    // against what holds its name, and counts the clashes from it on.
-    // `answer` runs on the UI thread, only while `receiver` exists.
-    static void findConflicts(QObject* receiver, std::vector<Item> items,
-                              std::function<void(std::vector<Item> items, std::vector<ConflictQuestion> taken)> answer);
-    // The same, synchronously (any thread but the UI thread's).
+    // Puts the items back, asking first, as questions of the job, about each
+    // item whose original location is taken (the copy question: both
+    // versions, Replace, Keep Both, Skip, "apply to all" while more clash,
+    // Cancel), one at a time until an answer applies to all the rest. The
+    // names are looked at on the job's thread (a location may lie on a
+    // stalled mount), and all are asked before anything moves: a cancelled
+    // or dismissed question restores nothing.
+    void restoreAsking(std::vector<Item> items);
+    // Asks to delete the items for good, stating how many and their total
+    // size (so every size must be known: otherwise nothing is asked), and
+    // erases them once confirmed.
+    void confirmErase(std::vector<Item> items);
+    // The items whose original location is taken now, in order.
     static std::vector<Item> conflicts(const std::vector<Item>& items);
     // Puts each item back where it came from, recreating missing folders; a
     // taken name is resolved by `resolution` (replace trashes what is there).
     // The entry goes only after the item is back.
     void restore(std::vector<Item> items, ConflictResolution resolution);
-    // The same with an answer per item (by its location in the trash);
-    // `otherwise` for the items not answered.
-    void restore(std::vector<Item> items, std::map<Path, ConflictResolution> answers,
-                 ConflictResolution otherwise = ConflictResolution::skip);
     // Deletes for good: the only place Corvane deletes. A failure names the
     // item; the other items are still deleted.
     void erase(std::vector<Item> items);
@@ -131,7 +137,9 @@ private:
     static std::vector<Path> foldersToWatch(const std::vector<Path>& trashFolders);
     static Watchers startWatchers(QPointer<TrashModel> self, const std::vector<Path>& folders);
     using Work = std::function<void(const Item&, const std::atomic<bool>* cancel)>;
-    void run(Operation operation, std::vector<Item> items, Work work);
+    // `before` runs first on the job's thread (where questions are asked).
+    void run(Operation operation, std::vector<Item> items, Work work, std::function<void(Job&)> before = {});
+    void askUser(std::uint64_t jobId, QObject* owner);
     void jobProgressed(std::uint64_t id);
     void jobEnded(const Job::Snapshot& end, QStringList messages);
 
@@ -148,6 +156,7 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<JobProgress> m_progress;
     JobsModel* m_jobs;
+    QuestionBoard* m_questions;
     std::uint64_t m_jobId = 0;
     Operation m_operation = Operation::restore;
 };

@@ -1,5 +1,6 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/models/jobs/jobs_model.h"
+#include "app/models/questions/question_board.h"
 
 #include <algorithm>
 
@@ -19,7 +20,8 @@ WorkspaceModel::WorkspaceModel(bool showHidden, QObject* parent) : WorkspaceMode
 
 WorkspaceModel::WorkspaceModel(bool showHidden, const SessionState& session, QObject* parent)
     : QObject(parent), m_sidebarItems(SidebarItem::defaults()), m_showHidden(showHidden),
-      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this)), m_jobs(new JobsModel(this))
+      m_undo(new UndoCoordinator(this)), m_pasteboard(new Pasteboard(this)), m_jobs(new JobsModel(this)),
+      m_questions(new QuestionBoard(this))
 {
     const Path home = standardPlace(SidebarLabel::home);
     for (std::size_t p = 0; p < 2; ++p) {

@@ -15,6 +15,7 @@ namespace corvane {
 class JobsModel;
 class PaneModel;
 class Pasteboard;
+class QuestionBoard;
 class ServerMounts;
 class VolumeMonitor;
 class UndoCoordinator;
@@ -77,6 +78,8 @@ public:
     Pasteboard* pasteboard() const { return m_pasteboard; }
     // The window's long work (copies, moves, archives), shown in its panel.
     JobsModel* jobs() const { return m_jobs; }
+    // Where the window's models ask the user something (see QuestionBoard).
+    QuestionBoard* questions() const { return m_questions; }
     // A mount went away (a drive unmounted or pulled): every tab showing a
     // folder at or below `gone` moves to the nearest folder that still
     // exists above it, found off the UI thread.
@@ -131,6 +134,7 @@ private:
     UndoCoordinator* m_undo = nullptr;
     Pasteboard* m_pasteboard = nullptr;
     JobsModel* m_jobs = nullptr;
+    QuestionBoard* m_questions = nullptr;
     ServerMounts* m_servers = nullptr;  // not owned
     VolumeMonitor* m_devices = nullptr;  // not owned
 };

@@ -22,7 +22,6 @@
 #include "app/models/workspace/workspace_model.h"
 #include "app/views/pane/pane_header.h"
 #include "app/models/trash/trash_model.h"
-#include "app/models/workspace/summaries.h"
 #include "app/views/columns/column_browser_view.h"
 #include "app/views/commands/command_actions.h"
 #include "app/views/list/file_grid.h"
@@ -34,8 +33,6 @@
 #include "app/models/search/search_model.h"
 #include "app/views/pane/status_bar_view.h"
 #include "app/views/path_bar/path_bar_view.h"
-#include "app/views/sheets/error_alert.h"
-#include "app/views/sheets/new_item_sheet.h"
 #include "app/views/sheets/sheet_host.h"
 
 namespace corvane {
@@ -58,7 +55,7 @@ QWidget* divider(QWidget* parent)
 PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* settings, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_pane(pane), m_settings(settings),
       m_actions(new PaneActions(workspace, pane, settings, this)),
-      m_newItems(new NewItemController(pane, workspace->undo(), this)),
+      m_newItems(new NewItemController(pane, workspace->undo(), this, workspace->questions())),
       m_header(new PaneHeader(workspace, pane, settings, m_newItems, this)), m_pathBar(new PathBarView(this)),
       m_content(new QStackedWidget(this)), m_list(new FileListView(m_actions, m_content)),
       m_columns(new ColumnBrowserView(m_actions, m_content)),
@@ -90,8 +87,6 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
 
     connect(m_pathBar, &PathBarView::pathOpened, this, &PaneView::focusContent);
     connect(m_pathBar, &PathBarView::editCancelled, this, &PaneView::focusContent);
-    connect(m_list, &FileListView::activated, this, &PaneView::activate);
-    connect(m_columns, &ColumnBrowserView::activated, this, &PaneView::activate);
     m_commands = new CommandActions(ShortcutScope::itemView, [this] { return commandContext(); }, this);
     m_commands->attachTo(m_list->table());
     m_commands->attachTo(m_list->grid());
@@ -107,28 +102,20 @@ PaneView::PaneView(WorkspaceModel* workspace, PaneModel* pane, AppSettings* sett
             [this](const QPoint& globalPos, const Path& directory, bool onItem) {
                 showContextMenu(globalPos, onItem ? m_columns->contextMenuItems() : FileItemList{}, directory);
             });
-    connect(m_actions, &PaneActions::newFolderRequested, m_newItems,
-            [this] { m_newItems->setNewFolderPresented(true); });
-    connect(m_actions, &PaneActions::newFileRequested, m_newItems, [this] { m_newItems->setNewFilePresented(true); });
-    connect(m_newItems, &NewItemController::newFolderPresentedChanged, this, [this] { showNewItemSheet(true); });
-    connect(m_newItems, &NewItemController::newFilePresentedChanged, this, [this] { showNewItemSheet(false); });
-    connect(m_newItems, &NewItemController::errorMessageChanged, this, &PaneView::showError);
     connect(m_newItems, &NewItemController::created, this, [this](const Path& url) {
         if (m_content->currentWidget() == m_columns)
             m_columns->revealItem(url);
     });
-    // The controller's own dialogs (its error alert, rename, trash, info...).
+    // The controller's own dialogs (rename, trash, info, new items...); its
+    // questions and failures go to the window's presenter.
     m_sheetHost = new SheetHost(m_actions, this, this);
+    m_sheetHost->setNewItems(m_newItems);
 
     connect(pane, &PaneModel::activeTabIDChanged, this, &PaneView::followActiveTab);
     connect(pane, &PaneModel::tabsChanged, this, &PaneView::followActiveTab);
     connect(workspace, &WorkspaceModel::activePaneIDChanged, this, qOverload<>(&QWidget::update));
     connect(settings, &AppSettings::uiFontChanged, this, [this] { m_pathBar->setUiFont(m_settings->uiFont()); });
     m_pathBar->setUiFont(settings->uiFont());
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && isAncestorOf(now))
-            activate();
-    });
     watchClicks(this);
 
     followActiveTab();
@@ -366,34 +353,9 @@ void PaneView::relabel()
     m_commands->refresh();
 }
 
-void PaneView::showNewItemSheet(bool folder)
-{
-    NewItemSheet*& sheet = folder ? m_newFolderSheet : m_newFileSheet;
-    const bool presented = folder ? m_newItems->newFolderPresented() : m_newItems->newFilePresented();
-    if (sheet || !presented)
-        return;  // an existing sheet follows the controller by itself
-    sheet = new NewItemSheet(m_newItems, folder ? NewItemSheet::Kind::folder : NewItemSheet::Kind::file, this);
-}
+NewItemSheet* PaneView::newFolderSheet() const { return m_sheetHost->newFolderSheet(); }
 
-void PaneView::showError()
-{
-    // A new message replaces the open alert rather than changing its text.
-    if (m_errorAlert) {
-        ErrorAlert* old = m_errorAlert;
-        m_errorAlert = nullptr;
-        old->hide();
-        old->deleteLater();
-    }
-    const auto& message = m_newItems->errorMessage();
-    if (!message)
-        return;
-    m_errorAlert = new ErrorAlert(*message, this);
-    connect(m_errorAlert, &QDialog::finished, m_newItems, [this, alert = m_errorAlert] {
-        if (alert == m_errorAlert)
-            m_newItems->setErrorMessage(std::nullopt);
-    });
-    m_errorAlert->open();
-}
+NewItemSheet* PaneView::newFileSheet() const { return m_sheetHost->newFileSheet(); }
 
 void PaneView::paintEvent(QPaintEvent*)
 {
@@ -421,9 +383,10 @@ bool PaneView::eventFilter(QObject* watched, QEvent* event)
         if (child->isWidgetType())
             watchClicks(static_cast<QWidget*>(child));
     }
-    // A click anywhere in the pane, even on a control that takes no focus,
-    // makes it the active pane.
-    if (event->type() == QEvent::MouseButtonPress && (widget == this || isAncestorOf(widget)))
+    // The one way a pane becomes the active one: a click anywhere in it, even
+    // on a control that takes no focus, or the focus arriving in it.
+    const bool reached = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn;
+    if (reached && (widget == this || isAncestorOf(widget)))
         activate();
     return QWidget::eventFilter(watched, event);
 }

@@ -15,7 +15,6 @@ namespace corvane {
 
 class AppSettings;
 class CommandActions;
-class ErrorAlert;
 class NewItemController;
 class NewItemSheet;
 class PaneActions;
@@ -37,8 +36,8 @@ class WorkspaceModel;
 // One pane of the main window: the header (navigation, tab strip, actions),
 // the path bar, the active tab's content and the status bar, all following
 // the pane's active tab. Owns the pane's action controller (with the host of
-// its dialogs) and the new-item controller (with its sheets and the pane's own
-// error alert) and the pane's command actions, which act on the selection of
+// its dialogs, the new-item sheets among them) and the new-item controller
+// and the pane's command actions, which act on the selection of
 // the page shown (list, columns or trash) and whose keys work while one of
 // those pages has the focus. The active pane is drawn with the theme's tint;
 // a click or focus anywhere in the pane makes it the active one. UI thread
@@ -89,9 +88,8 @@ public:
     // list's table, the columns or the trash's table.
     void focusContent();
     // Open only while the controller presents them; created on first use.
-    NewItemSheet* newFolderSheet() const { return m_newFolderSheet; }
-    NewItemSheet* newFileSheet() const { return m_newFileSheet; }
-    ErrorAlert* errorAlert() const { return m_errorAlert; }
+    NewItemSheet* newFolderSheet() const;
+    NewItemSheet* newFileSheet() const;
     // Opens the action controller's dialogs while their properties are present.
     SheetHost* sheetHost() const { return m_sheetHost; }
 
@@ -111,8 +109,6 @@ private:
     void followActiveTab();
     void relabel();
     void activate();
-    void showNewItemSheet(bool folder);
-    void showError();
     void updateContentPage();
     void showContextMenu(const QPoint& globalPos, FileItemList items, const Path& directory);
     void showRevealed(const Path& item);
@@ -140,9 +136,6 @@ private:
     TransferOverlay* m_transfers = nullptr;
     QList<QMetaObject::Connection> m_tabConnections;
     StatusBarView* m_statusBar;
-    NewItemSheet* m_newFolderSheet = nullptr;
-    NewItemSheet* m_newFileSheet = nullptr;
-    ErrorAlert* m_errorAlert = nullptr;
     SheetHost* m_sheetHost = nullptr;
 };
 

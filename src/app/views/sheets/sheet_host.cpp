@@ -1,18 +1,17 @@
 #include "app/views/sheets/sheet_host.h"
 
+#include "app/models/actions/new_item_controller.h"
 #include "app/models/actions/pane_actions.h"
 #include "app/models/workspace/pane_model.h"
-#include "app/views/sheets/app_chooser.h"
-#include "app/views/sheets/bulk_rename_sheet.h"
-#include "app/views/sheets/conflict_prompt.h"
-#include "app/views/sheets/error_alert.h"
-#include "app/views/sheets/info_sheet.h"
-#include "app/views/sheets/job_error_prompt.h"
-#include "app/views/sheets/launch_confirmation.h"
-#include "app/views/sheets/pattern_sheet.h"
-#include "app/views/sheets/preview_sheet.h"
-#include "app/views/sheets/rename_sheet.h"
-#include "app/views/sheets/trash_confirmation.h"
+#include "app/views/sheets/opening/app_chooser.h"
+#include "app/views/sheets/items/bulk_rename_sheet.h"
+#include "app/views/sheets/items/info_sheet.h"
+#include "app/views/sheets/items/new_item_sheet.h"
+#include "app/views/sheets/opening/launch_confirmation.h"
+#include "app/views/sheets/items/pattern_sheet.h"
+#include "app/views/sheets/items/preview_sheet.h"
+#include "app/views/sheets/items/rename_sheet.h"
+#include "app/views/sheets/items/trash_confirmation.h"
 
 namespace corvane {
 
@@ -31,10 +30,9 @@ SheetHost::SheetHost(PaneActions* actions, QWidget* window, QObject* parent)
     : QObject(parent != nullptr ? parent : window), m_actions(actions), m_window(window)
 {
     const std::pair<void (PaneActions::*)(), Kind> changes[] = {
-        {&PaneActions::errorMessageChanged, Kind::error},   {&PaneActions::renameTargetChanged, Kind::rename},
+        {&PaneActions::renameTargetChanged, Kind::rename},
         {&PaneActions::pendingTrashChanged, Kind::trash},   {&PaneActions::renameBatchChanged, Kind::bulkRename},
         {&PaneActions::infoTargetChanged, Kind::info},      {&PaneActions::previewChanged, Kind::preview},
-        {&PaneActions::pendingTransferChanged, Kind::conflict}, {&PaneActions::pendingJobErrorChanged, Kind::jobError},
         {&PaneActions::appChoiceChanged, Kind::appChooser},
         {&PaneActions::patternRequestChanged, Kind::pattern},
         {&PaneActions::pendingLaunchChanged, Kind::launch},
@@ -56,6 +54,24 @@ Sheet* SheetHost::sheet(Kind kind) const
     return m_slots[static_cast<int>(kind)].sheet;
 }
 
+void SheetHost::setNewItems(NewItemController* newItems)
+{
+    m_newItems = newItems;
+    connect(m_actions, &PaneActions::newFolderRequested, newItems, [newItems] { newItems->setNewFolderPresented(true); });
+    connect(m_actions, &PaneActions::newFileRequested, newItems, [newItems] { newItems->setNewFilePresented(true); });
+    connect(newItems, &NewItemController::newFolderPresentedChanged, this, [this] { showNewItemSheet(true); });
+    connect(newItems, &NewItemController::newFilePresentedChanged, this, [this] { showNewItemSheet(false); });
+}
+
+void SheetHost::showNewItemSheet(bool folder)
+{
+    NewItemSheet*& sheet = folder ? m_newFolderSheet : m_newFileSheet;
+    const bool presented = folder ? m_newItems->newFolderPresented() : m_newItems->newFilePresented();
+    if (sheet || !presented)
+        return;  // an existing sheet follows the controller by itself
+    sheet = new NewItemSheet(m_newItems, folder ? NewItemSheet::Kind::folder : NewItemSheet::Kind::file, m_window);
+}
+
 TabModel* SheetHost::tab() const
 {
     return m_actions->pane() != nullptr ? m_actions->pane()->activeTab() : nullptr;
@@ -65,9 +81,6 @@ QString SheetHost::identity(Kind kind) const
 {
     const PaneActions& a = *m_actions;
     switch (kind) {
-    case Kind::error:
-        // An empty message still deserves an alert: "present" is what counts.
-        return a.errorMessage() ? QStringLiteral("message:") + *a.errorMessage() : QString();
     case Kind::rename:
         return a.renameTarget() ? identityOf(a.renameTarget()->url()) : QString();
     case Kind::trash: {
@@ -84,10 +97,6 @@ QString SheetHost::identity(Kind kind) const
         return a.infoTarget() ? a.infoTarget()->id.toString() : QString();
     case Kind::preview:
         return a.preview() ? a.preview()->id.toString() : QString();
-    case Kind::conflict:
-        return a.pendingTransfer() ? a.pendingTransfer()->id.toString() : QString();
-    case Kind::jobError:
-        return a.pendingJobError() ? a.pendingJobError()->id.toString() : QString();
     case Kind::appChooser:
         return a.appChoice() ? a.appChoice()->id.toString() : QString();
     case Kind::pattern:
@@ -138,12 +147,9 @@ void SheetHost::finished(Kind kind, Sheet* sheet)
         dismiss(kind, *sheet);
 }
 
-void SheetHost::dismiss(Kind kind, const Sheet& sheet)
+void SheetHost::dismiss(Kind kind, const Sheet&)
 {
     switch (kind) {
-    case Kind::error:
-        m_actions->setErrorMessage(std::nullopt);
-        break;
     case Kind::rename:
         m_actions->cancelRename();
         break;
@@ -158,18 +164,6 @@ void SheetHost::dismiss(Kind kind, const Sheet& sheet)
         break;
     case Kind::preview:
         m_actions->setPreview(std::nullopt);
-        break;
-    case Kind::conflict:
-        // Escape is the Skip answer (the other items still go); closing the
-        // window answers nothing, so nothing is transferred.
-        if (sheet.closedByWindow())
-            m_actions->dismissPendingTransfer();
-        else
-            m_actions->resolvePendingTransfer(ConflictResolution::skip);
-        break;
-    case Kind::jobError:
-        // Escape skips the item; closing the window stops the job.
-        m_actions->answerJobError(sheet.closedByWindow() ? ErrorAnswer::cancel : ErrorAnswer::skip);
         break;
     case Kind::appChooser:
         m_actions->setAppChoice(std::nullopt);
@@ -187,8 +181,6 @@ Sheet* SheetHost::create(Kind kind)
 {
     PaneActions* a = m_actions;
     switch (kind) {
-    case Kind::error:
-        return new ErrorAlert(*a->errorMessage(), m_window);
     case Kind::rename: {
         auto* sheet = new RenameSheet(a, m_window);
         connect(sheet, &RenameSheet::confirmRequested, this, [this] {
@@ -221,19 +213,6 @@ Sheet* SheetHost::create(Kind kind)
         return new InfoSheet(a->infoTarget()->url, m_window);
     case Kind::preview:
         return new PreviewSheet(a->preview()->url, m_window);
-    case Kind::conflict: {
-        auto* sheet = new ConflictPrompt(m_window, a->pendingTransfer()->question);
-        connect(sheet, &ConflictPrompt::chosen, this, [this, sheet](ConflictResolution resolution) {
-            m_actions->resolvePendingTransfer(resolution, sheet->applyToAll());
-        });
-        connect(sheet, &ConflictPrompt::cancelled, this, [this] { m_actions->dismissPendingTransfer(); });
-        return sheet;
-    }
-    case Kind::jobError: {
-        auto* sheet = new JobErrorPrompt(a->pendingJobError()->message, m_window);
-        connect(sheet, &JobErrorPrompt::answered, this, [this](ErrorAnswer answer) { m_actions->answerJobError(answer); });
-        return sheet;
-    }
     case Kind::appChooser: {
         auto* sheet = new AppChooser(*a->appChoice(), m_window);
         connect(sheet, &AppChooser::chosen, this,

@@ -5,10 +5,12 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/views/sheets/sheet.h"
+#include "app/views/sheets/common/sheet.h"
 
 namespace corvane {
 
+class NewItemController;
+class NewItemSheet;
 class PaneActions;
 class TabModel;
 
@@ -22,14 +24,22 @@ class TabModel;
 class SheetHost : public QObject {
     Q_OBJECT
 public:
-    enum class Kind { error, rename, trash, bulkRename, info, preview, conflict, jobError, appChooser, pattern, launch };
-    static constexpr int kindCount = 11;
+    enum class Kind { rename, trash, bulkRename, info, preview, appChooser, pattern, launch };
+    static constexpr int kindCount = 8;
 
     SheetHost(PaneActions* actions, QWidget* window, QObject* parent = nullptr);
     ~SheetHost() override;
 
     // The open dialog of that kind; null when none.
     Sheet* sheet(Kind kind) const;
+
+    // Also opens the new-folder and new-file sheets of `newItems` (which
+    // must outlive the host) while it presents them, and passes the
+    // actions' requests for them on.
+    void setNewItems(NewItemController* newItems);
+    // Made on first use; they follow the controller by themselves.
+    NewItemSheet* newFolderSheet() const { return m_newFolderSheet; }
+    NewItemSheet* newFileSheet() const { return m_newFileSheet; }
 
 private:
     struct Slot {
@@ -46,10 +56,14 @@ private:
     // What closing the dialog without its main answer does.
     void dismiss(Kind kind, const Sheet& sheet);
     TabModel* tab() const;
+    void showNewItemSheet(bool folder);
 
     PaneActions* m_actions;
     QWidget* m_window;
     std::array<Slot, kindCount> m_slots;
+    NewItemController* m_newItems = nullptr;
+    NewItemSheet* m_newFolderSheet = nullptr;
+    NewItemSheet* m_newFileSheet = nullptr;
 };
 
 }  // namespace corvane

@@ -16,6 +16,7 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/settings/theme.h"
 #include "app/models/trash/trash_model.h"
+#include "app/views/sheets/question_presenter.h"
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/window_title_model.h"
 #include "app/models/workspace/undo_coordinator.h"
@@ -28,8 +29,8 @@
 #include "app/views/support/symbol_icon.h"
 #include "app/views/settings/settings_window.h"
 #include "app/models/actions/pane_actions.h"
-#include "app/views/sheets/recovery_prompts.h"
-#include "app/views/sheets/server_prompts.h"
+#include "app/views/sheets/transfers/recovery_prompts.h"
+#include "app/views/sheets/servers/server_prompts.h"
 #include "app/views/shell/menu_bar.h"
 #include "app/views/shell/workspace_view.h"
 #include "app/views/transfers/transfers_panel.h"
@@ -79,12 +80,13 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
     connect(m_titleModel, &WindowTitleModel::titleChanged, this, &MainWindow::showTitle);
     setMinimumSize(900, 500);
     resize(1280, 760);
+    m_questions = new QuestionPresenter(workspace->questions(), this);
     m_left = new PaneView(workspace, workspace->panes()[0], settings);
     m_right = new PaneView(workspace, workspace->panes()[1], settings);
     m_workspaceView = new WorkspaceView(workspace, settings, m_left, m_right);
     m_sidebar = new SidebarView(workspace, favorites, settings);
     if (workspace->servers()) {
-        m_serverPrompts = new ServerPrompts(workspace->servers(), this);
+        m_serverPrompts = new ServerPrompts(workspace->servers(), workspace->questions(), this);
         m_sidebar->setServers(workspace->servers(), m_serverPrompts);
         if (workspace->devices()) {
             m_sidebar->setDevices(workspace->devices());
@@ -96,7 +98,7 @@ MainWindow::MainWindow(WorkspaceModel* workspace, AppSettings* settings, Favorit
                     m_serverPrompts->openUri(uri, tab);
             });
     }
-    m_trash = new TrashModel(this, workspace->jobs());
+    m_trash = new TrashModel(this, workspace->jobs(), workspace->questions());
     m_sidebar->setTrash(m_trash);
     m_left->setTrash(m_trash);
     m_right->setTrash(m_trash);

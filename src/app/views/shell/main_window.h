@@ -18,6 +18,7 @@ class MenuBar;
 class PaneView;
 class RecoveryModel;
 class RecoveryPrompts;
+class QuestionPresenter;
 class ServerPrompts;
 class SettingsWindow;
 class SidebarView;
@@ -65,6 +66,8 @@ public:
     void connectToServer() override;
     // Servers' dialogs; null without servers.
     ServerPrompts* serverPrompts() const { return m_serverPrompts; }
+    // Shows every question the window's models ask.
+    QuestionPresenter* questions() const { return m_questions; }
     TransfersPanel* transfersPanel() const { return m_transfers; }
     // Asks the model's questions in this window; recovery jobs ask theirs
     // through the active pane, and waiting ones are listed in the transfers
@@ -98,6 +101,7 @@ private:
     TrashModel* m_trash;
     TransfersPanel* m_transfers = nullptr;
     ServerPrompts* m_serverPrompts = nullptr;
+    QuestionPresenter* m_questions = nullptr;
     RecoveryPrompts* m_recoveryPrompts = nullptr;
     QPointer<SettingsWindow> m_settingsWindow;
     QPointer<TabModel> m_titleTab;

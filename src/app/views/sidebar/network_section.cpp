@@ -12,7 +12,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
-#include "app/views/sheets/server_prompts.h"
+#include "app/views/sheets/servers/server_prompts.h"
 #include "app/views/support/symbol_icon.h"
 
 namespace corvane {

@@ -1,7 +1,6 @@
 #include "app/views/trash/trash_view.h"
 
 #include <algorithm>
-#include <utility>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,9 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -21,9 +18,7 @@
 #include "app/models/settings/localization_provider.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/settings/theme.h"
-#include "app/views/sheets/conflict_prompt.h"
 #include "app/views/support/symbol_icon.h"
-#include "core/text/text_format.h"
 
 namespace corvane {
 
@@ -85,13 +80,6 @@ TrashView::TrashView(TrashModel* trash, QWidget* parent)
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TrashView::updateState);
     connect(m_trash, &TrashModel::itemsChanged, this, &TrashView::updateState);
     connect(m_trash, &TrashModel::progressChanged, this, &TrashView::updateState);
-    connect(m_trash, &TrashModel::errorMessageChanged, this, [this] {
-        if (const auto message = m_trash->errorMessage()) {
-            const QString text = *message;
-            m_trash->clearErrorMessage();
-            showError(text);
-        }
-    });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (selectedItems().empty())
             return;
@@ -118,34 +106,13 @@ std::vector<TrashModel::Item> TrashView::selectedItems() const
 
 void TrashView::restoreSelection()
 {
-    auto items = selectedItems();
-    if (items.empty())
-        return;
-    TrashModel::findConflicts(this, std::move(items), [this](std::vector<TrashModel::Item> items,
-                                                             std::vector<ConflictQuestion> taken) {
-        askFrom(std::make_shared<Restoring>(Restoring{std::move(items), std::move(taken), {}}), 0);
-    });
+    if (auto items = selectedItems(); !items.empty())
+        m_trash->restoreAsking(std::move(items));
 }
 
-void TrashView::askFrom(std::shared_ptr<Restoring> restoring, std::size_t next)
-{
-    if (next == restoring->taken.size()) {
-        m_trash->restore(std::move(restoring->items), std::move(restoring->answers));
-        return;
-    }
-    askConflict(restoring->taken[next], [this, restoring, next](std::optional<ConflictAnswer> answer) {
-        if (!answer)
-            return;
-        const std::size_t last = answer->applyToAll ? restoring->taken.size() : next + 1;
-        for (std::size_t i = next; i < last; ++i)
-            restoring->answers[restoring->taken[i].source.url] = answer->resolution;
-        askFrom(restoring, last);
-    });
-}
+void TrashView::deleteSelection() { m_trash->confirmErase(selectedItems()); }
 
-void TrashView::deleteSelection() { deleteItems(selectedItems()); }
-
-void TrashView::emptyTrash() { deleteItems(m_trash->items()); }
+void TrashView::emptyTrash() { m_trash->confirmErase(m_trash->items()); }
 
 bool TrashView::selectionSizesKnown() const
 {
@@ -155,82 +122,6 @@ bool TrashView::selectionSizesKnown() const
             return false;
     }
     return true;
-}
-
-void TrashView::deleteItems(std::vector<TrashModel::Item> items)
-{
-    // The question states the total size: it waits until that is known.
-    const auto unknown = [](const TrashModel::Item& item) { return !item.sizeKnown; };
-    if (items.empty() || std::any_of(items.begin(), items.end(), unknown))
-        return;
-    std::int64_t bytes = 0;
-    for (const auto& item : items)
-        bytes += item.size;
-    const int count = static_cast<int>(items.size());
-    QPointer<TrashView> self = this;
-    confirmDelete(count, bytes, [self, items = std::move(items)](bool confirmed) mutable {
-        if (confirmed && self)
-            self->m_trash->erase(std::move(items));
-    });
-}
-
-void TrashView::confirmDelete(int count, std::int64_t bytes, DeleteAnswered answered)
-{
-    const Localization tr = currentLocalization();
-    const QString size = formatFileSize(bytes);
-    auto* box = new QMessageBox(QMessageBox::Warning, tr.text(L10nKey::deletePermanently),
-                                count == 1 ? tr.format(L10nKey::deleteConfirmOneFormat, size)
-                                           : tr.format(L10nKey::deleteConfirmFormat, count, size),
-                                QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(tr.text(L10nKey::deleteCannotUndo));
-    QPushButton* confirm = box->addButton(tr.text(L10nKey::deletePermanently), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(tr.text(L10nKey::cancel), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    // Closing the window deletes nothing, as Cancel.
-    connect(box, &QDialog::finished, this,
-            [box, confirm, answered = std::move(answered)] { answered(box->clickedButton() == confirm); });
-    box->open();
-}
-
-void TrashView::askConflict(const ConflictQuestion& question, ConflictAnswered answered)
-{
-    auto* prompt = new ConflictPrompt(window(), question);
-    // Whichever way the dialog ends, the answer is given once.
-    auto reply = std::make_shared<ConflictAnswered>(std::move(answered));
-    auto answer = [reply](std::optional<ConflictAnswer> given) {
-        if (const ConflictAnswered once = std::exchange(*reply, nullptr))
-            once(given);
-    };
-    connect(prompt, &ConflictPrompt::chosen, this, [prompt, answer](ConflictResolution resolution) {
-        const ConflictAnswer given{resolution, prompt->applyToAll()};
-        prompt->accept();
-        answer(given);
-    });
-    connect(prompt, &ConflictPrompt::cancelled, this, [prompt, answer] {
-        prompt->accept();
-        answer(std::nullopt);
-    });
-    // Escape is the Skip answer (for the rest too when "apply to all" is
-    // ticked); closing the window answers nothing, so nothing is restored.
-    connect(prompt, &QDialog::rejected, this, [prompt, answer] {
-        answer(prompt->closedByWindow()
-                   ? std::nullopt
-                   : std::optional(ConflictAnswer{ConflictResolution::skip, prompt->applyToAll()}));
-    });
-    connect(prompt, &QDialog::finished, prompt, &QObject::deleteLater);
-    prompt->open();
-}
-
-void TrashView::showError(const QString& message)
-{
-    auto* box = new QMessageBox(QMessageBox::Warning, currentLocalization().text(L10nKey::errorTitle), message,
-                                QMessageBox::Ok, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
 }
 
 void TrashView::updateState()

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <map>
-#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -23,7 +20,9 @@ class TrashItemModel;
 // The trash as a place: a read-only, sortable and filterable list of what
 // the user's trash folders hold, with Restore, Delete Permanently and Empty
 // Trash. Deleting always asks first, stating the count and the total size,
-// and so waits until the sizes of the items concerned are known.
+// and so waits until the sizes of the items concerned are known; the model
+// asks, through the window's questions, as it asks about taken names while
+// restoring.
 // UI thread only; `trash` must outlive the view.
 class TrashView : public QWidget {
     Q_OBJECT
@@ -44,28 +43,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    // The questions, separate so they can be answered without a dialog.
-    // Each calls its `answered` once, when the user has answered.
-    using DeleteAnswered = std::function<void(bool confirmed)>;
-    virtual void confirmDelete(int count, std::int64_t bytes, DeleteAnswered answered);
-    // Asks about one taken name (the question for copies: both versions,
-    // Replace, Keep Both, Skip, "apply to all" when more clash, Cancel) and
-    // calls `answered` once. Nothing means the question was dismissed:
-    // nothing is restored.
-    using ConflictAnswered = std::function<void(std::optional<ConflictAnswer>)>;
-    virtual void askConflict(const ConflictQuestion& question, ConflictAnswered answered);
-    virtual void showError(const QString& message);
 
 private:
-    void deleteItems(std::vector<TrashModel::Item> items);
-    // Asks about taken[next] and the ones after it until an answer applies
-    // to all the rest, then restores with the answers.
-    struct Restoring {
-        std::vector<TrashModel::Item> items;
-        std::vector<ConflictQuestion> taken;
-        std::map<Path, ConflictResolution> answers;
-    };
-    void askFrom(std::shared_ptr<Restoring> restoring, std::size_t next);
     // Whether the sizes of the selected items are all known (folders are walked after they show).
     bool selectionSizesKnown() const;
     void updateState();
