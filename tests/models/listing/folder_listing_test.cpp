@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -7,6 +11,7 @@
 #include "app/models/workspace/pane_model.h"
 #include "app/models/workspace/tab_model.h"
 #include "app/models/workspace/workspace_model.h"
+#include "core/support/work_pool.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -52,6 +57,27 @@ TEST(FolderListingTest, TabsOnOneFolderShareOneListingAndOneWatch)
     EXPECT_EQ(visibleNames(second), (std::vector<std::string>{"big.bin", "b.txt", "bz.txt"}));
     EXPECT_EQ(first.selection(), UrlSet{tree / "a.txt"});
     EXPECT_EQ(second.selection(), UrlSet{tree / "big.bin"});
+}
+
+// A change the watcher queued just before the last tab left reaches the
+// released listing before its deferred delete: it must be ignored, not
+// looked at against the items the release gave away.
+TEST(FolderListingTest, AChangeQueuedBeforeTheReleaseIsIgnored)
+{
+    TempTree tree({"watched/", "watched/x", "elsewhere/"});
+    TabModel tab(tree / "watched", false);
+    ASSERT_TRUE(settled(tab));
+    const std::weak_ptr<FolderListing> released = tab.listing();
+    tree.file("watched/y");
+    // The watcher's quiet period passes with the UI thread busy, so its
+    // change waits in the event queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    tab.navigate(tree / "elsewhere");
+    EXPECT_TRUE(released.expired());
+    ASSERT_TRUE(settled(tab));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WorkPool::shared().waitForIdle();
+    EXPECT_TRUE(tab.items().empty());
 }
 
 // A tab that leaves a folder lets go of its listing; the last one to leave

@@ -149,6 +149,9 @@ FolderListing::~FolderListing() { shutDown(); }
 // Released: the watch and the polling end now, and no result is taken in.
 void FolderListing::shutDown()
 {
+    // Changes the watcher queued before it went still arrive until the
+    // deferred delete: they must find nothing to do.
+    m_shutDown = true;
     ++m_loadGeneration;
     m_watcher.reset();
     m_pollTimer.stop();
@@ -157,6 +160,8 @@ void FolderListing::shutDown()
     m_holders.clear();
     releaseInBackground(std::move(m_index));
     releaseInBackground(std::move(m_items));
+    m_index = std::make_shared<const ItemIndex>();
+    m_items = std::make_shared<const FileItemList>();
     m_sorted.clear();
 }
 
@@ -214,6 +219,8 @@ void FolderListing::setLoading(bool loading)
 
 void FolderListing::reload()
 {
+    if (m_shutDown)
+        return;
     if (m_isLoading) {
         m_reloadQueued = true;  // the running load is of this folder: follow it
         return;
@@ -326,6 +333,8 @@ void FolderListing::remoteTimedOut()
 
 void FolderListing::adoptWatcher(std::shared_ptr<DirectoryWatcher> watcher)
 {
+    if (m_shutDown)
+        return;  // a load that ended after the release: its watch goes with it
     if (!watcher)
         return;
     m_watcher = std::move(watcher);
@@ -353,6 +362,8 @@ void FolderListing::poll()
 // any change while a load runs (the load queues another).
 void FolderListing::changed(DirectoryChange change)
 {
+    if (m_shutDown)
+        return;
     // Those who follow the folder without a watch of their own (the column
     // view's columns) look again whenever the listing does.
     emit looked();

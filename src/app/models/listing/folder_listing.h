@@ -136,6 +136,7 @@ private:
     std::weak_ptr<const FileItemList> m_remapFrom;
     std::shared_ptr<const std::vector<std::int32_t>> m_remap;
     bool m_listed = false;
+    bool m_shutDown = false;  // released: queued changes and reloads are ignored
     bool m_firstRowsOnly = false;
     bool m_isLoading = false;
     std::optional<QString> m_loadError;

@@ -328,6 +328,8 @@ void ColumnBrowserView::relabel()
     const Localization loc = currentLocalization();
     setAccessibleName(loc.text(L10nKey::columnBrowserName));
     m_preview->setAccessibleName(loc.text(L10nKey::columnPreviewPanel));
+    if (m_keys)
+        m_keys->refresh();  // the page's own commands speak the new language too
 }
 
 void ColumnBrowserView::applyUiFont()

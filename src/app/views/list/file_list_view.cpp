@@ -240,6 +240,8 @@ void FileListView::relabel()
     m_grid->setAccessibleName(currentLocalization().text(L10nKey::fileGridAccessibleName));
     if (m_model)
         m_model->setHeaderTitles(headerTitles());
+    if (m_keys)
+        m_keys->refresh();  // the page's own commands speak the new language too
     updateState();
 }
 

@@ -352,6 +352,8 @@ void SearchView::changeEvent(QEvent* event)
 
 void SearchView::relabel()
 {
+    if (m_keys)
+        m_keys->refresh();  // the page's own commands speak the new language too
     const Localization loc = currentLocalization();
     const auto label = [&](QWidget* widget, L10nKey key) {
         widget->setAccessibleName(loc.text(key));
