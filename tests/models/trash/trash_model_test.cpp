@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <QAbstractItemModelTester>
@@ -11,6 +12,7 @@
 #include "app/models/settings/error_messages.h"
 #include "app/models/trash/trash_item_model.h"
 #include "app/models/trash/trash_model.h"
+#include "core/filesystem/errors.h"
 #include "core/text/text_format.h"
 #include "core/trash/trash.h"
 #include "support/other_file_system.h"
@@ -137,14 +139,19 @@ TEST(TrashModelTextTest, FailuresNameTheItemAsShownAndWhereItCameFrom)
     const Localization en = Localization::english();
     const Localization ja = Localization::japanese();
     const QString denied = localizedReason(std::make_error_code(std::errc::permission_denied), en);
-    const auto fsError = [](const Path& path, std::error_code code) {
-        return std::filesystem::filesystem_error("x", path, code);
+    using ErrorPtr = std::shared_ptr<const std::filesystem::filesystem_error>;
+    const auto fsError = [](const Path& path, std::error_code code) -> ErrorPtr {
+        return std::make_shared<std::filesystem::filesystem_error>("x", path, code);
+    };
+    // As the copy across file systems reports an entry inside the item.
+    const auto entryError = [&](const Path& path, std::error_code code, std::string inside) -> ErrorPtr {
+        return std::make_shared<ItemEntryError>(*fsError(path, code), std::move(inside));
     };
     const std::error_code eacces = std::make_error_code(std::errc::permission_denied);
     struct Case {
         const char* label;
         const TrashModel::Item& item;
-        std::filesystem::filesystem_error error;
+        ErrorPtr error;
         Localization loc;
         QString expected;
     };
@@ -152,6 +159,9 @@ TEST(TrashModelTextTest, FailuresNameTheItemAsShownAndWhereItCameFrom)
         {"the item itself", item, fsError(item.location, eacces), en,
          "“report.txt”: " + denied + " (Original location: /home/u/docs)"},
         {"an entry inside it", item, fsError(item.location / "sub/deep", eacces), en,
+         "“report.txt/sub/deep”: " + denied + " (Original location: /home/u/docs)"},
+        {"an entry inside it, restored to another file system", item,
+         entryError(item.location / "sub/deep", eacces, "report.2.txt/sub/deep"), en,
          "“report.txt/sub/deep”: " + denied + " (Original location: /home/u/docs)"},
         {"at its original path", item, fsError(item.originalPath, eacces), en,
          "“report.txt”: " + denied + " (Original location: /home/u/docs)"},
@@ -167,7 +177,7 @@ TEST(TrashModelTextTest, FailuresNameTheItemAsShownAndWhereItCameFrom)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(TrashModel::failureMessage(c.item, c.error, c.loc), c.expected);
+        EXPECT_EQ(TrashModel::failureMessage(c.item, *c.error, c.loc), c.expected);
     }
 }
 

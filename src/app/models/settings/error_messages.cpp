@@ -169,9 +169,14 @@ QString localizedErrorMessage(const std::exception& error, const Localization& l
                           formatFileSize(static_cast<std::int64_t>(space->needed())),
                           formatFileSize(static_cast<std::int64_t>(space->available())));
     }
-    // An entry inside a copied item is named by its path within that item.
-    if (const auto* entry = dynamic_cast<const ItemEntryError*>(fsError); entry && code.category() != corvaneCategory())
-        return loc.format(L10nKey::errorItemFormat, displayPath(entry->shownPath()), localizedReason(code, loc));
+    // An entry inside a copied item is named by its path within that item,
+    // unless the caller names the item otherwise (a trashed item is shown by
+    // its own name, not by its name in the trash's storage).
+    if (const auto* entry = dynamic_cast<const ItemEntryError*>(fsError); entry && code.category() != corvaneCategory()) {
+        const Path mapped = shown(fsError->path1());
+        const Path named = mapped != fsError->path1() ? mapped : Path(entry->shownPath());
+        return loc.format(L10nKey::errorItemFormat, displayPath(named), localizedReason(code, loc));
+    }
     if (code.category() == corvaneCategory())
         return localizedErrorMessage(static_cast<Error>(code.value()), shown(fsError->path1()), loc,
                                      fsError->path2().empty() ? Path() : shown(fsError->path2()));
