@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -205,6 +206,42 @@ TEST_F(TrashViewTest, DeletingWaitsUntilTheSizesOfTrashedFoldersAreKnown)
     place.deleteSelection();
     ASSERT_TRUE(waitUntil([&] { return view.deleteQuestions.size() == 1; }));
     EXPECT_EQ(view.deleteQuestions[0], deleteQuestion(1, 10));
+}
+
+// A single trashed item has no byte count, yet its bar still says what it
+// is doing: a bar with nothing but a busy range would draw no words at all.
+TEST_F(TrashViewTest, OneItemRestoreOrDeleteShowsItsProgressWords)
+{
+    Trash::moveToTrash(tree.file("keep/one.txt", "1"));
+    ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 1 && !trash.isLoading(); }));
+    auto* bar = place.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    QStringList shown;  // the bar's words at each step of the running job
+    QObject::connect(&trash, &TrashModel::progressChanged, &place, [&] {
+        if (trash.progress())
+            shown << bar->text();
+    });
+    const struct {
+        const char* label;
+        std::function<void()> start;
+        QString words;
+    } cases[] = {
+        {"restore", [&] { selectAll(); place.restoreSelection(); }, QStringLiteral("Restoring 0 of 1")},
+        {"delete", [&] { trash.erase(trash.items()); }, QStringLiteral("Deleting 0 of 1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(waitUntil([&] { return trash.items().size() == 1 && !trash.isLoading(); }));
+        shown.clear();
+        c.start();
+        ASSERT_TRUE(waitUntil([&] { return !trash.progress(); }));
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.front().startsWith(c.words)) << shown.front().toStdString();
+        for (const QString& text : shown)
+            EXPECT_FALSE(text.isEmpty());
+        Trash::moveToTrash(tree.file("keep/one.txt", "1"));
+    }
+    EXPECT_TRUE(view.errors.isEmpty());
 }
 
 // The questions as the user reads them: the real dialogs, answered as they open.

@@ -140,7 +140,9 @@ void TrashView::updateState()
         const L10nKey format = m_trash->operation() == TrashModel::Operation::erase ? L10nKey::deletingProgressFormat
                                                                                     : L10nKey::restoringProgressFormat;
         const JobPresentation shown = presentJob(*m_trash->progress(), tr, format);
-        m_progress->setRange(0, shown.busy ? 0 : 1000);
+        // Always a determinate range: a busy bar draws no text, and a single
+        // item with no byte count would lose its "Restoring 0 of 1" words.
+        m_progress->setRange(0, 1000);
         m_progress->setValue(shown.permille());
         m_progress->setFormat(shown.text);
         m_progress->setAccessibleName(shown.text);
