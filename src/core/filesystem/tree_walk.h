@@ -27,7 +27,7 @@ public:
         bool callerConsumes = true;
         // Pool threads a walk at background priority takes at most, its
         // reader included: the other background slots stay free for other
-        // work (thumbnails), even while the walk hangs on a dead server.
+        // work, even while the walk hangs on a dead server.
         unsigned maxPoolThreads = WorkPool::Limits{}.background / 2;
     };
 
