@@ -53,7 +53,9 @@ TreeWalk::Outcome TreeWalk::run(int rootFd, const Threads& threads, const Handle
         }
     } join{*this, consuming, reading};
 
-    const unsigned helpers = std::max(1u, threads.consumers) - (threads.callerConsumes ? 1 : 0);
+    const unsigned wanted = std::max(1u, threads.consumers) - (threads.callerConsumes ? 1 : 0);
+    const unsigned helpers
+        = threads.priority == Priority::background ? std::min(wanted, std::max(2u, threads.maxPoolThreads) - 1) : wanted;
     unsigned helping = 0;
     while (helping < helpers
            && consuming.tryStart([this, &makeHandler] { consume(makeHandler); }, threads.priority))

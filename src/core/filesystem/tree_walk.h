@@ -25,6 +25,10 @@ public:
         // The caller takes chunks too (rather than only waiting): its own
         // thread then does not run at `priority`.
         bool callerConsumes = true;
+        // Pool threads a walk at background priority takes at most, its
+        // reader included: the other background slots stay free for other
+        // work, even while the walk hangs on a dead server.
+        unsigned maxPoolThreads = WorkPool::Limits{}.background / 2;
     };
 
     enum class Outcome {

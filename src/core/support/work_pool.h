@@ -20,8 +20,8 @@ namespace corvane {
 // work stuck on a dead disk cannot hold up the others.
 enum class Priority {
     interactive,  // what the user waits for: a listing, a size, an icon
-    jobs,         // copies, moves, archives
-    background,   // what nobody waits for: thumbnails, a search left running
+    jobs,         // copies, moves, archives, thumbnails
+    background,   // what nobody waits for: a search left running
 };
 
 // Shared by the one who asks for work and the work itself: cancelled work

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/filesystem/tree_walk.h"
 #include "core/support/work_pool.h"
+#include "support/temp_tree.h"
 
 namespace corvane {
 
@@ -33,6 +36,11 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_open; });
+    }
+    bool waitFor(std::chrono::seconds patience)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, patience, [this] { return m_open; });
     }
 
 private:
@@ -184,6 +192,46 @@ TEST(WorkPoolTest, BackgroundWorkCannotTakeEveryThread)
 // A helper tryStart accepted is run even when the pool goes before a thread
 // took it: its caller is waiting for it (a tree walk's consumer for its
 // reader), and would wait for ever.
+// A search left running in the background (say on a hung server) must not
+// take every background slot: thumbnails queue there too.
+TEST(WorkPoolTest, ABackgroundWalkLeavesRoomForOtherBackgroundWork)
+{
+    test::TempTree tree({"a", "b/c"});
+    walk::TreeWalk walk(tree.root(), {});
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    Gate release;
+    std::thread walking([&] {
+        walk::TreeWalk::Threads threads;
+        threads.consumers = 64;  // asks for far more than the pool gives
+        threads.priority = Priority::background;
+        threads.callerConsumes = false;
+        const int fd = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        walk.run(fd, threads, [&] {
+            {
+                std::lock_guard lock(mutex);
+                ++held;
+                changed.notify_all();
+            }
+            release.wait();
+            return [](const walk::EntryChunk&) { return true; };
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return held >= WorkPool::Limits{}.background / 2 - 1; });
+    }
+    Gate ran;
+    WorkPool::shared().submit([&ran] { ran.open(); }, Priority::background);
+    const bool started = ran.waitFor(std::chrono::seconds(5));
+    release.open();
+    walking.join();
+    EXPECT_TRUE(started);
+    EXPECT_LE(held, WorkPool::Limits{}.background / 2);
+    WorkPool::shared().waitForIdle();
+}
+
 TEST(WorkPoolTest, ShutdownStillRunsAcceptedHelpers)
 {
     WorkPool pool(WorkPool::Limits{4, 4, 4, 1});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,26 @@ TEST(ThumbnailLoaderTest, MadeThumbnailsLandInTheSharedCacheAndTheDesktopAccepts
                   QString::fromStdString(thumbnail.native()));
         EXPECT_EQ(info.count("thumbnail::is-valid") ? info.at("thumbnail::is-valid") : QString(), "TRUE");
     }
+}
+
+// Thumbnails (and the thumbnailers they start) run a little below the
+// window, as copies do, not as low as a search left running.
+TEST(ThumbnailLoaderTest, ThumbnailersRunAtTheNiceOfJobs)
+{
+    TempTree tree;
+    const Path text = tree.file("notes/a.txt", "some words\n");
+    const Path record = tree / "nice.txt";
+    ThumbnailLoader::Options options = optionsFor(tree);
+    options.thumbnailers = {{"", "sh -c \"nice > '" + record.native() + "'\" %i", {"text/plain"}}};
+    ThumbnailLoader loader(options);
+    const QObject client;
+    loader.setWanted(&client, tree / "notes", {itemOf(text)}, 64);
+    ASSERT_TRUE(waitIdle(loader));
+    errno = 0;
+    const int base = ::getpriority(PRIO_PROCESS, 0);
+    int nice = -100;
+    std::ifstream(record) >> nice;
+    EXPECT_EQ(nice, std::min(base + 5, 19));
 }
 
 TEST(ThumbnailLoaderTest, ShownItemsComeFirstAndALeftFolderIsCancelled)

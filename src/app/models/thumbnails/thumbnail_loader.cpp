@@ -220,15 +220,17 @@ void ThumbnailLoader::start(const Request& request)
     m_running[key] = {request.item.url().parent_path(), cancelled};
     const Job job{request.item.url(), request.pixels, m_options.cacheRoot, m_options.remoteFiles};
     QPointer<ThumbnailLoader> self(this);
-    // Background priority: the UI thread comes first on a busy machine, and
-    // so do the external thumbnailers the task starts (they inherit its
-    // thread's priority).
+    // Jobs priority, a little below the window: the UI thread comes first on
+    // a busy machine, and so do the external thumbnailers the task starts
+    // (they inherit its thread's nice). Not background, where a search left
+    // running would come first. The loader's own limit keeps thumbnails to a
+    // few of the jobs' slots.
     m_work.submit([self, job, key, cancelled, source = m_maker] {
         QImage image = loadOrMake(job, source->get(), *cancelled);
         postToUi(self, [key, file = job.file, image = std::move(image), cancelled](ThumbnailLoader* loader) {
             loader->finished(key, file, image, cancelled->load());
         });
-    }, Priority::background);
+    }, Priority::jobs);
 }
 
 void ThumbnailLoader::finished(const std::string& key, const Path& file, const QImage& image, bool cancelled)
