@@ -42,13 +42,6 @@ QString remoteFailure(const Path& folder, const QString& reason)
     return currentLocalization().format(L10nKey::errorItemFormat, displayName(lastComponent(folder)), reason);
 }
 
-// Whether `order` is the order listings come in (folders first, then by
-// name): only then are a listing's first records a holder's first rows.
-bool showsListingOrder(const SortOrder& order)
-{
-    return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
-}
-
 }  // namespace
 
 // What one load or update hands back to the UI thread.
@@ -131,6 +124,11 @@ std::size_t FolderListing::openCount()
 }
 
 std::size_t FolderListing::madeCount() { return madeSoFar(); }
+
+bool FolderListing::comesIn(const SortOrder& order)
+{
+    return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
+}
 
 std::chrono::milliseconds FolderListing::remoteTimeout() { return remoteTimeoutSetting(); }
 
@@ -255,7 +253,7 @@ void FolderListing::loadLocal(std::uint64_t generation, bool watch)
     const std::vector<SortOrder> orders = wantedOrders();
     // A large folder opened anew shows its first rows while the rest is
     // looked at, when they are the rows a holder's order puts first.
-    const bool early = !m_listed && std::any_of(orders.begin(), orders.end(), showsListingOrder);
+    const bool early = !m_listed && std::any_of(orders.begin(), orders.end(), comesIn);
     runInBackground(
         this,
         [folder = m_folder, showHidden = m_showHidden, watch, onChange, orders, shown = m_items, early, self,

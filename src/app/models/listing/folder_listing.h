@@ -50,6 +50,9 @@ public:
     // and benchmarks).
     static std::size_t openCount();
     static std::size_t madeCount();
+    // Whether `order` is the order listings come in (folders first, then by
+    // name): only then are a listing's first rows a holder's first rows.
+    static bool comesIn(const SortOrder& order);
 
     ~FolderListing() override;
 

@@ -416,6 +416,11 @@ void TabModel::openFallback(const Path& fallback)
 void TabModel::showListing()
 {
     const FolderListing& listing = *m_listing;
+    // First rows replace nothing better: not the earlier listing shown on
+    // Back (the list would shrink, then grow), nor a tab whose own order
+    // puts other rows first. listingLoaded() shows the complete listing.
+    if (listing.showsFirstRowsOnly() && (m_showsEarlier || !FolderListing::comesIn(m_sortOrder)))
+        return;
     const bool fromCurrent = listing.positionsFrom(m_items) != nullptr;
     m_remap = fromCurrent ? listing.positionsFrom(m_items) : nullptr;
     m_remapFrom = fromCurrent ? m_items : nullptr;
