@@ -404,6 +404,26 @@ TEST(TabModelTest, BackAndForwardShowTheEarlierListingUntilTheFolderIsListedAgai
     ASSERT_TRUE(settled(fresh));
 }
 
+// Views hear that a tab stopped loading only once it shows what the listing
+// brought: its error, no longer the earlier listing.
+TEST(TabModelTest, LoadingEndsOnlyOnceTheNewStateIsShown)
+{
+    TempTree tree({"here/", "here/a", "there/"});
+    TabModel tab(tree / "here", false);
+    ASSERT_TRUE(settled(tab));
+    tab.navigate(tree / "there");
+    ASSERT_TRUE(settled(tab));
+    fs::remove_all(tree / "here");
+    std::vector<std::pair<bool, bool>> atEnd;  // an error shown, the earlier listing shown
+    QObject::connect(&tab, &TabModel::isLoadingChanged, [&] {
+        if (!tab.isLoading())
+            atEnd.emplace_back(tab.loadError().has_value(), tab.showsEarlierListing());
+    });
+    tab.goBack();
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(atEnd, (std::vector<std::pair<bool, bool>>{{true, false}}));
+}
+
 // A large folder's first rows, shown while the rest is read, never replace a
 // fuller listing: not the earlier one shown on Back (the list would shrink,
 // then grow), nor rows a tab in an order of its own would not put first.

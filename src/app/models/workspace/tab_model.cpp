@@ -369,7 +369,12 @@ void TabModel::open(const Path& folder)
     m_listingConnections = {
         connect(listing, &FolderListing::itemsChanged, this, &TabModel::showListing),
         connect(listing, &FolderListing::loaded, this, &TabModel::listingLoaded),
-        connect(listing, &FolderListing::isLoadingChanged, this, [this] { setLoading(m_listing->isLoading()); }),
+        // Loading ends in listingLoaded(), once the tab shows the new state:
+        // the listing says so just before that.
+        connect(listing, &FolderListing::isLoadingChanged, this, [this] {
+            if (m_listing->isLoading())
+                setLoading(true);
+        }),
         connect(listing, &FolderListing::looked, this, [this] {
             ++m_reloadCount;
             emit reloadCountChanged();
