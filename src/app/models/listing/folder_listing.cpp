@@ -219,6 +219,16 @@ void FolderListing::reload()
 {
     if (m_shutDown)
         return;
+    // A load already queued behind the running one was announced when asked.
+    if (!m_isLoading || !m_reloadQueued)
+        emit looked();
+    load();
+}
+
+void FolderListing::load()
+{
+    if (m_shutDown)
+        return;
     if (m_isLoading) {
         m_reloadQueued = true;  // the running load is of this folder: follow it
         return;
@@ -350,7 +360,7 @@ void FolderListing::poll()
     const bool shown = std::any_of(m_holders.begin(), m_holders.end(), [](const Holder& h) { return !h.shown || h.shown(); });
     if (isPolled() && shown && !m_isLoading) {
         emit looked();
-        reload();
+        load();
     }
 }
 
@@ -366,7 +376,7 @@ void FolderListing::changed(DirectoryChange change)
     // view's columns) look again whenever the listing does.
     emit looked();
     if (change.relist || m_isLoading || m_loadError || !m_listed) {
-        reload();
+        load();
         return;
     }
     m_changedNames.insert(std::make_move_iterator(change.names.begin()), std::make_move_iterator(change.names.end()));
@@ -408,7 +418,7 @@ void FolderListing::update()
                 return;
             }
             if (listing.error) {
-                reload();  // a failure is reported by a full load
+                load();  // a failure is reported by a full load
                 return;
             }
             publish(generation, std::move(listing));
@@ -445,7 +455,7 @@ void FolderListing::publish(std::uint64_t generation, Listing listing)
     setLoading(false);
     emit loaded();
     if (m_reloadQueued)
-        reload();
+        load();
 }
 
 // Makes the listing's items this one's; the listing is left holding the ones

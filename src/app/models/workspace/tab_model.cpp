@@ -342,11 +342,15 @@ void TabModel::setLoading(bool loading)
 
 void TabModel::reload()
 {
+    // Every tab on the listing hears `looked` and counts the reload, this one
+    // too: each gets the fresh items.
+    if (m_listing) {
+        m_listing->reload();
+        return;
+    }
+    // While a missing first folder is being replaced, its listing follows.
     ++m_reloadCount;
     emit reloadCountChanged();
-    // While a missing first folder is being replaced, its listing follows.
-    if (m_listing)
-        m_listing->reload();
 }
 
 // Shows `folder` through its shared listing, once listed.
