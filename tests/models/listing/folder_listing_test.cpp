@@ -59,6 +59,26 @@ TEST(FolderListingTest, TabsOnOneFolderShareOneListingAndOneWatch)
     EXPECT_EQ(second.selection(), UrlSet{tree / "big.bin"});
 }
 
+// One tab's Retry lists the folder again for every tab on it, and each says
+// so: a view that follows the reload count looks again in all of them.
+TEST(FolderListingTest, ATabsReloadReachesEveryTabOnTheFolder)
+{
+    TempTree tree({"a.txt"});
+    TabModel first(tree.root(), false);
+    TabModel second(tree.root(), false);
+    ASSERT_TRUE(settled(first));
+    ASSERT_TRUE(settled(second));
+    const int firstLoads = first.reloadCount();
+    const int secondLoads = second.reloadCount();
+    QSignalSpy secondHeard(&second, &TabModel::reloadCountChanged);
+
+    first.reload();
+    ASSERT_TRUE(settled(first));
+    EXPECT_EQ(first.reloadCount(), firstLoads + 1);
+    EXPECT_EQ(second.reloadCount(), secondLoads + 1);
+    EXPECT_EQ(secondHeard.count(), 1);
+}
+
 // A change the watcher queued just before the last tab left reaches the
 // released listing before its deferred delete: it must be ignored, not
 // looked at against the items the release gave away.

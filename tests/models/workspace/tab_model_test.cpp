@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include <QSignalSpy>
 
 #include "app/models/listing/item_filter.h"
 #include "app/models/workspace/tab_model.h"
+#include "core/filesystem/file_system_service.h"
 #include "support/temp_tree.h"
 
 namespace corvane {
@@ -398,6 +402,69 @@ TEST(TabModelTest, BackAndForwardShowTheEarlierListingUntilTheFolderIsListedAgai
     fresh.goBack();
     EXPECT_FALSE(fresh.showsEarlierListing());
     ASSERT_TRUE(settled(fresh));
+}
+
+// Views hear that a tab stopped loading only once it shows what the listing
+// brought: its error, no longer the earlier listing.
+TEST(TabModelTest, LoadingEndsOnlyOnceTheNewStateIsShown)
+{
+    TempTree tree({"here/", "here/a", "there/"});
+    TabModel tab(tree / "here", false);
+    ASSERT_TRUE(settled(tab));
+    tab.navigate(tree / "there");
+    ASSERT_TRUE(settled(tab));
+    fs::remove_all(tree / "here");
+    std::vector<std::pair<bool, bool>> atEnd;  // an error shown, the earlier listing shown
+    QObject::connect(&tab, &TabModel::isLoadingChanged, [&] {
+        if (!tab.isLoading())
+            atEnd.emplace_back(tab.loadError().has_value(), tab.showsEarlierListing());
+    });
+    tab.goBack();
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(atEnd, (std::vector<std::pair<bool, bool>>{{true, false}}));
+}
+
+// A large folder's first rows, shown while the rest is read, never replace a
+// fuller listing: not the earlier one shown on Back (the list would shrink,
+// then grow), nor rows a tab in an order of its own would not put first.
+TEST(TabModelTest, FirstRowsReplaceNeitherTheEarlierListingNorAnotherOrder)
+{
+    TempTree tree({"large/", "large/sub/", "small/"});
+    test::makeFiles(tree / "large", static_cast<int>(FileSystemService::firstRowsThreshold));
+    const std::size_t all = FileSystemService::firstRowsThreshold + 1;
+    const auto smallestUntilLoaded = [](TabModel& tab, const std::function<void()>& go) {
+        std::size_t smallest = SIZE_MAX;
+        bool firstRows = false;
+        const auto seen = QObject::connect(&tab, &TabModel::itemsChanged, [&] {
+            if (tab.isLoading()) {
+                smallest = std::min(smallest, tab.items().size());
+                firstRows = firstRows || tab.showsFirstRowsOnly();
+            }
+        });
+        go();
+        EXPECT_TRUE(waitUntil([&] { return !tab.isLoading(); }, std::chrono::seconds(20)));
+        QObject::disconnect(seen);
+        return std::make_pair(smallest, firstRows);
+    };
+    {
+        // Joins a listing that its first tab, in the listing's order, opened.
+        TabModel bySize(tree / "small", false);
+        ASSERT_TRUE(settled(bySize));
+        bySize.setSortOrder({SortComparator{SortComparator::Key::size, SortDirection::reverse}});
+        TabModel byName(tree / "large", false);
+        const auto [smallest, firstRows] = smallestUntilLoaded(bySize, [&] { bySize.navigate(tree / "large"); });
+        EXPECT_FALSE(firstRows) << "rows first in the listing's order shown in another";
+        EXPECT_EQ(bySize.items().size(), all);
+        ASSERT_TRUE(settled(byName));
+    }
+    TabModel tab(tree / "large", false);
+    ASSERT_TRUE(waitUntil([&] { return !tab.isLoading(); }, std::chrono::seconds(20)));
+    tab.navigate(tree / "large" / "sub");
+    ASSERT_TRUE(settled(tab));
+    const auto [smallest, firstRows] = smallestUntilLoaded(tab, [&] { tab.goBack(); });
+    EXPECT_EQ(smallest, all) << "the earlier listing gave way to first rows";
+    EXPECT_FALSE(firstRows);
+    EXPECT_EQ(tab.items().size(), all);
 }
 
 // Leaving a folder upwards, by Up or by Back, selects the entry that leads to

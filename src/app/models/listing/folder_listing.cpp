@@ -42,13 +42,6 @@ QString remoteFailure(const Path& folder, const QString& reason)
     return currentLocalization().format(L10nKey::errorItemFormat, displayName(lastComponent(folder)), reason);
 }
 
-// Whether `order` is the order listings come in (folders first, then by
-// name): only then are a listing's first records a holder's first rows.
-bool showsListingOrder(const SortOrder& order)
-{
-    return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
-}
-
 }  // namespace
 
 // What one load or update hands back to the UI thread.
@@ -131,6 +124,11 @@ std::size_t FolderListing::openCount()
 }
 
 std::size_t FolderListing::madeCount() { return madeSoFar(); }
+
+bool FolderListing::comesIn(const SortOrder& order)
+{
+    return order.empty() || order.front() == SortComparator{SortComparator::Key::name, SortDirection::forward};
+}
 
 std::chrono::milliseconds FolderListing::remoteTimeout() { return remoteTimeoutSetting(); }
 
@@ -221,6 +219,16 @@ void FolderListing::reload()
 {
     if (m_shutDown)
         return;
+    // A load already queued behind the running one was announced when asked.
+    if (!m_isLoading || !m_reloadQueued)
+        emit looked();
+    load();
+}
+
+void FolderListing::load()
+{
+    if (m_shutDown)
+        return;
     if (m_isLoading) {
         m_reloadQueued = true;  // the running load is of this folder: follow it
         return;
@@ -255,7 +263,7 @@ void FolderListing::loadLocal(std::uint64_t generation, bool watch)
     const std::vector<SortOrder> orders = wantedOrders();
     // A large folder opened anew shows its first rows while the rest is
     // looked at, when they are the rows a holder's order puts first.
-    const bool early = !m_listed && std::any_of(orders.begin(), orders.end(), showsListingOrder);
+    const bool early = !m_listed && std::any_of(orders.begin(), orders.end(), comesIn);
     runInBackground(
         this,
         [folder = m_folder, showHidden = m_showHidden, watch, onChange, orders, shown = m_items, early, self,
@@ -352,7 +360,7 @@ void FolderListing::poll()
     const bool shown = std::any_of(m_holders.begin(), m_holders.end(), [](const Holder& h) { return !h.shown || h.shown(); });
     if (isPolled() && shown && !m_isLoading) {
         emit looked();
-        reload();
+        load();
     }
 }
 
@@ -368,7 +376,7 @@ void FolderListing::changed(DirectoryChange change)
     // view's columns) look again whenever the listing does.
     emit looked();
     if (change.relist || m_isLoading || m_loadError || !m_listed) {
-        reload();
+        load();
         return;
     }
     m_changedNames.insert(std::make_move_iterator(change.names.begin()), std::make_move_iterator(change.names.end()));
@@ -410,7 +418,7 @@ void FolderListing::update()
                 return;
             }
             if (listing.error) {
-                reload();  // a failure is reported by a full load
+                load();  // a failure is reported by a full load
                 return;
             }
             publish(generation, std::move(listing));
@@ -447,7 +455,7 @@ void FolderListing::publish(std::uint64_t generation, Listing listing)
     setLoading(false);
     emit loaded();
     if (m_reloadQueued)
-        reload();
+        load();
 }
 
 // Makes the listing's items this one's; the listing is left holding the ones

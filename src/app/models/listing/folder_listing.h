@@ -50,6 +50,9 @@ public:
     // and benchmarks).
     static std::size_t openCount();
     static std::size_t madeCount();
+    // Whether `order` is the order listings come in (folders first, then by
+    // name): only then are a listing's first rows a holder's first rows.
+    static bool comesIn(const SortOrder& order);
 
     ~FolderListing() override;
 
@@ -84,9 +87,10 @@ public:
     void setOrderOf(const QObject* holder, SortOrder order);
     void detach(const QObject* holder);
 
-    // Lists the folder again. While a listing is running, one more follows it
-    // rather than running beside it, so a folder on a stalled mount never
-    // holds more than one pool thread.
+    // Lists the folder again for a holder that asks (Retry, a navigation);
+    // every holder hears looked(), as every one gets the fresh items. While a
+    // listing is running, one more follows it rather than running beside it,
+    // so a folder on a stalled mount never holds more than one pool thread.
     void reload();
 
     static constexpr std::chrono::milliseconds pollInterval{4000};
@@ -101,8 +105,8 @@ signals:
     // A complete listing (or its error) is in; isLoading() is false again.
     void loaded();
     void isLoadingChanged();
-    // The folder is looked at again for a reason of its own: changes
-    // reported on disk, or a poll.
+    // The folder is looked at again: a holder asked, changes were reported
+    // on disk, or a poll.
     void looked();
 
 private:
@@ -117,6 +121,7 @@ private:
     void shutDown();
     std::vector<SortOrder> wantedOrders() const;
     void setLoading(bool loading);
+    void load();
     void loadLocal(std::uint64_t generation, bool watch);
     void loadRemote(const RemoteLocation& location, std::uint64_t generation);
     void remoteTimedOut();
@@ -143,7 +148,7 @@ private:
     std::shared_ptr<DirectoryWatcher> m_watcher;  // made on the pool with the first listing
     bool m_watchAsked = false;
     std::uint64_t m_loadGeneration = 0;    // the newest load; older results are dropped
-    bool m_reloadQueued = false;           // reload() came while that load was running
+    bool m_reloadQueued = false;           // load() came while that load was running
     bool m_updating = false;               // changed entries are being looked at on the pool
     std::set<std::string> m_changedNames;  // reported while an update ran: the next update's
     QTimer m_pollTimer;

@@ -342,11 +342,15 @@ void TabModel::setLoading(bool loading)
 
 void TabModel::reload()
 {
+    // Every tab on the listing hears `looked` and counts the reload, this one
+    // too: each gets the fresh items.
+    if (m_listing) {
+        m_listing->reload();
+        return;
+    }
+    // While a missing first folder is being replaced, its listing follows.
     ++m_reloadCount;
     emit reloadCountChanged();
-    // While a missing first folder is being replaced, its listing follows.
-    if (m_listing)
-        m_listing->reload();
 }
 
 // Shows `folder` through its shared listing, once listed.
@@ -369,7 +373,12 @@ void TabModel::open(const Path& folder)
     m_listingConnections = {
         connect(listing, &FolderListing::itemsChanged, this, &TabModel::showListing),
         connect(listing, &FolderListing::loaded, this, &TabModel::listingLoaded),
-        connect(listing, &FolderListing::isLoadingChanged, this, [this] { setLoading(m_listing->isLoading()); }),
+        // Loading ends in listingLoaded(), once the tab shows the new state:
+        // the listing says so just before that.
+        connect(listing, &FolderListing::isLoadingChanged, this, [this] {
+            if (m_listing->isLoading())
+                setLoading(true);
+        }),
         connect(listing, &FolderListing::looked, this, [this] {
             ++m_reloadCount;
             emit reloadCountChanged();
@@ -416,6 +425,11 @@ void TabModel::openFallback(const Path& fallback)
 void TabModel::showListing()
 {
     const FolderListing& listing = *m_listing;
+    // First rows replace nothing better: not the earlier listing shown on
+    // Back (the list would shrink, then grow), nor a tab whose own order
+    // puts other rows first. listingLoaded() shows the complete listing.
+    if (listing.showsFirstRowsOnly() && (m_showsEarlier || !FolderListing::comesIn(m_sortOrder)))
+        return;
     const bool fromCurrent = listing.positionsFrom(m_items) != nullptr;
     m_remap = fromCurrent ? listing.positionsFrom(m_items) : nullptr;
     m_remapFrom = fromCurrent ? m_items : nullptr;
