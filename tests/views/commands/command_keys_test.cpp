@@ -40,8 +40,9 @@
 #include "app/views/shell/menu_bar.h"
 #include "app/views/trash/trash_view.h"
 #include "core/trash/trash.h"
-#include "support/window_parts.h"
+#include "support/command_recorder.h"
 #include "support/temp_tree.h"
+#include "support/window_parts.h"
 
 namespace corvane {
 
@@ -64,17 +65,7 @@ const char* pageName(Page page)
     return "";
 }
 
-// One action that ran: which set it belongs to and which command.
-struct Fired {
-    const CommandActions* set;
-    CommandId id;
-    bool operator==(const Fired&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Fired& fired)
-{
-    return out << "command " << static_cast<int>(fired.id);
-}
+using Fired = test::RanCommand;
 
 // The main window over a small tree, with every command action watched.
 class CommandKeysTest : public ::testing::Test, public test::WindowParts {
@@ -85,12 +76,7 @@ public:
 
     void SetUp() override
     {
-        for (CommandActions* set : {window.commands(), left()->commands(), window.rightPane()->commands()})
-            for (const Command& command : CommandTable::all())
-                if (QAction* action = set->action(command.id))
-                    QObject::connect(action, &QAction::triggered, [this, set, id = command.id] {
-                        fired.push_back({set, id});
-                    });
+        test::recordCommands({window.commands(), left()->commands(), window.rightPane()->commands()}, fired);
         settings.setConfirmBeforeTrash(true);
         // Something in the trash, so its place shows its table.
         Trash::moveToTrash(tree.file("trashed.txt"));

@@ -23,6 +23,7 @@
 #include "app/views/search/search_view.h"
 #include "app/views/trash/trash_view.h"
 #include "core/trash/trash.h"
+#include "support/command_recorder.h"
 #include "support/temp_tree.h"
 #include "support/window_parts.h"
 
@@ -46,17 +47,7 @@ const char* pageName(Page page)
     return "";
 }
 
-// One view command that ran, and the page whose set it belongs to.
-struct Ran {
-    const CommandActions* set;
-    CommandId id;
-    bool operator==(const Ran&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Ran& ran)
-{
-    return out << "command " << static_cast<int>(ran.id);
-}
+using Ran = test::RanCommand;
 
 // The main window over a small tree, with the pages' own key commands watched.
 class PageKeysTest : public ::testing::Test, public test::WindowParts {
@@ -69,11 +60,7 @@ public:
     void SetUp() override
     {
         tree.file("docs/deep/plan.txt", "the walrus line\n");
-        for (CommandActions* set : {list()->keyCommands(), columns()->keyCommands(), search()->keyCommands()})
-            for (const Command& command : CommandTable::all())
-                if (QAction* action = set->action(command.id))
-                    QObject::connect(action, &QAction::triggered,
-                                     [this, set, id = command.id] { ran.push_back({set, id}); });
+        test::recordCommands({list()->keyCommands(), columns()->keyCommands(), search()->keyCommands()}, ran);
         Trash::moveToTrash(tree.file("trashed.txt"));
         window.trash()->reload();
         workspace.panes()[1]->activeTab()->navigate(tree / "other");
